@@ -1,0 +1,47 @@
+// Singly linked lists of FrameNode: the frame list, the smoothed list and
+// the mechanics every list shares.
+#ifndef ZOOMREEL_ENGINE_FRAME_LIST_H
+#define ZOOMREEL_ENGINE_FRAME_LIST_H
+
+#include <cstdint>
+
+#include "par/records.h"
+
+namespace zr {
+
+// No list holds more nodes than a 16-bit counter can count.
+inline constexpr unsigned kMaxListNodes = 65535;
+inline constexpr const char* kHeapOverflow = "Heap overflow!";
+
+extern FrameNode* frames;
+extern std::uint16_t framesAdded;  // frames in `frames` minus one
+extern FrameNode* smoothedFrames;
+extern std::uint16_t smoothedCount;  // frames in `smoothedFrames`; 0: none
+
+// Appends a fresh node (only `next` set, to none) after `last` and moves
+// `last` to it. When no node can be had raises "Heap overflow!" and leaves
+// `last` and the list unchanged. A caller starting a list passes none and
+// keeps the result as the head. When `length` is given it is the number of
+// nodes the list holds: a list of kMaxListNodes refuses the node like
+// exhausted memory, and a successful append adds 1 to it.
+void AppendNode(FrameNode*& last, unsigned* length = nullptr);
+
+// Releases every node of the list; the head is none afterwards.
+void FreeList(FrameNode*& head);
+
+// Releases one node that is no longer linked from any list.
+void ReleaseNode(FrameNode* node);
+
+// Copies the whole record and sets the copy's `next` to none.
+void CopyNode(const FrameNode& from, FrameNode& to);
+
+// Test seam: the next `count` allocations succeed, the one after fails (and
+// every later one, until the seam is reset with a negative count).
+void SetAllocationLimit(long count);
+
+// Nodes currently allocated by AppendNode and not yet released.
+long LiveNodeCount();
+
+}  // namespace zr
+
+#endif  // ZOOMREEL_ENGINE_FRAME_LIST_H

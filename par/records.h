@@ -1,0 +1,83 @@
+// The two records that carry a fractal view, and the key-frame state.
+#ifndef ZOOMREEL_PAR_RECORDS_H
+#define ZOOMREEL_PAR_RECORDS_H
+
+#include <cstdint>
+
+#include "textio/text.h"
+
+namespace zr {
+
+// Everything taken from one entry of a source PAR file. A default-constructed
+// entry holds the defaults the parser starts every entry with.
+struct ParEntry {
+  Text<32> name;
+  Text<16> type = "MANDEL";
+  Text<8> video = "F3";
+  bool hasThirdCorner = false;
+  double xMin = -2.5;
+  double yMin = -1.5;
+  double xMax = 1.5;
+  double yMax = 1.5;
+  double x3rd = 0.0;
+  double y3rd = 0.0;
+  std::uint16_t maxIter = 150;
+  double bailout = 4.0;
+  Text<771> colors;
+  std::uint16_t cycleLow = 1;
+  std::uint16_t cycleHigh = 255;
+  double params[4] = {0.0, 0.0, 0.0, 0.0};
+  Text<256> otherKeys;
+  std::int16_t holdFrames = -1;  // -1: not given
+  Text<32> itemL;
+  double colorRotation = 0.0;
+  double velocity = -1.0;  // -1: not given
+  double itemA = -1.0;
+  double smoothingFactor = -1.0;       // -1: not given
+  double smoothingEnvironment = -1.0;  // -1: not given
+};
+
+inline constexpr std::uint16_t kKeyFrameFlag = 0x0001;
+
+// One view of the animation; the node of every frame list.
+struct FrameNode {
+  double centreX = 0.0;
+  double centreY = 0.0;
+  double size = 1.0;   // width / firstWidth
+  double angle = 0.0;  // radians, counter-clockwise, of the bottom edge
+  std::uint16_t maxIter = 150;
+  double bailout = 4.0;
+  double params[4] = {0.0, 0.0, 0.0, 0.0};
+  double colorRotation = 0.0;
+  double velocity = -1.0;       // percent; not above 0: not given
+  std::int16_t holdFrames = -1;  // -1: not given
+  std::uint16_t flags = 0;       // bit 0: keyFrame
+  FrameNode* next = nullptr;
+
+  bool IsKeyFrame() const { return (flags & kKeyFrameFlag) != 0; }
+  void SetKeyFrame(bool on) {
+    flags = on ? (flags | kKeyFrameFlag) : (flags & ~kKeyFrameFlag);
+  }
+};
+
+// Corners of a node's view: width firstWidth * size, height
+// firstHeight * size, rotated by angle around the centre.
+struct Corners {
+  double xTL, yTL;  // top-left
+  double xBR, yBR;  // bottom-right
+  double xBL, yBL;  // bottom-left
+};
+Corners CornersOf(const FrameNode& node, double firstWidth,
+                  double firstHeight);
+
+// Key-frame state: one instance each, filled by the source reader.
+extern FrameNode* keyFrames;
+extern std::uint16_t keyFrameCount;
+extern double firstWidth;
+extern double firstHeight;
+extern ParEntry firstEntry;
+extern bool colorRotationUsed;
+
+}  // namespace zr
+
+#endif  // ZOOMREEL_PAR_RECORDS_H

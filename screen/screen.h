@@ -1,0 +1,80 @@
+// The 80x25 character screen, held by the program as a grid of cells.
+//
+// Everything the program shows is drawn into this grid; the terminal backend
+// (screen/terminal.h) is the one place that sends it to a real terminal.
+// Without a backend the grid works alone, which is how tests draw and read.
+#ifndef ZOOMREEL_SCREEN_SCREEN_H
+#define ZOOMREEL_SCREEN_SCREEN_H
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "textio/text.h"
+
+namespace zr {
+
+inline constexpr int kScreenColumns = 80;
+inline constexpr int kScreenRows = 25;
+
+// The standard 16-colour text palette; backgrounds use 0..7.
+enum Colour : int {
+  kBlack = 0, kBlue = 1, kGreen = 2, kCyan = 3, kRed = 4, kMagenta = 5,
+  kBrown = 6, kLightGrey = 7, kDarkGrey = 8, kLightBlue = 9,
+  kLightGreen = 10, kLightCyan = 11, kLightRed = 12, kLightMagenta = 13,
+  kYellow = 14, kWhite = 15,
+};
+
+// A cell: a code page 437 byte and its attribute (bits 0..3 foreground,
+// bits 4..7 background).
+struct Cell {
+  unsigned char ch = ' ';
+  unsigned char attr = 0x07;
+};
+
+// Start-up of the screen state: attribute 7, every cell a blank in
+// attribute 7, cursor at (column, row) as the display reports it.
+void InitScreen(int column = 0, int row = 0);
+
+void GotoXY(int column, int row);  // column 80 of row 24 hides the cursor
+void WhereXY(int& column, int& row);
+void TextColor(int colour);       // attribute := (attribute & 0xF0) + colour
+void TextBackground(int colour);  // attribute := (attribute & 0x0F) + colour*16
+unsigned char CurrentAttribute();
+void SetAttribute(unsigned char attribute);
+
+// Blanks in the current attribute; inclusive corners; the cursor stays.
+void ClearRect(int x1, int y1, int x2, int y2);
+// Moves the rectangle's contents up n rows, blanks below; n = 0 clears it.
+void ScrollUp(int x1, int y1, int x2, int y2, int n);
+
+// Puts the byte into the cell under the cursor in the current attribute and
+// advances the cursor (wrapping to the next row, and from the last cell to
+// the first; the screen never scrolls by itself).
+void WriteChar(char c);
+void WriteString(std::string_view text);
+template <std::size_t N>
+void WriteString(const Text<N>& text) { WriteString(text.View()); }
+// Writes at (column, row) and puts the cursor back where it was.
+void WriteStringAt(int column, int row, std::string_view text);
+
+void ReadCell(char& ch, unsigned char& attribute);  // the cell under the cursor
+Cell CellAt(int column, int row);
+
+// Snapshot of the grid and cursor at start-up; RestoreScreen is installed as
+// an end-of-program action.
+void SaveScreen();
+void RestoreScreen();
+
+// The 80 bytes of a row as they stand in the grid (for tests and tools).
+std::string RowText(int row);
+
+// The backend's hook: called to send the grid's changes to the terminal
+// (before waiting for a key, after progress, before sounds). None: no-op.
+using PresentHook = void (*)();
+void SetPresentHook(PresentHook hook);
+void PresentScreen();
+
+}  // namespace zr
+
+#endif  // ZOOMREEL_SCREEN_SCREEN_H

@@ -1,0 +1,49 @@
+// The settings record, its defaults and the settings file ZOOMREEL.INI.
+#ifndef ZOOMREEL_SETTINGS_SETTINGS_H
+#define ZOOMREEL_SETTINGS_SETTINGS_H
+
+#include <string_view>
+
+#include "textio/text.h"
+
+namespace zr {
+
+inline constexpr const char* kSettingsFileName = "ZOOMREEL.INI";
+
+// The twelve text fields carry the keys of the settings file; the three
+// doubles are the numbers the engine uses, set when lines 8..10 are left.
+struct SettingsRecord {
+  Text<40> ParFilename;
+  Text<40> BATFilename;
+  Text<40> PicPath;
+  Text<781> Colors;
+  Text<40> AniParFilename;
+  Text<3> PicName;
+  Text<16> FracTyp;
+  Text<6> VideoMode;
+  Text<256> addPar;
+  Text<8> SmoothingEnviroment;
+  Text<8> SmoothingFaktor;
+  Text<8> AnimationVelocity;
+  double AnimationVelocityValue = 0.1;
+  double SmoothingEnviromentValue = 0.5;
+  double SmoothingFaktorValue = 1.0;
+};
+
+extern SettingsRecord Settings;
+
+// All twelve texts to their defaults; clears colorRotationUsed. The numbers
+// are not touched.
+void SetDefaultSettings();
+// Defaults, then the settings file if there is one; a bad file is reported
+// ("BAD_INI") and gives all defaults.
+void LoadSettings();
+// Writes the settings file through a temporary file. FALSE (and a message in
+// the message window) when it could not be written; the old file then stays.
+bool SaveSettings();
+// TRUE when the named file can be opened for reading.
+bool FileExists(std::string_view name);
+
+}  // namespace zr
+
+#endif  // ZOOMREEL_SETTINGS_SETTINGS_H

@@ -1,0 +1,206 @@
+#include "textio/text_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+#include "textio/halt.h"
+
+namespace zr {
+namespace {
+
+constexpr unsigned char kEndOfFileByte = 0x1A;
+
+// Temporary files still being written. On an abnormal end (orderly stop,
+// signal) they are removed so that nothing half-written stays behind; the
+// targets are untouched because they are only ever replaced by rename.
+constexpr int kMaxOpenWriters = 8;
+char temporaryPaths[kMaxOpenWriters][4096];
+bool temporaryInUse[kMaxOpenWriters];
+
+void RemoveTemporaries() {
+  for (int i = 0; i < kMaxOpenWriters; ++i) {
+    if (temporaryInUse[i]) {
+      unlink(temporaryPaths[i]);
+      temporaryInUse[i] = false;
+    }
+  }
+}
+
+int RegisterTemporary(const std::string& path) {
+  AddEndAction(RemoveTemporaries);
+  if (path.size() >= sizeof temporaryPaths[0]) return -1;
+  for (int i = 0; i < kMaxOpenWriters; ++i) {
+    if (!temporaryInUse[i]) {
+      std::memcpy(temporaryPaths[i], path.c_str(), path.size() + 1);
+      temporaryInUse[i] = true;
+      return i;
+    }
+  }
+  return -1;
+}
+
+void UnregisterTemporary(int slot) {
+  if (slot >= 0 && slot < kMaxOpenWriters) temporaryInUse[slot] = false;
+}
+
+long long writeBudget = -1;  // bytes until writes fail; negative: no limit
+
+}  // namespace
+
+void SetWriteFailureAfter(long long bytes) { writeBudget = bytes; }
+
+bool CanOpenForReading(std::string_view path) {
+  std::string name(path);
+  std::FILE* f = std::fopen(name.c_str(), "rb");
+  if (!f) return false;
+  std::fclose(f);
+  return true;
+}
+
+// ---- reading
+
+TextReader::~TextReader() { Close(); }
+
+bool TextReader::Open(std::string_view path) {
+  Close();
+  std::string name(path);
+  file_ = std::fopen(name.c_str(), "rb");
+  bufferLength_ = bufferPos_ = 0;
+  pushedBack_ = -2;
+  atEnd_ = file_ == nullptr;
+  return file_ != nullptr;
+}
+
+void TextReader::Close() {
+  if (file_) std::fclose(file_);
+  file_ = nullptr;
+  atEnd_ = true;
+}
+
+void TextReader::Fill() {
+  bufferPos_ = 0;
+  bufferLength_ = file_ ? std::fread(buffer_, 1, sizeof buffer_, file_) : 0;
+}
+
+int TextReader::NextByte() {
+  if (pushedBack_ != -2) {
+    int b = pushedBack_;
+    pushedBack_ = -2;
+    return b;
+  }
+  if (bufferPos_ >= bufferLength_) {
+    Fill();
+    if (bufferLength_ == 0) return -1;
+  }
+  return buffer_[bufferPos_++];
+}
+
+char TextReader::ReadChar() {
+  if (atEnd_ || !file_) {
+    atEnd_ = true;
+    return '\0';
+  }
+  int b = NextByte();
+  if (b < 0 || b == kEndOfFileByte) {
+    // The 0x1A stays unread: every later read reports the end again.
+    atEnd_ = true;
+    return '\0';
+  }
+  if (b == '\r') {
+    int after = NextByte();
+    if (after != '\n' && after >= 0) pushedBack_ = after;
+    return kLineEnd;
+  }
+  if (b == '\n') return kLineEnd;
+  return static_cast<char>(b);
+}
+
+// ---- writing
+
+TextWriter::~TextWriter() { Abandon(); }
+
+bool TextWriter::Create(std::string_view path) {
+  Abandon();
+  target_ = std::string(path);
+  // The temporary lives beside the target so that the rename stays on one
+  // file system and is atomic.
+  std::string pattern = target_ + ".zrtmp-XXXXXX";
+  std::string buffer = pattern;
+  int fd = mkstemp(buffer.data());
+  if (fd < 0) return false;
+  temporary_ = buffer;
+  slot_ = RegisterTemporary(temporary_);
+  file_ = fdopen(fd, "wb");
+  if (!file_) {
+    close(fd);
+    unlink(temporary_.c_str());
+    UnregisterTemporary(slot_);
+    slot_ = -1;
+    return false;
+  }
+  // mkstemp makes the file private; a text file for other programs should
+  // carry the usual permissions.
+  mode_t mask = umask(0);
+  umask(mask);
+  fchmod(fd, 0666 & ~mask);
+  ok_ = true;
+  return true;
+}
+
+void TextWriter::PutByte(unsigned char b) {
+  if (!file_ || !ok_) return;
+  if (writeBudget == 0) {
+    ok_ = false;
+    return;
+  }
+  if (writeBudget > 0) --writeBudget;
+  if (std::fputc(b, file_) == EOF) ok_ = false;
+}
+
+void TextWriter::WriteChar(char c) {
+  if (c == kLineEnd) {
+    PutByte('\r');
+    PutByte('\n');
+  } else {
+    PutByte(static_cast<unsigned char>(c));
+  }
+}
+
+void TextWriter::Write(std::string_view text) {
+  for (char c : text) WriteChar(c);
+}
+
+bool TextWriter::Commit() {
+  if (!file_) return false;
+  PutByte(kEndOfFileByte);
+  bool good = ok_;
+  if (std::fflush(file_) != 0) good = false;
+  if (good && fsync(fileno(file_)) != 0) good = false;
+  if (std::fclose(file_) != 0) good = false;
+  file_ = nullptr;
+  if (good && std::rename(temporary_.c_str(), target_.c_str()) != 0) {
+    good = false;
+  }
+  if (!good) unlink(temporary_.c_str());
+  UnregisterTemporary(slot_);
+  slot_ = -1;
+  ok_ = false;
+  return good;
+}
+
+void TextWriter::Abandon() {
+  if (!file_) return;
+  std::fclose(file_);
+  file_ = nullptr;
+  unlink(temporary_.c_str());
+  UnregisterTemporary(slot_);
+  slot_ = -1;
+  ok_ = false;
+}
+
+}  // namespace zr

@@ -1,0 +1,94 @@
+// Text files: every file the program reads or writes goes through these.
+//
+// Reading yields one character at a time: CR LF, a lone CR and a lone LF each
+// become kLineEnd; a 0x1A byte or the physical end yields NUL and sets the end
+// flag (the 0x1A is not consumed, so the end is sticky). Every other byte,
+// NUL included, comes through unchanged.
+//
+// Writing turns kLineEnd into CR LF and appends one 0x1A when the file is
+// completed. Files are written to a temporary file beside the target and
+// renamed over it only when complete, so a failed or interrupted write leaves
+// the previous file as it was and no temporary file behind.
+#ifndef ZOOMREEL_TEXTIO_TEXT_FILE_H
+#define ZOOMREEL_TEXTIO_TEXT_FILE_H
+
+#include <cstddef>
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+#include "textio/text.h"
+
+namespace zr {
+
+// TRUE when the named file can be opened for reading (it is closed again).
+bool CanOpenForReading(std::string_view path);
+
+class TextReader {
+ public:
+  TextReader() = default;
+  ~TextReader();
+  TextReader(const TextReader&) = delete;
+  TextReader& operator=(const TextReader&) = delete;
+
+  // Opens the file; FALSE when it cannot be opened for reading.
+  bool Open(std::string_view path);
+  // The next character by the rules above; NUL with AtEnd() at the end.
+  // Reading a closed reader yields NUL and reports the end.
+  char ReadChar();
+  bool AtEnd() const { return atEnd_; }
+  void Close();
+
+ private:
+  int NextByte();  // -1 at the physical end
+  void Fill();
+
+  std::FILE* file_ = nullptr;
+  unsigned char buffer_[65536];
+  std::size_t bufferLength_ = 0;
+  std::size_t bufferPos_ = 0;
+  int pushedBack_ = -2;  // -2: nothing pushed back
+  bool atEnd_ = false;
+};
+
+class TextWriter {
+ public:
+  TextWriter() = default;
+  ~TextWriter();  // an unfinished file is abandoned
+  TextWriter(const TextWriter&) = delete;
+  TextWriter& operator=(const TextWriter&) = delete;
+
+  // Starts writing the file at path through a temporary file beside it.
+  // FALSE when the temporary file cannot be created (nothing is left behind).
+  bool Create(std::string_view path);
+  void WriteChar(char c);  // kLineEnd becomes CR LF
+  void Write(std::string_view text);
+  template <std::size_t N>
+  void Write(const Text<N>& text) { Write(text.View()); }
+  // FALSE once any write has failed.
+  bool Ok() const { return ok_; }
+  // Appends 0x1A, flushes and renames the temporary file over the target.
+  // FALSE when anything failed; the target is then unchanged and the
+  // temporary file removed.
+  bool Commit();
+  // Drops the temporary file; the target stays as it was.
+  void Abandon();
+  bool IsOpen() const { return file_ != nullptr; }
+
+ private:
+  void PutByte(unsigned char b);
+
+  std::FILE* file_ = nullptr;
+  std::string target_;
+  std::string temporary_;
+  bool ok_ = false;
+  int slot_ = -1;  // registration for removal on an abnormal end
+};
+
+// Test seam: after this many further bytes every write fails, as on a full
+// disk. A negative count removes the limit.
+void SetWriteFailureAfter(long long bytes);
+
+}  // namespace zr
+
+#endif  // ZOOMREEL_TEXTIO_TEXT_FILE_H
