@@ -1,0 +1,37 @@
+#include "par/records.h"
+
+#include <cmath>
+
+namespace zr {
+
+FrameNode* keyFrames = nullptr;
+std::uint16_t keyFrameCount = 0;
+double firstWidth = 0.0;
+double firstHeight = 0.0;
+ParEntry firstEntry;
+bool colorRotationUsed = false;
+
+Corners CornersOf(const FrameNode& node, double firstWidth,
+                  double firstHeight) {
+  // Worked in extended precision; only the stored corners are rounded.
+  const long double halfW =
+      static_cast<long double>(firstWidth) * node.size / 2.0L;
+  const long double halfH =
+      static_cast<long double>(firstHeight) * node.size / 2.0L;
+  const long double c = std::cos(static_cast<long double>(node.angle));
+  const long double s = std::sin(static_cast<long double>(node.angle));
+  const long double cx = node.centreX;
+  const long double cy = node.centreY;
+  // Rotates (x, y) by the view's angle and moves it to the centre.
+  auto place = [&](long double x, long double y, double& outX, double& outY) {
+    outX = static_cast<double>(cx + (x * c - y * s));
+    outY = static_cast<double>(cy + (x * s + y * c));
+  };
+  Corners corners{};
+  place(-halfW, +halfH, corners.xTL, corners.yTL);
+  place(+halfW, -halfH, corners.xBR, corners.yBR);
+  place(-halfW, -halfH, corners.xBL, corners.yBL);
+  return corners;
+}
+
+}  // namespace zr
