@@ -1,0 +1,190 @@
+#include "screen/message_window.h"
+
+#include "lang/language.h"
+#include "screen/keyboard.h"
+#include "screen/screen.h"
+#include "textio/number_format.h"
+
+namespace zr {
+namespace {
+
+constexpr int kStatusRow = 24;
+constexpr int kProgressRow = 14;
+constexpr int kProgressColumn = 14;
+// A pause comes at the first scroll after more than this many line advances.
+constexpr int kLinesPerPage = 5;
+
+constexpr char kFrameTopLeft = static_cast<char>(0xDA);
+constexpr char kFrameTop = static_cast<char>(0xC4);
+constexpr char kFrameTopRight = static_cast<char>(0xBF);
+constexpr char kFrameBottomLeft = static_cast<char>(0xC0);
+constexpr char kFrameBottom = static_cast<char>(0xC4);
+constexpr char kFrameBottomRight = static_cast<char>(0xD9);
+constexpr char kFrameLeft = static_cast<char>(0xB3);
+constexpr char kFrameRight = static_cast<char>(0xB3);
+
+constexpr char kFullBlock = static_cast<char>(0xDB);
+constexpr char kHalfBlock = static_cast<char>(0xDD);
+
+// The text area of the window and the writer's place in it. All reports form
+// one running text, so the place carries over from message to message. The
+// start values are the window of the main screen, so that a report written
+// before the window is opened still lands inside the screen.
+struct MessageWindow {
+  int left = 1;
+  int top = 16;
+  int right = 78;
+  int bottom = 22;
+  int column = 1;
+  int row = 16;
+  int linesSincePause = 0;
+  bool pagingOn = false;
+  bool pagingCancelled = false;
+};
+
+MessageWindow window;
+int lastDrawnPercentage = 0;
+
+void CountLineAdvance() {
+  window.column = window.left;
+  ++window.row;
+  if (window.pagingOn) ++window.linesSincePause;
+}
+
+// Before the window scrolls text away unread, the user may want to read it.
+void PauseForKey() {
+  window.linesSincePause = 0;
+  ShowStatus("PRESS_KEY_ESC");
+  char key = ReadKey();
+  if (key == kKeyEsc) {
+    window.pagingCancelled = true;
+  } else if (key == kKeyExtended) {
+    ReadKey();  // the scan code belongs to the same key press
+  }
+}
+
+void WriteRun(char c, int count) {
+  for (int i = 0; i < count; ++i) WriteChar(c);
+}
+
+}  // namespace
+
+void ShowStatus(std::string_view key) {
+  unsigned char saved = CurrentAttribute();
+  TextColor(kBlack);
+  TextBackground(kGreen);
+  ClearRect(0, kStatusRow, kScreenColumns - 1, kStatusRow);
+  GotoXY(1, kStatusRow);
+  WriteLangText(key, WriteChar);
+  SetAttribute(saved);
+}
+
+void DrawFrame(int x1, int y1, int x2, int y2) {
+  TextBackground(kLightGrey);
+  TextColor(kBrown);
+  int inner = x2 - x1 - 1;
+  GotoXY(x1, y1);
+  WriteChar(kFrameTopLeft);
+  WriteRun(kFrameTop, inner);
+  WriteChar(kFrameTopRight);
+  for (int row = y1 + 1; row < y2; ++row) {
+    GotoXY(x1, row);
+    WriteChar(kFrameLeft);
+    GotoXY(x2, row);
+    WriteChar(kFrameRight);
+  }
+  GotoXY(x1, y2);
+  WriteChar(kFrameBottomLeft);
+  WriteRun(kFrameBottom, inner);
+  WriteChar(kFrameBottomRight);
+}
+
+void OpenMessageWindow(int x1, int y1, int x2, int y2) {
+  DrawFrame(x1, y1, x2, y2);
+  window.left = x1 + 1;
+  window.top = y1 + 1;
+  window.right = x2 - 1;
+  window.bottom = y2 - 1;
+  window.column = window.left;
+  window.row = window.top;
+  SetPaging(false);
+}
+
+// The writer never waits on a full line: a line that reaches the right edge
+// wraps at once, and a line break on the bottom row scrolls at once.
+void WindowWriteChar(char c) {
+  GotoXY(window.column, window.row);
+  if (c == kLineEnd) {
+    CountLineAdvance();
+  } else {
+    WriteChar(c);
+    ++window.column;
+  }
+  if (window.column > window.right) CountLineAdvance();
+  if (window.row > window.bottom) {
+    if (window.pagingOn && window.linesSincePause > kLinesPerPage &&
+        !window.pagingCancelled) {
+      PauseForKey();
+    }
+    ScrollUp(window.left, window.top, window.right, window.bottom, 1);
+    window.row = window.bottom;
+  }
+  GotoXY(window.column, window.row);
+}
+
+void WriteText(std::string_view text) {
+  TextColor(kBlack);
+  TextBackground(kLightGrey);
+  for (char c : text) {
+    if (c == '\0') break;
+    WindowWriteChar(c);
+  }
+}
+
+void WriteTextKey(std::string_view key) {
+  TextColor(kBlack);
+  TextBackground(kLightGrey);
+  WriteLangText(key, WindowWriteChar);
+}
+
+void WriteNumber(std::uint16_t n) {
+  Text<6> digits;
+  FormatUnsigned(n, 5, digits);
+  WriteText(digits);
+}
+
+void SetPaging(bool on) {
+  window.pagingOn = on;
+  if (on) {
+    window.linesSincePause = 0;
+    window.pagingCancelled = false;
+  }
+}
+
+// The bar has 50 cells: a full block per 2 percent, a half block for an odd
+// percentage, blanks for the rest. A step that gives the percentage already
+// on the bar draws nothing, except 0, which always draws the empty bar.
+void ShowProgress(std::uint16_t done, std::uint16_t total) {
+  int percentage;
+  if (total == 0) {
+    percentage = done > 0 ? 100 : 0;
+  } else {
+    double ratio = 100.0 * done / total + 0.5;
+    percentage = ratio > 100.0 ? 100 : static_cast<int>(ratio);
+  }
+  if (percentage == lastDrawnPercentage && percentage != 0) return;
+  lastDrawnPercentage = percentage;
+
+  GotoXY(kProgressColumn, kProgressRow);
+  TextBackground(kBlue);
+  TextColor(kYellow);
+  WriteRun(kFullBlock, percentage / 2);
+  if (percentage % 2 == 1) WriteChar(kHalfBlock);
+  for (int w = percentage; w < 99; w += 2) WriteChar(' ');
+  GotoXY(kScreenColumns, kStatusRow);
+  PresentScreen();
+}
+
+void ResetProgress() { lastDrawnPercentage = 0; }
+
+}  // namespace zr

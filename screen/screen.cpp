@@ -1,0 +1,194 @@
+#include "screen/screen.h"
+
+#include <cstring>
+
+#include "textio/halt.h"
+
+namespace zr {
+namespace {
+
+// The grid is the truth: every draw lands here, and the terminal backend
+// only ever copies it out. The cursor may stand in column 80 (the hidden
+// position), which holds no cell.
+struct ScreenState {
+  Cell cells[kScreenRows][kScreenColumns];
+  unsigned char attribute = 0x07;
+  int column = 0;
+  int row = 0;
+};
+
+struct Snapshot {
+  Cell cells[kScreenRows][kScreenColumns];
+  int column = 0;
+  int row = 0;
+};
+
+ScreenState screen;
+Snapshot snapshot;
+PresentHook presentHook = nullptr;
+
+bool OnGrid(int column, int row) {
+  return column >= 0 && column < kScreenColumns && row >= 0 &&
+         row < kScreenRows;
+}
+
+int Clamp(int value, int low, int high) {
+  return value < low ? low : (value > high ? high : value);
+}
+
+// Fills rows first..last of columns x1..x2 (already clipped) with blanks in
+// the current attribute.
+void FillRows(int x1, int x2, int first, int last) {
+  for (int row = first; row <= last; ++row) {
+    for (int column = x1; column <= x2; ++column) {
+      screen.cells[row][column] = Cell{' ', screen.attribute};
+    }
+  }
+}
+
+// Clips an inclusive rectangle to the grid; FALSE when nothing is left.
+bool ClipRect(int& x1, int& y1, int& x2, int& y2) {
+  x1 = Clamp(x1, 0, kScreenColumns - 1);
+  x2 = Clamp(x2, -1, kScreenColumns - 1);
+  y1 = Clamp(y1, 0, kScreenRows - 1);
+  y2 = Clamp(y2, -1, kScreenRows - 1);
+  return x1 <= x2 && y1 <= y2;
+}
+
+}  // namespace
+
+void InitScreen(int column, int row) {
+  for (auto& line : screen.cells) {
+    for (auto& cell : line) cell = Cell{};
+  }
+  screen.attribute = 0x07;
+  GotoXY(column, row);
+}
+
+void GotoXY(int column, int row) {
+  // Column 80 is kept: it is how the program hides the cursor.
+  screen.column = Clamp(column, 0, kScreenColumns);
+  screen.row = Clamp(row, 0, kScreenRows - 1);
+}
+
+void WhereXY(int& column, int& row) {
+  column = screen.column;
+  row = screen.row;
+}
+
+void TextColor(int colour) {
+  screen.attribute =
+      static_cast<unsigned char>((screen.attribute & 0xF0) + (colour & 0x0F));
+}
+
+void TextBackground(int colour) {
+  screen.attribute = static_cast<unsigned char>((screen.attribute & 0x0F) +
+                                                (colour & 0x0F) * 16);
+}
+
+unsigned char CurrentAttribute() { return screen.attribute; }
+
+void SetAttribute(unsigned char attribute) { screen.attribute = attribute; }
+
+void ClearRect(int x1, int y1, int x2, int y2) {
+  if (!ClipRect(x1, y1, x2, y2)) return;
+  FillRows(x1, x2, y1, y2);
+}
+
+void ScrollUp(int x1, int y1, int x2, int y2, int n) {
+  if (!ClipRect(x1, y1, x2, y2)) return;
+  int height = y2 - y1 + 1;
+  if (n <= 0 || n >= height) {
+    FillRows(x1, x2, y1, y2);
+    return;
+  }
+  std::size_t width = static_cast<std::size_t>(x2 - x1 + 1);
+  for (int row = y1; row + n <= y2; ++row) {
+    std::memcpy(&screen.cells[row][x1], &screen.cells[row + n][x1],
+                width * sizeof(Cell));
+  }
+  FillRows(x1, x2, y2 - n + 1, y2);
+}
+
+void WriteChar(char c) {
+  if (OnGrid(screen.column, screen.row)) {
+    screen.cells[screen.row][screen.column] =
+        Cell{static_cast<unsigned char>(c), screen.attribute};
+  }
+  // The cursor runs on through the rows and from the last cell back to the
+  // first; the screen never scrolls by itself.
+  int column = screen.column + 1;
+  int row = screen.row + column / kScreenColumns;
+  screen.column = column % kScreenColumns;
+  screen.row = row % kScreenRows;
+}
+
+void WriteString(std::string_view text) {
+  for (char c : text) {
+    if (c == '\0') break;
+    WriteChar(c);
+  }
+}
+
+void WriteStringAt(int column, int row, std::string_view text) {
+  int savedColumn = screen.column;
+  int savedRow = screen.row;
+  GotoXY(column, row);
+  WriteString(text);
+  GotoXY(savedColumn, savedRow);
+}
+
+void ReadCell(char& ch, unsigned char& attribute) {
+  Cell cell = CellAt(screen.column, screen.row);
+  ch = static_cast<char>(cell.ch);
+  attribute = cell.attr;
+}
+
+Cell CellAt(int column, int row) {
+  if (!OnGrid(column, row)) return Cell{};
+  return screen.cells[row][column];
+}
+
+void SaveScreen() {
+  WhereXY(snapshot.column, snapshot.row);
+  for (int row = 0; row < kScreenRows; ++row) {
+    for (int column = 0; column < kScreenColumns; ++column) {
+      GotoXY(column, row);
+      char ch;
+      unsigned char attribute;
+      ReadCell(ch, attribute);
+      snapshot.cells[row][column] =
+          Cell{static_cast<unsigned char>(ch), attribute};
+    }
+  }
+  GotoXY(snapshot.column, snapshot.row);
+  AddEndAction(RestoreScreen);
+}
+
+void RestoreScreen() {
+  for (int row = 0; row < kScreenRows; ++row) {
+    for (int column = 0; column < kScreenColumns; ++column) {
+      GotoXY(column, row);
+      SetAttribute(snapshot.cells[row][column].attr);
+      WriteChar(static_cast<char>(snapshot.cells[row][column].ch));
+    }
+  }
+  GotoXY(snapshot.column, snapshot.row);
+}
+
+std::string RowText(int row) {
+  std::string text(kScreenColumns, ' ');
+  for (int column = 0; column < kScreenColumns; ++column) {
+    text[static_cast<std::size_t>(column)] =
+        static_cast<char>(CellAt(column, row).ch);
+  }
+  return text;
+}
+
+void SetPresentHook(PresentHook hook) { presentHook = hook; }
+
+void PresentScreen() {
+  if (presentHook) presentHook();
+}
+
+}  // namespace zr
