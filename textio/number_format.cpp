@@ -11,7 +11,7 @@
 // ParseReal is a state machine over the characters; the mantissa digits form
 // a whole number M that is scaled by ten, step by step, exponent minus
 // fraction digits times, again in long double, and rounded to a double at the
-// very end.
+// very end. A number whose value leaves the double range is refused.
 #include "textio/number_format.h"
 
 #include <cfloat>
@@ -43,6 +43,11 @@ constexpr Extended kLargestDouble = DBL_MAX;
 // digits must stay within these bounds.
 constexpr long long kHighestMagnitude = 308;
 constexpr long long kLowestMagnitude = -306;
+
+// Mantissa digits beyond these cannot change a 64-bit-mantissa value any
+// more; dropping them keeps an absurdly long mantissa (thousands of digits)
+// from overflowing the whole number M while its places still count.
+constexpr long long kKeptMantissaDigits = 40;
 
 }  // namespace
 
@@ -132,6 +137,9 @@ bool ParseReal(std::string_view text, double& value) {
   long long fractionDigits = 0;
   long long exponent = 0;
   int exponentDigits = 0;
+  // Places the kept mantissa digits must move: minus one per kept fraction
+  // digit, plus one per dropped integer digit.
+  long long decimalShift = 0;
 
   for (std::size_t i = 0;; ++i) {
     const char c = CharAt(text, i);
@@ -200,9 +208,13 @@ bool ParseReal(std::string_view text, double& value) {
       } else {
         mantissaHasDigits = true;
         if (digit != 0 || significantDigits > 0) ++significantDigits;
-        mantissa = mantissa * 10.0L + digit;
-        // A mantissa this long has left every range the program can hold.
-        if (!std::isfinite(mantissa)) return false;
+        const bool fraction = state == State::kFractionDigits;
+        if (significantDigits <= kKeptMantissaDigits) {
+          mantissa = mantissa * 10.0L + digit;
+          if (fraction) --decimalShift;
+        } else if (!fraction) {
+          ++decimalShift;  // a dropped integer digit still counts as a place
+        }
       }
     } else {
       return false;
@@ -215,7 +227,7 @@ bool ParseReal(std::string_view text, double& value) {
   }
 
   if (!mantissaHasDigits && exponentDigits > 0) mantissa = 1.0L;
-  long long scale = (exponentNegative ? -exponent : exponent) - fractionDigits;
+  long long scale = (exponentNegative ? -exponent : exponent) + decimalShift;
   Extended result = mantissa;
   // Once the value is zero or has left the range, further steps change
   // nothing that matters.
