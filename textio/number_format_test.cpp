@@ -75,7 +75,7 @@ TEST(FormatReal, TwelveDecimalFormFitsJustBelowTenMillion) {
   std::string text = TwelveDecimalForm(std::nextafter(1E7, 0.0), ok);
   EXPECT_TRUE(ok);
   EXPECT_EQ(text.size(), 20u) << text;
-  EXPECT_EQ(text.substr(0, 17), "9999999.99999999") << text;
+  EXPECT_EQ(text.substr(0, 17), "9999999.999999998") << text;
 }
 
 TEST(FormatReal, TwoDecimalForm) {
