@@ -1,11 +1,194 @@
+// The settings file holds one "key=value" line per text field, written in a
+// fixed order; only the value of addPar stands between apostrophes, because
+// extra FRACTINT parameters contain blanks.
+//
+// The reader is lenient about layout and strict about content. Every byte
+// outside 0x21..0x7E is a blank between items, so blanks and tabs around "="
+// and empty lines do not matter, and a key may even stand on the line before
+// its "=". But every item must be one of the twelve keys, followed by "=" and
+// a value made only of token characters; anything else makes the whole file
+// bad, and a bad file gives all defaults (a half-read file could pair a stale
+// source file with the wrong output names). A line end between "=" and the
+// value leaves the field empty, so "PicPath=" alone on its line is an empty
+// path and not the start of the next line.
+//
+// A text that does not fit its field (or a key longer than any key can be) is
+// never stored beyond the field; it counts as bad like any other item this
+// program could not have written itself.
 #include "settings/settings.h"
 
+#include <cstddef>
+#include <cstring>
+
 #include "par/records.h"
+#include "screen/message_window.h"
 #include "textio/text_file.h"
 
 namespace zr {
 
 SettingsRecord Settings;
+
+namespace {
+
+constexpr std::size_t kMaxKeyLength = 32;
+constexpr std::string_view kLineEndText(&kLineEnd, 1);
+
+// One text field of the record as the file sees it.
+struct FileField {
+  std::string_view key;
+  char* data;
+  std::size_t capacity;
+  bool quoted;
+};
+
+template <std::size_t N>
+FileField Field(std::string_view key, Text<N>& text, bool quoted = false) {
+  return FileField{key, text.data, N, quoted};
+}
+
+constexpr std::size_t kFieldCount = 12;
+
+// The fields in the order in which the file is written.
+void FileFields(FileField (&fields)[kFieldCount]) {
+  SettingsRecord& s = Settings;
+  FileField table[kFieldCount] = {
+      Field("ParFilename", s.ParFilename),
+      Field("BATFilename", s.BATFilename),
+      Field("Colors", s.Colors),
+      Field("AniParFilename", s.AniParFilename),
+      Field("PicPath", s.PicPath),
+      Field("PicName", s.PicName),
+      Field("FracTyp", s.FracTyp),
+      Field("VideoMode", s.VideoMode),
+      Field("addPar", s.addPar, true),
+      Field("SmoothingEnviroment", s.SmoothingEnviroment),
+      Field("SmoothingFaktor", s.SmoothingFaktor),
+      Field("AnimationVelocity", s.AnimationVelocity),
+  };
+  for (std::size_t i = 0; i < kFieldCount; ++i) fields[i] = table[i];
+}
+
+std::string_view FieldValue(const FileField& field) {
+  const void* nul = std::memchr(field.data, 0, field.capacity);
+  std::size_t length =
+      nul ? static_cast<std::size_t>(static_cast<const char*>(nul) - field.data)
+          : field.capacity;
+  return std::string_view(field.data, length);
+}
+
+// Characters of keys and unquoted values.
+bool IsKeyChar(char c) {
+  unsigned char b = static_cast<unsigned char>(c);
+  return b >= 0x21 && b <= 0x7E && b != '=';
+}
+
+// Characters of the value of addPar.
+bool IsQuotedChar(char c) {
+  unsigned char b = static_cast<unsigned char>(c);
+  return b >= 0x20 && b <= 0x7E && b != '\'';
+}
+
+bool IsBlank(char c) {
+  unsigned char b = static_cast<unsigned char>(c);
+  return b < 0x21 || b > 0x7E;
+}
+
+class SettingsScanner {
+ public:
+  explicit SettingsScanner(TextReader& reader) : reader_(reader) {}
+
+  // Scans the whole file into Settings; TRUE when it was well formed.
+  bool Scan() {
+    FileField fields[kFieldCount];
+    FileFields(fields);
+    SkipBlanks();
+    while (!reader_.AtEnd()) {
+      lineEnd_ = false;
+      char key[kMaxKeyLength];
+      std::size_t keyLength = CollectToken(key, kMaxKeyLength);
+      SkipBlanks();
+      if (current_ != '=') bad_ = true;
+      Next();
+      lineEnd_ = false;
+      SkipBlanks();
+
+      const FileField* field = Find(fields, std::string_view(key, keyLength));
+      if (field == nullptr) {
+        // Not consumed: whatever stands here is scanned as the next item.
+        bad_ = true;
+      } else if (field->quoted) {
+        ReadQuotedValue(*field);
+      } else {
+        ReadValue(*field);
+      }
+      SkipBlanks();
+    }
+    return !bad_;
+  }
+
+ private:
+  void Next() { current_ = reader_.ReadChar(); }
+
+  void SkipBlanks() {
+    while (IsBlank(current_) && !reader_.AtEnd()) {
+      if (current_ == kLineEnd) lineEnd_ = true;
+      Next();
+    }
+  }
+
+  bool InTokenSet(char c) const {
+    return quoted_ ? IsQuotedChar(c) : IsKeyChar(c);
+  }
+
+  // Collects the token under the cursor. At most capacity characters are
+  // stored, the rest is consumed and makes the file bad. Returns the number
+  // stored.
+  std::size_t CollectToken(char* dest, std::size_t capacity) {
+    std::size_t stored = 0;
+    while (InTokenSet(current_)) {
+      if (stored < capacity) {
+        dest[stored++] = current_;
+      } else {
+        bad_ = true;
+      }
+      Next();
+    }
+    return stored;
+  }
+
+  // A line end after the "=" means the value was left empty.
+  void ReadValue(const FileField& field) {
+    std::memset(field.data, 0, field.capacity);
+    if (lineEnd_) return;
+    CollectToken(field.data, field.capacity);
+  }
+
+  void ReadQuotedValue(const FileField& field) {
+    quoted_ = true;
+    if (current_ != '\'') bad_ = true;
+    Next();
+    ReadValue(field);
+    if (current_ != '\'') bad_ = true;
+    Next();
+    quoted_ = false;
+  }
+
+  static const FileField* Find(const FileField (&fields)[kFieldCount],
+                               std::string_view key) {
+    for (const FileField& field : fields) {
+      if (field.key == key) return &field;
+    }
+    return nullptr;
+  }
+
+  TextReader& reader_;
+  char current_ = ' ';
+  bool lineEnd_ = false;
+  bool bad_ = false;
+  bool quoted_ = false;
+};
+
+}  // namespace
 
 void SetDefaultSettings() {
   Settings.ParFilename = "APROACH.PAR";
@@ -22,6 +205,46 @@ void SetDefaultSettings() {
   Settings.AnimationVelocity = "10.0";
   // Defaults describe no source file, so no key frame rotates colours.
   colorRotationUsed = false;
+}
+
+void LoadSettings() {
+  SetDefaultSettings();
+  if (!FileExists(kSettingsFileName)) return;
+  TextReader reader;
+  if (!reader.Open(kSettingsFileName)) return;
+  SettingsScanner scanner(reader);
+  bool good = scanner.Scan();
+  reader.Close();
+  if (!good) {
+    WriteText(kLineEndText);
+    WriteTextKey("BAD_INI");
+    WriteText(kLineEndText);
+    SetDefaultSettings();
+  }
+}
+
+bool SaveSettings() {
+  FileField fields[kFieldCount];
+  FileFields(fields);
+  TextWriter writer;
+  bool saved = writer.Create(kSettingsFileName);
+  if (saved) {
+    for (const FileField& field : fields) {
+      writer.Write(field.key);
+      writer.WriteChar('=');
+      if (field.quoted) writer.WriteChar('\'');
+      writer.Write(FieldValue(field));
+      if (field.quoted) writer.WriteChar('\'');
+      writer.WriteChar(kLineEnd);
+    }
+    saved = writer.Commit();
+  }
+  if (!saved) {
+    WriteText(kLineEndText);
+    WriteTextKey("INI_NOT_SAVED");
+    WriteText(kLineEndText);
+  }
+  return saved;
 }
 
 bool FileExists(std::string_view name) { return CanOpenForReading(name); }
