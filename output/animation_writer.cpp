@@ -1,0 +1,404 @@
+#include "output/animation_writer.h"
+
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "engine/frame_list.h"
+#include "output/batch_writer.h"
+#include "palette/palette.h"
+#include "screen/message_window.h"
+#include "settings/settings.h"
+#include "textio/halt.h"
+#include "textio/number_format.h"
+#include "textio/text.h"
+#include "textio/text_file.h"
+
+namespace zr {
+namespace {
+
+constexpr std::string_view kLineEndText(&kLineEnd, 1);
+
+// A line holds at most 75 characters; the 76th position is where a line is
+// broken (plus a "\" when the break falls inside a word).
+constexpr unsigned kBreakColumn = 76;
+
+// The PAR text is collected in memory and handed to the file in blocks.
+constexpr std::size_t kFlushThreshold = 1 << 16;
+
+constexpr std::size_t kFrameNameLength = 8;
+constexpr std::size_t kMapNameLength = 40;
+
+// A finished file first goes to a staging name beside its target; only when
+// both files got there are they renamed into place, so that a failure while
+// finishing the second never leaves a new PAR file beside an old batch file.
+constexpr const char* kParStagingSuffix = ".zrnew-par";
+constexpr const char* kBatStagingSuffix = ".zrnew-bat";
+
+constexpr int kStagedFiles = 2;
+constexpr std::size_t kMaxStagedPath = 4096;
+char stagedPaths[kStagedFiles][kMaxStagedPath];
+bool stagedInUse[kStagedFiles];
+
+// End action: staged files never outlive the save that made them.
+void RemoveStagedFiles() {
+  for (int i = 0; i < kStagedFiles; ++i) {
+    if (stagedInUse[i]) {
+      std::remove(stagedPaths[i]);
+      stagedInUse[i] = false;
+    }
+  }
+}
+
+bool Stage(int slot, const std::string& path) {
+  if (path.size() >= kMaxStagedPath) return false;
+  AddEndAction(RemoveStagedFiles);
+  std::memcpy(stagedPaths[slot], path.c_str(), path.size() + 1);
+  stagedInUse[slot] = true;
+  return true;
+}
+
+void Unstage(int slot, bool removeFile) {
+  if (stagedInUse[slot] && removeFile) std::remove(stagedPaths[slot]);
+  stagedInUse[slot] = false;
+}
+
+// The PAR file's text with its line breaking. `column` is the position the
+// next character takes (characters on the line plus 1). A character that
+// would take position 76 first ends the line: with "\" when it and the
+// character before it are both not blanks (a break inside a word), then the
+// line end and blanks so that the continuation line starts with exactly two
+// blanks counting the character itself. A line end resets the column.
+class ParFileWriter {
+ public:
+  explicit ParFileWriter(TextWriter& file) : file_(file) {
+    buffer_.reserve(kFlushThreshold + 2048);
+  }
+
+  void WriteParText(std::string_view text) {
+    std::size_t nul = text.find('\0');
+    if (nul != std::string_view::npos) text = text.substr(0, nul);
+    std::size_t i = 0;
+    while (i < text.size()) {
+      const char c = text[i];
+      if (column_ == kBreakColumn) {
+        if (c == kLineEnd) {
+          Put(text.substr(i, 1));
+          ++i;
+          continue;
+        }
+        BreakLine(c);
+      }
+      // Everything up to the break column or the next line end goes at once.
+      std::size_t n = std::min<std::size_t>(kBreakColumn - column_,
+                                            text.size() - i);
+      const void* lineEnd = std::memchr(text.data() + i, kLineEnd, n);
+      if (lineEnd != nullptr) {
+        n = static_cast<std::size_t>(static_cast<const char*>(lineEnd) -
+                                     (text.data() + i)) + 1;
+      }
+      Put(text.substr(i, n));
+      i += n;
+    }
+    if (buffer_.size() >= kFlushThreshold) Flush();
+  }
+
+  void WriteLineEnd() { WriteParText(kLineEndText); }
+
+  // The 12-decimal form; a value it cannot hold is the orderly stop.
+  void WriteParNumber(double x) { WriteReal(x, 12, 18); }
+  // The 2-decimal form, same failure.
+  void WriteParZoom(double x) { WriteReal(x, 2, 12); }
+  // The counter form.
+  void WriteParCount(std::uint16_t n) {
+    Text<21> text;
+    FormatUnsigned(n, 5, text);
+    StripLeadingBlanks(text);
+    WriteParText(text.View());
+  }
+
+  void Flush() {
+    file_.Write(buffer_);
+    buffer_.clear();
+  }
+
+ private:
+  void WriteReal(double x, int decimals, unsigned width) {
+    Text<21> text;
+    if (!FormatReal(x, decimals, width, text)) Halt();
+    StripLeadingBlanks(text);
+    WriteParText(text.View());
+  }
+
+  void BreakLine(char c) {
+    const bool blank = c == ' ';
+    if (!blank && last_ != ' ') buffer_.push_back('\\');
+    buffer_.push_back(kLineEnd);
+    buffer_.append(blank ? " " : "  ");
+    column_ = blank ? 2 : 3;
+  }
+
+  // A piece that fits before the break column and holds a line end, if at
+  // all, only as its last character.
+  void Put(std::string_view piece) {
+    buffer_.append(piece);
+    last_ = piece.back();
+    if (last_ == kLineEnd) {
+      column_ = 1;
+    } else {
+      column_ += static_cast<unsigned>(piece.size());
+    }
+  }
+
+  TextWriter& file_;
+  std::string buffer_;
+  unsigned column_ = 1;
+  char last_ = '\0';
+};
+
+void ReportSaveFailed() {
+  WriteText(kLineEndText);
+  WriteTextKey("SAVE_FAILED");
+  WriteText(kLineEndText);
+}
+
+// The frame name: PicName, then zeros up to eight characters.
+void FirstFrameName(char (&name)[kFrameNameLength]) {
+  Text<kFrameNameLength> text = Settings.PicName.View();
+  text.Append("00000");
+  while (text.Length() < kFrameNameLength) text.Append('0');
+  std::memcpy(name, text.data, kFrameNameLength);
+}
+
+// Counts the name on like an odometer: a "9" turns to "0" and carries to
+// the left, any other character steps to the next code.
+void NextFrameName(char (&name)[kFrameNameLength]) {
+  for (std::size_t i = kFrameNameLength; i-- > 0;) {
+    if (name[i] != '9') {
+      ++name[i];
+      return;
+    }
+    name[i] = '0';
+  }
+}
+
+// The frame's rotation rounded half up, reduced modulo the ring length:
+// only the remainder decides the result, and the reduction is exact for
+// every finite value. A rotation that is not a number moves nothing.
+long long RingShift(double colorRotation, int ringLength) {
+  const double rounded = std::floor(colorRotation + 0.5);
+  if (!std::isfinite(rounded) || ringLength <= 0) return 0;
+  return static_cast<long long>(std::fmod(rounded, ringLength));
+}
+
+void WriteHeader(ParFileWriter& out) {
+  out.WriteParText("comment {");
+  out.WriteLineEnd();
+  out.WriteParText("  Animation PAR-file for FRACTINT generated by ");
+  out.WriteParText("ZOOMREEL Version 2.3");
+  out.WriteLineEnd();
+  out.WriteParText("  Source PAR-file :  ");
+  out.WriteParText(Settings.ParFilename.View());
+  out.WriteLineEnd();
+  out.WriteParText("  To render the animation call ");
+  out.WriteParText(Settings.BATFilename.View());
+  out.WriteLineEnd();
+  out.WriteParText("  Total number of frames : ");
+  out.WriteParCount(static_cast<std::uint16_t>(framesAdded + 1));
+  out.WriteLineEnd();
+  out.WriteParText("  Initial animation velocity : ");
+  out.WriteParText(Settings.AnimationVelocity.View());
+  out.WriteLineEnd();
+  out.WriteParText("  Initial smoothing environment : ");
+  out.WriteParText(Settings.SmoothingEnviroment.View());
+  out.WriteLineEnd();
+  out.WriteParText("  Initial smoothing factor : ");
+  out.WriteParText(Settings.SmoothingFaktor.View());
+  out.WriteLineEnd();
+  out.WriteParText("  'z' is the magnification relative to the first frame.");
+  out.WriteLineEnd();
+  out.WriteParText("  'fslk' means frames since last key(frame).");
+  out.WriteLineEnd();
+  out.WriteParText("}");
+  out.WriteLineEnd();
+  out.WriteLineEnd();
+}
+
+// The palette every frame rotates, when the key frames rotate colours.
+struct FramePalette {
+  Palette source;
+  int ringLength = 0;
+  Palette rotated;
+  char encoded[kEncodedColorsLength];
+  long long encodedShift = 0;
+  bool haveEncoded = false;
+
+  std::string_view ColorsFor(double colorRotation) {
+    const long long shift = RingShift(colorRotation, ringLength);
+    if (!haveEncoded || shift != encodedShift) {
+      RotatePalette(source, rotated, shift);
+      EncodeColors(rotated, encoded, sizeof encoded);
+      encodedShift = shift;
+      haveEncoded = true;
+    }
+    return std::string_view(encoded, sizeof encoded);
+  }
+};
+
+void WriteFrameEntry(ParFileWriter& out, const FrameNode& node,
+                     std::string_view frameName, std::uint16_t fslk,
+                     FramePalette* palette) {
+  const Corners corners = CornersOf(node, firstWidth, firstHeight);
+  out.WriteParText(frameName);
+  out.WriteParText("           { ; z=");
+  out.WriteParZoom(1.0 / node.size);
+  out.WriteParText(", fslk=");
+  out.WriteParCount(fslk);
+  out.WriteLineEnd();
+  if (!Settings.addPar.Empty()) {
+    out.WriteParText("  ");
+    out.WriteParText(Settings.addPar.View());
+    out.WriteLineEnd();
+  }
+  out.WriteParText("  type=");
+  out.WriteParText(Settings.FracTyp.View());
+  out.WriteLineEnd();
+  // The order in which FRACTINT reads corners=: xMin, xMax, yMin, yMax,
+  // then the third corner.
+  out.WriteParText("  corners=");
+  const double values[6] = {corners.xTL, corners.xBR, corners.yBR,
+                            corners.yTL, corners.xBL, corners.yBL};
+  for (int i = 0; i < 6; ++i) {
+    if (i > 0) out.WriteParText("/");
+    out.WriteParNumber(values[i]);
+  }
+  out.WriteLineEnd();
+  out.WriteParText("  video=");
+  out.WriteParText(Settings.VideoMode.View());
+  out.WriteParText(" maxiter=");
+  out.WriteParCount(node.maxIter);
+  out.WriteParText(" bailout=");
+  out.WriteParNumber(node.bailout);
+  out.WriteLineEnd();
+  int lastParam = -1;
+  for (int i = 0; i < 4; ++i) {
+    if (node.params[i] != 0.0) lastParam = i;
+  }
+  if (lastParam >= 0) {
+    out.WriteParText("  params=");
+    for (int i = 0; i <= lastParam; ++i) {
+      if (i > 0) out.WriteParText("/");
+      out.WriteParNumber(node.params[i]);
+    }
+    out.WriteLineEnd();
+  }
+  out.WriteParText("  colors=");
+  if (palette != nullptr) {
+    out.WriteParText(palette->ColorsFor(node.colorRotation));
+  } else {
+    out.WriteParText(Settings.Colors.View());
+  }
+  out.WriteLineEnd();
+  out.WriteParText("  }");
+  out.WriteLineEnd();
+  out.WriteLineEnd();
+}
+
+// Finishes both files under their staging names, then renames them into
+// place. FALSE when anything failed; the targets are then as they were
+// (but for a failure of the very last rename) and nothing is left behind.
+bool PutInPlace(TextWriter& par, const std::string& parStaging,
+                const std::string& parTarget, TextWriter& bat,
+                const std::string& batStaging, const std::string& batTarget) {
+  if (!par.Ok() || !bat.Ok()) return false;
+  if (!Stage(0, parStaging) || !Stage(1, batStaging)) {
+    Unstage(0, false);
+    Unstage(1, false);
+    return false;
+  }
+  bool good = par.Commit();
+  good = good && bat.Commit();
+  good = good && std::rename(parStaging.c_str(), parTarget.c_str()) == 0;
+  if (!good) {
+    Unstage(0, true);
+    Unstage(1, true);
+    return false;
+  }
+  Unstage(0, false);
+  good = std::rename(batStaging.c_str(), batTarget.c_str()) == 0;
+  Unstage(1, !good);
+  return good;
+}
+
+}  // namespace
+
+bool WriteAnimation(std::string_view aniParName, const FrameNode* frames) {
+  const std::string parTarget(aniParName.substr(0, aniParName.find('\0')));
+  const std::string batTarget(Settings.BATFilename.View());
+  const std::string parStaging = parTarget + kParStagingSuffix;
+  const std::string batStaging = batTarget + kBatStagingSuffix;
+
+  // Unfinished files are dropped by the writers on every way out.
+  TextWriter parFile;
+  TextWriter batFile;
+  if (!parFile.Create(parStaging) || !batFile.Create(batStaging)) {
+    ReportSaveFailed();
+    return false;
+  }
+
+  char frameName[kFrameNameLength];
+  FirstFrameName(frameName);
+  const std::string_view frameNameView(frameName, kFrameNameLength);
+
+  CycleLow = firstEntry.cycleLow;
+  CycleHigh = firstEntry.cycleHigh;
+
+  FramePalette palette;
+  if (colorRotationUsed) {
+    Text<781> mapColors;
+    std::string_view source = Settings.Colors.View();
+    if (Settings.Colors.At(0) == '@') {
+      const std::string_view mapName =
+          source.substr(0, kMapNameLength).substr(1);
+      if (!ReadColorMap(mapName, mapColors)) {
+        WriteTextKey("WRONGMAP");
+        WriteText(kLineEndText);
+        return false;
+      }
+      source = mapColors.View();
+    }
+    // Every frame rotates the same palette, so it is decoded once; a colour
+    // string that breaks the format stops the program here.
+    DecodeColors(source, palette.source);
+    palette.ringLength = CycleRingLength(palette.source);
+  }
+
+  ParFileWriter out(parFile);
+  WriteHeader(out);
+
+  std::uint16_t fslk = 0;
+  std::uint16_t frameCounter = 0;
+  for (const FrameNode* node = frames; node != nullptr; node = node->next) {
+    fslk = node->IsKeyFrame() ? 0 : static_cast<std::uint16_t>(fslk + 1);
+    WriteFrameEntry(out, *node, frameNameView, fslk,
+                    colorRotationUsed ? &palette : nullptr);
+    WriteBatchFrame(batFile, parTarget, frameNameView);
+    NextFrameName(frameName);
+    ++frameCounter;
+    ShowProgress(frameCounter, framesAdded);
+    // A full disk is not worth writing the rest of the animation for.
+    if (!parFile.Ok() || !batFile.Ok()) break;
+  }
+  out.Flush();
+
+  if (!PutInPlace(parFile, parStaging, parTarget, batFile, batStaging,
+                  batTarget)) {
+    ReportSaveFailed();
+    return false;
+  }
+  return true;
+}
+
+}  // namespace zr

@@ -1,0 +1,27 @@
+// The save command: the animation PAR file (a comment header and one
+// complete FRACTINT entry per frame) and, in the same pass, the batch file
+// that renders every entry.
+#ifndef ZOOMREEL_OUTPUT_ANIMATION_WRITER_H
+#define ZOOMREEL_OUTPUT_ANIMATION_WRITER_H
+
+#include <string_view>
+
+#include "par/records.h"
+
+namespace zr {
+
+// Writes the animation PAR file aniParName and the batch file named by the
+// settings for the frame list that starts at frames, reading the settings,
+// framesAdded and the key-frame state. Both files are written to temporary
+// files and put in place together only when both are complete, so a failed
+// or stopped save leaves the previous files as they were.
+//
+// FALSE on failure, after a report in the message window: "WRONGMAP" when
+// colour rotation needs a colour map that cannot be read, "SAVE_FAILED"
+// when a file cannot be created or written. A corner, zoom or value that the
+// number forms cannot hold makes the orderly stop.
+bool WriteAnimation(std::string_view aniParName, const FrameNode* frames);
+
+}  // namespace zr
+
+#endif  // ZOOMREEL_OUTPUT_ANIMATION_WRITER_H
