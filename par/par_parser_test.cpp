@@ -1,0 +1,425 @@
+#include "par/par_parser.h"
+
+#include "textio/halt.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+namespace zr {
+namespace {
+
+// Fixtures live in the test's working directory, named after the test so
+// that tests running side by side never share a file.
+std::string WriteFixture(const std::string& text, int number = 0) {
+  const ::testing::TestInfo* info =
+      ::testing::UnitTest::GetInstance()->current_test_info();
+  const std::string path = std::string("par_fixture_") +
+                           info->test_suite_name() + "_" + info->name() + "_" +
+                           std::to_string(number) + ".par";
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << text;
+  return path;
+}
+
+// Outside death tests a halt becomes this exception, so that an unexpected
+// halt fails the one test instead of ending the whole run.
+struct HaltRequested {};
+void ThrowOnHalt() { throw HaltRequested{}; }
+
+// Reads every entry; the bound keeps a parser that never ends from hanging
+// the test.
+std::vector<ParEntry> ReadAll(const std::string& path) {
+  std::vector<ParEntry> entries;
+  try {
+    OpenParFile(path);
+    ParEntry entry;
+    while (entries.size() < 50 && ReadParEntry(entry)) entries.push_back(entry);
+  } catch (const HaltRequested&) {
+    ADD_FAILURE() << "halted reading " << path;
+  }
+  return entries;
+}
+
+// Runs in the child of a death test: the real orderly stop, with its
+// message, which goes to standard output, joined to standard error so that
+// it can be matched.
+void ReadAllWithHaltMessageOnStderr(const std::string& path) {
+  SetHaltHook(nullptr);
+  dup2(STDERR_FILENO, STDOUT_FILENO);
+  OpenParFile(path);
+  ParEntry entry;
+  for (int i = 0; i < 50 && ReadParEntry(entry); ++i) {
+  }
+}
+
+void ExpectSameEntry(const ParEntry& got, const ParEntry& want) {
+  EXPECT_EQ(got.name.Str(), want.name.Str());
+  EXPECT_EQ(got.type.Str(), want.type.Str());
+  EXPECT_EQ(got.video.Str(), want.video.Str());
+  EXPECT_EQ(got.hasThirdCorner, want.hasThirdCorner);
+  EXPECT_EQ(got.xMin, want.xMin);
+  EXPECT_EQ(got.yMin, want.yMin);
+  EXPECT_EQ(got.xMax, want.xMax);
+  EXPECT_EQ(got.yMax, want.yMax);
+  EXPECT_EQ(got.x3rd, want.x3rd);
+  EXPECT_EQ(got.y3rd, want.y3rd);
+  EXPECT_EQ(got.maxIter, want.maxIter);
+  EXPECT_EQ(got.bailout, want.bailout);
+  EXPECT_EQ(got.colors.Str(), want.colors.Str());
+  EXPECT_EQ(got.cycleLow, want.cycleLow);
+  EXPECT_EQ(got.cycleHigh, want.cycleHigh);
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_EQ(got.params[i], want.params[i]) << "params value " << i + 1;
+  }
+  EXPECT_EQ(got.otherKeys.Str(), want.otherKeys.Str());
+  EXPECT_EQ(got.holdFrames, want.holdFrames);
+  EXPECT_EQ(got.itemL.Str(), want.itemL.Str());
+  EXPECT_EQ(got.colorRotation, want.colorRotation);
+  EXPECT_EQ(got.velocity, want.velocity);
+  EXPECT_EQ(got.itemA, want.itemA);
+  EXPECT_EQ(got.smoothingFactor, want.smoothingFactor);
+  EXPECT_EQ(got.smoothingEnvironment, want.smoothingEnvironment);
+}
+
+class ParParserTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ResetParser();
+    SetHaltHook(ThrowOnHalt);
+  }
+  void TearDown() override {
+    SetHaltHook(nullptr);
+    ResetParser();
+  }
+};
+
+TEST_F(ParParserTest, ExampleEntryYieldsExactlyItsValues) {
+  const std::string path = WriteFixture(
+      "Start              { ; first key frame\r\n"
+      "                     ; #ZR S(10) V(20) R(0)\r\n"
+      "  reset type=mandel corners=-2.5/1.5/-1.5/1.5\r\n"
+      "  params=0/0 maxiter=150 float=y\r\n"
+      "  colors=000<3>fff\\\r\n"
+      "      123\r\n"
+      "  }\r\n");
+  const std::vector<ParEntry> entries = ReadAll(path);
+  ASSERT_EQ(entries.size(), 1u);
+
+  ParEntry want;
+  want.name = "Start";
+  want.type = "mandel";
+  want.xMin = -2.5;
+  want.xMax = 1.5;
+  want.yMin = -1.5;
+  want.yMax = 1.5;
+  want.maxIter = 150;
+  want.otherKeys = "reset float=y ";
+  want.colors = "000<3>fff123";
+  want.holdFrames = 10;
+  want.velocity = 20.0;
+  want.colorRotation = 0.0;
+  ExpectSameEntry(entries[0], want);
+}
+
+std::string Repeat(char c, std::size_t n) { return std::string(n, c); }
+
+// One entry per case; `expect` turns the defaults into what the entry must
+// hold, so every field not named must keep its default.
+struct EntryCase {
+  const char* label;
+  std::string text;
+  void (*expect)(ParEntry&);
+};
+
+const EntryCase kEntryCases[] = {
+    {"key words in mixed case",
+     "a { Corners=-1/1/-2/2 MAXITER=99 Type=Mandel }",
+     [](ParEntry& e) {
+       e.xMin = -1, e.xMax = 1, e.yMin = -2, e.yMax = 2;
+       e.maxIter = 99;
+       e.type = "Mandel";
+     }},
+    {"key words in upper case", "a { CORNERS=-1/1/-2/2 VIDEO=SF7 }",
+     [](ParEntry& e) {
+       e.xMin = -1, e.xMax = 1, e.yMin = -2, e.yMax = 2;
+       e.video = "SF7";
+     }},
+    {"center-mag is not understood", "a { center-mag=-0.5/0/1.2 }",
+     [](ParEntry& e) { e.otherKeys = "center-mag=-0.5/0/1.2 "; }},
+    {"text value takes a brace", "a { type=mandel} }",
+     [](ParEntry& e) { e.type = "mandel}"; }},
+    {"text value ends at a parenthesis", "a { type=ab)cd }",
+     [](ParEntry& e) {
+       e.type = "ab";
+       e.otherKeys = ")cd ";
+     }},
+    {"tab inside a key word", "a { maxiter\t=200 }",
+     [](ParEntry& e) { e.otherKeys = "maxiter\t=200 "; }},
+    {"tab inside a text value", "a { video=F3\tx }",
+     [](ParEntry& e) { e.video = "F3\tx"; }},
+    {"semicolon joined to a word", "a {\n  ;word more\n  }",
+     [](ParEntry& e) { e.otherKeys = ";word more "; }},
+    {"directive line in lower case", "a {\n  ; #zr s(3) v(20)\n  }",
+     [](ParEntry& e) {
+       e.holdFrames = 3;
+       e.velocity = 20.0;
+     }},
+    {"marker without items", "a {\n  ; #ZR\n  }", [](ParEntry&) {}},
+    {"every directive item",
+     "a {\n  ; #ZR S(5) L(take1) R(3.5) V(10) A(2) F(0.5) E(20)\n  }",
+     [](ParEntry& e) {
+       e.holdFrames = 5;
+       e.itemL = "take1";
+       e.colorRotation = 3.5;
+       e.velocity = 10;
+       e.itemA = 2;
+       e.smoothingFactor = 0.5;
+       e.smoothingEnvironment = 20;
+     }},
+    {"blanks after directive values", "a {\n  ;   #ZR S(4 )  V(2.5)   \n  }",
+     [](ParEntry& e) {
+       e.holdFrames = 4;
+       e.velocity = 2.5;
+     }},
+    {"item directly after the marker", "a {\n ; #ZRS(7)\n }",
+     [](ParEntry& e) { e.holdFrames = 7; }},
+    {"empty text in a directive", "a {\n ; #ZR L() S(1)\n }",
+     [](ParEntry& e) { e.holdFrames = 1; }},
+    {"ordinary comment is skipped",
+     "a {\n  ; maxiter=5 is only a remark\n  maxiter=6 }",
+     [](ParEntry& e) { e.maxIter = 6; }},
+    {"wrong marker is an ordinary comment", "a {\n ; #ZX S(3)\n }",
+     [](ParEntry&) {}},
+    {"marker cut by the line end", "a {\n ; #Z\n maxiter=5 }",
+     [](ParEntry& e) { e.maxIter = 5; }},
+    {"semicolon ending its line, next line in column 1",
+     "a {\n  ;\nmaxiter=7 }", [](ParEntry& e) { e.maxIter = 7; }},
+    {"semicolon ending its line, next line indented",
+     "a {\n  ;\n  maxiter=7 }", [](ParEntry& e) { e.maxIter = 7; }},
+    {"semicolon and blank ending its line", "a {\n ; \nmaxiter=7 }",
+     [](ParEntry& e) { e.maxIter = 7; }},
+    {"semicolon with equals sign", "a {\n ;= maxiter=5\n }", [](ParEntry&) {}},
+    {"comment lines with carriage returns",
+     "a {\r\n  ; #ZR S(2)\r\n  ; remark\r\nmaxiter=9\r\n}\r\n",
+     [](ParEntry& e) {
+       e.holdFrames = 2;
+       e.maxIter = 9;
+     }},
+    {"key given twice",
+     "a { params=1/2/3 maxiter=10 params=4 maxiter=20 type=x type=y }",
+     [](ParEntry& e) {
+       e.params[0] = 4, e.params[1] = 2, e.params[2] = 3;
+       e.maxIter = 20;
+       e.type = "y";
+     }},
+    {"single params value", "a { params=0.25 }",
+     [](ParEntry& e) { e.params[0] = 0.25; }},
+    {"four params values", "a { params=1/-2/3e1/.5 }",
+     [](ParEntry& e) {
+       e.params[0] = 1, e.params[1] = -2, e.params[2] = 30, e.params[3] = 0.5;
+     }},
+    {"six corners", "a { corners=-2/2/-1/1/-2.5/-1.5 }",
+     [](ParEntry& e) {
+       e.xMin = -2, e.xMax = 2, e.yMin = -1, e.yMax = 1;
+       e.x3rd = -2.5, e.y3rd = -1.5;
+       e.hasThirdCorner = true;
+     }},
+    {"blank in front of a slash", "a { corners=1 /2 /3 /4 cyclerange=2 /9 }",
+     [](ParEntry& e) {
+       e.xMin = 1, e.xMax = 2, e.yMin = 3, e.yMax = 4;
+       e.cycleLow = 2, e.cycleHigh = 9;
+     }},
+    {"cyclerange and bailout", "a { cyclerange=2/100 bailout=1e3 }",
+     [](ParEntry& e) {
+       e.cycleLow = 2, e.cycleHigh = 100;
+       e.bailout = 1000;
+     }},
+    {"value runs into a line in column 1", "a { float=y\nreset }",
+     [](ParEntry& e) { e.otherKeys = "float=yreset "; }},
+    {"backslash after a backslash is kept", "a { colors=ab\\\n   \\cd }",
+     [](ParEntry& e) { e.colors = "ab\\cd"; }},
+    {"name directly before the brace", "Start{ }",
+     [](ParEntry& e) { e.name = "Start"; }},
+    {"values at their limits",
+     "a { type=" + Repeat('t', 15) + " video=" + Repeat('v', 7) +
+         " colors=" + Repeat('c', 770) + " ; #ZR L(" + Repeat('l', 31) +
+         ") S(32767)\n bailout=1.0000000000000000000000 maxiter=" +
+         "00000000000000000150 }",
+     [](ParEntry& e) {
+       e.type = std::string(15, 't');
+       e.video = std::string(7, 'v');
+       e.colors = std::string(770, 'c');
+       e.itemL = std::string(31, 'l');
+       e.holdFrames = 32767;
+       e.bailout = 1.0;
+     }},
+    {"name and key word at their limits",
+     Repeat('n', 31) + " { " + Repeat('k', 31) + "=1 }",
+     [](ParEntry& e) {
+       e.name = std::string(31, 'n');
+       e.otherKeys = std::string(31, 'k') + "=1 ";
+     }},
+};
+
+TEST_F(ParParserTest, EntriesYieldTheirValues) {
+  int number = 0;
+  for (const EntryCase& c : kEntryCases) {
+    SCOPED_TRACE(c.label);
+    const std::vector<ParEntry> entries = ReadAll(WriteFixture(c.text, number++));
+    ASSERT_EQ(entries.size(), 1u);
+    ParEntry want;
+    want.name = "a";
+    c.expect(want);
+    ExpectSameEntry(entries[0], want);
+  }
+}
+
+TEST_F(ParParserTest, OtherKeysAreCutAtTheirCapacity) {
+  std::string items;
+  std::string written;
+  for (int i = 10; i < 50; ++i) {
+    const std::string item = "key" + std::to_string(i) + "=v";
+    items += item + " ";
+    written += item + " ";
+  }
+  const std::vector<ParEntry> entries =
+      ReadAll(WriteFixture("a { " + items + "maxiter=12 }"));
+  ASSERT_EQ(entries.size(), 1u);
+  EXPECT_EQ(entries[0].otherKeys.Str(), written.substr(0, 256));
+  EXPECT_EQ(entries[0].maxIter, 12);  // items after the cut are still read
+}
+
+TEST_F(ParParserTest, ReadingStopsCleanlyAfterTheLastEntry) {
+  const std::string path = WriteFixture(
+      "first { maxiter=10\n ; #ZR S(2)\n }\r\n\r\n  second { }\n\t \n\x1a"
+      "third { }");
+  OpenParFile(path);
+  ParEntry entry;
+  ASSERT_TRUE(ReadParEntry(entry));
+  EXPECT_EQ(entry.name.Str(), "first");
+  EXPECT_EQ(entry.maxIter, 10);
+  EXPECT_EQ(entry.holdFrames, 2);
+
+  ASSERT_TRUE(ReadParEntry(entry));
+  ParEntry want;
+  want.name = "second";
+  ExpectSameEntry(entry, want);  // nothing carries over from the first
+
+  // The end byte ends the file: the third entry is never read, and later
+  // calls leave the entry alone.
+  for (int call = 0; call < 3; ++call) {
+    ParEntry untouched;
+    untouched.name = "sentinel";
+    untouched.maxIter = 7;
+    EXPECT_FALSE(ReadParEntry(untouched)) << "call " << call;
+    EXPECT_EQ(untouched.name.Str(), "sentinel");
+    EXPECT_EQ(untouched.maxIter, 7);
+  }
+}
+
+TEST_F(ParParserTest, FileWithoutEntriesGivesNone) {
+  const std::string cases[] = {"", "   \r\n\t \n\n", "\x1a{ not read }"};
+  int number = 0;
+  for (const std::string& text : cases) {
+    SCOPED_TRACE(number);
+    OpenParFile(WriteFixture(text, number++));
+    ParEntry entry;
+    entry.name = "sentinel";
+    EXPECT_FALSE(ReadParEntry(entry));
+    EXPECT_FALSE(ReadParEntry(entry));
+    EXPECT_EQ(entry.name.Str(), "sentinel");
+  }
+}
+
+TEST_F(ParParserTest, NothingIsReadWithoutAnOpenFile) {
+  ParEntry entry;
+  entry.name = "sentinel";
+  EXPECT_FALSE(ReadParEntry(entry));
+  EXPECT_EQ(entry.name.Str(), "sentinel");
+
+  OpenParFile(WriteFixture("a { } b { }"));
+  ASSERT_TRUE(ReadParEntry(entry));
+  EXPECT_EQ(entry.name.Str(), "a");
+  ResetParser();
+  EXPECT_FALSE(ReadParEntry(entry));
+  EXPECT_EQ(entry.name.Str(), "a");
+}
+
+TEST_F(ParParserTest, OpeningAgainStartsFromTheTop) {
+  const std::string path = WriteFixture("a { } b { }");
+  OpenParFile(path);
+  ParEntry entry;
+  ASSERT_TRUE(ReadParEntry(entry));
+  OpenParFile(path);
+  ASSERT_TRUE(ReadParEntry(entry));
+  EXPECT_EQ(entry.name.Str(), "a");
+}
+
+struct HaltCase {
+  const char* label;
+  std::string text;
+};
+
+const HaltCase kHaltCases[] = {
+    {"blank before the equals sign", "a { type = mandel }"},
+    {"understood key without a value", "a { maxiter }"},
+    {"comment before the entries", "; remark\na { }\n"},
+    {"comment between the entries", "a { }\n; remark\nb { }\n"},
+    {"comment after the entries", "a { }\n; remark\n"},
+    {"name not followed by a brace", "a b { }"},
+    {"five corners", "a { corners=1/2/3/4/5 }"},
+    {"three corners", "a { corners=1/2/3 }"},
+    {"cyclerange with one value", "a { cyclerange=1 }"},
+    {"real that is no number", "a { bailout=x }"},
+    {"real with two points", "a { params=1.2.3 }"},
+    {"unsigned out of range", "a { maxiter=70000 }"},
+    {"unsigned with a sign", "a { maxiter=-5 }"},
+    {"unknown directive letter", "a {\n ; #ZR Q(1)\n }"},
+    {"blank between letter and parenthesis", "a {\n ; #ZR S (1)\n }"},
+    {"blank after the opening parenthesis", "a {\n ; #ZR S( 1)\n }"},
+    {"directive without closing parenthesis", "a {\n ; #ZR S(1\n }"},
+    {"file ends after a backslash", "a { colors=12\\  \n   "},
+    {"file ends inside an entry", "a { maxiter=5 "},
+    {"file ends in a comment", "a { ; remark"},
+    {"closing brace taken by a text value", "a { type=mandel}\n"},
+    {"name alone", "a"},
+    {"brace alone", "a {"},
+    {"name of 32 characters", Repeat('n', 32) + " { }"},
+    {"key word of 32 characters", "a { " + Repeat('k', 32) + "=1 }"},
+    {"type of 16 characters", "a { type=" + Repeat('t', 16) + " }"},
+    {"video of 8 characters", "a { video=" + Repeat('v', 8) + " }"},
+    {"colors of 771 characters", "a { colors=" + Repeat('c', 771) + " }"},
+    {"directive text of 32 characters",
+     "a {\n ; #ZR L(" + Repeat('l', 32) + ")\n }"},
+    {"real of 25 characters", "a { bailout=1.00000000000000000000000 }"},
+    {"integer of 21 characters", "a { maxiter=000000000000000000150 }"},
+    {"fifth params value", "a { params=1/2/3/4/5 }"},
+    {"negative still frames", "a {\n ; #ZR S(-1)\n }"},
+    {"still frames out of range", "a {\n ; #ZR S(32768)\n }"},
+};
+
+TEST_F(ParParserTest, SyntaxErrorsAndValuesBeyondTheLimitsHalt) {
+  int number = 0;
+  for (const HaltCase& c : kHaltCases) {
+    const std::string path = WriteFixture(c.text, number++);
+    EXPECT_EXIT(ReadAllWithHaltMessageOnStderr(path),
+                ::testing::ExitedWithCode(2), "HALT called")
+        << c.label;
+  }
+}
+
+TEST_F(ParParserTest, MissingFileHalts) {
+  const std::string path = "par_fixture_no_such_file.par";
+  std::remove(path.c_str());
+  EXPECT_EXIT(ReadAllWithHaltMessageOnStderr(path),
+              ::testing::ExitedWithCode(2), "HALT called");
+}
+
+}  // namespace
+}  // namespace zr
