@@ -1,0 +1,396 @@
+#include "par/source_reader.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "engine/error_state.h"
+#include "engine/frame_list.h"
+#include "engine/real_helpers.h"
+#include "lang/language.h"
+#include "par/par_parser.h"
+#include "par/records.h"
+#include "screen/message_window.h"
+#include "screen/screen.h"
+#include "settings/settings.h"
+
+namespace zr {
+namespace {
+
+constexpr const char* kLanguageFile = "source_reader_test.lng";
+constexpr const char* kSourceFile = "source_reader_test.par";
+constexpr const char* kReading = "Reading keys";
+constexpr const char* kRead = "<done>";
+constexpr const char* kNotFound = "Missing: ";
+constexpr const char* kNoWidth = "First view without width";
+constexpr double kTolerance = 1e-12;
+
+void WriteFile(const std::string& name, const std::string& bytes) {
+  std::ofstream out(name, std::ios::binary | std::ios::trunc);
+  out << bytes;
+}
+
+// The text area of the message window, one line per row without trailing
+// blanks, trailing empty lines dropped.
+std::string WindowText() {
+  std::string text;
+  std::string pending;
+  for (int row = 16; row <= 22; ++row) {
+    std::string line = RowText(row).substr(1, 78);
+    line.erase(line.find_last_not_of(' ') + 1);
+    if (row > 16) pending += '\n';
+    pending += line;
+    if (!line.empty()) {
+      text += pending;
+      pending.clear();
+    }
+  }
+  return text;
+}
+
+std::string Number(double x) {
+  char buffer[40];
+  std::snprintf(buffer, sizeof buffer, "%.17g", x);
+  return buffer;
+}
+
+// An entry whose view has its bottom-left corner at the origin, its bottom
+// edge of the given length at the given angle, and a square shape.
+std::string RotatedEntry(const std::string& name, double width, double angle) {
+  const double c = std::cos(angle) * width;
+  const double s = std::sin(angle) * width;
+  // top-left = (-s, c), bottom-right = (c, s), bottom-left = (0, 0)
+  return name + " { corners=" + Number(-s) + "/" + Number(c) + "/" +
+         Number(s) + "/" + Number(c) + "/0/0 }\r\n";
+}
+
+std::vector<const FrameNode*> KeyFrameNodes() {
+  std::vector<const FrameNode*> nodes;
+  for (const FrameNode* n = keyFrames; n != nullptr; n = n->next) {
+    nodes.push_back(n);
+  }
+  return nodes;
+}
+
+void BuildList(FrameNode*& head, int count) {
+  FreeList(head);
+  FrameNode* last = nullptr;
+  for (int i = 0; i < count; ++i) {
+    AppendNode(last);
+    if (head == nullptr) head = last;
+  }
+}
+
+class SourceReaderTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    WriteFile(kLanguageFile, std::string("READING_PARA \"") + kReading +
+                                 "\"\r\nPARA_READ \"" + kRead +
+                                 "\"\r\nPARA_NOT_FOUND \"" + kNotFound +
+                                 "\"\r\nFIRST_WIDTH_0 \"" + kNoWidth +
+                                 "\"\r\n");
+    LoadLanguage(kLanguageFile, 10000);
+  }
+
+  void SetUp() override {
+    ResetParser();
+    FreeList(keyFrames);
+    keyFrameCount = 0;
+    FreeList(frames);
+    FreeList(smoothedFrames);
+    framesAdded = smoothedCount = 0;
+    colorRotationUsed = false;
+    ClearError();
+    SetAllocationLimit(-1);
+    SetDefaultSettings();
+    Settings.ParFilename = kSourceFile;
+    liveBefore_ = LiveNodeCount();
+    OpenWindow();
+  }
+
+  void TearDown() override {
+    SetAllocationLimit(-1);
+    ClearError();
+    ResetParser();
+    FreeList(keyFrames);
+    keyFrameCount = 0;
+    std::remove(kSourceFile);
+  }
+
+  static void OpenWindow() {
+    InitScreen();
+    OpenMessageWindow(0, 15, 79, 23);
+  }
+
+  static void ReadFrom(const std::string& content) {
+    WriteFile(kSourceFile, content);
+    ReadSourcePar();
+  }
+
+  long liveBefore_ = 0;
+};
+
+struct ExpectedNode {
+  double centreX, centreY, size, angle;
+};
+
+TEST_F(SourceReaderTest, ViewsBecomeKeyFrames) {
+  struct Case {
+    const char* name;
+    std::string file;
+    double firstWidth, firstHeight;
+    std::vector<ExpectedNode> nodes;
+  };
+  const Case cases[] = {
+      {"one upright entry", "a { corners=-2/2/-1.5/1.5 }\r\n", 4.0, 3.0,
+       {{0.0, 0.0, 1.0, 0.0}}},
+      {"second entry of half the width",
+       "a { corners=-2/2/-1.5/1.5 }\r\nb { corners=-1/1/-0.75/0.75 }\r\n",
+       4.0, 3.0, {{0.0, 0.0, 1.0, 0.0}, {0.0, 0.0, 0.5, 0.0}}},
+      {"off-centre views",
+       "a { corners=0/2/1/3 }\r\nb { corners=-3/-1/-4/-3 }\r\n", 2.0, 2.0,
+       {{1.0, 2.0, 1.0, 0.0}, {-2.0, -3.5, 1.0, 0.0}}},
+      {"no corners gives the default view", "a { maxiter=100 }\r\n", 4.0, 3.0,
+       {{-0.5, 0.0, 1.0, 0.0}}},
+      {"xMax below xMin is turned half round",
+       "a { corners=2/-2/-1.5/1.5 }\r\n", 4.0, 3.0, {{0.0, 0.0, 1.0, kPi}}},
+      {"angles just either side of zero",
+       RotatedEntry("a", 2.0, 0.1) + RotatedEntry("b", 1.0, kTwoPi - 0.1),
+       2.0, 2.0,
+       {{(-std::sin(0.1) * 2 + std::cos(0.1) * 2) / 2,
+         (std::sin(0.1) * 2 + std::cos(0.1) * 2) / 2, 1.0, 0.1},
+        {(std::sin(0.1) + std::cos(0.1)) / 2,
+         (-std::sin(0.1) + std::cos(0.1)) / 2, 0.5, -0.1}}},
+      {"a full turn in three steps keeps counting",
+       RotatedEntry("a", 1.0, 0.0) + RotatedEntry("b", 1.0, 2.5) +
+           RotatedEntry("c", 1.0, 5.0) + RotatedEntry("d", 1.0, 1.2),
+       1.0, 1.0,
+       {{0.5, 0.5, 1.0, 0.0},
+        {(-std::sin(2.5) + std::cos(2.5)) / 2,
+         (std::sin(2.5) + std::cos(2.5)) / 2, 1.0, 2.5},
+        {(-std::sin(5.0) + std::cos(5.0)) / 2,
+         (std::sin(5.0) + std::cos(5.0)) / 2, 1.0, 5.0},
+        {(-std::sin(1.2) + std::cos(1.2)) / 2,
+         (std::sin(1.2) + std::cos(1.2)) / 2, 1.0, 1.2 + kTwoPi}}},
+      {"a first view beyond half a turn ends near zero",
+       RotatedEntry("a", 1.0, 4.0), 1.0, 1.0,
+       {{(-std::sin(4.0) + std::cos(4.0)) / 2,
+         (std::sin(4.0) + std::cos(4.0)) / 2, 1.0, 4.0 - kTwoPi}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ReadFrom(c.file);
+    EXPECT_FALSE(ErrorFlag);
+    EXPECT_NEAR(firstWidth, c.firstWidth, kTolerance);
+    EXPECT_NEAR(firstHeight, c.firstHeight, kTolerance);
+    std::vector<const FrameNode*> nodes = KeyFrameNodes();
+    ASSERT_EQ(nodes.size(), c.nodes.size());
+    EXPECT_EQ(keyFrameCount, c.nodes.size());
+    EXPECT_EQ(nodes[0]->size, 1.0) << "the first size is exact";
+    for (std::size_t i = 0; i < nodes.size(); ++i) {
+      SCOPED_TRACE("node " + std::to_string(i));
+      EXPECT_NEAR(nodes[i]->centreX, c.nodes[i].centreX, kTolerance);
+      EXPECT_NEAR(nodes[i]->centreY, c.nodes[i].centreY, kTolerance);
+      EXPECT_NEAR(nodes[i]->size, c.nodes[i].size, kTolerance);
+      EXPECT_NEAR(nodes[i]->angle, c.nodes[i].angle, kTolerance);
+    }
+  }
+}
+
+TEST_F(SourceReaderTest, EntryValuesTravelWithTheNode) {
+  ReadFrom(
+      "first { type=julia maxiter=300 bailout=16 params=0.25/-0.5/1/2\r\n"
+      "  float=y ; #ZR S(4) V(20) R(3)\r\n"
+      "  }\r\n"
+      "second { corners=-1/1/-1/1 }\r\n");
+  std::vector<const FrameNode*> nodes = KeyFrameNodes();
+  ASSERT_EQ(nodes.size(), 2u);
+  const FrameNode& a = *nodes[0];
+  EXPECT_EQ(a.maxIter, 300);
+  EXPECT_EQ(a.bailout, 16.0);
+  EXPECT_EQ(a.params[0], 0.25);
+  EXPECT_EQ(a.params[1], -0.5);
+  EXPECT_EQ(a.params[2], 1.0);
+  EXPECT_EQ(a.params[3], 2.0);
+  EXPECT_EQ(a.holdFrames, 4);
+  EXPECT_EQ(a.velocity, 20.0);
+  EXPECT_EQ(a.colorRotation, 3.0);
+  const FrameNode& b = *nodes[1];
+  EXPECT_EQ(b.maxIter, 150);
+  EXPECT_EQ(b.holdFrames, -1);
+  EXPECT_EQ(b.velocity, -1.0);
+  EXPECT_EQ(b.colorRotation, 0.0);
+  EXPECT_NEAR(b.size, 0.5, kTolerance);
+  // The first entry is kept whole.
+  EXPECT_EQ(firstEntry.name, "first");
+  EXPECT_EQ(firstEntry.type, "julia");
+  EXPECT_EQ(firstEntry.otherKeys, "float=y ");
+  EXPECT_EQ(firstEntry.velocity, 20.0);
+}
+
+TEST_F(SourceReaderTest, ColourRotationIsNoted) {
+  struct Case {
+    const char* name;
+    std::string file;
+    bool usedBefore;
+    bool usedAfter;
+  };
+  const Case cases[] = {
+      {"R(3) in a later entry",
+       "a { maxiter=10 }\r\nb { ; #ZR R(3)\r\n }\r\n", false, true},
+      {"R(0) only", "a { ; #ZR R(0)\r\n }\r\n", false, false},
+      {"no directive", "a { maxiter=10 }\r\n", false, false},
+      {"a negative rotation", "a { ; #ZR R(-2.5)\r\n }\r\n", false, true},
+      {"an earlier rotation is not forgotten", "a { ; #ZR R(0)\r\n }\r\n",
+       true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    colorRotationUsed = c.usedBefore;
+    ReadFrom(c.file);
+    EXPECT_EQ(colorRotationUsed, c.usedAfter);
+  }
+}
+
+TEST_F(SourceReaderTest, NamesAreListedThenTheReadingIsReported) {
+  BuildList(frames, 3);
+  framesAdded = 2;
+  BuildList(smoothedFrames, 2);
+  smoothedCount = 2;
+  ReadFrom(
+      "a { corners=-2/2/-1.5/1.5 }\r\n"
+      "b { corners=-1/1/-1/1 }\r\n"
+      "c { corners=-0.5/0.5/-0.5/0.5 }\r\n");
+  EXPECT_EQ(WindowText(),
+            std::string("\n") + kReading + "\na, b, c, " + kRead);
+  EXPECT_EQ(CellAt(1, 18).attr, 0x70) << "black on light grey";
+  EXPECT_EQ(keyFrameCount, 3);
+  EXPECT_EQ(frames, nullptr);
+  EXPECT_EQ(smoothedFrames, nullptr);
+  EXPECT_EQ(framesAdded, 0);
+  EXPECT_EQ(smoothedCount, 0);
+  EXPECT_EQ(LiveNodeCount(), liveBefore_ + 3) << "only the key frames live";
+  ParEntry after;
+  EXPECT_FALSE(ReadParEntry(after)) << "the file is read to its end";
+}
+
+TEST_F(SourceReaderTest, MissingFileKeepsTheEarlierKeyFrames) {
+  ReadFrom("a { corners=-2/2/-1.5/1.5 }\r\nb { corners=-1/1/-1/1 }\r\n");
+  ASSERT_EQ(keyFrameCount, 2);
+  const FrameNode* head = keyFrames;
+  BuildList(frames, 2);
+  framesAdded = 1;
+  OpenWindow();
+  Settings.ParFilename = "source_reader_test_missing.par";
+  ReadSourcePar();
+  EXPECT_EQ(WindowText(), std::string("\n") + kNotFound +
+                              "source_reader_test_missing.par");
+  EXPECT_EQ(keyFrameCount, 2);
+  EXPECT_EQ(keyFrames, head);
+  EXPECT_EQ(KeyFrameNodes().size(), 2u);
+  EXPECT_EQ(firstEntry.name, "a");
+  EXPECT_EQ(firstWidth, 4.0);
+  EXPECT_EQ(frames, nullptr) << "the frame lists are emptied all the same";
+  EXPECT_EQ(framesAdded, 0);
+}
+
+TEST_F(SourceReaderTest, FirstViewWithoutWidthIsRefused) {
+  struct Case {
+    const char* name;
+    std::string file;
+    std::string names;  // as listed before the refusal, trailing blank cut
+  };
+  const Case cases[] = {
+      {"upright, xMax equal to xMin",
+       "a { corners=1/1/-1/1 }\r\nb { corners=-1/1/-1/1 }\r\n", "a,"},
+      {"third corner on the bottom-right corner",
+       "a { corners=-1/1/-1/1/1/-1 }\r\n", "a,"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ReadFrom("old { corners=-2/2/-1.5/1.5 }\r\n");
+    ASSERT_EQ(keyFrameCount, 1);
+    OpenWindow();
+    ReadFrom(c.file);
+    EXPECT_EQ(WindowText(), std::string("\n") + kReading + "\n" + c.names +
+                                "\n" + kNoWidth);
+    EXPECT_EQ(keyFrameCount, 0);
+    EXPECT_EQ(keyFrames, nullptr);
+    EXPECT_EQ(LiveNodeCount(), liveBefore_);
+    EXPECT_FALSE(ErrorFlag);
+    ParEntry after;
+    EXPECT_FALSE(ReadParEntry(after)) << "the parser is left closed";
+  }
+}
+
+TEST_F(SourceReaderTest, NodeThatCannotBeHadDropsTheKeyFrames) {
+  const std::string file =
+      "a { corners=-2/2/-1.5/1.5 }\r\nb { corners=-1/1/-1/1 }\r\n"
+      "c { corners=-0.5/0.5/-0.5/0.5 }\r\n";
+  struct Case {
+    long allocations;
+    std::string names;  // trailing blank cut
+  };
+  const Case cases[] = {{0, "a,"}, {1, "a, b,"}, {2, "a, b, c,"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE("allocations " + std::to_string(c.allocations));
+    ReadFrom("old { corners=-2/2/-1.5/1.5 }\r\n");
+    ASSERT_EQ(keyFrameCount, 1);
+    OpenWindow();
+    SetAllocationLimit(c.allocations);
+    ReadFrom(file);
+    SetAllocationLimit(-1);
+    EXPECT_TRUE(ErrorFlag);
+    EXPECT_EQ(ErrorText, kHeapOverflow);
+    EXPECT_EQ(keyFrameCount, 0);
+    EXPECT_EQ(keyFrames, nullptr);
+    EXPECT_EQ(LiveNodeCount(), liveBefore_) << "no node is left behind";
+    EXPECT_EQ(WindowText(), std::string("\n") + kReading + "\n" + c.names);
+    ParEntry after;
+    EXPECT_FALSE(ReadParEntry(after)) << "the parser is left closed";
+    ClearError();
+  }
+}
+
+TEST_F(SourceReaderTest, EarlierPendingErrorDoesNotStopTheReading) {
+  RaiseError("something else");
+  ReadFrom("a { corners=-2/2/-1.5/1.5 }\r\nb { corners=-1/1/-1/1 }\r\n");
+  EXPECT_EQ(keyFrameCount, 2);
+  EXPECT_EQ(KeyFrameNodes().size(), 2u);
+  EXPECT_EQ(ErrorText, "something else");
+}
+
+// One entry more than a 16-bit counter can count is refused like exhausted
+// memory instead of wrapping the count.
+TEST_F(SourceReaderTest, FileBeyondTheNodeLimitIsRefused) {
+  std::string file;
+  file.reserve(1300000);
+  for (unsigned i = 0; i <= kMaxListNodes; ++i) {
+    file += "e" + std::to_string(i) + " { }\r\n";
+  }
+  ReadFrom(file);
+  EXPECT_TRUE(ErrorFlag);
+  EXPECT_EQ(keyFrameCount, 0);
+  EXPECT_EQ(keyFrames, nullptr);
+  EXPECT_EQ(firstEntry.name, "e0") << "the first entry is not replaced";
+  EXPECT_EQ(LiveNodeCount(), liveBefore_);
+}
+
+TEST_F(SourceReaderTest, FileAtTheNodeLimitIsRead) {
+  std::string file;
+  file.reserve(1300000);
+  for (unsigned i = 0; i < kMaxListNodes; ++i) {
+    file += "e" + std::to_string(i) + " { }\r\n";
+  }
+  ReadFrom(file);
+  EXPECT_FALSE(ErrorFlag);
+  EXPECT_EQ(keyFrameCount, kMaxListNodes);
+  EXPECT_EQ(KeyFrameNodes().size(), kMaxListNodes);
+}
+
+}  // namespace
+}  // namespace zr
