@@ -1,0 +1,18 @@
+#include "shell/error_report.h"
+
+#include "engine/error_state.h"
+#include "screen/message_window.h"
+#include "screen/sound.h"
+
+namespace zr {
+
+bool ReportPendingError() {
+  if (!ErrorFlag) return false;
+  WriteText(ErrorText);
+  WriteText(std::string_view(&kLineEnd, 1));
+  ClearError();
+  ErrorTone();
+  return true;
+}
+
+}  // namespace zr

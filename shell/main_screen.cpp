@@ -1,0 +1,263 @@
+#include "shell/main_screen.h"
+
+#include "engine/calculate.h"
+#include "engine/error_state.h"
+#include "engine/frame_list.h"
+#include "engine/smooth.h"
+#include "lang/language.h"
+#include "output/animation_writer.h"
+#include "par/records.h"
+#include "par/source_reader.h"
+#include "screen/keyboard.h"
+#include "screen/message_window.h"
+#include "screen/screen.h"
+#include "screen/sound.h"
+#include "settings/settings.h"
+#include "shell/error_report.h"
+#include "shell/settings_editor.h"
+#include "shell/settings_lines.h"
+
+namespace zr {
+namespace {
+
+constexpr std::string_view kLineEndText(&kLineEnd, 1);
+constexpr const char* kTitle = "ZOOMREEL Version 2.3";
+constexpr int kTitleColumn = 30;
+
+constexpr int kMenuItemCount = 6;
+enum MenuItem { kCalc, kSmoo, kSave, kDefa, kInfo, kQuit };
+
+struct MenuEntry {
+  const char* textKey;
+  const char* hintKey;
+  const char* statusKey;  // shown while the command runs, or none
+  bool selectableOnEntry;
+};
+
+const MenuEntry kMenu[kMenuItemCount] = {
+    {"MNU_CALC", "MNU_H0", nullptr, true},
+    {"MNU_SMOO", "MNU_H1", "MNU_RES0", false},
+    {"MNU_SAVE", "MNU_H2", "MNU_RES1", false},
+    {"MNU_DEFA", "MNU_H3", "MNU_RES2", true},
+    {"MNU_INFO", "MNU_H4", nullptr, true},
+    {"MNU_QUIT", "MNU_H5", nullptr, true},
+};
+
+const char* const kContactLines[] = {
+    "Made for fractal animators by the ZOOMREEL developers.",
+    "Questions, bug reports and ideas: see README.md of your copy.",
+    "Free to use and share. Happy zooming!",
+};
+
+struct MenuState {
+  Text<31> texts[kMenuItemCount];
+  bool selectable[kMenuItemCount];
+  int totalLength = 0;
+  int selection = kCalc;
+};
+
+void ClearMenuRow() {
+  TextColor(kBlack);
+  TextBackground(kLightGrey);
+  ClearRect(0, kMenuRow, kScreenColumns - 1, kMenuRow);
+}
+
+void DrawMenu(const MenuState& menu) {
+  int column = 40 - menu.totalLength / 2;
+  if (column < 0) column = 0;
+  GotoXY(column, kMenuRow);
+  ClearMenuRow();
+  for (int item = 0; item < kMenuItemCount; ++item) {
+    if (item == menu.selection) {
+      TextColor(kYellow);
+      TextBackground(kBlue);
+    } else if (menu.selectable[item]) {
+      TextColor(kBlack);
+      TextBackground(kCyan);
+    } else {
+      TextColor(kBrown);
+      TextBackground(kCyan);
+    }
+    // Texts too long for the row are cut rather than wrapped onto the
+    // message window.
+    for (char c : menu.texts[item].View()) {
+      int x, y;
+      WhereXY(x, y);
+      if (y != kMenuRow) break;
+      WriteChar(c);
+    }
+  }
+}
+
+void RunCalc(MenuState& menu) {
+  ReadSourcePar();
+  if (ReportPendingError()) return;
+  if (keyFrameCount == 0) return;
+  CalculateFrames();
+  if (ErrorFlag) {
+    FreeList(frames);
+    framesAdded = 0;
+    ReportPendingError();
+    return;
+  }
+  menu.selectable[kSmoo] = true;
+  menu.selectable[kSave] = true;
+  SuccessChime();
+}
+
+void RunSmoo() {
+  SmoothFrames();
+  if (ErrorFlag) {
+    FreeList(smoothedFrames);
+    smoothedCount = 0;
+    ReportPendingError();
+    return;
+  }
+  SuccessChime();
+}
+
+void RunSave() {
+  const FrameNode* list = smoothedFrames;
+  if (smoothedCount == 0) {
+    // An earlier smoothing run may have used up the frame list; the files
+    // must hold the whole animation.
+    EnsureCompleteFrames();
+    if (ErrorFlag) {
+      FreeList(frames);
+      framesAdded = 0;
+      ReportPendingError();
+      return;
+    }
+    list = frames;
+  }
+  if (WriteAnimation(Settings.AniParFilename.View(), list)) {
+    SuccessChime();
+  } else {
+    ErrorTone();
+  }
+}
+
+void RunCommand(MenuState& menu) {
+  const MenuEntry& entry = kMenu[menu.selection];
+  if (entry.statusKey) ShowStatus(entry.statusKey);
+  switch (menu.selection) {
+    case kCalc:
+      RunCalc(menu);
+      break;
+    case kSmoo:
+      RunSmoo();
+      break;
+    case kSave:
+      RunSave();
+      break;
+    case kDefa:
+      if (!SaveSettings()) ErrorTone();
+      break;
+    case kInfo:
+      TextColor(kBlack);
+      TextBackground(kLightGrey);
+      WriteText(kLineEndText);
+      ShowInfo();
+      break;
+    default:
+      break;
+  }
+}
+
+}  // namespace
+
+void ShowInfo() {
+  TextColor(kBlack);
+  TextBackground(kLightGrey);
+  WriteText(kTitle);
+  WriteText(kLineEndText);
+  for (const char* line : kContactLines) {
+    WriteText(line);
+    WriteText(kLineEndText);
+  }
+}
+
+bool CommandMenu() {
+  MenuState menu;
+  for (int item = 0; item < kMenuItemCount; ++item) {
+    GetLangText(kMenu[item].textKey, menu.texts[item]);
+    menu.selectable[item] = kMenu[item].selectableOnEntry;
+    menu.totalLength += static_cast<int>(menu.texts[item].Length());
+  }
+  for (;;) {
+    DrawMenu(menu);
+    ShowStatus(kMenu[menu.selection].hintKey);
+    GotoXY(kScreenColumns, kScreenRows - 1);
+    lastKey = ReadKey();
+    if (lastKey == kKeyEnter) {
+      ClearMenuRow();
+      if (menu.selection == kQuit) {
+        quitFlag = true;
+        return false;
+      }
+      RunCommand(menu);
+    } else if (lastKey == ' ') {
+      menu.selection = (menu.selection + 1) % kMenuItemCount;
+    } else if (lastKey == kKeyExtended) {
+      lastKey = ReadKey();
+      switch (lastKey) {
+        case kScanRight:
+          do {
+            menu.selection = (menu.selection + 1) % kMenuItemCount;
+          } while (!menu.selectable[menu.selection]);
+          break;
+        case kScanLeft:
+          do {
+            menu.selection =
+                menu.selection > 0 ? menu.selection - 1 : kMenuItemCount - 1;
+          } while (!menu.selectable[menu.selection]);
+          break;
+        case kScanUp:
+          ClearMenuRow();
+          return true;
+        case kScanAltX:
+          quitFlag = true;
+          return true;
+        default:
+          break;
+      }
+    }
+  }
+}
+
+void MainScreen() {
+  TextBackground(kLightGrey);
+  ClearRect(0, 0, kScreenColumns - 1, kScreenRows - 1);
+  TextBackground(kBlue);
+  TextColor(kYellow);
+  ClearRect(0, 0, kScreenColumns - 1, 0);
+  WriteStringAt(kTitleColumn, 0, kTitle);
+  TextBackground(kGreen);
+  ClearRect(0, kScreenRows - 1, kScreenColumns - 1, kScreenRows - 1);
+
+  TextColor(kBlack);
+  TextBackground(kLightGrey);
+  for (int line = 0; line < kSettingsLineCount; ++line) {
+    GotoXY(kPromptColumn, kFirstSettingsRow + line);
+    WriteLangText(LineInfo(line).promptKey, WriteChar);
+  }
+  OpenMessageWindow(0, 15, 79, 23);
+  LoadSettings();
+  for (int line = 0; line < kSettingsLineCount; ++line) ShowSettingValue(line);
+  ShowInfo();
+
+  int focus = 0;
+  quitFlag = false;
+  while (!quitFlag) {
+    ShowLineHint(focus);
+    GotoXY(kValueColumn, kFirstSettingsRow + focus);
+    bool moveUp = focus < kMenuLine ? EditSettingLine(focus) : CommandMenu();
+    if (moveUp && focus > 0) {
+      --focus;
+    } else if (!moveUp && focus < kMenuLine) {
+      ++focus;
+    }
+  }
+}
+
+}  // namespace zr

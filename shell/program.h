@@ -1,0 +1,24 @@
+// The program's frame: start-up, title screen, main body and ending.
+#ifndef ZOOMREEL_SHELL_PROGRAM_H
+#define ZOOMREEL_SHELL_PROGRAM_H
+
+namespace zr {
+
+inline constexpr const char* kLanguageFileName = "zoomreel.lng";
+inline constexpr unsigned kLanguageStoreSize = 10000;
+
+// Sets up the state of every module, parts that others depend on first:
+// screen state and its snapshot, error state, the command-line keys, the
+// parser and the palette. The terminal (if any) is started by the caller.
+void StartUp(int argc, char** argv);
+
+// Draws the title screen and waits for one key (an extended key whole).
+void TitleScreen();
+
+// Language file, title screen, empty frame lists, main screen, then the
+// cleared screen. Returns when the user has quit.
+void RunMainBody();
+
+}  // namespace zr
+
+#endif  // ZOOMREEL_SHELL_PROGRAM_H

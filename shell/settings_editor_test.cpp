@@ -1,0 +1,251 @@
+#include "shell/settings_editor.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "lang/language.h"
+#include "screen/keyboard.h"
+#include "screen/message_window.h"
+#include "screen/screen.h"
+#include "settings/settings.h"
+
+namespace zr {
+namespace {
+
+std::string Ext(char scan) { return std::string(1, '\0') + scan; }
+const std::string kUp = Ext(kScanUp);
+const std::string kDown = Ext(kScanDown);
+const std::string kLeft = Ext(kScanLeft);
+const std::string kRight = Ext(kScanRight);
+const std::string kHome = Ext(kScanHome);
+const std::string kEnd = Ext(kScanEnd);
+const std::string kDel = Ext(kScanDel);
+const std::string kAltX = Ext(kScanAltX);
+const std::string kEnter(1, kKeyEnter);
+const std::string kEsc(1, kKeyEsc);
+const std::string kBack(1, kKeyBackspace);
+
+class SettingsEditorTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    LoadLanguage(ZR_SOURCE_DIR "/demo/zoomreel.lng", 10000);
+    InitScreen();
+    TextBackground(kLightGrey);
+    ClearRect(0, 0, 79, 24);
+    OpenMessageWindow(0, 15, 79, 23);
+    ClearKeyQueue();
+    SetDefaultSettings();
+    quitFlag = false;
+  }
+  void TearDown() override { ClearKeyQueue(); }
+
+  // Runs the editor of one line on the given keys; returns move-up.
+  bool Edit(int line, const std::string& keys) {
+    QueueKeys(keys);
+    return EditSettingLine(line);
+  }
+  std::string StatusLine() { return RowText(24).substr(1, 60); }
+  std::string WindowText() {
+    std::string all;
+    for (int row = 16; row <= 22; ++row) all += RowText(row).substr(1, 78);
+    return all;
+  }
+};
+
+TEST_F(SettingsEditorTest, ShortFieldKeys) {
+  struct Case {
+    const char* name;
+    int line;
+    const char* before;
+    std::string keys;
+    const char* after;
+    bool moveUp;
+  } cases[] = {
+      {"first printable replaces", 1, "APROACH.BAT", "x" + kEnter, "x", false},
+      {"Right first inserts", 1, "APROACH.BAT", kRight + "x" + kDown, "AxPROACH.BAT", false},
+      {"full field replaces last", 3, "APR", kEnd + "x" + "y" + kEnter, "APy", false},
+      {"Backspace at 0 does nothing", 1, "AB", kBack + kEnter, "AB", false},
+      {"Del at end does nothing", 1, "AB", kEnd + kDel + kEnter, "AB", false},
+      {"Backspace deletes left", 1, "ABC", kEnd + kBack + kEnter, "AB", false},
+      {"Del deletes under cursor", 1, "ABC", kHome + kDel + kEnter, "BC", false},
+      {"Left then insert", 1, "ABC", kEnd + kLeft + "x" + kEnter, "ABxC", false},
+      {"Esc restores entry value", 1, "ABC", "zz" + kBack + kEsc, "ABC", false},
+      {"Up moves up", 4, "C:\\FRACTINT", kUp, "C:\\FRACTINT", true},
+      {"blank is printable", 3, "APR", std::string(" ") + kEnter, " ", false},
+  };
+  for (const Case& c : cases) {
+    SetDefaultSettings();
+    LineValue(c.line).Assign(c.before);
+    bool up = Edit(c.line, c.keys);
+    EXPECT_EQ(LineValue(c.line).View(), c.after) << c.name;
+    EXPECT_EQ(up, c.moveUp) << c.name;
+  }
+}
+
+TEST_F(SettingsEditorTest, FieldIsWhiteOnBlueUntilTheFirstKey) {
+  Settings.BATFilename = "AB";
+  QueueKeys(kEnter);
+  GotoXY(kValueColumn, 3);
+  // Stop after the first redraw: look at the cells the editor drew before
+  // it read its key, by reading them from a key source that inspects them.
+  static Cell seenValue, seenFiller;
+  SetKeySource(+[]() -> char {
+    seenValue = CellAt(kValueColumn, 3);
+    seenFiller = CellAt(kValueColumn + 2, 3);
+    return kKeyEnter;
+  });
+  ClearKeyQueue();
+  EditSettingLine(1);
+  SetKeySource(nullptr);
+  EXPECT_EQ(seenValue.ch, 'A');
+  EXPECT_EQ(seenValue.attr, kWhite + kBlue * 16);
+  EXPECT_EQ(seenFiller.ch, 0xF9);
+  EXPECT_EQ(seenFiller.attr, kBlack + kLightGrey * 16);
+  // After the key the value is black on light grey.
+  EXPECT_EQ(CellAt(kValueColumn, 3).attr, kBlack + kLightGrey * 16);
+}
+
+TEST_F(SettingsEditorTest, LongFieldEndOn700CharactersShowsTheTail) {
+  std::string value;
+  for (int i = 0; i < 700; ++i) value += static_cast<char>('A' + i % 26);
+  Settings.Colors = value;
+  static int cursorX, cursorY;
+  static std::string row;
+  static Cell leftMarker;
+  QueueKeys(kEnd);
+  SetKeySource(+[]() -> char {
+    WhereXY(cursorX, cursorY);
+    row = RowText(9);
+    leftMarker = CellAt(35, 9);
+    return kKeyEnter;
+  });
+  EditSettingLine(7);
+  SetKeySource(nullptr);
+  EXPECT_EQ(row.substr(36, 35), value.substr(665, 35));
+  EXPECT_EQ(cursorX, 36 + 35);
+  EXPECT_EQ(cursorY, 9);
+  EXPECT_EQ(leftMarker.ch, 0x11);
+  EXPECT_EQ(leftMarker.attr & 0x0F, kRed);
+  EXPECT_EQ(Settings.Colors.View(), value);
+}
+
+TEST_F(SettingsEditorTest, LongFieldStopsTakingCharactersAt780) {
+  std::string value(779, 'a');
+  Settings.Colors = value;
+  EXPECT_FALSE(Edit(7, kEnd + "bcd" + kEnter));
+  EXPECT_EQ(Settings.Colors.Length(), 780u);
+  EXPECT_EQ(Settings.Colors.View().substr(778), "ab");
+  // Near the end the view shows the last 40 indexes.
+  EXPECT_EQ(RowText(9).substr(36, 40), Settings.Colors.View().substr(740, 40));
+}
+
+TEST_F(SettingsEditorTest, LongFieldEscRestoresAllOfALongValue) {
+  std::string value(300, 'q');
+  Settings.Colors = value;
+  EXPECT_FALSE(Edit(7, "xyz" + kEsc));
+  EXPECT_EQ(Settings.Colors.View(), value);
+  // The display shows the start again with the marker for more.
+  EXPECT_EQ(RowText(9).substr(36, 40), std::string(40, 'q'));
+  EXPECT_EQ(CellAt(76, 9).ch, 0x10);
+}
+
+TEST_F(SettingsEditorTest, ShowSettingValueMarksLongValuesAndFillsShortOnes) {
+  Settings.addPar = std::string(41, 'r');
+  Settings.PicName = "";
+  ShowSettingValue(11);
+  ShowSettingValue(3);
+  EXPECT_EQ(RowText(13).substr(36, 40), std::string(40, 'r'));
+  EXPECT_EQ(CellAt(76, 13).ch, 0x10);
+  EXPECT_EQ(CellAt(76, 13).attr, kRed + kLightGrey * 16);
+  EXPECT_EQ(RowText(5).substr(36, 4), std::string(3, '\xF9') + " ");
+}
+
+TEST_F(SettingsEditorTest, NumberLineKeepsFocusUntilTheTextIsANumber) {
+  static std::string statusWhenAsked;
+  static int asks;
+  asks = 0;
+  // "abc" Enter fails; then the editor runs again: the key source sees the
+  // status line showing the message, and types a valid number.
+  QueueKeys("abc" + kEnter);
+  SetKeySource(+[]() -> char {
+    ++asks;
+    if (asks == 1) statusWhenAsked = RowText(24);
+    static const char kRest[] = {'1', '2', kKeyEnter};
+    return kRest[(asks - 1) % 3];
+  });
+  EXPECT_FALSE(EditSettingLine(8));
+  SetKeySource(nullptr);
+  EXPECT_NE(statusWhenAsked.find(std::string(LangText("NOREAL"))), std::string::npos);
+  EXPECT_EQ(Settings.AnimationVelocity.View(), "12");
+  EXPECT_DOUBLE_EQ(Settings.AnimationVelocityValue, 0.12);
+}
+
+TEST_F(SettingsEditorTest, NumberChecksReplaceOutOfRangeValues) {
+  struct Case {
+    int line;
+    const char* velocity;  // line 8 text typed first
+    const char* typed;
+    const char* text;
+    double value;
+    const char* messageKey;
+  } cases[] = {
+      {9, "10.0", "50.0", "50.0", 0.5, nullptr},
+      {9, "10.0", "1000", "5.0", 0.05, "SME_SMALL100ANV"},
+      {9, "10.0", "0", "10.0", 0.1, "SME_BIGGER_0"},
+      {9, "10.0", "-3", "10.0", 0.1, "SME_BIGGER_0"},
+      {10, "10.0", "0", "3.0", 3.0, "SMF_BIGGER_0"},
+      {10, "10.0", "2.5", "2.5", 2.5, nullptr},
+      {8, "10.0", "0", "10.0", 0.1, "ANV_BIGGER_0"},
+      {8, "10.0", "-5", "10.0", 0.1, "ANV_BIGGER_0"},
+      {8, "10.0", "20", "20", 0.2, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string("line ") + std::to_string(c.line) + " typed " + c.typed);
+    OpenMessageWindow(0, 15, 79, 23);
+    TextBackground(kLightGrey);
+    ClearRect(1, 16, 78, 22);
+    Edit(8, c.velocity + kEnter);
+    OpenMessageWindow(0, 15, 79, 23);
+    ClearRect(1, 16, 78, 22);
+    Edit(c.line, c.typed + kEnter);
+    EXPECT_EQ(LineValue(c.line).View(), c.text);
+    double value = c.line == 8   ? Settings.AnimationVelocityValue
+                   : c.line == 9 ? Settings.SmoothingEnviromentValue
+                                 : Settings.SmoothingFaktorValue;
+    EXPECT_DOUBLE_EQ(value, c.value);
+    if (c.messageKey) {
+      std::string message(LangText(c.messageKey));
+      EXPECT_NE(WindowText().find(message.substr(0, 40)), std::string::npos);
+    } else {
+      EXPECT_EQ(WindowText(), std::string(7 * 78, ' '));
+    }
+  }
+}
+
+TEST_F(SettingsEditorTest, AltXSetsTheQuitFlag) {
+  EXPECT_FALSE(Edit(2, kAltX));
+  EXPECT_TRUE(quitFlag);
+}
+
+TEST_F(SettingsEditorTest, F1OnThePictureNameLineOnlyBreaksTheLine) {
+  WriteText("before");
+  Edit(3, Ext(kScanF1) + kEnter);
+  WriteText("after");
+  EXPECT_EQ(RowText(16).substr(1, 7), "before ");
+  EXPECT_EQ(RowText(17).substr(1, 6), "after ");
+  EXPECT_EQ(Settings.PicName.View(), "APR");
+}
+
+TEST_F(SettingsEditorTest, F1ShowsTheLineHelpTextAndPutsTheHintBack) {
+  // Spare keys answer a paging pause, should the help text need one.
+  Edit(5, Ext(kScanF1) + kEnter + kEnter + kEnter);
+  std::string help(LangText("HELP_TYPE"));
+  std::string firstLine = help.substr(0, help.find(kLineEnd));
+  EXPECT_NE(WindowText().find(firstLine.substr(0, 30)), std::string::npos);
+  std::string hint(LangText("COMM_5"));
+  EXPECT_EQ(RowText(24).substr(1, hint.size()), hint);
+}
+
+}  // namespace
+}  // namespace zr
