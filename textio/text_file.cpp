@@ -15,9 +15,10 @@ namespace {
 
 constexpr unsigned char kEndOfFileByte = 0x1A;
 
-// Temporary files still being written. On an abnormal end (orderly stop,
-// signal) they are removed so that nothing half-written stays behind; the
-// targets are untouched because they are only ever replaced by rename.
+// Temporary files still being written. On every end of the program through
+// the end actions (the orderly stop included) they are removed so that
+// nothing half-written stays behind; the targets are untouched because they
+// are only ever replaced by rename.
 constexpr int kMaxOpenWriters = 8;
 char temporaryPaths[kMaxOpenWriters][4096];
 bool temporaryInUse[kMaxOpenWriters];
@@ -50,13 +51,27 @@ void UnregisterTemporary(int slot) {
 
 long long writeBudget = -1;  // bytes until writes fail; negative: no limit
 
+// fopen opens a directory for reading on this platform and every read then
+// fails; a folder name given where a file is expected must count as missing,
+// not as an empty file.
+std::FILE* OpenForReading(std::string_view path) {
+  std::string name(path);
+  std::FILE* f = std::fopen(name.c_str(), "rb");
+  if (!f) return nullptr;
+  struct stat info;
+  if (fstat(fileno(f), &info) != 0 || S_ISDIR(info.st_mode)) {
+    std::fclose(f);
+    return nullptr;
+  }
+  return f;
+}
+
 }  // namespace
 
 void SetWriteFailureAfter(long long bytes) { writeBudget = bytes; }
 
 bool CanOpenForReading(std::string_view path) {
-  std::string name(path);
-  std::FILE* f = std::fopen(name.c_str(), "rb");
+  std::FILE* f = OpenForReading(path);
   if (!f) return false;
   std::fclose(f);
   return true;
@@ -68,8 +83,7 @@ TextReader::~TextReader() { Close(); }
 
 bool TextReader::Open(std::string_view path) {
   Close();
-  std::string name(path);
-  file_ = std::fopen(name.c_str(), "rb");
+  file_ = OpenForReading(path);
   bufferLength_ = bufferPos_ = 0;
   pushedBack_ = -2;
   atEnd_ = file_ == nullptr;
@@ -149,6 +163,7 @@ bool TextWriter::Create(std::string_view path) {
   umask(mask);
   fchmod(fd, 0666 & ~mask);
   ok_ = true;
+  wroteAny_ = false;
   return true;
 }
 
@@ -160,6 +175,7 @@ void TextWriter::PutByte(unsigned char b) {
   }
   if (writeBudget > 0) --writeBudget;
   if (std::fputc(b, file_) == EOF) ok_ = false;
+  wroteAny_ = true;
 }
 
 void TextWriter::WriteChar(char c) {
@@ -177,7 +193,8 @@ void TextWriter::Write(std::string_view text) {
 
 bool TextWriter::Commit() {
   if (!file_) return false;
-  PutByte(kEndOfFileByte);
+  // Only a file that received characters ends with the end byte.
+  if (wroteAny_) PutByte(kEndOfFileByte);
   bool good = ok_;
   if (std::fflush(file_) != 0) good = false;
   if (good && fsync(fileno(file_)) != 0) good = false;

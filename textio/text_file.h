@@ -22,6 +22,7 @@
 namespace zr {
 
 // TRUE when the named file can be opened for reading (it is closed again).
+// A directory is not a file that can be read.
 bool CanOpenForReading(std::string_view path);
 
 class TextReader {
@@ -31,7 +32,8 @@ class TextReader {
   TextReader(const TextReader&) = delete;
   TextReader& operator=(const TextReader&) = delete;
 
-  // Opens the file; FALSE when it cannot be opened for reading.
+  // Opens the file; FALSE when it cannot be opened for reading or is a
+  // directory.
   bool Open(std::string_view path);
   // The next character by the rules above; NUL with AtEnd() at the end.
   // Reading a closed reader yields NUL and reports the end.
@@ -67,7 +69,8 @@ class TextWriter {
   void Write(const Text<N>& text) { Write(text.View()); }
   // FALSE once any write has failed.
   bool Ok() const { return ok_; }
-  // Appends 0x1A, flushes and renames the temporary file over the target.
+  // Appends 0x1A (when anything was written), flushes and renames the
+  // temporary file over the target.
   // FALSE when anything failed; the target is then unchanged and the
   // temporary file removed.
   bool Commit();
@@ -82,6 +85,7 @@ class TextWriter {
   std::string target_;
   std::string temporary_;
   bool ok_ = false;
+  bool wroteAny_ = false;  // the end byte follows only written characters
   int slot_ = -1;  // registration for removal on an abnormal end
 };
 
