@@ -1,0 +1,250 @@
+// Frame calculation.
+//
+// Each pair of consecutive key frames is a segment. Its length N counts how
+// many velocity steps separate the two views: every component of the
+// difference (zoom, pan, rotation, palette rotation, bailout, the four
+// parameters) is divided by what one step of velocity v means for it, and
+// the ten numbers are combined like a Euclidean distance. The segment then
+// gets the frames at t = 1/N, 2/N, ... up to the first t at or past 1, with
+// t summed step by step. When zooming in makes up at least a third of the
+// length, centre, size and bailout follow the magnification m, which shrinks
+// by the same ratio q every frame, so the zoom looks steady; otherwise all
+// components move linearly in t.
+//
+// Arithmetic: each formula is evaluated in long double (64-bit mantissa)
+// and every value kept is rounded to double. The frame counts depend on it:
+// with N = 5 the rounded sums reach 1.0 only at the sixth step.
+#include "engine/calculate.h"
+
+#include <cmath>
+#include <limits>
+
+#include "engine/error_state.h"
+#include "engine/frame_list.h"
+#include "engine/real_helpers.h"
+#include "engine/smooth.h"
+#include "lang/language.h"
+#include "screen/message_window.h"
+#include "settings/settings.h"
+
+namespace zr {
+
+static_assert(std::numeric_limits<long double>::digits >= 64,
+              "the step sums need a 64-bit mantissa");
+
+namespace {
+
+using Wide = long double;
+
+double savedVelocity = 0.0;
+double savedEnvironment = 0.0;
+double savedFactor = 0.0;
+
+// B * (1 - s) + A * s, rounded once.
+double Blend(double b, double a, double s) {
+  Wide ws = s;
+  return static_cast<double>(b * (1.0L - ws) + a * ws);
+}
+
+// The interpolated frame at progress t with path weight w.
+FrameNode InterpolateFrame(const FrameNode& B, const FrameNode& A, double t,
+                           double w) {
+  FrameNode f;
+  f.centreX = Blend(B.centreX, A.centreX, w);
+  f.centreY = Blend(B.centreY, A.centreY, w);
+  f.size = Blend(B.size, A.size, w);
+  f.bailout = Blend(B.bailout, A.bailout, w);
+  f.angle = Blend(B.angle, A.angle, t);
+  f.colorRotation = Blend(B.colorRotation, A.colorRotation, t);
+  for (int k = 0; k < 4; ++k) f.params[k] = Blend(B.params[k], A.params[k], t);
+  // Round half up; an extrapolated value outside the 16-bit range is held
+  // at its end.
+  Wide iter = B.maxIter * (1.0L - t) + A.maxIter * static_cast<Wide>(t) + 0.5L;
+  if (!(iter >= 0.0L)) iter = 0.0L;
+  if (iter > 65535.0L) iter = 65535.0L;
+  f.maxIter = static_cast<std::uint16_t>(iter);
+  f.velocity = -1.0;
+  f.holdFrames = -1;
+  f.flags = 0;
+  f.next = nullptr;
+  return f;
+}
+
+// Appends `frame` after `last`; false (error state set) when that failed.
+bool AppendFrame(const FrameNode& frame, FrameNode*& last, unsigned& length) {
+  if (!IsUsableView(frame)) {
+    RaiseError(LangText(kInvalidValueKey));
+    return false;
+  }
+  AppendNode(last, &length);
+  if (ErrorFlag) return false;
+  CopyNode(frame, *last);
+  ++framesAdded;
+  return true;
+}
+
+// Appends the frames of the segment from B (the last frame) to the key
+// frame A; false when the run has to stop.
+bool InterpolateSegment(const FrameNode& B, const FrameNode& A, double v,
+                        FrameNode*& last, unsigned& length) {
+  if (!IsUsableView(A) || !std::isfinite(v)) {
+    RaiseError(LangText(kInvalidValueKey));
+    return false;
+  }
+  const SegmentLength seg = MeasureSegment(B, A, v);
+  const double N = seg.N;
+  const double Z = seg.Z;
+  if (!std::isfinite(N) || !std::isfinite(Z)) {
+    RaiseError(LangText(kInvalidValueKey));
+    return false;
+  }
+  // Views that agree in every measured component: the last frame already
+  // stands for the target.
+  if (N == 0.0) return true;
+  // A segment shorter than one step gets a single frame; landing it on the
+  // key frame keeps it from overshooting by up to 1/N.
+  if (N < 1.0) return AppendFrame(InterpolateFrame(B, A, 1.0, 1.0), last, length);
+
+  const Wide ratio = static_cast<Wide>(A.size) / B.size;  // below 1 zooming in
+  const bool geometric = 3.0L * Z >= N;
+  const Wide step = 1.0L / N;
+  const double q =
+      static_cast<double>(std::exp(step * std::log(static_cast<Wide>(B.size) /
+                                                   A.size)));
+  double m = 1.0;
+  double t = 0.0;
+  do {
+    t = static_cast<double>(t + step);
+    m = static_cast<double>(m / static_cast<Wide>(q));
+    const double w =
+        geometric ? static_cast<double>((m - 1.0L) / (ratio - 1.0L)) : t;
+    if (!AppendFrame(InterpolateFrame(B, A, t, w), last, length)) return false;
+  } while (t < 1.0);
+  return true;
+}
+
+// The calculation proper; CalculateFrames brackets it with the saved
+// settings.
+void BuildFrames() {
+  framesAdded = 0;
+  smoothedCount = 0;
+  FreeList(frames);
+  FreeList(smoothedFrames);
+  ForgetFramesConsumed();
+
+  if (!(Settings.AnimationVelocityValue > 0.0)) {
+    RaiseError(LangText(kVelocityNotPositiveKey));
+    return;
+  }
+  if (keyFrames == nullptr) return;
+  if (!IsUsableView(*keyFrames)) {
+    RaiseError(LangText(kInvalidValueKey));
+    return;
+  }
+
+  unsigned length = 0;
+  FrameNode* last = nullptr;
+  AppendNode(last, &length);
+  if (ErrorFlag) return;
+  frames = last;
+  CopyNode(*keyFrames, *last);
+
+  FrameNode* cur = keyFrames;
+  std::uint16_t i = 0;
+  while (cur->next != nullptr) {
+    ShowProgress(i, keyFrameCount);
+    if (cur->velocity > 0.0) {
+      Settings.AnimationVelocityValue = cur->velocity / 100.0;
+    }
+    AppendHoldFrames(*cur, last, length);
+    if (ErrorFlag) return;
+    cur = cur->next;
+    FrameNode A;
+    FrameNode B;
+    CopyNode(*cur, A);
+    CopyNode(*last, B);
+    if (!InterpolateSegment(B, A, Settings.AnimationVelocityValue, last,
+                            length)) {
+      return;
+    }
+    ++i;
+    last->SetKeyFrame(true);
+  }
+  AppendHoldFrames(*cur, last, length);
+  if (ErrorFlag) return;
+  frames->SetKeyFrame(true);
+
+  WriteNumber(static_cast<std::uint16_t>(framesAdded + 1u));
+  WriteTextKey("FRAMES_CALC");
+  WriteText(std::string_view(&kLineEnd, 1));
+}
+
+}  // namespace
+
+bool IsUsableView(const FrameNode& node) {
+  if (!std::isfinite(node.size) || !(node.size > 0.0)) return false;
+  if (!std::isfinite(node.centreX) || !std::isfinite(node.centreY)) {
+    return false;
+  }
+  if (!std::isfinite(node.angle) || !std::isfinite(node.bailout)) return false;
+  if (!std::isfinite(node.colorRotation)) return false;
+  for (double p : node.params) {
+    if (!std::isfinite(p)) return false;
+  }
+  return true;
+}
+
+SegmentLength MeasureSegment(const FrameNode& B, const FrameNode& A,
+                             double v) {
+  const Wide wv = v;
+  const Wide zoom =
+      std::log(static_cast<Wide>(B.size) / A.size) / std::log(1.0L + wv);
+  const Wide steps[10] = {
+      zoom,
+      (static_cast<Wide>(B.centreX) - A.centreX) / (wv * firstWidth * B.size),
+      (static_cast<Wide>(B.centreY) - A.centreY) / (wv * firstHeight * B.size),
+      (static_cast<Wide>(B.angle) - A.angle) / (wv * static_cast<Wide>(kPi)),
+      (static_cast<Wide>(B.colorRotation) - A.colorRotation) / (wv * 256.0L),
+      (static_cast<Wide>(B.bailout) - A.bailout) / (wv * 4.0L),
+      (static_cast<Wide>(B.params[0]) - A.params[0]) / wv,
+      (static_cast<Wide>(B.params[1]) - A.params[1]) / wv,
+      (static_cast<Wide>(B.params[2]) - A.params[2]) / wv,
+      (static_cast<Wide>(B.params[3]) - A.params[3]) / wv,
+  };
+  Wide sum = 0.0L;
+  for (Wide s : steps) sum += s * s;
+  return {static_cast<double>(std::sqrt(sum)), static_cast<double>(zoom)};
+}
+
+void AppendHoldFrames(FrameNode& keyFrame, FrameNode*& last,
+                      unsigned& length) {
+  while (keyFrame.holdFrames > 0) {
+    FrameNode* previous = last;
+    AppendNode(last, &length);
+    if (ErrorFlag) return;
+    CopyNode(*previous, *last);
+    last->SetKeyFrame(false);
+    ++framesAdded;
+    --keyFrame.holdFrames;
+  }
+}
+
+void SaveWorkingSettings() {
+  savedVelocity = Settings.AnimationVelocityValue;
+  savedEnvironment = Settings.SmoothingEnviromentValue;
+  savedFactor = Settings.SmoothingFaktorValue;
+}
+
+void RestoreWorkingSettings() {
+  Settings.AnimationVelocityValue = savedVelocity;
+  Settings.SmoothingEnviromentValue = savedEnvironment;
+  Settings.SmoothingFaktorValue = savedFactor;
+}
+
+void CalculateFrames() {
+  SaveWorkingSettings();
+  BuildFrames();
+  RestoreWorkingSettings();
+}
+
+}  // namespace zr

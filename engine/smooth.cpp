@@ -1,0 +1,220 @@
+// Path smoothing.
+//
+// Every smoothed frame is a weighted mean of the frame itself, the frames
+// after it and the frames before it. A neighbour k places away lies at
+// d = k * v velocity steps and weighs
+//
+//   g(d) = exp(-(0.5 * (d / E)^2) / F) / E / sqrt(2 pi),
+//
+// a normal density with standard deviation E * sqrt(F): E (the environment)
+// sets how far the mean reaches, F how fast the weights fall inside it. The
+// samples run from d = 0 forward up to the last d not above E, and backward
+// from d = v up to the first d above E. The distances are sums of v added
+// one at a time in double, exactly as they are compared with E, so the
+// default settings give the forward samples 0, 0.1, 0.2, 0.30000000000000004,
+// 0.4 and 0.5. Weights depend only on a sample's place, so they are worked
+// out once per run. Past either end of the list the end frame stands in for
+// the missing ones, so the path does not shrink toward the middle there.
+//
+// Looking back uses a window of the last 128 frames smoothed, newest first.
+// The settings editor keeps E below 100 v, so a look-back takes at most about
+// 100 of them; a frame that falls out of the window is never needed again
+// and is released from the head of `frames`. Peak memory is thus the
+// smoothed list plus 128 frames rather than two whole lists.
+#include "engine/smooth.h"
+
+#include <cmath>
+#include <cstdint>
+
+#include "engine/calculate.h"
+#include "engine/error_state.h"
+#include "engine/frame_list.h"
+#include "lang/language.h"
+#include "par/records.h"
+#include "par/source_reader.h"
+#include "screen/message_window.h"
+#include "settings/settings.h"
+
+namespace zr {
+
+namespace {
+
+using Wide = long double;
+
+constexpr int kWindowSlots = 128;
+// Forward samples beyond the longest list all repeat its last frame; a run
+// asking for more than this is refused rather than looped over.
+constexpr int kMaxLookAhead = 65536;
+
+FrameNode* window[kWindowSlots];
+double backWeight[kWindowSlots];
+int backSamples = 0;
+double aheadWeight[kMaxLookAhead];
+int aheadSamples = 0;
+
+bool framesConsumed = false;
+
+double Weight(double d, double E, double F) {
+  const Wide x = static_cast<Wide>(d) / E;
+  const Wide g = std::exp(-(0.5L * x * x) / F) / E /
+                 std::sqrt(static_cast<Wide>(6.283185307179586));
+  // Too small for a double: 0, which is what it contributes anyway.
+  return static_cast<double>(g);
+}
+
+// Fills the weight tables; false when they are unusable.
+bool ComputeWeights(double v, double E, double F) {
+  backSamples = 0;
+  double d = 0.0;
+  while (!(d > E) && backSamples < kWindowSlots) {
+    d = d + v;
+    backWeight[backSamples++] = Weight(d, E, F);
+  }
+  aheadSamples = 0;
+  d = 0.0;
+  while (!(d > E)) {
+    if (aheadSamples == kMaxLookAhead) return false;
+    aheadWeight[aheadSamples++] = Weight(d, E, F);
+    d = d + v;
+  }
+  for (int i = 0; i < backSamples; ++i) {
+    if (!std::isfinite(backWeight[i])) return false;
+  }
+  for (int k = 0; k < aheadSamples; ++k) {
+    if (!std::isfinite(aheadWeight[k])) return false;
+  }
+  return true;
+}
+
+// Sum of weights and weighted sums of the components that move.
+struct Sums {
+  double weight = 0.0;
+  double centreX = 0.0;
+  double centreY = 0.0;
+  double size = 0.0;
+  double angle = 0.0;
+  double params[4] = {0.0, 0.0, 0.0, 0.0};
+
+  void Add(double g, const FrameNode& f) {
+    const Wide wg = g;
+    weight = static_cast<double>(weight + wg);
+    centreX = static_cast<double>(centreX + wg * f.centreX);
+    centreY = static_cast<double>(centreY + wg * f.centreY);
+    size = static_cast<double>(size + wg * f.size);
+    angle = static_cast<double>(angle + wg * f.angle);
+    for (int k = 0; k < 4; ++k) {
+      params[k] = static_cast<double>(params[k] + wg * f.params[k]);
+    }
+  }
+};
+
+FrameNode SmoothedFrame(FrameNode& cur) {
+  Sums sums;
+  for (int i = 0; i < backSamples; ++i) sums.Add(backWeight[i], *window[i]);
+  const FrameNode* f = &cur;
+  for (int k = 0; k < aheadSamples; ++k) {
+    sums.Add(aheadWeight[k], *f);
+    if (f->next != nullptr) f = f->next;
+  }
+  FrameNode out;
+  CopyNode(cur, out);
+  const Wide sw = sums.weight;
+  out.centreX = static_cast<double>(sums.centreX / sw);
+  out.centreY = static_cast<double>(sums.centreY / sw);
+  out.size = static_cast<double>(sums.size / sw);
+  out.angle = static_cast<double>(sums.angle / sw);
+  for (int k = 0; k < 4; ++k) {
+    out.params[k] = static_cast<double>(sums.params[k] / sw);
+  }
+  return out;
+}
+
+void ShiftWindow(FrameNode* frame) {
+  if (window[kWindowSlots - 2] != frames) {
+    FrameNode* old = frames;  // window[kWindowSlots - 1] refers to it
+    frames = old->next;
+    ReleaseNode(old);
+    framesConsumed = true;
+  }
+  for (int i = kWindowSlots - 1; i > 0; --i) window[i] = window[i - 1];
+  window[0] = frame;
+}
+
+void RunSmoothing() {
+  const double v = Settings.AnimationVelocityValue;
+  const double E = Settings.SmoothingEnviromentValue;
+  const double F = Settings.SmoothingFaktorValue;
+  if (!(v > 0.0)) {
+    RaiseError(LangText(kVelocityNotPositiveKey));
+    return;
+  }
+  if (!std::isfinite(v) || !std::isfinite(E) || !(E > 0.0) ||
+      !std::isfinite(F) || !(F > 0.0) || !ComputeWeights(v, E, F)) {
+    RaiseError(LangText(kInvalidValueKey));
+    return;
+  }
+  EnsureCompleteFrames();
+  if (ErrorFlag) return;
+
+  for (FrameNode*& slot : window) slot = frames;
+  std::uint16_t c = 0;
+  unsigned length = 0;
+  FrameNode* last = nullptr;
+  for (FrameNode* cur = frames; cur != nullptr; cur = cur->next) {
+    ++c;
+    ShowProgress(c, framesAdded);
+    const FrameNode smoothed = SmoothedFrame(*cur);
+    if (!IsUsableView(smoothed)) {
+      RaiseError(LangText(kInvalidValueKey));
+      return;
+    }
+    AppendNode(last, &length);
+    if (ErrorFlag) return;
+    if (smoothedFrames == nullptr) smoothedFrames = last;
+    CopyNode(smoothed, *last);
+    ShiftWindow(cur);
+  }
+  smoothedCount = c;
+}
+
+// Nodes in the list that starts at head.
+unsigned CountNodes(const FrameNode* head) {
+  unsigned n = 0;
+  for (; head != nullptr; head = head->next) ++n;
+  return n;
+}
+
+}  // namespace
+
+void SmoothFrames() {
+  SaveWorkingSettings();
+  FreeList(smoothedFrames);
+  smoothedCount = 0;
+  RunSmoothing();
+  RestoreWorkingSettings();
+}
+
+bool FramesConsumed() {
+  // The flag alone could outlive the list it was set for (the reader and the
+  // menu release `frames` without telling us); a consumed list is also
+  // shorter than its counter says.
+  if (!framesConsumed) return false;
+  if (frames != nullptr && CountNodes(frames) != framesAdded + 1u) return true;
+  framesConsumed = false;
+  return false;
+}
+
+void EnsureCompleteFrames() {
+  if (!FramesConsumed()) return;
+  ReadSourcePar();
+  if (!ErrorFlag && keyFrameCount != 0) CalculateFrames();
+  if (ErrorFlag) {
+    FreeList(frames);
+    framesAdded = 0;
+  }
+  ForgetFramesConsumed();
+}
+
+void ForgetFramesConsumed() { framesConsumed = false; }
+
+}  // namespace zr
