@@ -1,0 +1,455 @@
+// Curses backend of the text screen.
+//
+// Cells go out as their code page 437 glyphs: Unicode in a UTF-8 locale,
+// otherwise the terminal's line-drawing set or an ASCII look-alike, so that
+// no byte of the grid ever reaches the terminal as a control code. Colours
+// use one colour pair per foreground/background combination where the
+// terminal has 16 colours; on 8-colour terminals bright foregrounds become
+// bold and light grey on black is the default pair 0.
+#define NCURSES_WIDECHAR 1
+
+#include "screen/terminal.h"
+
+#include <curses.h>
+#include <langinfo.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <clocale>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <cwchar>
+#include <string_view>
+
+#include "lang/language.h"
+#include "screen/cp437.h"
+#include "screen/key_decoder.h"
+#include "screen/keyboard.h"
+#include "screen/screen.h"
+#include "textio/halt.h"
+
+namespace zr {
+namespace {
+
+enum class ColourMode { kSixteen, kEight, kNone };
+
+constexpr char kTooSmallFallback[] =
+    "Please enlarge the terminal to at least 80 columns and 25 rows.";
+// Blocking reads that fail this often in a row mean the terminal is gone.
+constexpr int kMaxFailedReads = 100;
+
+struct TerminalState {
+  bool started = false;
+  SCREEN* screen = nullptr;
+  bool utf8 = false;
+  ColourMode colours = ColourMode::kNone;
+  bool tooSmall = false;
+  // What the terminal shows, so that only changed cells are sent.
+  Cell shown[kScreenRows][kScreenColumns];
+  bool shownValid = false;
+  int cursorVisibility = -1;  // as last set with curs_set; -1 unknown
+  KeyDecoder decoder;
+  int failedReads = 0;
+};
+
+TerminalState term;
+
+long long NowMs() {
+  using namespace std::chrono;
+  return duration_cast<milliseconds>(steady_clock::now().time_since_epoch())
+      .count();
+}
+
+// PC colour numbers run blue, green, cyan, red; curses runs red, green,
+// yellow, blue.
+short CursesColour(int pcColour) {
+  static const short kMap[8] = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN,
+                                COLOR_CYAN,  COLOR_RED,     COLOR_MAGENTA,
+                                COLOR_YELLOW, COLOR_WHITE};
+  return kMap[pcColour & 7];
+}
+
+void SetUpColours() {
+  term.colours = ColourMode::kNone;
+  if (!has_colors() || start_color() == ERR) return;
+  if (COLORS >= 16 && COLOR_PAIRS >= 129) {
+    term.colours = ColourMode::kSixteen;
+    for (int bg = 0; bg < 8; ++bg) {
+      for (int fg = 0; fg < 16; ++fg) {
+        auto colour = static_cast<short>(CursesColour(fg) + (fg >= 8 ? 8 : 0));
+        init_pair(static_cast<short>(1 + bg * 16 + fg), colour,
+                  CursesColour(bg));
+      }
+    }
+  } else if (COLORS >= 8 && COLOR_PAIRS >= 64) {
+    term.colours = ColourMode::kEight;
+    for (int bg = 0; bg < 8; ++bg) {
+      for (int fg = 0; fg < 8; ++fg) {
+        int pair = bg * 8 + fg;
+        if (pair == 7) continue;  // light grey on black: pair 0
+        // Black on black takes the slot that light grey on black leaves.
+        init_pair(static_cast<short>(pair == 0 ? 7 : pair), CursesColour(fg),
+                  CursesColour(bg));
+      }
+    }
+  }
+}
+
+void StyleFor(unsigned char attribute, attr_t& attrs, short& pair) {
+  const int fg = attribute & 0x0F;
+  const int bg = (attribute >> 4) & 0x07;
+  attrs = A_NORMAL;
+  pair = 0;
+  switch (term.colours) {
+    case ColourMode::kSixteen:
+      pair = static_cast<short>(1 + bg * 16 + fg);
+      break;
+    case ColourMode::kEight: {
+      int p = bg * 8 + (fg & 7);
+      pair = static_cast<short>(p == 7 ? 0 : (p == 0 ? 7 : p));
+      if (fg >= 8) attrs |= A_BOLD;
+      break;
+    }
+    case ColourMode::kNone:
+      if (bg != 0) attrs |= A_REVERSE;
+      if (fg >= 8) attrs |= A_BOLD;
+      break;
+  }
+}
+
+// The line-drawing character that stands in for a byte on terminals without
+// Unicode; nullptr where an ASCII look-alike serves.
+const cchar_t* LineDrawingFor(unsigned char byte) {
+  switch (byte) {
+    case 0xB3: case 0xBA: return WACS_VLINE;
+    case 0xC4: case 0xCD: return WACS_HLINE;
+    case 0xDA: case 0xC9: case 0xD5: case 0xD6: return WACS_ULCORNER;
+    case 0xBF: case 0xBB: case 0xB7: case 0xB8: return WACS_URCORNER;
+    case 0xC0: case 0xC8: case 0xD3: case 0xD4: return WACS_LLCORNER;
+    case 0xD9: case 0xBC: case 0xBD: case 0xBE: return WACS_LRCORNER;
+    case 0xC3: case 0xCC: case 0xC6: case 0xC7: return WACS_LTEE;
+    case 0xB4: case 0xB9: case 0xB5: case 0xB6: return WACS_RTEE;
+    case 0xC1: case 0xCA: case 0xCF: case 0xD0: return WACS_BTEE;
+    case 0xC2: case 0xCB: case 0xD1: case 0xD2: return WACS_TTEE;
+    case 0xC5: case 0xCE: case 0xD7: case 0xD8: return WACS_PLUS;
+    case 0xDB: return WACS_BLOCK;
+    case 0xB0: return WACS_BOARD;
+    case 0xB1: case 0xB2: return WACS_CKBOARD;
+    case 0xF8: return WACS_DEGREE;
+    case 0xF1: return WACS_PLMINUS;
+    case 0x07: case 0xF9: case 0xFA: return WACS_BULLET;
+    case 0x04: return WACS_DIAMOND;
+    case 0x10: case 0x1A: return WACS_RARROW;
+    case 0x11: case 0x1B: return WACS_LARROW;
+    case 0x18: case 0x1E: return WACS_UARROW;
+    case 0x19: case 0x1F: return WACS_DARROW;
+    case 0xE3: return WACS_PI;
+    case 0xF3: return WACS_LEQUAL;
+    case 0xF2: return WACS_GEQUAL;
+    case 0x9C: return WACS_STERLING;
+    default: return nullptr;
+  }
+}
+
+// The wide character that shows each byte in a UTF-8 locale; glyphs the
+// locale would not draw one column wide fall back to their look-alike.
+wchar_t glyphs[256];
+
+void SetUpGlyphs() {
+  for (int b = 0; b < 256; ++b) {
+    auto byte = static_cast<unsigned char>(b);
+    auto glyph = static_cast<wchar_t>(Cp437ToUnicode(byte));
+    if (!term.utf8 || wcwidth(glyph) != 1) {
+      glyph = static_cast<wchar_t>(Cp437ToAscii(byte));
+    }
+    glyphs[b] = glyph;
+  }
+}
+
+void MakeCell(Cell cell, cchar_t& out) {
+  attr_t attrs;
+  short pair;
+  StyleFor(cell.attr, attrs, pair);
+  wchar_t text[2] = {glyphs[cell.ch], L'\0'};
+  if (!term.utf8) {
+    if (const cchar_t* line = LineDrawingFor(cell.ch)) {
+      attr_t lineAttrs;
+      short linePair;
+      wchar_t lineText[CCHARW_MAX + 1] = {};
+      if (getcchar(line, lineText, &lineAttrs, &linePair, nullptr) != ERR) {
+        setcchar(&out, lineText, attrs | (lineAttrs & A_ALTCHARSET), pair,
+                 nullptr);
+        return;
+      }
+    }
+  }
+  setcchar(&out, text, attrs, pair, nullptr);
+}
+
+void SetCursorVisibility(int visibility) {
+  if (term.cursorVisibility == visibility) return;
+  curs_set(visibility);
+  term.cursorVisibility = visibility;
+}
+
+// While the terminal is too small only the request to enlarge it is shown,
+// wrapped at the terminal's width.
+void ShowTooSmall() {
+  std::string_view text = kTooSmallFallback;
+  if (HasLangText("TERM_TOO_SMALL")) text = LangText("TERM_TOO_SMALL");
+  erase();
+  const int width = COLS > 0 ? COLS : 1;
+  int column = 0;
+  int row = 0;
+  for (char c : text) {
+    if (row >= LINES) break;
+    cchar_t cell;
+    MakeCell(Cell{static_cast<unsigned char>(c), 0x07}, cell);
+    mvadd_wchnstr(row, column, &cell, 1);
+    if (++column >= width) {
+      column = 0;
+      ++row;
+    }
+  }
+  SetCursorVisibility(0);
+  leaveok(stdscr, TRUE);
+  refresh();
+  term.shownValid = false;
+}
+
+// Signals are held back while curses writes, so that a termination never
+// cuts into a half-sent update.
+class HoldSignals {
+ public:
+  HoldSignals() {
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGTERM);
+    sigaddset(&set, SIGHUP);
+    sigaddset(&set, SIGINT);
+    sigprocmask(SIG_BLOCK, &set, &old_);
+  }
+  ~HoldSignals() { sigprocmask(SIG_SETMASK, &old_, nullptr); }
+  HoldSignals(const HoldSignals&) = delete;
+  HoldSignals& operator=(const HoldSignals&) = delete;
+
+ private:
+  sigset_t old_;
+};
+
+void Present() {
+  if (!term.started) return;
+  HoldSignals hold;
+  if (term.tooSmall) {
+    ShowTooSmall();
+    return;
+  }
+  for (int row = 0; row < kScreenRows; ++row) {
+    for (int column = 0; column < kScreenColumns; ++column) {
+      Cell cell = CellAt(column, row);
+      Cell& shown = term.shown[row][column];
+      if (term.shownValid && shown.ch == cell.ch && shown.attr == cell.attr) {
+        continue;
+      }
+      cchar_t out;
+      MakeCell(cell, out);
+      // Unlike add_wch, this never advances (or scrolls) from the last cell.
+      mvadd_wchnstr(row, column, &out, 1);
+      shown = cell;
+    }
+  }
+  term.shownValid = true;
+  int column;
+  int row;
+  WhereXY(column, row);
+  if (column < 0 || column >= kScreenColumns || row < 0 ||
+      row >= kScreenRows) {
+    SetCursorVisibility(0);
+    leaveok(stdscr, TRUE);
+  } else {
+    SetCursorVisibility(1);
+    leaveok(stdscr, FALSE);
+    move(row, column);
+  }
+  refresh();
+}
+
+void CheckSize() { term.tooSmall = LINES < kScreenRows || COLS < kScreenColumns; }
+
+// After a resize the terminal's contents are unknown: everything is drawn
+// anew from the grid.
+void Redraw() {
+  {
+    HoldSignals hold;
+    CheckSize();
+    erase();
+    clearok(curscr, TRUE);
+    term.shownValid = false;
+  }
+  Present();
+}
+
+int TranslateCursesKey(int key) {
+  if (key >= 0 && key < 0x100) return key;
+  switch (key) {
+    case KEY_UP: return kInputUp;
+    case KEY_DOWN: return kInputDown;
+    case KEY_LEFT: return kInputLeft;
+    case KEY_RIGHT: return kInputRight;
+    case KEY_HOME: case KEY_A1: return kInputHome;
+    case KEY_END: case KEY_C1: return kInputEnd;
+    case KEY_DC: return kInputDelete;
+    case KEY_F(1): return kInputF1;
+    case KEY_BACKSPACE: return kInputBackspace;
+    case KEY_ENTER: return kInputEnter;
+    default: return kInputUnknown;
+  }
+}
+
+char ReadTerminalKey() {
+  Present();
+  for (;;) {
+    if (term.decoder.HasKey()) return term.decoder.TakeKey();
+    const int wait = term.decoder.WaitLimitMs(NowMs());
+    timeout(wait);
+    errno = 0;
+    const int key = getch();
+    const long long now = NowMs();
+    if (key == ERR) {
+      if (wait < 0 && errno != EINTR && ++term.failedReads > kMaxFailedReads) {
+        // End of input without a hangup signal: nobody can answer any more.
+        EndProgram(128 + SIGHUP);
+      }
+      term.decoder.Expire(now);
+      continue;
+    }
+    term.failedReads = 0;
+    if (key == KEY_RESIZE) {
+      Redraw();
+      continue;
+    }
+    if (term.tooSmall) {
+      // Keys typed blind are dropped; the break key still works.
+      if (key == kKeyCtrlC) return kKeyCtrlC;
+      continue;
+    }
+    term.decoder.Feed(TranslateCursesKey(key), now);
+  }
+}
+
+// Sequences some terminals send that their terminfo entry does not list
+// (tmux sends ESC [ 1 ~ for Home whatever TERM says).
+void DefineMissingKeys() {
+  struct KeySequence {
+    const char* bytes;
+    int key;
+  };
+  static const KeySequence kSequences[] = {
+      {"\033[1~", KEY_HOME}, {"\033[7~", KEY_HOME}, {"\033[H", KEY_HOME},
+      {"\033OH", KEY_HOME},  {"\033[4~", KEY_END},  {"\033[8~", KEY_END},
+      {"\033[F", KEY_END},   {"\033OF", KEY_END},   {"\033[3~", KEY_DC},
+      {"\033OP", KEY_F(1)},  {"\033[11~", KEY_F(1)}, {"\033[[A", KEY_F(1)},
+      {"\033[A", KEY_UP},    {"\033[B", KEY_DOWN},  {"\033[C", KEY_RIGHT},
+      {"\033[D", KEY_LEFT},  {"\033OA", KEY_UP},    {"\033OB", KEY_DOWN},
+      {"\033OC", KEY_RIGHT}, {"\033OD", KEY_LEFT},
+  };
+  for (const KeySequence& s : kSequences) {
+    if (key_defined(s.bytes) == 0) define_key(s.bytes, s.key);
+  }
+}
+
+volatile std::sig_atomic_t endingBySignal = 0;
+
+void OnTerminationSignal(int signal) {
+  // A second signal while the first one ends the program must not run the
+  // end actions again from the middle of themselves.
+  if (endingBySignal) std::_Exit(128 + signal);
+  endingBySignal = 1;
+  RunEndActions();
+  std::_Exit(128 + signal);
+}
+
+void InstallSignalHandlers() {
+  struct sigaction action;
+  std::memset(&action, 0, sizeof action);
+  action.sa_handler = OnTerminationSignal;
+  sigemptyset(&action.sa_mask);
+  sigaddset(&action.sa_mask, SIGTERM);
+  sigaddset(&action.sa_mask, SIGHUP);
+  sigaddset(&action.sa_mask, SIGINT);
+  for (int signal : {SIGTERM, SIGHUP, SIGINT}) {
+    sigaction(signal, &action, nullptr);
+  }
+}
+
+}  // namespace
+
+bool StartTerminal() {
+  if (term.started) return true;
+  if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) return false;
+  std::setlocale(LC_ALL, "");
+  term.utf8 = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
+  // Installed before curses starts, so that curses keeps its hands off
+  // these signals and the end actions (temporary files, the screen) run.
+  InstallSignalHandlers();
+  term.screen = newterm(nullptr, stdout, stdin);
+  if (term.screen == nullptr) return false;
+  term.started = true;
+  const char* userDelay = std::getenv("ESCDELAY");
+  if (userDelay == nullptr || *userDelay == '\0') {
+    set_escdelay(kDefaultEscapeDelayMs);
+  }
+  term.decoder = KeyDecoder(get_escdelay(), term.utf8);
+  raw();
+  noecho();
+  nonl();
+  keypad(stdscr, TRUE);
+  meta(stdscr, TRUE);
+  DefineMissingKeys();
+  SetUpColours();
+  SetUpGlyphs();
+  term.shownValid = false;
+  term.cursorVisibility = -1;
+  CheckSize();
+  erase();
+  SetPresentHook(Present);
+  SetKeySource(ReadTerminalKey);
+  AddEndAction(StopTerminal);
+  Present();
+  return true;
+}
+
+void StopTerminal() {
+  if (!term.started) return;
+  HoldSignals hold;
+  term.started = false;
+  SetPresentHook(nullptr);
+  SetKeySource(nullptr);
+  curs_set(1);
+  endwin();
+}
+
+void RingBell() {
+  if (!term.started) return;
+  beep();
+}
+
+}  // namespace zr
+
+// Curses keeps its terminal description and screen buffers for the whole
+// run and never frees them; the leak checker of sanitizer builds is told so.
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ZR_ADDRESS_SANITIZER 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+#define ZR_ADDRESS_SANITIZER 1
+#endif
+#ifdef ZR_ADDRESS_SANITIZER
+extern "C" const char* __lsan_default_suppressions() {
+  return "leak:libncursesw.so\nleak:libtinfo.so\nleak:libasound.so\n";
+}
+#endif
