@@ -1,0 +1,170 @@
+// Keeps the shipped language file honest: every key the program looks up is
+// there, and every text fits the place where the program shows it.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "lang/language.h"
+
+namespace zr {
+namespace {
+
+constexpr std::size_t kStoreSize = 10000;  // what the program gives the loader
+
+// Where a text is shown decides how much room it has.
+enum class Place {
+  kPrompt,       // settings label from column 2, must end before column 36
+  kStatus,       // status line, the 79 columns after column 1 of row 24
+  kMenuLabel,    // one of the six menu items, at most 30 characters
+  kTitle,        // row 24 of the title screen, 80 columns
+  kMessage,      // message window, 78 columns a line, any number of lines
+  kHelp,         // message window, several lines of 78 columns
+  kErrorLine,    // message window and the 80-character error text: one line
+  kBeforeName,   // one line, followed by up to 40 characters of a name
+  kBeforeDirectory,  // one line, followed by "X:" and up to 40 characters
+  kAfterNumber,  // one line, written after a 5-column number
+};
+
+struct KeyUse {
+  const char* key;
+  Place place;
+};
+
+const KeyUse kKeys[] = {
+    {"PROMPT0", Place::kPrompt},   {"PROMPT1", Place::kPrompt},
+    {"PROMPT2", Place::kPrompt},   {"PROMPT3", Place::kPrompt},
+    {"PROMPT4", Place::kPrompt},   {"PROMPT5", Place::kPrompt},
+    {"PROMPT6", Place::kPrompt},   {"PROMPT7", Place::kPrompt},
+    {"PROMPT8", Place::kPrompt},   {"PROMPT9", Place::kPrompt},
+    {"PROMPT10", Place::kPrompt},  {"PROMPT11", Place::kPrompt},
+    {"COMM_0", Place::kStatus},    {"COMM_1", Place::kStatus},
+    {"COMM_2", Place::kStatus},    {"COMM_3", Place::kStatus},
+    {"COMM_4", Place::kStatus},    {"COMM_5", Place::kStatus},
+    {"COMM_6", Place::kStatus},    {"COMM_7", Place::kStatus},
+    {"COMM_8", Place::kStatus},    {"COMM_9", Place::kStatus},
+    {"COMM_10", Place::kStatus},   {"COMM_11", Place::kStatus},
+    {"COMM_12", Place::kStatus},
+    {"MNU_CALC", Place::kMenuLabel}, {"MNU_SMOO", Place::kMenuLabel},
+    {"MNU_SAVE", Place::kMenuLabel}, {"MNU_DEFA", Place::kMenuLabel},
+    {"MNU_INFO", Place::kMenuLabel}, {"MNU_QUIT", Place::kMenuLabel},
+    {"MNU_H0", Place::kStatus},    {"MNU_H1", Place::kStatus},
+    {"MNU_H2", Place::kStatus},    {"MNU_H3", Place::kStatus},
+    {"MNU_H4", Place::kStatus},    {"MNU_H5", Place::kStatus},
+    {"MNU_RES0", Place::kStatus},  {"MNU_RES1", Place::kStatus},
+    {"MNU_RES2", Place::kStatus},
+    {"HELP_TYPE", Place::kHelp},   {"HELP_VIDEO", Place::kHelp},
+    {"HELP_COLORS", Place::kHelp}, {"HELP_ANV", Place::kHelp},
+    {"HELP_SME", Place::kHelp},    {"HELP_SMF", Place::kHelp},
+    {"HELP_ADD_PARA", Place::kHelp},
+    {"NOREAL", Place::kStatus},
+    {"SME_BIGGER_0", Place::kMessage},
+    {"SME_SMALL100ANV", Place::kMessage},
+    {"SMF_BIGGER_0", Place::kMessage},
+    {"PRESS_KEY", Place::kTitle},
+    {"PRESS_KEY_ESC", Place::kStatus},
+    {"BAD_INI", Place::kMessage},
+    {"READING_PARA", Place::kMessage},
+    // Follows "a, b, c, " on the same line; the list wraps by itself.
+    {"PARA_READ", Place::kMessage},
+    {"PARA_NOT_FOUND", Place::kBeforeName},
+    {"FRAMES_CALC", Place::kAfterNumber},
+    {"WRONGMAP", Place::kMessage},
+    {"DIRECTORY", Place::kBeforeDirectory},
+    {"DIR_NOT_FOUND", Place::kMessage},
+    {"DRIVE_NOT_FOUND", Place::kMessage},
+    {"ANV_BIGGER_0", Place::kErrorLine},
+    {"CALC_INVALID", Place::kErrorLine},
+    {"INI_NOT_SAVED", Place::kMessage},
+    {"FIRST_WIDTH_0", Place::kMessage},
+    {"SAVE_FAILED", Place::kMessage},
+    {"TERM_TOO_SMALL", Place::kStatus},
+};
+
+constexpr std::size_t kWindowColumns = 78;
+
+std::vector<std::string_view> SplitLines(std::string_view text) {
+  std::vector<std::string_view> lines;
+  std::size_t start = 0;
+  for (;;) {
+    const std::size_t end = text.find(kLineEnd, start);
+    if (end == std::string_view::npos) {
+      lines.push_back(text.substr(start));
+      return lines;
+    }
+    lines.push_back(text.substr(start, end - start));
+    start = end + 1;
+  }
+}
+
+bool SingleLine(Place place) {
+  return place != Place::kMessage && place != Place::kHelp;
+}
+
+// The most characters a one-line text may have in its place.
+std::size_t MaxLength(Place place) {
+  switch (place) {
+    case Place::kPrompt: return 35 - 2;
+    case Place::kStatus: return 79;
+    case Place::kMenuLabel: return 30;
+    case Place::kTitle: return 80;
+    case Place::kMessage:
+    case Place::kHelp:
+    // Also kept in the 80-character error text.
+    case Place::kErrorLine: return kWindowColumns;
+    case Place::kBeforeName: return kWindowColumns - 40;
+    case Place::kBeforeDirectory: return kWindowColumns - 2 - 40;
+    case Place::kAfterNumber: return kWindowColumns - 5;
+  }
+  return 0;
+}
+
+class ShippedLanguage : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    LoadLanguage(ZR_SOURCE_DIR "/demo/zoomreel.lng", kStoreSize);
+  }
+};
+
+TEST_F(ShippedLanguage, EveryKeyIsThereAndFitsItsPlace) {
+  for (const KeyUse& use : kKeys) {
+    ASSERT_TRUE(HasLangText(use.key)) << use.key;
+    const std::string_view text = LangText(use.key);
+    EXPECT_FALSE(text.empty()) << use.key;
+    const std::vector<std::string_view> lines = SplitLines(text);
+    if (SingleLine(use.place)) {
+      EXPECT_EQ(lines.size(), 1u) << use.key << " must be a single line";
+    }
+    if (use.place == Place::kHelp) {
+      EXPECT_GE(lines.size(), 3u) << use.key << " should explain in several lines";
+    }
+    for (std::string_view line : lines) {
+      EXPECT_LE(line.size(), MaxLength(use.place))
+          << use.key << ": \"" << line << "\"";
+      for (char c : line) {
+        // Control characters would move the cursor or show as odd glyphs.
+        EXPECT_GE(static_cast<unsigned char>(c), 0x20u)
+            << use.key << " holds control character "
+            << static_cast<int>(static_cast<unsigned char>(c));
+      }
+    }
+  }
+}
+
+TEST_F(ShippedLanguage, MenuFitsRow14) {
+  std::size_t total = 0;
+  for (const KeyUse& use : kKeys) {
+    if (use.place != Place::kMenuLabel) continue;
+    Text<31> label;
+    GetLangText(use.key, label);
+    EXPECT_EQ(label.View(), LangText(use.key)) << use.key << " was cut";
+    total += label.Length();
+  }
+  EXPECT_LE(total, 80u);
+  // The menu starts at column 40 - total / 2 and must end on row 14.
+  EXPECT_LE(40 - total / 2 + total, 80u);
+}
+
+}  // namespace
+}  // namespace zr
