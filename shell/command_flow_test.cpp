@@ -1,0 +1,181 @@
+// The commands of the main menu run on the demo flight, from the settings
+// lines to the files FRACTINT reads.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "engine/frame_list.h"
+#include "engine/smooth.h"
+#include "lang/language.h"
+#include "par/par_parser.h"
+#include "par/records.h"
+#include "screen/keyboard.h"
+#include "screen/message_window.h"
+#include "screen/screen.h"
+#include "screen/sound.h"
+#include "settings/settings.h"
+#include "shell/main_screen.h"
+#include "shell/settings_editor.h"
+#include "shell/settings_lines.h"
+#include "textio/text_file.h"
+
+namespace zr {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string Ext(char scan) { return std::string(1, '\0') + scan; }
+const std::string kEnter(1, kKeyEnter);
+const std::string kRight = Ext(kScanRight);
+const std::string kLeft = Ext(kScanLeft);
+const std::string kUp = Ext(kScanUp);
+
+std::vector<int> playedHertz;
+void RecordSound(const Tone* tones, int count) {
+  // The first tone tells the sounds apart: 988 Hz chime, 220 Hz error.
+  if (count > 0) playedHertz.push_back(tones[0].hertz);
+}
+
+std::string ReadFile(const std::string& name) {
+  std::ifstream in(name, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+int CountOf(const std::string& text, const std::string& what) {
+  int n = 0;
+  for (std::size_t p = text.find(what); p != std::string::npos;
+       p = text.find(what, p + 1)) {
+    ++n;
+  }
+  return n;
+}
+
+class CommandFlowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    for (const char* name : {"ANIMATIO.PAR", "APROACH.BAT", "ZOOMREEL.INI"}) {
+      fs::remove(name);
+    }
+    for (const char* name : {"APROACH.PAR", "APROACH.MAP"}) {
+      fs::copy_file(fs::path(ZR_SOURCE_DIR) / "demo" / name, name,
+                    fs::copy_options::overwrite_existing);
+    }
+    LoadLanguage(ZR_SOURCE_DIR "/demo/zoomreel.lng", 10000);
+    InitScreen();
+    TextBackground(kLightGrey);
+    ClearRect(0, 0, 79, 24);
+    OpenMessageWindow(0, 15, 79, 23);
+    ClearKeyQueue();
+    SetDefaultSettings();
+    Settings.AnimationVelocityValue = 0.1;
+    Settings.SmoothingEnviromentValue = 0.5;
+    Settings.SmoothingFaktorValue = 1.0;
+    FreeList(keyFrames);
+    FreeList(frames);
+    FreeList(smoothedFrames);
+    keyFrameCount = framesAdded = smoothedCount = 0;
+    quitFlag = false;
+    playedHertz.clear();
+    SetSoundPlayer(RecordSound);
+  }
+  void TearDown() override {
+    SetSoundPlayer(nullptr);
+    ClearKeyQueue();
+    FreeList(keyFrames);
+    FreeList(frames);
+    FreeList(smoothedFrames);
+  }
+
+  // Leaves line 0 (reading the demo flight) and runs the menu on `keys`.
+  void Run(const std::string& keys) {
+    QueueKeys(kEnter);
+    EditSettingLine(0);
+    QueueKeys(keys + kUp);
+    CommandMenu();
+  }
+};
+
+TEST_F(CommandFlowTest, CalcSmoothSaveWriteTheDemoAnimation) {
+  Run(kEnter + kRight + kEnter + kRight + kEnter);
+  EXPECT_EQ(playedHertz, (std::vector<int>{988, 988, 988}));
+  EXPECT_EQ(keyFrameCount, 6);
+  EXPECT_EQ(smoothedCount, framesAdded + 1);
+  EXPECT_GT(smoothedCount, 128);
+
+  std::string par = ReadFile("ANIMATIO.PAR");
+  std::string bat = ReadFile("APROACH.BAT");
+  int frameCount = framesAdded + 1;
+  EXPECT_EQ(CountOf(par, "           { ; z="), frameCount);
+  EXPECT_EQ(CountOf(par, ", fslk=0\r\n"), 6) << "one restart per key frame";
+  EXPECT_EQ(CountOf(bat, "\r\n"), 2 * frameCount);
+  EXPECT_EQ(CountOf(bat, "FRACTINT @ANIMATIO.PAR/APR"), frameCount);
+  EXPECT_EQ(par.back(), '\x1A');
+  EXPECT_EQ(bat.back(), '\x1A');
+
+  // Read the frames back with our own parser: every entry must parse, and
+  // carries the palette of the colour map, rotated.
+  std::string header_end = "}\r\n\r\n";
+  std::ofstream("FRAMES.PAR", std::ios::binary)
+      << par.substr(par.find(header_end) + header_end.size());
+  OpenParFile("FRAMES.PAR");
+  ParEntry entry;
+  int entries = 0;
+  while (ReadParEntry(entry)) {
+    ++entries;
+    EXPECT_EQ(entry.colors.Length(), 768u) << entry.name.Str();
+    EXPECT_TRUE(entry.hasThirdCorner) << entry.name.Str();
+  }
+  EXPECT_EQ(entries, frameCount);
+}
+
+TEST_F(CommandFlowTest, SmoothingTwiceWorksOnTheWholeFlight) {
+  Run(kEnter + kRight + kEnter + kEnter);
+  EXPECT_EQ(playedHertz, (std::vector<int>{988, 988, 988}));
+  // The second run found the frame list used up by the first and
+  // recalculated it, so it smoothed every frame again.
+  EXPECT_EQ(smoothedCount, framesAdded + 1);
+  EXPECT_GT(smoothedCount, 128);
+}
+
+TEST_F(CommandFlowTest, ZeroVelocityIsRefusedWithTheErrorTone) {
+  Run(kEnter);
+  ASSERT_EQ(playedHertz, (std::vector<int>{988}));
+  Settings.AnimationVelocityValue = 0.0;
+  QueueKeys(kEnter + kUp);
+  CommandMenu();
+  EXPECT_EQ(playedHertz, (std::vector<int>{988, 220}));
+  EXPECT_EQ(frames, nullptr);
+  EXPECT_EQ(framesAdded, 0);
+}
+
+TEST_F(CommandFlowTest, SaveIntoAMissingFolderFailsWithTheErrorTone) {
+  Settings.AniParFilename = "no-such-folder/ANIMATIO.PAR";
+  Run(kEnter + kRight + kRight + kEnter);
+  EXPECT_EQ(playedHertz, (std::vector<int>{988, 220}));
+  EXPECT_FALSE(fs::exists("APROACH.BAT"));
+}
+
+TEST_F(CommandFlowTest, DefaFailureSoundsTheErrorToneAndKeepsTheOldFile) {
+  std::ofstream(kSettingsFileName, std::ios::binary) << "PicName=XYZ\r\n";
+  SetWriteFailureAfter(10);
+  QueueKeys(kRight + kEnter + kUp);
+  CommandMenu();
+  SetWriteFailureAfter(-1);
+  EXPECT_EQ(playedHertz, (std::vector<int>{220}));
+  EXPECT_EQ(ReadFile(kSettingsFileName), "PicName=XYZ\r\n");
+}
+
+TEST_F(CommandFlowTest, CalcWithoutASourceFileIsSilent) {
+  Settings.ParFilename = "MISSING.PAR";
+  QueueKeys(kEnter + kUp);
+  CommandMenu();
+  EXPECT_TRUE(playedHertz.empty());
+  EXPECT_EQ(keyFrameCount, 0);
+}
+
+}  // namespace
+}  // namespace zr
