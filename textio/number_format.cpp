@@ -9,9 +9,10 @@
 // decimal expansion of the double as rounded.
 //
 // ParseReal is a state machine over the characters; the mantissa digits form
-// a whole number M that is scaled by ten, step by step, exponent minus
-// fraction digits times, again in long double, and rounded to a double at the
-// very end. A number whose value leaves the double range is refused.
+// a whole number M (of its first 40 significant digits) that is scaled by
+// ten, step by step, exponent minus fraction digits times, again in long
+// double, and rounded to a double at the very end. A number whose value
+// leaves the double range is refused.
 #include "textio/number_format.h"
 
 #include <cfloat>
@@ -271,8 +272,8 @@ void FormatUnsigned(std::uint16_t n, unsigned width, char* out,
 namespace {
 
 // Blanks, optional sign, blanks, then digits up to the end of the text (the
-// end of the view or its first NUL). The magnitude is bounded by `limit`
-// (which differs by sign for the signed form).
+// end of the view or its first NUL). The magnitude may not exceed the limit
+// for its sign; the running check also keeps the sum from overflowing.
 bool ParseWhole(std::string_view text, long positiveLimit, long negativeLimit,
                 long& value) {
   const std::size_t nul = text.find('\0');
