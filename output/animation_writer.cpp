@@ -28,7 +28,6 @@ constexpr unsigned kBreakColumn = 76;
 // The PAR text is collected in memory and handed to the file in blocks.
 constexpr std::size_t kFlushThreshold = 1 << 16;
 
-constexpr std::size_t kFrameNameLength = 8;
 constexpr std::size_t kMapNameLength = 40;
 
 // A finished file first goes to a staging name beside its target; only when
@@ -162,26 +161,6 @@ void ReportSaveFailed() {
   WriteText(kLineEndText);
   WriteTextKey("SAVE_FAILED");
   WriteText(kLineEndText);
-}
-
-// The frame name: PicName, then zeros up to eight characters.
-void FirstFrameName(char (&name)[kFrameNameLength]) {
-  Text<kFrameNameLength> text = Settings.PicName.View();
-  text.Append("00000");
-  while (text.Length() < kFrameNameLength) text.Append('0');
-  std::memcpy(name, text.data, kFrameNameLength);
-}
-
-// Counts the name on like an odometer: a "9" turns to "0" and carries to
-// the left, any other character steps to the next code.
-void NextFrameName(char (&name)[kFrameNameLength]) {
-  for (std::size_t i = kFrameNameLength; i-- > 0;) {
-    if (name[i] != '9') {
-      ++name[i];
-      return;
-    }
-    name[i] = '0';
-  }
 }
 
 // The frame's rotation rounded half up, reduced modulo the ring length:
@@ -334,6 +313,23 @@ bool PutInPlace(TextWriter& par, const std::string& parStaging,
 
 }  // namespace
 
+FrameName FirstFrameName(std::string_view picName) {
+  FrameName name = picName;
+  name.Append("00000");
+  while (name.Length() < FrameName::Capacity()) name.Append('0');
+  return name;
+}
+
+void NextFrameName(FrameName& name) {
+  for (std::size_t i = name.Length(); i-- > 0;) {
+    if (name.data[i] != '9') {
+      ++name.data[i];
+      return;
+    }
+    name.data[i] = '0';
+  }
+}
+
 bool WriteAnimation(std::string_view aniParName, const FrameNode* frames) {
   const std::string parTarget(aniParName.substr(0, aniParName.find('\0')));
   const std::string batTarget(Settings.BATFilename.View());
@@ -348,9 +344,7 @@ bool WriteAnimation(std::string_view aniParName, const FrameNode* frames) {
     return false;
   }
 
-  char frameName[kFrameNameLength];
-  FirstFrameName(frameName);
-  const std::string_view frameNameView(frameName, kFrameNameLength);
+  FrameName frameName = FirstFrameName(Settings.PicName.View());
 
   CycleLow = firstEntry.cycleLow;
   CycleHigh = firstEntry.cycleHigh;
@@ -382,9 +376,9 @@ bool WriteAnimation(std::string_view aniParName, const FrameNode* frames) {
   std::uint16_t frameCounter = 0;
   for (const FrameNode* node = frames; node != nullptr; node = node->next) {
     fslk = node->IsKeyFrame() ? 0 : static_cast<std::uint16_t>(fslk + 1);
-    WriteFrameEntry(out, *node, frameNameView, fslk,
+    WriteFrameEntry(out, *node, frameName.View(), fslk,
                     colorRotationUsed ? &palette : nullptr);
-    WriteBatchFrame(batFile, parTarget, frameNameView);
+    WriteBatchFrame(batFile, parTarget, frameName.View());
     NextFrameName(frameName);
     ++frameCounter;
     ShowProgress(frameCounter, framesAdded);

@@ -7,8 +7,20 @@
 #include <string_view>
 
 #include "par/records.h"
+#include "textio/text.h"
 
 namespace zr {
+
+// Every entry, batch label and picture file of a frame shares this name.
+using FrameName = Text<8>;
+
+// PicName followed by zeros up to eight characters ("APR00000").
+FrameName FirstFrameName(std::string_view picName);
+
+// Counts the name on like an odometer from its last character: a "9" turns
+// to "0" and carries to the left, any other character steps to the next
+// character code and ends the carry (APR99999 is followed by APS00000).
+void NextFrameName(FrameName& name);
 
 // Writes the animation PAR file aniParName and the batch file named by the
 // settings for the frame list that starts at frames, reading the settings,

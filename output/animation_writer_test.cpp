@@ -1,0 +1,723 @@
+#include "output/animation_writer.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <limits>
+#include <numbers>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "engine/frame_list.h"
+#include "lang/language.h"
+#include "palette/palette.h"
+#include "par/par_parser.h"
+#include "screen/message_window.h"
+#include "screen/screen.h"
+#include "settings/settings.h"
+#include "textio/halt.h"
+#include "textio/text_file.h"
+
+namespace zr {
+namespace {
+
+namespace fs = std::filesystem;
+
+const char kDir[] = "animation_fixture";
+const char kLanguageFile[] = "animation_fixture.lng";
+const char kWrongMapText[] = "Colour map cannot be read";
+const char kSaveFailedText[] = "Animation not saved";
+
+std::string ReadBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+void WriteBytes(const std::string& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+// The lines of a file written by the program: CR LF after every line and
+// one 0x1A at the very end. Fails the test when the file is not like that.
+std::vector<std::string> LinesOf(const std::string& bytes) {
+  std::vector<std::string> lines;
+  EXPECT_GE(bytes.size(), 3u);
+  if (bytes.size() < 3) return lines;
+  EXPECT_EQ(bytes.substr(bytes.size() - 3), "\r\n\x1A");
+  const std::string body = bytes.substr(0, bytes.size() - 1);
+  EXPECT_EQ(body.find('\x1A'), std::string::npos);
+  std::size_t start = 0;
+  while (start < body.size()) {
+    const std::size_t end = body.find("\r\n", start);
+    EXPECT_NE(end, std::string::npos);
+    if (end == std::string::npos) break;
+    lines.push_back(body.substr(start, end - start));
+    start = end + 2;
+  }
+  return lines;
+}
+
+// Undoes the breaks inside words: a line ending in "\" continues on the next
+// one after its two leading blanks.
+std::vector<std::string> Joined(const std::vector<std::string>& lines) {
+  std::vector<std::string> joined;
+  bool continues = false;
+  for (const std::string& line : lines) {
+    std::string piece = line;
+    if (continues) {
+      EXPECT_EQ(piece.substr(0, 2), "  ") << line;
+      piece = piece.substr(2);
+      joined.back() += piece;
+    } else {
+      joined.push_back(piece);
+    }
+    continues = !line.empty() && line.back() == '\\';
+    if (continues) joined.back().pop_back();
+  }
+  return joined;
+}
+
+// n colours whose entry i is three times alphabet character i.
+std::string NumberedColours(int n) {
+  std::string s;
+  for (int i = 0; i < n; ++i) s.append(3, kColorAlphabet[i % 64]);
+  return s;
+}
+
+std::string Rotated(std::string_view source, long long shift) {
+  Text<781> out;
+  RotateColors(source, out, shift);
+  return out.Str();
+}
+
+FrameNode KeyFrameAt(double x, double y, double size) {
+  FrameNode node;
+  node.centreX = x;
+  node.centreY = y;
+  node.size = size;
+  node.SetKeyFrame(true);
+  return node;
+}
+
+// The first key frame of the example: corners -2.5/1.5/-1.5/1.5.
+FrameNode ExampleFrame() { return KeyFrameAt(-0.5, 0.0, 1.0); }
+
+class AnimationWriterTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    WriteBytes(kLanguageFile, std::string("WRONGMAP \"") + kWrongMapText +
+                                  "\"\nSAVE_FAILED \"" + kSaveFailedText +
+                                  "\"\n");
+    LoadLanguage(kLanguageFile, 10000);
+  }
+
+  void SetUp() override {
+    InitScreen();
+    ResetProgress();
+    OpenMessageWindow(0, 15, 79, 23);
+    SetDefaultSettings();
+    Settings.PicName = "APR";
+    Settings.FracTyp = "mandel";
+    Settings.VideoMode = "F3";
+    Settings.Colors = "@APROACH.MAP";
+    Settings.addPar = "reset";
+    Settings.PicPath = "C:\\FRACTINT";
+    fs::remove_all(kDir);
+    fs::create_directory(kDir);
+    parPath_ = std::string(kDir) + "/ANIMATIO.PAR";
+    batPath_ = std::string(kDir) + "/APROACH.BAT";
+    Settings.BATFilename = batPath_;
+    firstWidth = 4.0;
+    firstHeight = 3.0;
+    firstEntry = ParEntry{};
+    colorRotationUsed = false;
+    InitPalette();
+    SetWriteFailureAfter(-1);
+    SetHaltHook(nullptr);
+  }
+
+  void TearDown() override {
+    SetWriteFailureAfter(-1);
+    FreeList(list_);
+    last_ = nullptr;
+    count_ = 0;
+    fs::remove_all(kDir);
+  }
+
+  void AddFrame(const FrameNode& spec) {
+    AppendNode(last_);
+    ASSERT_NE(last_, nullptr);
+    FrameNode* next = last_->next;
+    *last_ = spec;
+    last_->next = next;
+    if (list_ == nullptr) list_ = last_;
+    framesAdded = static_cast<std::uint16_t>(++count_ - 1);
+  }
+
+  bool Write() { return WriteAnimation(parPath_, list_); }
+
+  // The lines of the PAR file after the header block.
+  std::vector<std::string> EntryLines() {
+    std::vector<std::string> lines = LinesOf(ReadBytes(parPath_));
+    EXPECT_GE(lines.size(), 12u);
+    if (lines.size() < 12) return {};
+    return std::vector<std::string>(lines.begin() + 12, lines.end());
+  }
+
+  std::string MessageText() {
+    std::string text;
+    for (int row = 15; row <= 23; ++row) text += RowText(row);
+    return text;
+  }
+
+  // Every entry in the directory, so a test can see leftovers.
+  std::vector<std::string> DirectoryEntries() {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(kDir)) {
+      names.push_back(e.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
+  std::string parPath_;
+  std::string batPath_;
+  FrameNode* list_ = nullptr;
+  FrameNode* last_ = nullptr;
+  unsigned count_ = 0;
+};
+
+TEST_F(AnimationWriterTest, WritesTheExampleEntryByteForByte) {
+  AddFrame(ExampleFrame());
+  ASSERT_TRUE(Write());
+  const std::string expectedPar =
+      "comment {\r\n"
+      "  Animation PAR-file for FRACTINT generated by ZOOMREEL Version 2.3\r\n"
+      "  Source PAR-file :  APROACH.PAR\r\n"
+      "  To render the animation call animation_fixture/APROACH.BAT\r\n"
+      "  Total number of frames : 1\r\n"
+      "  Initial animation velocity : 10.0\r\n"
+      "  Initial smoothing environment : 50.0\r\n"
+      "  Initial smoothing factor : 1.0\r\n"
+      "  'z' is the magnification relative to the first frame.\r\n"
+      "  'fslk' means frames since last key(frame).\r\n"
+      "}\r\n"
+      "\r\n"
+      "APR00000           { ; z=1.00, fslk=0\r\n"
+      "  reset\r\n"
+      "  type=mandel\r\n"
+      "  corners=-2.500000000000/1.500000000000/-1.500000000000/"
+      "1.500000000000/-2.\\\r\n"
+      "  500000000000/-1.500000000000\r\n"
+      "  video=F3 maxiter=150 bailout=4.000000000000\r\n"
+      "  colors=@APROACH.MAP\r\n"
+      "  }\r\n"
+      "\r\n"
+      "\x1A";
+  EXPECT_EQ(ReadBytes(parPath_), expectedPar);
+  EXPECT_EQ(ReadBytes(batPath_),
+            ":APR00000\r\n"
+            "FRACTINT @animation_fixture/ANIMATIO.PAR/APR00000 batch=yes "
+            "sound=off overwrite=yes savename=C:\\FRACTINT\\APR00000\r\n"
+            "\x1A");
+  EXPECT_EQ(DirectoryEntries(),
+            (std::vector<std::string>{"ANIMATIO.PAR", "APROACH.BAT"}));
+}
+
+const char kCornersLine1[] =
+    "  corners=-2.500000000000/1.500000000000/-1.500000000000/"
+    "1.500000000000/-2.\\";
+const char kCornersLine2[] = "  500000000000/-1.500000000000";
+
+TEST_F(AnimationWriterTest, EntryLinesFollowTheSettingsAndTheFrame) {
+  struct Case {
+    const char* label;
+    std::function<void(FrameNode&)> setUp;
+    std::vector<std::string> expected;  // the entry's lines
+  };
+  const std::string name = "APR00000           { ; z=1.00, fslk=0";
+  const Case cases[] = {
+      {"addPar empty, params all 0",
+       [](FrameNode&) { Settings.addPar = ""; },
+       {name, "  type=mandel", kCornersLine1, kCornersLine2,
+        "  video=F3 maxiter=150 bailout=4.000000000000",
+        "  colors=@APROACH.MAP", "  }", ""}},
+      {"params 1, 0, 0, 0",
+       [](FrameNode& f) { f.params[0] = 1.0; },
+       {name, "  reset", "  type=mandel", kCornersLine1, kCornersLine2,
+        "  video=F3 maxiter=150 bailout=4.000000000000",
+        "  params=1.000000000000", "  colors=@APROACH.MAP", "  }", ""}},
+      {"params 0, 0, 2, 0",
+       [](FrameNode& f) { f.params[2] = 2.0; },
+       {name, "  reset", "  type=mandel", kCornersLine1, kCornersLine2,
+        "  video=F3 maxiter=150 bailout=4.000000000000",
+        "  params=0.000000000000/0.000000000000/2.000000000000",
+        "  colors=@APROACH.MAP", "  }", ""}},
+      {"Colors empty",
+       [](FrameNode&) { Settings.Colors = ""; },
+       {name, "  reset", "  type=mandel", kCornersLine1, kCornersLine2,
+        "  video=F3 maxiter=150 bailout=4.000000000000", "  colors=", "  }",
+        ""}},
+      {"frame values",
+       [](FrameNode& f) {
+         f.maxIter = 65535;
+         f.bailout = 1e-13;
+         Settings.FracTyp = "julia";
+         Settings.VideoMode = "SF7";
+         Settings.addPar = "float=y";
+       },
+       {name, "  float=y", "  type=julia", kCornersLine1, kCornersLine2,
+        "  video=SF7 maxiter=65535 bailout=0.000000000000",
+        "  colors=@APROACH.MAP", "  }", ""}},
+      {"size 0.25",
+       [](FrameNode& f) { f.size = 0.25; },
+       {"APR00000           { ; z=4.00, fslk=0", "  reset", "  type=mandel",
+        "  corners=-1.000000000000/0.000000000000/-0.375000000000/"
+        "0.375000000000/-1.\\",
+        "  000000000000/-0.375000000000",
+        "  video=F3 maxiter=150 bailout=4.000000000000",
+        "  colors=@APROACH.MAP", "  }", ""}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    TearDown();
+    SetUp();
+    FrameNode frame = ExampleFrame();
+    c.setUp(frame);
+    AddFrame(frame);
+    ASSERT_TRUE(Write());
+    EXPECT_EQ(EntryLines(), c.expected);
+  }
+}
+
+TEST_F(AnimationWriterTest, RotatedViewGivesAllSixCorners) {
+  firstWidth = 2.0;
+  firstHeight = 1.0;
+  FrameNode frame = KeyFrameAt(0.0, 0.0, 1.0);
+  frame.angle = std::numbers::pi / 2;
+  AddFrame(frame);
+  ASSERT_TRUE(Write());
+  const std::vector<std::string> joined = Joined(EntryLines());
+  ASSERT_GE(joined.size(), 4u);
+  EXPECT_EQ(joined[3],
+            "  corners=-0.500000000000/0.500000000000/1.000000000000/"
+            "-1.000000000000/0.500000000000/-1.000000000000");
+}
+
+TEST_F(AnimationWriterTest, ColoursWithAndWithoutRotation) {
+  std::string map;
+  for (int i = 0; i < 256; ++i) {
+    const std::string v = std::to_string((i % 64) * 4);
+    map += v + " " + v + " " + v + " colour " + std::to_string(i) + "\n";
+  }
+  WriteBytes(std::string(kDir) + "/RAMP.MAP", map);
+  const std::string mapColours = NumberedColours(256);
+  const std::string sixteen = NumberedColours(16);
+
+  struct Case {
+    const char* label;
+    bool rotate;
+    std::string colors;
+    double rotation;
+    std::string expected;
+  };
+  const std::string mapName = std::string("@") + kDir + "/RAMP.MAP";
+  const Case cases[] = {
+      {"map unchanged without rotation", false, mapName, 5.0, mapName},
+      {"map colours with rotation 0", true, mapName, 0.0, mapColours},
+      {"map colours rotated", true, mapName, 1.0, Rotated(mapColours, 1)},
+      {"colours text unchanged without rotation", false, sixteen, 3.0,
+       sixteen},
+      {"2.5 rotates by 3", true, sixteen, 2.5, Rotated(sixteen, 3)},
+      {"-2.5 rotates by -2", true, sixteen, -2.5, Rotated(sixteen, -2)},
+      {"-2.6 rotates by -3", true, sixteen, -2.6, Rotated(sixteen, -3)},
+      // The ring 1..15 has 15 entries: 40000 leaves 10, -40000 leaves 5.
+      {"40000 rotates by its remainder", true, sixteen, 40000.0,
+       Rotated(sixteen, 10)},
+      {"-40000 rotates by its remainder", true, sixteen, -40000.0,
+       Rotated(sixteen, 5)},
+      {"1e300 rotates without overflow", true, sixteen, 1e300,
+       Rotated(sixteen, static_cast<long long>(std::fmod(1e300, 15.0)))},
+  };
+  // The cases above must tell the roundings apart.
+  ASSERT_NE(Rotated(sixteen, 3), Rotated(sixteen, 2));
+  ASSERT_NE(Rotated(sixteen, -2), Rotated(sixteen, -3));
+  ASSERT_NE(Rotated(sixteen, 10), Rotated(sixteen, 5));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    TearDown();
+    SetUp();
+    WriteBytes(std::string(kDir) + "/RAMP.MAP", map);
+    colorRotationUsed = c.rotate;
+    Settings.Colors = c.colors;
+    FrameNode frame = ExampleFrame();
+    frame.colorRotation = c.rotation;
+    AddFrame(frame);
+    ASSERT_TRUE(Write());
+    const std::vector<std::string> lines = EntryLines();
+    const std::vector<std::string> joined = Joined(lines);
+    ASSERT_GE(joined.size(), 7u);
+    EXPECT_EQ(joined[5], "  colors=" + c.expected);
+    for (const std::string& line : lines) {
+      EXPECT_LE(line.size(), 76u) << line;
+      if (line.size() == 76) {
+        EXPECT_EQ(line.back(), '\\') << line;
+      }
+    }
+  }
+}
+
+TEST_F(AnimationWriterTest, ColourLinesBreakEvery73Characters) {
+  colorRotationUsed = true;
+  Settings.Colors = NumberedColours(256);
+  AddFrame(ExampleFrame());
+  ASSERT_TRUE(Write());
+  const std::vector<std::string> lines = EntryLines();
+  ASSERT_GE(lines.size(), 16u);
+  // "  colors=" and 66 colour characters, then nine lines of 73 and the
+  // remaining 45.
+  EXPECT_EQ(lines[6], "  colors=" + Settings.Colors.Str().substr(0, 66) + "\\");
+  for (int i = 7; i < 16; ++i) {
+    EXPECT_EQ(lines[i].size(), 76u) << i;
+    EXPECT_EQ(lines[i].substr(0, 2), "  ") << i;
+  }
+  EXPECT_EQ(lines[16], "  " + Settings.Colors.Str().substr(768 - 45));
+  EXPECT_EQ(lines[17], "  }");
+}
+
+TEST_F(AnimationWriterTest, CycleRangeComesFromTheFirstEntry) {
+  const std::string sixteen = NumberedColours(16);
+  colorRotationUsed = true;
+  Settings.Colors = sixteen;
+  firstEntry.cycleLow = 4;
+  firstEntry.cycleHigh = 7;
+  FrameNode frame = ExampleFrame();
+  frame.colorRotation = 1.0;
+  AddFrame(frame);
+  ASSERT_TRUE(Write());
+  const std::vector<std::string> joined = Joined(EntryLines());
+  ASSERT_GE(joined.size(), 6u);
+  std::string expected = sixteen;
+  // Entry 4 takes entry 7, entries 5..7 take 4..6.
+  expected.replace(12, 12, sixteen.substr(21, 3) + sixteen.substr(12, 9));
+  expected += std::string(768 - 48, '0');
+  EXPECT_EQ(joined[5], "  colors=" + expected);
+}
+
+TEST_F(AnimationWriterTest, FslkRestartsAtKeyFramesAndNamesCountOn) {
+  Settings.PicName = "AB";
+  const bool keys[] = {true, false, false, true, false, false, false};
+  for (bool key : keys) {
+    FrameNode frame = ExampleFrame();
+    frame.SetKeyFrame(key);
+    AddFrame(frame);
+  }
+  ASSERT_TRUE(Write());
+  std::vector<std::string> heads;
+  for (const std::string& line : EntryLines()) {
+    if (line.find("{ ; z=") != std::string::npos) heads.push_back(line);
+  }
+  EXPECT_EQ(heads, (std::vector<std::string>{
+                       "AB000000           { ; z=1.00, fslk=0",
+                       "AB000001           { ; z=1.00, fslk=1",
+                       "AB000002           { ; z=1.00, fslk=2",
+                       "AB000003           { ; z=1.00, fslk=0",
+                       "AB000004           { ; z=1.00, fslk=1",
+                       "AB000005           { ; z=1.00, fslk=2",
+                       "AB000006           { ; z=1.00, fslk=3"}));
+  const std::vector<std::string> header = LinesOf(ReadBytes(parPath_));
+  ASSERT_GE(header.size(), 5u);
+  EXPECT_EQ(header[4], "  Total number of frames : 7");
+}
+
+TEST(FrameNameTest, StartsWithZerosAndCountsLikeAnOdometer) {
+  struct Case {
+    const char* picName;
+    const char* first;
+  };
+  const Case starts[] = {{"APR", "APR00000"}, {"AB", "AB000000"},
+                         {"", "00000000"}, {"X", "X0000000"}};
+  for (const Case& c : starts) {
+    EXPECT_EQ(FirstFrameName(c.picName).Str(), c.first) << c.picName;
+  }
+  struct Step {
+    const char* from;
+    const char* to;
+  };
+  const Step steps[] = {{"AB000000", "AB000001"}, {"APR00009", "APR00010"},
+                        {"APR99999", "APS00000"}, {"APR09999", "APR10000"},
+                        {"99999999", "00000000"}};
+  for (const Step& s : steps) {
+    FrameName name = s.from;
+    NextFrameName(name);
+    EXPECT_EQ(name.Str(), s.to) << s.from;
+  }
+}
+
+TEST_F(AnimationWriterTest, SingleFrameFillsTheProgressBar) {
+  AddFrame(ExampleFrame());
+  ASSERT_EQ(framesAdded, 0);
+  const std::string before = RowText(14).substr(14, 50);
+  EXPECT_EQ(before, std::string(50, ' '));
+  ASSERT_TRUE(Write());
+  EXPECT_EQ(RowText(14).substr(14, 50), std::string(50, '\xDB'));
+}
+
+TEST_F(AnimationWriterTest, BatchLinesCarryThePathsUnwrapped) {
+  struct Case {
+    const char* label;
+    const char* picPath;
+    std::string parName;
+    std::string savePrefix;
+  };
+  const std::string longDir = std::string(kDir) + "/a_rather_long_folder";
+  const Case cases[] = {
+      {"empty PicPath", "", std::string(kDir) + "/ANIMATIO.PAR", ""},
+      {"PicPath ending in a backslash", "C:\\PICS\\",
+       std::string(kDir) + "/ANIMATIO.PAR", "C:\\PICS\\\\"},
+      {"long names", "D:\\a\\very\\long\\path\\for\\pictures\\xyz",
+       longDir + "/ANIMATIO.PAR",
+       "D:\\a\\very\\long\\path\\for\\pictures\\xyz\\"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    TearDown();
+    SetUp();
+    fs::create_directory(longDir);
+    Settings.PicPath = c.picPath;
+    parPath_ = c.parName;
+    for (int i = 0; i < 3; ++i) AddFrame(ExampleFrame());
+    ASSERT_TRUE(Write());
+    const std::vector<std::string> lines = LinesOf(ReadBytes(batPath_));
+    ASSERT_EQ(lines.size(), 6u);
+    for (int i = 0; i < 3; ++i) {
+      const std::string name = "APR0000" + std::to_string(i);
+      EXPECT_EQ(lines[2 * i], ":" + name);
+      EXPECT_EQ(lines[2 * i + 1],
+                "FRACTINT @" + c.parName + "/" + name +
+                    " batch=yes sound=off overwrite=yes savename=" +
+                    c.savePrefix + name);
+    }
+  }
+}
+
+TEST_F(AnimationWriterTest, EmptyListGivesHeaderAndEmptyBatchFile) {
+  ASSERT_TRUE(WriteAnimation(parPath_, nullptr));
+  EXPECT_EQ(LinesOf(ReadBytes(parPath_)).size(), 12u);
+  // A file that received no characters gets no end byte either.
+  EXPECT_EQ(ReadBytes(batPath_), "");
+}
+
+// ---- failures
+
+class AnimationWriterFaultTest : public AnimationWriterTest {
+ protected:
+  void SetUp() override {
+    AnimationWriterTest::SetUp();
+    WriteBytes(parPath_, "old par");
+    WriteBytes(batPath_, "old bat");
+    for (int i = 0; i < 3; ++i) AddFrame(ExampleFrame());
+  }
+
+  void ExpectOldFilesOnly() {
+    EXPECT_EQ(ReadBytes(parPath_), "old par");
+    EXPECT_EQ(ReadBytes(batPath_), "old bat");
+    EXPECT_EQ(DirectoryEntries(),
+              (std::vector<std::string>{"ANIMATIO.PAR", "APROACH.BAT"}));
+  }
+};
+
+TEST_F(AnimationWriterFaultTest, WriteFailureKeepsTheOldFiles) {
+  // The size of a complete save, to place failures right at its end too.
+  ASSERT_TRUE(Write());
+  const long long total = static_cast<long long>(
+      ReadBytes(parPath_).size() + ReadBytes(batPath_).size());
+  const long long budgets[] = {0, 1, 500, total - 2, total - 1};
+  for (long long budget : budgets) {
+    SCOPED_TRACE("budget " + std::to_string(budget));
+    TearDown();
+    SetUp();
+    SetWriteFailureAfter(budget);
+    EXPECT_FALSE(Write());
+    SetWriteFailureAfter(-1);
+    ExpectOldFilesOnly();
+    EXPECT_NE(MessageText().find(kSaveFailedText), std::string::npos);
+  }
+  TearDown();
+  SetUp();
+  SetWriteFailureAfter(total);
+  EXPECT_TRUE(Write());
+  EXPECT_EQ(MessageText().find(kSaveFailedText), std::string::npos);
+}
+
+TEST_F(AnimationWriterFaultTest, FileThatCannotBeCreatedFailsWithAMessage) {
+  Settings.BATFilename = std::string(kDir) + "/missing/APROACH.BAT";
+  EXPECT_FALSE(Write());
+  ExpectOldFilesOnly();
+  EXPECT_NE(MessageText().find(kSaveFailedText), std::string::npos);
+
+  Settings.BATFilename = batPath_;
+  EXPECT_FALSE(WriteAnimation(std::string(kDir) + "/missing/A.PAR", list_));
+  ExpectOldFilesOnly();
+}
+
+TEST_F(AnimationWriterFaultTest, UnreadableColourMapFailsWithWrongMap) {
+  const std::string badMap = std::string(kDir) + "/TABS.MAP";
+  struct Case {
+    const char* label;
+    std::string colors;
+  };
+  const Case cases[] = {
+      {"missing map", std::string("@") + kDir + "/NOSUCH.MAP"},
+      {"map with tabs", "@" + badMap},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    TearDown();
+    SetUp();
+    WriteBytes(badMap, "0\t0\t0\n");
+    colorRotationUsed = true;
+    Settings.Colors = c.colors;
+    EXPECT_FALSE(Write());
+    std::remove(badMap.c_str());
+    ExpectOldFilesOnly();
+    EXPECT_NE(MessageText().find(kWrongMapText), std::string::npos);
+    EXPECT_EQ(MessageText().find(kSaveFailedText), std::string::npos);
+  }
+}
+
+TEST_F(AnimationWriterFaultTest, WithoutRotationTheMapIsNotRead) {
+  Settings.Colors = std::string("@") + kDir + "/NOSUCH.MAP";
+  EXPECT_TRUE(Write());
+}
+
+void WriteWithHaltMessageOnStderr(const std::string& parPath,
+                                  const FrameNode* frames) {
+  SetHaltHook(nullptr);
+  dup2(STDERR_FILENO, STDOUT_FILENO);
+  WriteAnimation(parPath, frames);
+}
+
+TEST_F(AnimationWriterFaultTest, ValueBeyondTheNumberFormsStopsMidFile) {
+  struct Case {
+    const char* label;
+    std::function<void(FrameNode&)> setUp;
+  };
+  const Case cases[] = {
+      {"corner at ten million", [](FrameNode& f) { f.centreX = 1e7; }},
+      {"infinite bailout",
+       [](FrameNode& f) { f.bailout = std::numeric_limits<double>::infinity(); }},
+      {"param not a number",
+       [](FrameNode& f) { f.params[1] = std::nan(""); }},
+      {"size 0 has no zoom", [](FrameNode& f) { f.size = 0.0; }},
+      {"colours that break the format",
+       [](FrameNode&) {
+         colorRotationUsed = true;
+         Settings.Colors = "000zz!";
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    TearDown();
+    SetUp();
+    // The third frame fails, after two complete entries.
+    FrameNode* third = list_->next->next;
+    c.setUp(*third);
+    EXPECT_EXIT(WriteWithHaltMessageOnStderr(parPath_, list_),
+                ::testing::ExitedWithCode(2), "HALT called");
+    ExpectOldFilesOnly();
+  }
+}
+
+TEST_F(AnimationWriterFaultTest, SuccessReplacesBothFiles) {
+  EXPECT_TRUE(Write());
+  EXPECT_NE(ReadBytes(parPath_), "old par");
+  EXPECT_EQ(LinesOf(ReadBytes(batPath_)).size(), 6u);
+  EXPECT_EQ(DirectoryEntries(),
+            (std::vector<std::string>{"ANIMATIO.PAR", "APROACH.BAT"}));
+}
+
+// ---- round trip through our own parser
+
+TEST_F(AnimationWriterTest, EntriesReadBackWithTheirViews) {
+  colorRotationUsed = true;
+  Settings.Colors = "000<254>zzz";
+  Settings.addPar =
+      "reset float=y periodicity=0 inside=0 outside=atan logmap=yes "
+      "decomp=256 biomorph=3 potential=255/820/0";
+  firstWidth = 4.0;
+  firstHeight = 3.0;
+  struct View {
+    double x, y, size, angle, rotation;
+    double params[4];
+  };
+  const View views[] = {
+      {-0.5, 0.0, 1.0, 0.0, 0.0, {0, 0, 0, 0}},
+      {-0.743643887037, 0.131825904205, 1e-6, 0.3, 2.5, {0.25, 0, 0, 0}},
+      {1234567.125, -7654321.5, 0.001, -2.0, -3.0, {0, 0, -1.5, 0}},
+      {0.0, -1e-9, 0.5, 3.0, 100.0, {1e-7, 2, 3, 4}},
+      {-2.0, 2.0, 1e-11, std::numbers::pi / 2, -1000.6, {0, 0, 0, 9999999}},
+  };
+  std::vector<FrameNode> nodes;
+  for (const View& v : views) {
+    FrameNode f = KeyFrameAt(v.x, v.y, v.size);
+    f.angle = v.angle;
+    f.colorRotation = v.rotation;
+    f.maxIter = 1000;
+    f.bailout = 16.0;
+    for (int i = 0; i < 4; ++i) f.params[i] = v.params[i];
+    f.SetKeyFrame(&v == &views[0]);
+    AddFrame(f);
+    nodes.push_back(f);
+  }
+  ASSERT_TRUE(Write());
+
+  const std::string bytes = ReadBytes(parPath_);
+  const std::size_t headerEnd = bytes.find("\r\n}\r\n\r\n");
+  ASSERT_NE(headerEnd, std::string::npos);
+  const std::string entriesPath = std::string(kDir) + "/ENTRIES.PAR";
+  WriteBytes(entriesPath, bytes.substr(headerEnd + 7));
+
+  OpenParFile(entriesPath);
+  ParEntry entry;
+  std::size_t index = 0;
+  FrameName name = FirstFrameName("APR");
+  while (ReadParEntry(entry)) {
+    ASSERT_LT(index, nodes.size());
+    SCOPED_TRACE("entry " + std::to_string(index));
+    const FrameNode& f = nodes[index];
+    const Corners c = CornersOf(f, firstWidth, firstHeight);
+    EXPECT_EQ(entry.name.Str(), name.Str());
+    EXPECT_TRUE(entry.hasThirdCorner);
+    EXPECT_NEAR(entry.xMin, c.xTL, 1e-12);
+    EXPECT_NEAR(entry.xMax, c.xBR, 1e-12);
+    EXPECT_NEAR(entry.yMin, c.yBR, 1e-12);
+    EXPECT_NEAR(entry.yMax, c.yTL, 1e-12);
+    EXPECT_NEAR(entry.x3rd, c.xBL, 1e-12);
+    EXPECT_NEAR(entry.y3rd, c.yBL, 1e-12);
+    EXPECT_EQ(entry.maxIter, 1000);
+    EXPECT_EQ(entry.bailout, 16.0);
+    for (int i = 0; i < 4; ++i) EXPECT_NEAR(entry.params[i], f.params[i], 1e-12);
+    EXPECT_EQ(entry.type.Str(), "mandel");
+    EXPECT_EQ(entry.colors.Str(),
+              Rotated("000<254>zzz",
+                      static_cast<long long>(std::floor(f.colorRotation + 0.5))));
+    EXPECT_EQ(entry.otherKeys.Str(), Settings.addPar.Str() + " ");
+    NextFrameName(name);
+    ++index;
+  }
+  EXPECT_EQ(index, nodes.size());
+  ResetParser();
+}
+
+}  // namespace
+}  // namespace zr
