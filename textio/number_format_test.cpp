@@ -4,8 +4,10 @@
 
 #include <cfloat>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <limits>
+#include <random>
 #include <string>
 
 #include "textio/text.h"
@@ -65,6 +67,53 @@ TEST(FormatReal, TwelveDecimalForm) {
     bool ok = !c.ok;
     EXPECT_EQ(TwelveDecimalForm(c.x, ok), c.text) << c.name;
     EXPECT_EQ(ok, c.ok) << c.name;
+  }
+}
+
+// The rounding of the forms done in exact decimal arithmetic: the exact
+// expansion of |x| (printf prints it in full), plus half a unit of the last
+// decimal plus 1E-14, truncated to `decimals` decimals.
+std::string ExactForm(double x, int decimals) {
+  char buffer[400];
+  std::snprintf(buffer, sizeof buffer, "%.80f", std::fabs(x));
+  std::string digits(buffer);
+  const std::size_t point = digits.find('.');
+  std::string whole = digits.substr(0, point);
+  std::string fraction = digits.substr(point + 1);
+  // 0.5 * 10^-decimals + 1E-14, as fraction digits of the same length.
+  std::string addend(fraction.size(), '0');
+  addend[static_cast<std::size_t>(decimals)] = '5';
+  addend[13] = static_cast<char>(addend[13] + 1);
+  std::string all = whole + fraction;
+  std::string add = std::string(whole.size(), '0') + addend;
+  int carry = 0;
+  for (std::size_t i = all.size(); i-- > 0;) {
+    int sum = (all[i] - '0') + (add[i] - '0') + carry;
+    all[i] = static_cast<char>('0' + sum % 10);
+    carry = sum / 10;
+  }
+  if (carry) all.insert(all.begin(), '1');
+  const std::size_t wholeDigits = all.size() - fraction.size();
+  std::string result = all.substr(0, wholeDigits);
+  while (result.size() > 1 && result[0] == '0') result.erase(0, 1);
+  if (decimals > 0) {
+    result += "." + all.substr(wholeDigits, static_cast<std::size_t>(decimals));
+  }
+  return (x < 0 ? "-" : "") + result;
+}
+
+TEST(FormatReal, MatchesExactDecimalRoundingBelowFiveHundred) {
+  // Doubles spread over many binades below 500, from a fixed seed.
+  std::mt19937_64 bits(20261222);
+  for (int i = 0; i < 4000; ++i) {
+    const double unit = static_cast<double>(bits() >> 11) * 0x1p-53;
+    const double scale = std::ldexp(1.0, static_cast<int>(bits() % 40) - 31);
+    double x = unit * scale * 500.0;
+    if (x >= 500.0) continue;
+    if (bits() & 1) x = -x;
+    bool ok = false;
+    EXPECT_EQ(TwelveDecimalForm(x, ok), ExactForm(x, 12)) << std::hexfloat << x;
+    EXPECT_EQ(TwoDecimalForm(x, ok), ExactForm(x, 2)) << std::hexfloat << x;
   }
 }
 
