@@ -129,7 +129,10 @@ class ShippedLanguage : public ::testing::Test {
 
 TEST_F(ShippedLanguage, EveryKeyIsThereAndFitsItsPlace) {
   for (const KeyUse& use : kKeys) {
-    ASSERT_TRUE(HasLangText(use.key)) << use.key;
+    if (!HasLangText(use.key)) {
+      ADD_FAILURE() << use.key << " is missing";
+      continue;
+    }
     const std::string_view text = LangText(use.key);
     EXPECT_FALSE(text.empty()) << use.key;
     const std::vector<std::string_view> lines = SplitLines(text);
