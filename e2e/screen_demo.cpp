@@ -1,0 +1,98 @@
+// A small program on the real terminal for end-to-end tests of the screen:
+// it draws all 256 glyphs and some colours, then shows the codes of every
+// key it reads. Keys: q ends normally, h makes the orderly stop, c flips a
+// single cell and nothing else (for counting the bytes of a small change).
+//
+// When ZR_DEMO_SYNC_FD names an open file descriptor, a line "ready" goes
+// there each time the screen has been sent and the demo waits for a key, so
+// that a test on a pseudo-terminal knows when the output is complete.
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <iterator>
+#include <string>
+
+#include "screen/keyboard.h"
+#include "screen/screen.h"
+#include "screen/terminal.h"
+#include "textio/halt.h"
+
+namespace {
+
+// Colour samples on row 11: letter and attribute.
+struct Sample {
+  char letter;
+  unsigned char attribute;
+};
+constexpr Sample kSamples[] = {
+    {'A', 0x1E}, {'B', 0x74}, {'C', 0x20}, {'D', 0x4F},
+    {'E', 0x07}, {'F', 0x08}, {'G', 0x3D}, {'H', 0x61},
+};
+
+int syncFd = -1;
+
+void SignalReady() {
+  if (syncFd < 0) return;
+  zr::PresentScreen();
+  static const char kReady[] = "ready\n";
+  ssize_t ignored = write(syncFd, kReady, sizeof kReady - 1);
+  (void)ignored;
+}
+
+void DrawScreen() {
+  zr::SetAttribute(0x07);
+  zr::ClearRect(0, 0, 79, 24);
+  zr::WriteStringAt(0, 0, "SCREEN DEMO");
+  for (int b = 0; b < 256; ++b) {
+    zr::GotoXY(b % 32, 2 + b / 32);
+    zr::WriteChar(static_cast<char>(b));
+  }
+  for (int i = 0; i < static_cast<int>(std::size(kSamples)); ++i) {
+    zr::GotoXY(i, 11);
+    zr::SetAttribute(kSamples[i].attribute);
+    zr::WriteChar(kSamples[i].letter);
+  }
+  zr::SetAttribute(0x07);
+  zr::WriteStringAt(0, 13, "KEY 0:");
+  zr::GotoXY(80, 24);
+}
+
+std::string Hex(char code) {
+  char buffer[4];
+  std::snprintf(buffer, sizeof buffer, "%02X", static_cast<unsigned char>(code));
+  return buffer;
+}
+
+}  // namespace
+
+int main() {
+  if (!zr::StartTerminal()) {
+    std::fprintf(stderr, "screen_demo: needs an interactive terminal\n");
+    return 1;
+  }
+  if (const char* fd = std::getenv("ZR_DEMO_SYNC_FD")) syncFd = std::atoi(fd);
+  zr::InitScreen(0, 0);
+  zr::SaveScreen();
+  DrawScreen();
+  int count = 0;
+  bool flipped = false;
+  for (;;) {
+    SignalReady();
+    char key = zr::ReadKey();
+    if (key == 'q') break;
+    if (key == 'h') zr::Halt();
+    if (key == 'c') {
+      flipped = !flipped;
+      zr::SetAttribute(0x07);
+      zr::WriteStringAt(40, 20, flipped ? "o" : " ");
+      continue;
+    }
+    std::string line = "KEY " + std::to_string(++count) + ": " + Hex(key);
+    if (key == zr::kKeyExtended) line += " " + Hex(zr::ReadKey());
+    zr::SetAttribute(0x07);
+    zr::ClearRect(0, 13, 79, 13);
+    zr::WriteStringAt(0, 13, line);
+  }
+  zr::EndProgram(0);
+}
