@@ -1,7 +1,8 @@
 // A small program on the real terminal for end-to-end tests of the screen:
 // it draws all 256 glyphs and some colours, then shows the codes of every
 // key it reads. Keys: q ends normally, h makes the orderly stop, c flips a
-// single cell and nothing else (for counting the bytes of a small change).
+// single cell and nothing else (for counting the bytes of a small change),
+// f fills every cell with coloured text (the bytes of a whole new screen).
 //
 // When ZR_DEMO_SYNC_FD names an open file descriptor, a line "ready" goes
 // there each time the screen has been sent and the demo waits for a key, so
@@ -58,6 +59,20 @@ void DrawScreen() {
   zr::GotoXY(80, 24);
 }
 
+// Text in a few colour bands, like a busy screen of the program.
+void FillScreen() {
+  static const unsigned char kBands[] = {0x1E, 0x70, 0x07, 0x2F, 0x4E, 0x0A};
+  for (int row = 0; row < 25; ++row) {
+    zr::GotoXY(0, row);
+    for (int column = 0; column < 80; ++column) {
+      zr::SetAttribute(kBands[(row + column / 20) % std::size(kBands)]);
+      zr::WriteChar(static_cast<char>('!' + (row * 80 + column) % 90));
+    }
+  }
+  zr::SetAttribute(0x07);
+  zr::GotoXY(80, 24);
+}
+
 std::string Hex(char code) {
   char buffer[4];
   std::snprintf(buffer, sizeof buffer, "%02X", static_cast<unsigned char>(code));
@@ -82,6 +97,10 @@ int main() {
     char key = zr::ReadKey();
     if (key == 'q') break;
     if (key == 'h') zr::Halt();
+    if (key == 'f') {
+      FillScreen();
+      continue;
+    }
     if (key == 'c') {
       flipped = !flipped;
       zr::SetAttribute(0x07);

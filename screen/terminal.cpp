@@ -5,7 +5,8 @@
 // no byte of the grid ever reaches the terminal as a control code. Colours
 // use one colour pair per foreground/background combination where the
 // terminal has 16 colours; on 8-colour terminals bright foregrounds become
-// bold and light grey on black is the default pair 0.
+// bold. Light grey on black is always pair 0: without default colours
+// curses sends it as white on black, and the update ends in it anyway.
 #define NCURSES_WIDECHAR 1
 
 #include "screen/terminal.h"
@@ -104,7 +105,9 @@ void StyleFor(unsigned char attribute, attr_t& attrs, short& pair) {
   pair = 0;
   switch (term.colours) {
     case ColourMode::kSixteen:
-      pair = static_cast<short>(1 + bg * 16 + fg);
+      // Light grey on black is what curses takes pair 0 to be; using it
+      // spares the colour codes around the most common cells.
+      pair = static_cast<short>(attribute == 0x07 ? 0 : 1 + bg * 16 + fg);
       break;
     case ColourMode::kEight: {
       int p = bg * 8 + (fg & 7);
