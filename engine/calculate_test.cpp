@@ -349,6 +349,8 @@ TEST_F(CalculateTest, HoldFramesInTheMiddleCopyTheFrameThatReachedTheKey) {
   EXPECT_TRUE(list[9].IsKeyFrame());
   EXPECT_EQ(key.holdFrames, 0);
   EXPECT_EQ(framesAdded, 9);
+  // progress was last shown at 1 of 3 key frames: 33 percent, 16.5 cells
+  EXPECT_EQ(RowText(14).substr(14, 18), std::string(16, '\xDB') + "\xDD ");
 }
 
 TEST_F(CalculateTest, RunningTwiceGivesTheSameListAndDropsTheSmoothedOne) {

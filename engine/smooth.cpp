@@ -46,7 +46,29 @@ constexpr int kWindowSlots = 128;
 // asking for more than this is refused rather than looped over.
 constexpr int kMaxLookAhead = 65536;
 
-FrameNode* window[kWindowSlots];
+// The look-back window as a ring: slot i (0 newest) is
+// ring[(newest + i) % kWindowSlots], so entering a frame moves no slot.
+struct Window {
+  FrameNode* ring[kWindowSlots];
+  int newest = 0;
+
+  FrameNode* operator[](int i) const {
+    return ring[(newest + i) & (kWindowSlots - 1)];
+  }
+  void Fill(FrameNode* frame) {
+    for (FrameNode*& slot : ring) slot = frame;
+    newest = 0;
+  }
+  // The old oldest slot becomes the newest one.
+  void Push(FrameNode* frame) {
+    newest = (newest + kWindowSlots - 1) & (kWindowSlots - 1);
+    ring[newest] = frame;
+  }
+};
+static_assert((kWindowSlots & (kWindowSlots - 1)) == 0,
+              "the ring index wraps with a mask");
+
+Window window;
 double backWeight[kWindowSlots];
 int backSamples = 0;
 double aheadWeight[kMaxLookAhead];
@@ -136,8 +158,7 @@ void ShiftWindow(FrameNode* frame) {
     ReleaseNode(old);
     framesConsumed = true;
   }
-  for (int i = kWindowSlots - 1; i > 0; --i) window[i] = window[i - 1];
-  window[0] = frame;
+  window.Push(frame);
 }
 
 void RunSmoothing() {
@@ -156,7 +177,7 @@ void RunSmoothing() {
   EnsureCompleteFrames();
   if (ErrorFlag) return;
 
-  for (FrameNode*& slot : window) slot = frames;
+  window.Fill(frames);
   std::uint16_t c = 0;
   unsigned length = 0;
   FrameNode* last = nullptr;
