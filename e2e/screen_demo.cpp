@@ -2,7 +2,9 @@
 // it draws all 256 glyphs and some colours, then shows the codes of every
 // key it reads. Keys: q ends normally, h makes the orderly stop, c flips a
 // single cell and nothing else (for counting the bytes of a small change),
-// f fills every cell with coloured text (the bytes of a whole new screen).
+// f fills every cell with coloured text (the bytes of a whole new screen),
+// s sounds the error tone and then says so, v shows the cursor at column 10
+// of row 20 (any other key hides it again).
 //
 // When ZR_DEMO_SYNC_FD names an open file descriptor, a line "ready" goes
 // there each time the screen has been sent and the demo waits for a key, so
@@ -16,6 +18,8 @@
 
 #include "screen/keyboard.h"
 #include "screen/screen.h"
+#include "screen/sound.h"
+#include "screen/sound_player.h"
 #include "screen/terminal.h"
 #include "textio/halt.h"
 
@@ -87,6 +91,7 @@ int main() {
     return 1;
   }
   if (const char* fd = std::getenv("ZR_DEMO_SYNC_FD")) syncFd = std::atoi(fd);
+  zr::InstallSoundPlayer();
   zr::InitScreen(0, 0);
   zr::SaveScreen();
   DrawScreen();
@@ -97,6 +102,16 @@ int main() {
     char key = zr::ReadKey();
     if (key == 'q') break;
     if (key == 'h') zr::Halt();
+    if (key == 's') {
+      zr::ErrorTone();
+      zr::WriteStringAt(0, 15, "SOUND DONE");
+      continue;
+    }
+    if (key == 'v') {
+      zr::GotoXY(10, 20);
+      continue;
+    }
+    zr::GotoXY(80, 24);
     if (key == 'f') {
       FillScreen();
       continue;

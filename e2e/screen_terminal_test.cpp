@@ -259,6 +259,39 @@ TEST(ScreenTerminalTest, NonUtf8LocaleDrawsLookAlikes) {
   EXPECT_EQ(cells[6][0].text, "C") << "0x80 as its look-alike";
 }
 
+TEST(ScreenTerminalTest, CursorShownWhereTheGridHasIt) {
+  TmuxSession session;
+  StartDemo(session, StartOptions());
+  int column, row;
+  bool visible;
+  session.Cursor(column, row, visible);
+  EXPECT_FALSE(visible) << "column 80 hides the cursor";
+  session.SendKeys({"v"});
+  EXPECT_TRUE(session.WaitForCursor(10, 20, true)) << "shown at 10, 20";
+  session.SendKeys({"a"});
+  EXPECT_TRUE(session.WaitForRow(13, "KEY 1: 61"));
+  session.Cursor(column, row, visible);
+  EXPECT_FALSE(visible) << "hidden again";
+}
+
+TEST(ScreenTerminalTest, SoundWithoutADeviceRingsTheBell) {
+  // No sound card here (nor in CI): the bell stands in, and nothing the
+  // sound library might say reaches the screen.
+  TmuxSession session;
+  StartDemo(session, StartOptions());
+  const std::vector<std::string> old = session.Capture();
+  EXPECT_FALSE(session.BellRang()) << "no bell before the sound";
+  session.SendKeys({"s"});
+  ASSERT_TRUE(session.WaitForRow(15, "SOUND DONE"));
+  std::vector<std::string> rows = session.Capture();
+  ASSERT_EQ(rows.size(), old.size());
+  for (std::size_t r = 0; r < rows.size(); ++r) {
+    if (r == 15) continue;
+    EXPECT_EQ(rows[r], old[r]) << "row " << r << " unchanged";
+  }
+  EXPECT_TRUE(session.BellRang());
+}
+
 TEST(ScreenTerminalTest, WithoutATerminalSaysSoAndEnds) {
   std::string command = std::string(ZR_SCREEN_DEMO) +
                         " < /dev/null > demo-out.txt 2>&1";

@@ -432,6 +432,22 @@ void TmuxSession::Cursor(int& column, int& row, bool& visible) {
   visible = flag != 0;
 }
 
+bool TmuxSession::WaitForCursor(int column, int row, bool visible,
+                                int timeoutMs) {
+  return PollUntil(timeoutMs, [&] {
+    int c, r;
+    bool v;
+    Cursor(c, r, v);
+    return c == column && r == row && v == visible;
+  });
+}
+
+bool TmuxSession::BellRang() {
+  std::string out =
+      Tmux({"display-message", "-p", "-t", "main", "#{window_bell_flag}"});
+  return !out.empty() && out[0] == '1';
+}
+
 int TmuxSession::ProgramPid() {
   std::string text;
   if (!ReadFile(dir_ + "/pid", text)) return -1;

@@ -95,6 +95,12 @@ class TmuxSession {
   // Where the terminal's cursor stands, and whether it is shown.
   void Cursor(int& column, int& row, bool& visible);
 
+  // Polls until the cursor stands at (column, row) with that visibility.
+  bool WaitForCursor(int column, int row, bool visible,
+                     int timeoutMs = kDefaultWaitMs);
+  // TRUE once the program has rung the terminal's bell.
+  bool BellRang();
+
   // The program's process id, -1 before it has started.
   int ProgramPid();
   // Sends a signal to the program.
