@@ -353,7 +353,7 @@ bool TmuxSession::Start(const std::vector<std::string>& argv,
 
 void TmuxSession::SendText(std::string_view literal) {
   if (literal.empty()) return;
-  Tmux({"send-keys", "-t", "main", "-l", std::string(literal)});
+  Tmux({"send-keys", "-t", "main", "-l", "--", std::string(literal)});
 }
 
 void TmuxSession::SendKeys(std::initializer_list<std::string_view> keys) {
