@@ -36,12 +36,16 @@ void IgnoreAlsaError(const char*, int, const char*, int, const char*, ...) {}
 bool PlayOnSoundDevice(const Tone* tones, int count) {
   snd_lib_error_set_handler(IgnoreAlsaError);
   snd_pcm_t* pcm = nullptr;
-  if (snd_pcm_open(&pcm, "default", SND_PCM_STREAM_PLAYBACK, 0) < 0) {
+  // A device held by another program would block a plain open until it is
+  // free; then the bell serves instead.
+  if (snd_pcm_open(&pcm, "default", SND_PCM_STREAM_PLAYBACK,
+                   SND_PCM_NONBLOCK) < 0) {
     snd_config_update_free_global();
     return false;
   }
   bool played = false;
-  if (snd_pcm_set_params(pcm, SND_PCM_FORMAT_S16, SND_PCM_ACCESS_RW_INTERLEAVED,
+  if (snd_pcm_nonblock(pcm, 0) >= 0 &&
+      snd_pcm_set_params(pcm, SND_PCM_FORMAT_S16, SND_PCM_ACCESS_RW_INTERLEAVED,
                          1, kSampleRate, 1, 100000) >= 0) {
     std::vector<std::int16_t> samples =
         SynthesizeTones(tones, count, kSampleRate);

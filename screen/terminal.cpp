@@ -311,8 +311,8 @@ int TranslateCursesKey(int key) {
   }
 }
 
+// Waits for the next key code. The screen was sent by ReadKey before.
 char ReadTerminalKey() {
-  Present();
   for (;;) {
     if (term.decoder.HasKey()) return term.decoder.TakeKey();
     const int wait = term.decoder.WaitLimitMs(NowMs());
