@@ -103,14 +103,15 @@ bool InterpolateSegment(const FrameNode& B, const FrameNode& A, double v,
   if (N == 0.0) return true;
   // A segment shorter than one step gets a single frame; landing it on the
   // key frame keeps it from overshooting by up to 1/N.
-  if (N < 1.0) return AppendFrame(InterpolateFrame(B, A, 1.0, 1.0), last, length);
+  if (N < 1.0) {
+    return AppendFrame(InterpolateFrame(B, A, 1.0, 1.0), last, length);
+  }
 
   const Wide ratio = static_cast<Wide>(A.size) / B.size;  // below 1 zooming in
   const bool geometric = 3.0L * Z >= N;
   const Wide step = 1.0L / N;
-  const double q =
-      static_cast<double>(std::exp(step * std::log(static_cast<Wide>(B.size) /
-                                                   A.size)));
+  const double q = static_cast<double>(
+      std::exp(step * std::log(static_cast<Wide>(B.size) / A.size)));
   double m = 1.0;
   double t = 0.0;
   do {
@@ -194,8 +195,7 @@ bool IsUsableView(const FrameNode& node) {
   return true;
 }
 
-SegmentLength MeasureSegment(const FrameNode& B, const FrameNode& A,
-                             double v) {
+SegmentLength MeasureSegment(const FrameNode& B, const FrameNode& A, double v) {
   const Wide wv = v;
   const Wide zoom =
       std::log(static_cast<Wide>(B.size) / A.size) / std::log(1.0L + wv);
@@ -216,8 +216,7 @@ SegmentLength MeasureSegment(const FrameNode& B, const FrameNode& A,
   return {static_cast<double>(std::sqrt(sum)), static_cast<double>(zoom)};
 }
 
-void AppendHoldFrames(FrameNode& keyFrame, FrameNode*& last,
-                      unsigned& length) {
+void AppendHoldFrames(FrameNode& keyFrame, FrameNode*& last, unsigned& length) {
   while (keyFrame.holdFrames > 0) {
     FrameNode* previous = last;
     AppendNode(last, &length);

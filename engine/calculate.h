@@ -29,15 +29,13 @@ struct SegmentLength {
   double N;
   double Z;
 };
-SegmentLength MeasureSegment(const FrameNode& B, const FrameNode& A,
-                             double v);
+SegmentLength MeasureSegment(const FrameNode& B, const FrameNode& A, double v);
 
 // Appends keyFrame.holdFrames still copies of `last` (not marked keyFrame)
 // after it, counting keyFrame.holdFrames down to 0 (a negative value appends
 // nothing) and framesAdded up. `length` is the number of nodes in the list.
 // Stops at once with the error state set when a node cannot be had.
-void AppendHoldFrames(FrameNode& keyFrame, FrameNode*& last,
-                      unsigned& length);
+void AppendHoldFrames(FrameNode& keyFrame, FrameNode*& last, unsigned& length);
 
 // TRUE for a view the writer can turn into an entry: every real finite and
 // the size above 0.

@@ -45,8 +45,8 @@ void BuildFlight() {
   const double v = 0.0001;
   const double zoomSteps = 65533.0;
   const double panSteps = 200.0;
-  const double turnSteps =
-      std::sqrt(65533.5 * 65533.5 - zoomSteps * zoomSteps - panSteps * panSteps);
+  const double turnSteps = std::sqrt(65533.5 * 65533.5 - zoomSteps * zoomSteps -
+                                     panSteps * panSteps);
   FrameNode* last = nullptr;
   AppendNode(last);
   keyFrames = last;

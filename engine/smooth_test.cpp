@@ -170,7 +170,8 @@ TEST_F(SmoothTest, OnlyCentreSizeAngleAndParamsMove) {
     EXPECT_EQ(out[k].bailout, in[k].bailout) << k;
     EXPECT_EQ(out[k].colorRotation, in[k].colorRotation) << k;
     EXPECT_EQ(out[k].IsKeyFrame(), in[k].IsKeyFrame()) << k;
-    largestMove = std::fmax(largestMove, std::fabs(out[k].centreY - in[k].centreY));
+    largestMove =
+        std::fmax(largestMove, std::fabs(out[k].centreY - in[k].centreY));
   }
   EXPECT_GT(largestMove, 0.01);
 }
