@@ -50,7 +50,7 @@ std::string TrimRight(std::string text) {
 
 TEST(ScreenTerminalTest, EveryByteShowsItsGlyph) {
   TmuxSession session;
-  StartDemo(session, StartOptions());
+  ASSERT_NO_FATAL_FAILURE(StartDemo(session, StartOptions()));
   std::vector<std::vector<CapturedCell>> cells = session.CaptureCells();
   ASSERT_GE(cells.size(), 10u);
   for (int b = 0; b < 256; ++b) {
@@ -89,7 +89,7 @@ TEST(ScreenTerminalTest, ColoursOfCells) {
     TmuxSession session;
     StartOptions options;
     options.term = term;
-    StartDemo(session, options);
+    ASSERT_NO_FATAL_FAILURE(StartDemo(session, options));
     const struct {
       int column;
       int fg, bg;
@@ -146,7 +146,7 @@ TEST(ScreenTerminalTest, KeysArriveAsPcCodes) {
     TmuxSession session;
     StartOptions options;
     options.term = term;
-    StartDemo(session, options);
+    ASSERT_NO_FATAL_FAILURE(StartDemo(session, options));
     int count = 0;
     for (const KeyCase& c : cases) {
       if (c.keys.empty()) {
@@ -167,7 +167,7 @@ TEST(ScreenTerminalTest, KeysArriveAsPcCodes) {
 
 TEST(ScreenTerminalTest, NormalEndGivesTheScreenBack) {
   TmuxSession session;
-  StartDemo(session, WithMarker("tmux-256color"));
+  ASSERT_NO_FATAL_FAILURE(StartDemo(session, WithMarker("tmux-256color")));
   EXPECT_EQ(session.Row(0).find(kMarker), std::string::npos)
       << "the demo draws on a screen of its own";
   session.SendKeys({"q"});
@@ -188,7 +188,7 @@ TEST(ScreenTerminalTest, NormalEndGivesTheScreenBack) {
 TEST(ScreenTerminalTest, TerminationSignalsEndCleanly) {
   for (int signal : {SIGTERM, SIGHUP, SIGINT}) {
     TmuxSession session;
-    StartDemo(session, WithMarker("tmux-256color"));
+    ASSERT_NO_FATAL_FAILURE(StartDemo(session, WithMarker("tmux-256color")));
     ASSERT_TRUE(session.Signal(signal)) << "signal " << signal;
     EXPECT_EQ(session.WaitForExit(), 128 + signal) << "signal " << signal;
     EXPECT_TRUE(session.WaitForRow(0, kMarker)) << "signal " << signal;
@@ -203,7 +203,7 @@ TEST(ScreenTerminalTest, TerminationSignalsEndCleanly) {
 
 TEST(ScreenTerminalTest, CtrlCEndsAtOnce) {
   TmuxSession session;
-  StartDemo(session, WithMarker("tmux-256color"));
+  ASSERT_NO_FATAL_FAILURE(StartDemo(session, WithMarker("tmux-256color")));
   session.SendKeys({"C-c"});
   EXPECT_EQ(session.WaitForExit(), 130);
   EXPECT_TRUE(session.WaitForRow(0, kMarker));
@@ -211,7 +211,7 @@ TEST(ScreenTerminalTest, CtrlCEndsAtOnce) {
 
 TEST(ScreenTerminalTest, OrderlyStopMessageOnTheNormalScreen) {
   TmuxSession session;
-  StartDemo(session, WithMarker("tmux-256color"));
+  ASSERT_NO_FATAL_FAILURE(StartDemo(session, WithMarker("tmux-256color")));
   session.SendKeys({"h"});
   EXPECT_EQ(session.WaitForExit(), 2);
   std::vector<std::string> rows = session.Capture();
@@ -244,7 +244,7 @@ TEST(ScreenTerminalTest, NonUtf8LocaleDrawsLookAlikes) {
   TmuxSession session;
   StartOptions options;
   options.locale = "C";
-  StartDemo(session, options);
+  ASSERT_NO_FATAL_FAILURE(StartDemo(session, options));
   std::vector<std::vector<CapturedCell>> cells = session.CaptureCells();
   ASSERT_GE(cells.size(), 10u);
   for (int r = 2; r < 10; ++r) {
@@ -261,7 +261,7 @@ TEST(ScreenTerminalTest, NonUtf8LocaleDrawsLookAlikes) {
 
 TEST(ScreenTerminalTest, CursorShownWhereTheGridHasIt) {
   TmuxSession session;
-  StartDemo(session, StartOptions());
+  ASSERT_NO_FATAL_FAILURE(StartDemo(session, StartOptions()));
   int column, row;
   bool visible;
   session.Cursor(column, row, visible);
@@ -278,7 +278,7 @@ TEST(ScreenTerminalTest, SoundWithoutADeviceRingsTheBell) {
   // No sound card here (nor in CI): the bell stands in, and nothing the
   // sound library might say reaches the screen.
   TmuxSession session;
-  StartDemo(session, StartOptions());
+  ASSERT_NO_FATAL_FAILURE(StartDemo(session, StartOptions()));
   const std::vector<std::string> old = session.Capture();
   EXPECT_FALSE(session.BellRang()) << "no bell before the sound";
   session.SendKeys({"s"});

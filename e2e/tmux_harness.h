@@ -84,7 +84,9 @@ class TmuxSession {
   // Polls until the pane no longer shows text.
   bool WaitForGone(std::string_view text, int timeoutMs = kDefaultWaitMs);
 
-  // The pane as text: one UTF-8 string per row, trailing blanks kept.
+  // The pane as text: one UTF-8 string per row, trailing blanks kept as
+  // far as tmux holds them (with a TERM that declares background-colour
+  // erase, cells cleared to the end of a line are left out).
   std::vector<std::string> Capture();
   std::string Row(int row);
   std::string Screen();  // all rows, each ended by '\n'
