@@ -1,10 +1,12 @@
 #include "output/animation_writer.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "engine/frame_list.h"
 #include "output/batch_writer.h"
@@ -76,9 +78,8 @@ class ParFileWriter {
     buffer_.reserve(kFlushThreshold + 2048);
   }
 
+  // The view ends where the text ends (Text::View stops at the NUL).
   void WriteParText(std::string_view text) {
-    std::size_t nul = text.find('\0');
-    if (nul != std::string_view::npos) text = text.substr(0, nul);
     std::size_t i = 0;
     while (i < text.size()) {
       const char c = text[i];
@@ -104,10 +105,22 @@ class ParFileWriter {
     if (buffer_.size() >= kFlushThreshold) Flush();
   }
 
-  void WriteLineEnd() { WriteParText(kLineEndText); }
+  // A line end never waits for a break.
+  void WriteLineEnd() { Put(kLineEndText); }
 
   // The 12-decimal form; a value it cannot hold is the orderly stop.
   void WriteParNumber(double x) { WriteReal(x, 12, 18); }
+  // The same for a value that usually repeats from frame to frame (the
+  // bailout): its last text is kept instead of formatted again.
+  void WriteParNumberRepeating(double x) {
+    if (!haveRepeating_ || x != repeatingValue_) {
+      if (!FormatReal(x, 12, 18, repeatingText_)) Halt();
+      StripLeadingBlanks(repeatingText_);
+      repeatingValue_ = x;
+      haveRepeating_ = true;
+    }
+    WriteParText(repeatingText_.View());
+  }
   // The 2-decimal form, same failure.
   void WriteParZoom(double x) { WriteReal(x, 2, 12); }
   // The counter form.
@@ -155,6 +168,9 @@ class ParFileWriter {
   std::string buffer_;
   unsigned column_ = 1;
   char last_ = '\0';
+  double repeatingValue_ = 0.0;
+  Text<21> repeatingText_;
+  bool haveRepeating_ = false;
 };
 
 void ReportSaveFailed() {
@@ -206,23 +222,30 @@ void WriteHeader(ParFileWriter& out) {
 }
 
 // The palette every frame rotates, when the key frames rotate colours.
+// A ring of L entries has only L different rotations, so each one is
+// encoded once, when a frame first needs it.
 struct FramePalette {
   Palette source;
   int ringLength = 0;
-  Palette rotated;
-  char encoded[kEncodedColorsLength];
-  long long encodedShift = 0;
-  bool haveEncoded = false;
+  std::vector<std::string> encodedByShift;  // empty: not made yet
+
+  void Prepare() {
+    ringLength = CycleRingLength(source);
+    encodedByShift.assign(static_cast<std::size_t>(std::max(ringLength, 1)),
+                          std::string());
+  }
 
   std::string_view ColorsFor(double colorRotation) {
-    const long long shift = RingShift(colorRotation, ringLength);
-    if (!haveEncoded || shift != encodedShift) {
+    long long shift = RingShift(colorRotation, ringLength);
+    if (shift < 0) shift += ringLength;
+    std::string& encoded = encodedByShift[static_cast<std::size_t>(shift)];
+    if (encoded.empty()) {
+      Palette rotated;
       RotatePalette(source, rotated, shift);
-      EncodeColors(rotated, encoded, sizeof encoded);
-      encodedShift = shift;
-      haveEncoded = true;
+      encoded.resize(kEncodedColorsLength);
+      EncodeColors(rotated, encoded.data(), encoded.size());
     }
-    return std::string_view(encoded, sizeof encoded);
+    return encoded;
   }
 };
 
@@ -259,7 +282,7 @@ void WriteFrameEntry(ParFileWriter& out, const FrameNode& node,
   out.WriteParText(" maxiter=");
   out.WriteParCount(node.maxIter);
   out.WriteParText(" bailout=");
-  out.WriteParNumber(node.bailout);
+  out.WriteParNumberRepeating(node.bailout);
   out.WriteLineEnd();
   int lastParam = -1;
   for (int i = 0; i < 4; ++i) {
@@ -366,7 +389,7 @@ bool WriteAnimation(std::string_view aniParName, const FrameNode* frames) {
     // Every frame rotates the same palette, so it is decoded once; a colour
     // string that breaks the format stops the program here.
     DecodeColors(source, palette.source);
-    palette.ringLength = CycleRingLength(palette.source);
+    palette.Prepare();
   }
 
   ParFileWriter out(parFile);

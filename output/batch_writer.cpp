@@ -1,31 +1,42 @@
 #include "output/batch_writer.h"
 
+#include <string>
+
 #include "settings/settings.h"
 #include "textio/text.h"
 
 namespace zr {
+namespace {
+
+std::string_view UpToNul(std::string_view text) {
+  return text.substr(0, text.find('\0'));
+}
+
+}  // namespace
 
 void WriteBatText(TextWriter& bat, std::string_view text) {
-  std::size_t nul = text.find('\0');
-  if (nul != std::string_view::npos) text = text.substr(0, nul);
-  bat.Write(text);
+  bat.Write(UpToNul(text));
 }
 
 void WriteBatchFrame(TextWriter& bat, std::string_view aniParName,
                      std::string_view frameName) {
-  const std::string_view lineEnd(&kLineEnd, 1);
-  WriteBatText(bat, ":");
-  WriteBatText(bat, frameName);
-  WriteBatText(bat, lineEnd);
-  WriteBatText(bat, "FRACTINT @");
-  WriteBatText(bat, aniParName);
-  WriteBatText(bat, "/");
-  WriteBatText(bat, frameName);
-  WriteBatText(bat, " batch=yes sound=off overwrite=yes savename=");
-  WriteBatText(bat, Settings.PicPath.View());
-  if (!Settings.PicPath.Empty()) WriteBatText(bat, "\\");
-  WriteBatText(bat, frameName);
-  WriteBatText(bat, lineEnd);
+  // Both lines go to the file in one piece.
+  std::string lines;
+  lines.reserve(128 + aniParName.size() + Settings.PicPath.Length());
+  lines += ':';
+  frameName = UpToNul(frameName);
+  lines += frameName;
+  lines += kLineEnd;
+  lines += "FRACTINT @";
+  lines += UpToNul(aniParName);
+  lines += '/';
+  lines += frameName;
+  lines += " batch=yes sound=off overwrite=yes savename=";
+  lines += Settings.PicPath.View();
+  if (!Settings.PicPath.Empty()) lines += '\\';
+  lines += frameName;
+  lines += kLineEnd;
+  WriteBatText(bat, lines);
 }
 
 }  // namespace zr

@@ -1,0 +1,133 @@
+// Saving the largest animation the program can hold: 65,535 frames, each
+// with its own rotation of a 256-colour map, about 80 MB in the two files.
+// The same bytes written in one buffered write give the floor that the
+// writer is measured against.
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include <benchmark/benchmark.h>
+
+#include "engine/frame_list.h"
+#include "output/animation_writer.h"
+#include "palette/palette.h"
+#include "par/records.h"
+#include "screen/message_window.h"
+#include "screen/screen.h"
+#include "settings/settings.h"
+#include "textio/text_file.h"
+
+namespace zr {
+namespace {
+
+constexpr unsigned kFrames = 65535;
+const char kParName[] = "output_bench_animation.par";
+const char kBatName[] = "output_bench_animation.bat";
+const char kMapName[] = "output_bench_colours.map";
+const char kPlainName[] = "output_bench_plain.bin";
+
+FrameNode* benchFrames = nullptr;
+
+void PrepareAnimation() {
+  if (benchFrames != nullptr) return;
+  InitScreen();
+  OpenMessageWindow(0, 15, 79, 23);
+  std::ofstream map(kMapName, std::ios::binary);
+  for (int i = 0; i < 256; ++i) {
+    map << (i * 7) % 256 << ' ' << (i * 3) % 256 << ' ' << 255 - i << '\n';
+  }
+  map.close();
+  SetDefaultSettings();
+  Settings.Colors = "@";
+  Settings.Colors.Append(kMapName);
+  Settings.BATFilename = kBatName;
+  firstWidth = 4.0;
+  firstHeight = 3.0;
+  firstEntry = ParEntry{};
+  colorRotationUsed = true;
+  // A zoom into the seahorse valley, turning and cycling as it goes.
+  FrameNode* last = nullptr;
+  for (unsigned i = 0; i < kFrames; ++i) {
+    AppendNode(last);
+    if (benchFrames == nullptr) benchFrames = last;
+    const double t = static_cast<double>(i) / kFrames;
+    last->centreX = -0.5 + t * (-0.243643887037);
+    last->centreY = t * 0.131825904205;
+    last->size = std::exp(-12.0 * t);
+    last->angle = 6.0 * t;
+    last->maxIter = static_cast<std::uint16_t>(150 + i / 16);
+    last->bailout = 4.0;
+    last->colorRotation = 0.37 * i;
+    last->SetKeyFrame(i % 1000 == 0);
+  }
+  framesAdded = kFrames - 1;
+}
+
+std::string ReadBytes(const char* path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+void BM_WriteAnimation(benchmark::State& state) {
+  PrepareAnimation();
+  for (auto _ : state) {
+    ResetProgress();
+    if (!WriteAnimation(kParName, benchFrames)) {
+      state.SkipWithError("the save failed");
+      break;
+    }
+  }
+  const double bytes = static_cast<double>(ReadBytes(kParName).size() +
+                                           ReadBytes(kBatName).size());
+  state.counters["MB"] = bytes / 1e6;
+  state.SetBytesProcessed(static_cast<long long>(bytes) *
+                          static_cast<long long>(state.iterations()));
+}
+BENCHMARK(BM_WriteAnimation)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The floor: the bytes of both files in one buffered write each. With
+// fsync:1 each goes the way the writer's files go: a new file, flushed and
+// synced, then renamed over its target.
+void BM_PlainWriteOfTheSameBytes(benchmark::State& state) {
+  PrepareAnimation();
+  if (!CanOpenForReading(kParName)) WriteAnimation(kParName, benchFrames);
+  const std::string par = ReadBytes(kParName);
+  const std::string bat = ReadBytes(kBatName);
+  const bool sync = state.range(0) != 0;
+  const std::string temporary = std::string(kPlainName) + ".new";
+  for (auto _ : state) {
+    for (const std::string* bytes : {&par, &bat}) {
+      std::remove(temporary.c_str());
+      std::FILE* f = std::fopen(temporary.c_str(), "wb");
+      if (f == nullptr) {
+        state.SkipWithError("cannot create the file");
+        return;
+      }
+      std::fwrite(bytes->data(), 1, bytes->size(), f);
+      std::fflush(f);
+      if (sync) fsync(fileno(f));
+      std::fclose(f);
+      std::rename(temporary.c_str(), kPlainName);
+    }
+  }
+  std::remove(kPlainName);
+  state.SetBytesProcessed(static_cast<long long>(par.size() + bat.size()) *
+                          static_cast<long long>(state.iterations()));
+}
+BENCHMARK(BM_PlainWriteOfTheSameBytes)
+    ->Arg(1)
+    ->Arg(0)
+    ->ArgName("fsync")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+}  // namespace
+}  // namespace zr
+
+BENCHMARK_MAIN();
