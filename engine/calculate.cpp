@@ -124,6 +124,16 @@ bool InterpolateSegment(const FrameNode& B, const FrameNode& A, double v,
   return true;
 }
 
+// The hold frames of a key frame, counted down on a copy: the key frames
+// stay as they were read, so that a calculation on key frames that could not
+// be read again (the source file has gone) still gives every hold frame.
+void AppendKeyFrameHolds(const FrameNode& key, FrameNode*& last,
+                         unsigned& length) {
+  FrameNode counter;
+  CopyNode(key, counter);
+  AppendHoldFrames(counter, last, length);
+}
+
 // The calculation proper; CalculateFrames brackets it with the saved
 // settings.
 void BuildFrames() {
@@ -157,7 +167,7 @@ void BuildFrames() {
     if (cur->velocity > 0.0) {
       Settings.AnimationVelocityValue = cur->velocity / 100.0;
     }
-    AppendHoldFrames(*cur, last, length);
+    AppendKeyFrameHolds(*cur, last, length);
     if (ErrorFlag) return;
     cur = cur->next;
     FrameNode A;
@@ -171,7 +181,7 @@ void BuildFrames() {
     ++i;
     last->SetKeyFrame(true);
   }
-  AppendHoldFrames(*cur, last, length);
+  AppendKeyFrameHolds(*cur, last, length);
   if (ErrorFlag) return;
   frames->SetKeyFrame(true);
 

@@ -18,8 +18,9 @@ inline constexpr const char* kInvalidValueKey = "CALC_INVALID";
 // finite: "Heap overflow!" (memory, or more than 65,535 frames), the
 // "ANV_BIGGER_0" text (the velocity setting is not above 0; nothing is
 // built) or the "CALC_INVALID" text (a size not above 0 or a value that is
-// not finite). The key frames' `holdFrames` are counted down to 0. The three
-// working settings are put back on every way out.
+// not finite). The key frames are left as they are, so a second run on them
+// gives the same list. The three working settings are put back on every way
+// out.
 void CalculateFrames();
 
 // Length of one segment in velocity steps (N, never negative) and the part of

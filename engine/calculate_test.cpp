@@ -137,7 +137,7 @@ TEST_F(CalculateTest, SingleKeyFrameGivesItselfAndItsHoldFrames) {
       EXPECT_EQ(list[k].params[2], 1.5) << k;
       EXPECT_EQ(list[k].colorRotation, 12.0) << k;
     }
-    EXPECT_EQ(keyFrames->holdFrames, c.holdFrames < 0 ? c.holdFrames : 0);
+    EXPECT_EQ(keyFrames->holdFrames, c.holdFrames);  // the key stays as read
     EXPECT_EQ(RowText(16).substr(1, 23), c.summary);
     TearDown();
   }
@@ -347,33 +347,27 @@ TEST_F(CalculateTest, HoldFramesInTheMiddleCopyTheFrameThatReachedTheKey) {
   }
   EXPECT_FALSE(list[7].IsKeyFrame());
   EXPECT_TRUE(list[9].IsKeyFrame());
-  EXPECT_EQ(key.holdFrames, 0);
+  EXPECT_EQ(key.holdFrames, 3);
   EXPECT_EQ(framesAdded, 9);
   // progress was last shown at 1 of 3 key frames: 33 percent, 16.5 cells
   EXPECT_EQ(RowText(14).substr(14, 18), std::string(16, '\xDB') + "\xDD ");
 }
 
 TEST_F(CalculateTest, RunningTwiceGivesTheSameListAndDropsTheSmoothedOne) {
-  auto build = [this] {
-    FreeList(keyFrames);
-    keyFrameCount = 0;
-    lastKey_ = nullptr;
-    FrameNode a;
-    a.holdFrames = 2;
-    FrameNode b;
-    b.size = 0.1;
-    b.centreX = 0.3;
-    b.angle = 1.0;
-    b.maxIter = 500;
-    b.colorRotation = 40;
-    b.holdFrames = 1;
-    FrameNode c = b;
-    c.params[1] = 0.7;
-    AddKeyFrame(a);
-    AddKeyFrame(b);
-    AddKeyFrame(c);
-  };
-  build();
+  FrameNode a;
+  a.holdFrames = 2;
+  FrameNode b;
+  b.size = 0.1;
+  b.centreX = 0.3;
+  b.angle = 1.0;
+  b.maxIter = 500;
+  b.colorRotation = 40;
+  b.holdFrames = 1;
+  FrameNode c = b;
+  c.params[1] = 0.7;
+  AddKeyFrame(a);
+  AddKeyFrame(b);
+  AddKeyFrame(c);
   CalculateFrames();
   ASSERT_FALSE(ErrorFlag);
   const std::vector<FrameNode> first = ListOf(frames);
@@ -382,7 +376,8 @@ TEST_F(CalculateTest, RunningTwiceGivesTheSameListAndDropsTheSmoothedOne) {
   AppendNode(last);
   smoothedFrames = last;
   smoothedCount = 1;
-  build();
+  // The same key frames again, as when the source file could not be read a
+  // second time: the hold frames must come out the same.
   CalculateFrames();
   ASSERT_FALSE(ErrorFlag);
   const std::vector<FrameNode> second = ListOf(frames);
