@@ -236,8 +236,9 @@ TEST_F(PaletteTest, EmptyRangeRotatesNothing) {
 class ColorMapTest : public PaletteTest {
  protected:
   std::string Fixture(const std::string& content) {
-    const std::string path =
-        "palette_fixture_" + std::to_string(count_++) + ".map";
+    // Named after the process: the tests may run side by side.
+    const std::string path = "palette_fixture_" + std::to_string(getpid()) +
+                             "_" + std::to_string(count_++) + ".map";
     std::ofstream(path, std::ios::binary) << content;
     paths_.push_back(path);
     return path;
