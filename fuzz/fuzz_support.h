@@ -1,0 +1,98 @@
+// What every fuzz target shares: the orderly stop turned into an outcome the
+// target can go on from, a private working folder for the files the readers
+// open, and a check that stops the fuzzer when an invariant breaks.
+//
+// The program answers a malformed source file, language file or colour
+// string with the orderly stop, which ends the process. Under the fuzzer that
+// is an accepted result, so the halt hook throws instead and the target
+// catches it; the exception unwinds through the readers, whose locals
+// (files, buffers) clean up after themselves, and the target then resets
+// the module state that outlives a call (the parser's open file, the lists).
+#ifndef ZOOMREEL_FUZZ_FUZZ_SUPPORT_H
+#define ZOOMREEL_FUZZ_FUZZ_SUPPORT_H
+
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <system_error>
+
+#include "textio/halt.h"
+
+namespace zr::fuzz {
+
+struct HaltSignal {};
+
+inline void ThrowHaltSignal() { throw HaltSignal{}; }
+
+// Runs the step; TRUE when it returned, FALSE when it made the orderly stop.
+template <typename Step>
+bool RunUntilHalt(Step&& step) {
+  SetHaltHook(ThrowHaltSignal);
+  try {
+    step();
+  } catch (const HaltSignal&) {
+    return false;
+  }
+  return true;
+}
+
+// An invariant of the code under test; a broken one is a finding.
+inline void Check(bool condition, const char* what) {
+  if (condition) return;
+  std::fprintf(stderr, "fuzz invariant broken: %s\n", what);
+  std::abort();
+}
+
+inline std::string& WorkFolder() {
+  static std::string folder;
+  return folder;
+}
+
+inline void RemoveWorkFolder() {
+  if (WorkFolder().empty()) return;
+  std::error_code ignored;
+  std::filesystem::current_path("/", ignored);
+  std::filesystem::remove_all(WorkFolder(), ignored);
+}
+
+// Moves the process into a fresh folder of its own (in memory when the
+// system has one, because some readers' tests write a file per input), so
+// that fixed names such as ZOOMREEL.INI never meet another process's files.
+inline void EnterWorkFolder() {
+  if (!WorkFolder().empty()) return;
+  const char* base = access("/dev/shm", W_OK) == 0 ? "/dev/shm" : nullptr;
+  if (base == nullptr) base = std::getenv("TMPDIR");
+  if (base == nullptr) base = "/tmp";
+  std::string pattern = std::string(base) + "/zr-fuzz-XXXXXX";
+  if (mkdtemp(pattern.data()) == nullptr || chdir(pattern.c_str()) != 0) {
+    std::perror("zr-fuzz work folder");
+    std::abort();
+  }
+  WorkFolder() = pattern;
+  std::atexit(RemoveWorkFolder);
+}
+
+inline void WriteBytes(const char* name, const std::uint8_t* data,
+                       std::size_t size) {
+  std::FILE* f = std::fopen(name, "wb");
+  Check(f != nullptr, "the input file can be created");
+  if (size > 0) {
+    Check(std::fwrite(data, 1, size, f) == size, "the input file is written");
+  }
+  std::fclose(f);
+}
+
+inline void WriteBytes(const char* name, std::string_view text) {
+  WriteBytes(name, reinterpret_cast<const std::uint8_t*>(text.data()),
+             text.size());
+}
+
+}  // namespace zr::fuzz
+
+#endif  // ZOOMREEL_FUZZ_FUZZ_SUPPORT_H

@@ -1,0 +1,99 @@
+// The source PAR file as the user gives it: the parser and the key-frame
+// reader over arbitrary bytes. A syntax error is the orderly stop, which is
+// fine; a crash, a hang, a leak or a key-frame state that does not match the
+// list is not.
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+
+#include "engine/error_state.h"
+#include "engine/frame_list.h"
+#include "engine/real_helpers.h"
+#include "fuzz/fuzz_support.h"
+#include "lang/language.h"
+#include "par/par_parser.h"
+#include "par/records.h"
+#include "par/source_reader.h"
+#include "screen/message_window.h"
+#include "screen/screen.h"
+#include "settings/settings.h"
+
+namespace {
+
+constexpr const char* kSourceFile = "SOURCE.PAR";
+constexpr const char* kLanguageFile = "fuzz.lng";
+
+void ResetKeyFrameState() {
+  zr::ResetParser();
+  zr::FreeList(zr::keyFrames);
+  zr::keyFrameCount = 0;
+  zr::FreeList(zr::frames);
+  zr::FreeList(zr::smoothedFrames);
+  zr::framesAdded = 0;
+  zr::smoothedCount = 0;
+  zr::colorRotationUsed = false;
+  zr::ClearError();
+}
+
+void CheckKeyFrames() {
+  using zr::fuzz::Check;
+  unsigned count = 0;
+  double previousAngle = 0.0;
+  for (const zr::FrameNode* n = zr::keyFrames; n != nullptr; n = n->next) {
+    if (count > 0 && std::isfinite(n->angle) && std::isfinite(previousAngle)) {
+      // The reader turns every view the short way round from the one before.
+      Check(std::fabs(n->angle - previousAngle) <= zr::kPi + 1e-9,
+            "consecutive key frames differ by at most half a turn");
+    }
+    previousAngle = n->angle;
+    ++count;
+  }
+  Check(count == zr::keyFrameCount, "keyFrameCount is the list's length");
+  Check(zr::LiveNodeCount() == static_cast<long>(count),
+        "no node lives outside the key-frame list");
+  if (count > 0) {
+    Check(zr::firstWidth > 0.0 && std::isfinite(zr::firstWidth),
+          "sizes are measured in a real first width");
+    Check(zr::keyFrames->size == 1.0, "the first key frame has size 1");
+  }
+  zr::ParEntry after;
+  Check(!zr::ReadParEntry(after), "the parser is closed after the read");
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  zr::fuzz::EnterWorkFolder();
+  zr::fuzz::WriteBytes(kLanguageFile,
+                       "READING_PARA \"reading\"\r\nPARA_READ \"read\"\r\n"
+                       "PARA_NOT_FOUND \"missing \"\r\n"
+                       "FIRST_WIDTH_0 \"no width\"\r\n");
+  zr::fuzz::Check(zr::fuzz::RunUntilHalt(
+                      [] { zr::LoadLanguage(kLanguageFile, 10000); }),
+                  "the fuzzer's language file loads");
+  zr::InitScreen();
+  zr::OpenMessageWindow(0, 15, 79, 23);
+  zr::SetDefaultSettings();
+  zr::Settings.ParFilename = kSourceFile;
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
+                                      std::size_t size) {
+  zr::fuzz::WriteBytes(kSourceFile, data, size);
+  ResetKeyFrameState();
+  const bool finished = zr::fuzz::RunUntilHalt([] { zr::ReadSourcePar(); });
+  if (finished) {
+    CheckKeyFrames();
+  } else {
+    // A halt must not have left a list the reader lost track of.
+    unsigned count = 0;
+    for (const zr::FrameNode* n = zr::keyFrames; n != nullptr; n = n->next) {
+      ++count;
+    }
+    zr::fuzz::Check(zr::LiveNodeCount() == static_cast<long>(count),
+                    "a stopped read leaves no unreachable node");
+  }
+  ResetKeyFrameState();
+  return 0;
+}

@@ -1,0 +1,63 @@
+// ZOOMREEL.INI as anything may have left it. The reader never stops the
+// program; whatever it makes of the file, saving those settings and reading
+// them again must give them back unchanged, because every value it can take
+// in (token characters only, addPar without apostrophes) is one the writer
+// writes so that the reader takes it back.
+#include <cstddef>
+#include <cstdint>
+
+#include "fuzz/fuzz_support.h"
+#include "lang/language.h"
+#include "screen/message_window.h"
+#include "screen/screen.h"
+#include "settings/settings.h"
+
+namespace {
+
+constexpr const char* kLanguageFile = "fuzz.lng";
+
+template <std::size_t N>
+bool Same(const zr::Text<N>& a, const zr::Text<N>& b) {
+  return a.View() == b.View();
+}
+
+bool SameTexts(const zr::SettingsRecord& a, const zr::SettingsRecord& b) {
+  return Same(a.ParFilename, b.ParFilename) &&
+         Same(a.BATFilename, b.BATFilename) && Same(a.PicPath, b.PicPath) &&
+         Same(a.Colors, b.Colors) && Same(a.AniParFilename, b.AniParFilename) &&
+         Same(a.PicName, b.PicName) && Same(a.FracTyp, b.FracTyp) &&
+         Same(a.VideoMode, b.VideoMode) && Same(a.addPar, b.addPar) &&
+         Same(a.SmoothingEnviroment, b.SmoothingEnviroment) &&
+         Same(a.SmoothingFaktor, b.SmoothingFaktor) &&
+         Same(a.AnimationVelocity, b.AnimationVelocity);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  zr::fuzz::EnterWorkFolder();
+  zr::fuzz::WriteBytes(kLanguageFile,
+                       "BAD_INI \"bad settings\"\r\n"
+                       "INI_NOT_SAVED \"not saved\"\r\n");
+  zr::fuzz::Check(zr::fuzz::RunUntilHalt(
+                      [] { zr::LoadLanguage(kLanguageFile, 10000); }),
+                  "the fuzzer's language file loads");
+  zr::InitScreen();
+  zr::OpenMessageWindow(0, 15, 79, 23);
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
+                                      std::size_t size) {
+  using zr::fuzz::Check;
+  zr::fuzz::WriteBytes(zr::kSettingsFileName, data, size);
+  Check(zr::fuzz::RunUntilHalt([] { zr::LoadSettings(); }),
+        "reading the settings never stops the program");
+  const zr::SettingsRecord loaded = zr::Settings;
+
+  Check(zr::SaveSettings(), "the settings can be saved");
+  Check(zr::fuzz::RunUntilHalt([] { zr::LoadSettings(); }),
+        "reading saved settings never stops the program");
+  Check(SameTexts(loaded, zr::Settings), "saved settings read back unchanged");
+  return 0;
+}

@@ -1,0 +1,75 @@
+#!/bin/sh
+# Builds the libFuzzer targets (clang, AddressSanitizer, UndefinedBehavior-
+# Sanitizer, leak checking) and runs each of them
+#   1. once over every kept regression input (fuzz/regressions/<target>/),
+#   2. over its seed corpus (fuzz/corpus/<target>/) and then on new inputs
+#      for a few seconds (ZR_FUZZ_SECONDS, default 4).
+# Fails on the first crash, leak, hang or broken invariant. An input that
+# broke a target is copied to fuzz/regressions/<target>/ so that every later
+# run tries it again; fix the fault, then commit the input with the fix.
+# New inputs found on the way go to a scratch folder, never into the corpus.
+set -eu
+cd "$(dirname "$0")/.."
+root=$(pwd)
+jobs=$(nproc 2>/dev/null || echo 2)
+seconds=${ZR_FUZZ_SECONDS:-4}
+targets="numbers colors colormap language settings par"
+
+build="$root/build/fuzz"
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+      -DCMAKE_CXX_COMPILER=clang++ -DZR_FUZZ=ON -DZR_BENCHMARKS=OFF >/dev/null
+names=""
+for t in $targets; do names="$names fuzz_${t}_fuzz"; done
+# shellcheck disable=SC2086
+cmake --build "$build" -j "$jobs" --target $names
+
+scratch=$(mktemp -d "${TMPDIR:-/tmp}/zr-fuzz-run-XXXXXX")
+trap 'rm -rf "$scratch"' EXIT INT TERM
+
+# Undefined behaviour is a finding like a crash: stop at the first report.
+ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
+UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
+export ASAN_OPTIONS UBSAN_OPTIONS
+
+failed=0
+for t in $targets; do
+  exe="$build/fuzz/fuzz_${t}_fuzz"
+  log="$scratch/$t.log"
+
+  regressions="$root/fuzz/regressions/$t"
+  if [ -d "$regressions" ] && [ -n "$(ls -A "$regressions")" ]; then
+    echo "-- $t: kept regression inputs"
+    # Named files (not a folder) are each run once.
+    if ! "$exe" -timeout=5 -rss_limit_mb=2048 "$regressions"/* >"$log" 2>&1; then
+      tail -n 40 "$log"
+      echo "FAILED: $t on a kept regression input"
+      failed=1
+      continue
+    fi
+  fi
+
+  echo "-- $t: corpus and ${seconds}s of new inputs"
+  mkdir -p "$scratch/$t"
+  if ! "$exe" -max_total_time="$seconds" -timeout=5 -rss_limit_mb=2048 \
+       -max_len=8192 -print_final_stats=0 \
+       -artifact_prefix="$scratch/$t-" \
+       "$scratch/$t" "$root/fuzz/corpus/$t" >"$log" 2>&1; then
+    tail -n 40 "$log"
+    mkdir -p "$regressions"
+    for found in "$scratch/$t"-*; do
+      [ -f "$found" ] || continue
+      cp "$found" "$regressions/"
+      echo "kept $regressions/$(basename "$found")"
+    done
+    echo "FAILED: $t"
+    failed=1
+    continue
+  fi
+  grep -E '^Done [0-9]+ runs' "$log" || true
+done
+
+if [ "$failed" -ne 0 ]; then
+  echo "== fuzzing found faults"
+  exit 1
+fi
+echo "== fuzz targets passed"
