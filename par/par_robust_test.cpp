@@ -1,0 +1,227 @@
+// The source file reader under inputs far beyond any real animation: more
+// entries than a list may hold, and files of 20 MB that are not a PAR file
+// at all. Each must end in a clear outcome (key frames, a refusal through
+// the error state, or the orderly stop), read the whole input at most once,
+// and leave no node, no open file and no half-built list behind.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <fstream>
+#include <random>
+#include <string>
+
+#include "engine/error_state.h"
+#include "engine/frame_list.h"
+#include "lang/language.h"
+#include "par/par_parser.h"
+#include "par/records.h"
+#include "par/source_reader.h"
+#include "screen/message_window.h"
+#include "screen/screen.h"
+#include "settings/settings.h"
+#include "textio/halt.h"
+
+namespace zr {
+namespace {
+
+constexpr const char* kLanguageFile = "par_robust_test.lng";
+constexpr const char* kSourceFile = "par_robust_test.par";
+constexpr const char* kReadText = "<read>";
+constexpr std::size_t kGarbageBytes = 20u << 20;
+
+struct HaltCalled {};
+void ThrowHaltCalled() { throw HaltCalled{}; }
+
+void WriteFile(const std::string& name, const std::string& bytes) {
+  std::ofstream out(name, std::ios::binary | std::ios::trunc);
+  out << bytes;
+}
+
+unsigned ListLength(const FrameNode* head) {
+  unsigned n = 0;
+  for (; head != nullptr; head = head->next) ++n;
+  return n;
+}
+
+std::string WindowText() {
+  std::string text;
+  for (int row = 16; row <= 22; ++row) text += RowText(row);
+  return text;
+}
+
+// A realistic key frame: directives, understood keys, kept keys and a
+// continued line.
+std::string KeyFrameEntry(unsigned i) {
+  const double half = 2.0 / (1.0 + i % 97);
+  return "f" + std::to_string(i) + " { ; #ZR S(1) V(10) R(" +
+         std::to_string(i % 5) + ")\r\n  reset type=mandel corners=" +
+         std::to_string(-half) + "/" + std::to_string(half) + "/" +
+         std::to_string(-half * 0.75) + "/" + std::to_string(half * 0.75) +
+         "\r\n  maxiter=" + std::to_string(150 + i % 1000) +
+         " colors=000<3>fff\\\r\n    123 float=y\r\n  }\r\n";
+}
+
+class ParRobustTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    WriteFile(kLanguageFile, std::string("READING_PARA \"reading\"\r\n"
+                                         "PARA_READ \"") +
+                                 kReadText + "\"\r\n");
+    LoadLanguage(kLanguageFile, 10000);
+  }
+
+  void SetUp() override {
+    SetHaltHook(ThrowHaltCalled);
+    ResetState();
+    SetDefaultSettings();
+    Settings.ParFilename = kSourceFile;
+    liveBefore_ = LiveNodeCount();
+    InitScreen();
+    OpenMessageWindow(0, 15, 79, 23);
+  }
+
+  void TearDown() override {
+    ResetState();
+    SetHaltHook(nullptr);
+    std::remove(kSourceFile);
+  }
+
+  static void ResetState() {
+    ResetParser();
+    FreeList(keyFrames);
+    keyFrameCount = 0;
+    FreeList(frames);
+    FreeList(smoothedFrames);
+    framesAdded = smoothedCount = 0;
+    colorRotationUsed = false;
+    ClearError();
+    SetAllocationLimit(-1);
+  }
+
+  // TRUE when the read ended with the orderly stop.
+  static bool ReadHalts() {
+    try {
+      ReadSourcePar();
+    } catch (const HaltCalled&) {
+      return true;
+    }
+    return false;
+  }
+
+  // After any outcome the parser holds no file and the key-frame state
+  // describes exactly the list there is.
+  void ExpectConsistentState() {
+    ParEntry entry;
+    EXPECT_FALSE(ReadParEntry(entry)) << "no file stays open";
+    EXPECT_EQ(ListLength(keyFrames), keyFrameCount);
+    EXPECT_EQ(LiveNodeCount(), liveBefore_ + static_cast<long>(keyFrameCount))
+        << "every node lives in the key-frame list";
+  }
+
+  long liveBefore_ = 0;
+};
+
+// More entries than the 16-bit key-frame count can hold: the list is
+// refused as a whole, like a list that ran out of memory, and the next
+// file reads normally.
+TEST_F(ParRobustTest, SeventyThousandEntriesAreRefusedWholeAndTheNextFileReads) {
+  std::string file;
+  file.reserve(70000 * 140);
+  for (unsigned i = 0; i < 70000; ++i) file += KeyFrameEntry(i);
+  WriteFile(kSourceFile, file);
+
+  WriteFile(kSourceFile + std::string(".small"), KeyFrameEntry(1));
+  Settings.ParFilename = kSourceFile + std::string(".small");
+  ReadSourcePar();
+  ASSERT_EQ(keyFrameCount, 1);
+
+  Settings.ParFilename = kSourceFile;
+  EXPECT_FALSE(ReadHalts());
+  EXPECT_TRUE(ErrorFlag);
+  EXPECT_EQ(ErrorText, kHeapOverflow);
+  EXPECT_EQ(keyFrameCount, 0) << "a list that is not the whole file";
+  EXPECT_EQ(keyFrames, nullptr) << "the earlier key frames are gone too";
+  EXPECT_EQ(LiveNodeCount(), liveBefore_) << "no node outlives the refusal";
+  EXPECT_EQ(firstEntry.name, "f0");
+  EXPECT_EQ(WindowText().find(kReadText), std::string::npos)
+      << "the read is not reported as complete";
+  ExpectConsistentState();
+
+  ClearError();
+  Settings.ParFilename = kSourceFile + std::string(".small");
+  EXPECT_FALSE(ReadHalts());
+  EXPECT_FALSE(ErrorFlag);
+  EXPECT_EQ(keyFrameCount, 1);
+  ExpectConsistentState();
+  std::remove((kSourceFile + std::string(".small")).c_str());
+}
+
+TEST_F(ParRobustTest, TwentyMegabytesOfGarbageEndClearly) {
+  std::mt19937 random(20260101u);
+  std::string noise(kGarbageBytes, '\0');
+  for (char& c : noise) c = static_cast<char>(random() & 0xFF);
+
+  struct Case {
+    const char* label;
+    std::string file;
+    bool halts;
+    unsigned keyFrames;  // when it does not halt
+    std::size_t otherKeysLength = 0;
+  };
+  const std::string entry = "e { corners=-2/2/-1.5/1.5 ";
+  const Case cases[] = {
+      {"random bytes", noise, true, 0},
+      {"one name that never ends", std::string(kGarbageBytes, 'x'), true, 0},
+      {"an entry whose brace never closes",
+       [&] {
+         std::string s = entry;
+         while (s.size() < kGarbageBytes) s += "k=v ";
+         return s;
+       }(),
+       true, 0},
+      {"a continuation that never continues",
+       entry + "colors=000\\" + std::string(kGarbageBytes, ' '), true, 0},
+      {"only blanks and line ends",
+       [] {
+         std::string s;
+         while (s.size() < kGarbageBytes) s += "  \t \r\n\n\r";
+         return s;
+       }(),
+       false, 0},
+      {"only NUL bytes", std::string(kGarbageBytes, '\0'), false, 0},
+      {"a comment of 20 MB",
+       entry + "; " + std::string(kGarbageBytes, '#') + "\r\n }\r\n", false, 1},
+      {"a kept key of 20 MB",
+       entry + "k=" + std::string(kGarbageBytes, 'v') + " }\r\n", false, 1,
+       256},
+      {"a type of 20 MB", entry + "type=" + std::string(kGarbageBytes, 't'),
+       true, 0},
+      {"20 MB of end bytes after an entry",
+       entry + "}\r\n" + std::string(kGarbageBytes, '\x1a'), false, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    ResetState();
+    WriteFile(kSourceFile, c.file);
+    const bool halted = ReadHalts();
+    EXPECT_EQ(halted, c.halts);
+    if (halted) {
+      // The stop interrupted the reader; the parser is closed by the
+      // program's end, here by hand.
+      ResetParser();
+    } else {
+      EXPECT_FALSE(ErrorFlag);
+      EXPECT_EQ(keyFrameCount, c.keyFrames);
+      EXPECT_NE(WindowText().find(kReadText), std::string::npos);
+    }
+    ExpectConsistentState();
+    if (!halted && c.keyFrames == 1) {
+      EXPECT_EQ(firstWidth, 4.0);
+      // Kept keys are cut at their room, never stored beyond it.
+      EXPECT_EQ(firstEntry.otherKeys.Length(), c.otherKeysLength);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace zr
