@@ -250,12 +250,19 @@ void ReadComment(ParEntry& entry, bool endsLine) {
 }
 
 void ReadOtherKey(ParEntry& entry, const Text<kMaxKeyWordChars + 1>& word) {
-  entry.otherKeys.Append(word.View());
+  // Once otherKeys is full the rest of the item is still read, but nothing
+  // is copied any more: a value of megabytes must not cost a copy per byte.
+  auto keep = [&entry](std::string_view text) {
+    if (entry.otherKeys.Length() < entry.otherKeys.Capacity()) {
+      entry.otherKeys.Append(text);
+    }
+  };
+  keep(word.View());
   while (ch != kBlank && !AtFileEnd()) {
-    entry.otherKeys.Append(ch);
+    keep(std::string_view(&ch, 1));
     ch = NextChar();
   }
-  entry.otherKeys.Append(kBlank);
+  keep(std::string_view(&kBlank, 1));
   SkipBlanks();
 }
 
