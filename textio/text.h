@@ -49,15 +49,18 @@ struct Text {
   std::string Str() const { return std::string(View()); }
 
   // Character i of the value, or NUL at and past its end.
-  char At(std::size_t i) const { return i < Length() ? data[i] : '\0'; }
+  char At(std::size_t i) const {
+    return i < N && i < Length() ? data[i] : '\0';
+  }
 
   void Clear() { std::memset(data, 0, N); }
 
   // value := s, cut at the capacity.
   void Assign(std::string_view s) {
     std::size_t n = s.size() < N ? s.size() : N;
-    // s may point into this very value.
-    std::memmove(data, s.data(), n);
+    // s may point into this very value, never before its start, so a
+    // forward copy is safe.
+    for (std::size_t i = 0; i < n; ++i) data[i] = s[i];
     if (n < N) std::memset(data + n, 0, N - n);
   }
   void Assign(const char* s) { Assign(std::string_view(s ? s : "")); }
@@ -71,16 +74,14 @@ struct Text {
   void Insert(std::size_t pos, std::string_view s) {
     std::size_t len = Length();
     if (pos > len) pos = len;
-    std::string tail(data + pos, len - pos);
-    std::string inserted(s);  // s may point into this value
-    std::size_t room = N - pos;
-    std::size_t take = inserted.size() < room ? inserted.size() : room;
-    std::memcpy(data + pos, inserted.data(), take);
-    std::size_t end = pos + take;
-    std::size_t keep = tail.size() < N - end ? tail.size() : N - end;
-    std::memcpy(data + end, tail.data(), keep);
-    end += keep;
-    if (end < N) std::memset(data + end, 0, N - end);
+    // Built aside first: s may point into this very value.
+    char result[N];
+    std::size_t n = 0;
+    for (std::size_t i = 0; i < pos; ++i) result[n++] = data[i];
+    for (std::size_t i = 0; i < s.size() && n < N; ++i) result[n++] = s[i];
+    for (std::size_t i = pos; i < len && n < N; ++i) result[n++] = data[i];
+    std::memcpy(data, result, n);
+    if (n < N) std::memset(data + n, 0, N - n);
   }
   void Insert(std::size_t pos, char c) { Insert(pos, std::string_view(&c, 1)); }
 
