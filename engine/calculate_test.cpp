@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "engine/error_state.h"
 #include "engine/frame_list.h"
 #include "lang/language.h"
@@ -21,10 +23,12 @@ namespace {
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kInf = std::numeric_limits<double>::infinity();
 
-// The texts the engine shows, from a small language file of the test's own.
+// The texts the engine shows, from a small language file of the test's own,
+// named per process so that test cases running side by side do not share it.
 void LoadTestLanguage() {
-  const char* name = "calculate_test.lng";
-  std::FILE* f = std::fopen(name, "wb");
+  const std::string name =
+      "calculate_test_" + std::to_string(getpid()) + ".lng";
+  std::FILE* f = std::fopen(name.c_str(), "wb");
   ASSERT_NE(f, nullptr);
   std::fputs(
       "FRAMES_CALC \" frames calculated\"\r\n"
@@ -33,6 +37,7 @@ void LoadTestLanguage() {
       f);
   std::fclose(f);
   LoadLanguage(name, 10000);
+  std::remove(name.c_str());
 }
 
 std::vector<FrameNode> ListOf(const FrameNode* head) {

@@ -30,6 +30,7 @@ void PrepareProgram() {
     std::fclose(f);
   }
   LoadLanguage(name, 10000);
+  std::remove(name);
   InitScreen();
   OpenMessageWindow(0, 15, 79, 23);
 }

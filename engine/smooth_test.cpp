@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "engine/calculate.h"
 #include "engine/error_state.h"
 #include "engine/frame_list.h"
@@ -23,8 +25,13 @@ namespace {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
-void WriteFile(const char* name, const char* text) {
-  std::FILE* f = std::fopen(name, "wb");
+// Files of the test carry the process id: test cases run side by side.
+std::string OwnFileName(const char* stem, const char* extension) {
+  return std::string(stem) + "_" + std::to_string(getpid()) + extension;
+}
+
+void WriteFile(const std::string& name, const char* text) {
+  std::FILE* f = std::fopen(name.c_str(), "wb");
   ASSERT_NE(f, nullptr);
   std::fputs(text, f);
   std::fclose(f);
@@ -39,11 +46,13 @@ std::vector<FrameNode> ListOf(const FrameNode* head) {
 class SmoothTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    WriteFile("smooth_test.lng",
+    const std::string language = OwnFileName("smooth_test", ".lng");
+    WriteFile(language,
               "FRAMES_CALC \" frames calculated\"\r\n"
               "ANV_BIGGER_0 \"The velocity must be above 0\"\r\n"
               "CALC_INVALID \"No valid view\"\r\n");
-    LoadLanguage("smooth_test.lng", 10000);
+    LoadLanguage(language, 10000);
+    std::remove(language.c_str());
     InitScreen();
     ResetProgress();
     OpenMessageWindow(0, 15, 79, 23);
@@ -329,11 +338,12 @@ TEST_F(SmoothTest, EmptyFrameListGivesNoSmoothedFrames) {
 
 TEST_F(SmoothTest, ConsumedFramesAreRecalculatedBeforeTheNextUse) {
   // A zoom by a million: about 145 steps, more than the window holds.
-  WriteFile("smooth_test.par",
+  const std::string par = OwnFileName("smooth_test", ".par");
+  WriteFile(par,
             "Far { corners=-2/2/-1.5/1.5 maxiter=100 }\r\n"
             "Near { corners=-0.000002/0.000002/-0.0000015/0.0000015 "
             "maxiter=900 }\r\n");
-  Settings.ParFilename = "smooth_test.par";
+  Settings.ParFilename = par;
   ReadSourcePar();
   ASSERT_EQ(keyFrameCount, 2);
   CalculateFrames();
@@ -370,7 +380,7 @@ TEST_F(SmoothTest, ConsumedFramesAreRecalculatedBeforeTheNextUse) {
     EXPECT_EQ(again[k].flags, whole[k].flags) << k;
   }
   EXPECT_FALSE(FramesConsumed());
-  std::remove("smooth_test.par");
+  std::remove(par.c_str());
 }
 
 TEST_F(SmoothTest, ReleasedFramesAreForgottenWhenTheListGoesAway) {
