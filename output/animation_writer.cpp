@@ -94,11 +94,7 @@ class ParFileWriter {
       // Everything up to the break column or the next line end goes at once.
       std::size_t n = std::min<std::size_t>(kBreakColumn - column_,
                                             text.size() - i);
-      const void* lineEnd = std::memchr(text.data() + i, kLineEnd, n);
-      if (lineEnd != nullptr) {
-        n = static_cast<std::size_t>(static_cast<const char*>(lineEnd) -
-                                     (text.data() + i)) + 1;
-      }
+      n = UpToLineEnd(text.data() + i, n);
       Put(text.substr(i, n));
       i += n;
     }
@@ -137,11 +133,32 @@ class ParFileWriter {
   }
 
  private:
+  // Formats into 21 characters; the leading blanks of the right-aligned
+  // result are skipped rather than moved away.
   void WriteReal(double x, int decimals, unsigned width) {
-    Text<21> text;
-    if (!FormatReal(x, decimals, width, text)) Halt();
-    StripLeadingBlanks(text);
-    WriteParText(text.View());
+    char text[21];
+    if (!FormatReal(x, decimals, width, text, sizeof text)) Halt();
+    std::size_t length = 0;
+    while (length < sizeof text && text[length] != '\0') ++length;
+    std::size_t start = 0;
+    while (start < length && text[start] == ' ') ++start;
+    WriteParText(std::string_view(text + start, length - start));
+  }
+
+  // Length of the piece of n characters up to and including its first line
+  // end (all n when there is none). Short pieces are the common case.
+  static std::size_t UpToLineEnd(const char* p, std::size_t n) {
+    if (n > 16) {
+      const void* lineEnd = std::memchr(p, kLineEnd, n);
+      return lineEnd == nullptr
+                 ? n
+                 : static_cast<std::size_t>(static_cast<const char*>(lineEnd) -
+                                            p) + 1;
+    }
+    for (std::size_t j = 0; j < n; ++j) {
+      if (p[j] == kLineEnd) return j + 1;
+    }
+    return n;
   }
 
   void BreakLine(char c) {
