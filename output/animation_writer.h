@@ -31,7 +31,13 @@ void NextFrameName(FrameName& name);
 // FALSE on failure, after a report in the message window: "WRONGMAP" when
 // colour rotation needs a colour map that cannot be read, "SAVE_FAILED"
 // when a file cannot be created or written. A corner, zoom or value that the
-// number forms cannot hold makes the orderly stop.
+// number forms cannot hold, and a colour string that breaks the colour
+// format while colours rotate, make the orderly stop (the previous files
+// stay, the temporary ones are removed).
+//
+// With rotation, each frame's palette is rotated by its colorRotation
+// rounded half up, taken modulo the length of the cycle range, so that any
+// finite amount works; a rotation that is not finite moves nothing.
 bool WriteAnimation(std::string_view aniParName, const FrameNode* frames);
 
 }  // namespace zr
