@@ -302,6 +302,33 @@ TEST_F(AnimationWriterTest, EntryLinesFollowTheSettingsAndTheFrame) {
   }
 }
 
+TEST_F(AnimationWriterTest, LinesBreakAtColumn76WithABackslashOnlyInWords) {
+  struct Case {
+    const char* label;
+    std::string addPar;
+    std::string line1, line2;
+  };
+  const std::string a72(72, 'a');
+  const Case cases[] = {
+      {"inside a word", a72 + "aa", "  " + a72 + "a\\", "  a"},
+      {"a blank at the break", a72 + "a xyz", "  " + a72 + "a", "  xyz"},
+      {"a blank before the break", a72 + " xyz", "  " + a72 + " ", "  xyz"},
+      {"75 characters fit", a72 + "a", "  " + a72 + "a", "  type=mandel"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    TearDown();
+    SetUp();
+    Settings.addPar = c.addPar;
+    AddFrame(ExampleFrame());
+    ASSERT_TRUE(Write());
+    const std::vector<std::string> lines = EntryLines();
+    ASSERT_GE(lines.size(), 3u);
+    EXPECT_EQ(lines[1], c.line1);
+    EXPECT_EQ(lines[2], c.line2);
+  }
+}
+
 TEST_F(AnimationWriterTest, RotatedViewGivesAllSixCorners) {
   firstWidth = 2.0;
   firstHeight = 1.0;
