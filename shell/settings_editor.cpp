@@ -166,6 +166,33 @@ void CheckNumber(int line, double v) {
   }
 }
 
+// The cursor and deletion keys, the same in both text editors.
+void MoveOrDelete(Key key, TextRef value, std::size_t& pos) {
+  std::size_t length = value.Length();
+  switch (key) {
+    case Key::kBackspace:
+      if (pos > 0) value.Delete(--pos);
+      break;
+    case Key::kDel:
+      value.Delete(pos);
+      break;
+    case Key::kLeft:
+      if (pos > 0) --pos;
+      break;
+    case Key::kRight:
+      if (pos < length) ++pos;
+      break;
+    case Key::kHome:
+      pos = 0;
+      break;
+    case Key::kEnd:
+      pos = length;
+      break;
+    default:
+      break;
+  }
+}
+
 }  // namespace
 
 bool EditShortField(TextRef value) {
@@ -182,29 +209,18 @@ bool EditShortField(TextRef value) {
   if (key == Key::kPrintable) value.Assign("");
   RedrawShort(value, startX, startY);
   for (;;) {
-    std::size_t length = value.Length();
     switch (key) {
       case Key::kPrintable:
         value.Insert(pos, lastKey);
         ++pos;
         break;
       case Key::kBackspace:
-        if (pos > 0) value.Delete(--pos);
-        break;
       case Key::kDel:
-        value.Delete(pos);
-        break;
       case Key::kLeft:
-        if (pos > 0) --pos;
-        break;
       case Key::kRight:
-        if (pos < length) ++pos;
-        break;
       case Key::kHome:
-        pos = 0;
-        break;
       case Key::kEnd:
-        pos = length;
+        MoveOrDelete(key, value, pos);
         break;
       case Key::kUp:
         return true;
@@ -247,32 +263,21 @@ bool EditLongField(TextRef value) {
   if (key == Key::kPrintable) value.Assign("");
   RedrawLong(value, startX, startY, scroll);
   for (;;) {
-    std::size_t length = value.Length();
     switch (key) {
       case Key::kPrintable:
         // One cell stays free, so a value holds at most capacity - 1.
-        if (length < last) {
+        if (value.Length() < last) {
           value.Insert(pos, lastKey);
           ++pos;
         }
         break;
       case Key::kBackspace:
-        if (pos > 0) value.Delete(--pos);
-        break;
       case Key::kDel:
-        value.Delete(pos);
-        break;
       case Key::kLeft:
-        if (pos > 0) --pos;
-        break;
       case Key::kRight:
-        if (pos < length) ++pos;
-        break;
       case Key::kHome:
-        pos = 0;
-        break;
       case Key::kEnd:
-        pos = length;
+        MoveOrDelete(key, value, pos);
         break;
       case Key::kUp:
       case Key::kDown:
