@@ -198,12 +198,13 @@ TEST_F(ZoomreelE2ETest, NumbersAreCheckedWhenTheirLinesAreLeft) {
   session_.SendText("abc");
   session_.SendKeys({"Enter"});
   ASSERT_TRUE(session_.WaitForRow(24, "That is not a number")) << session_.Screen();
-  session_.SendText("12");
+  session_.SendText("10");
   session_.SendKeys({"Enter"});
   ASSERT_TRUE(session_.WaitForRow(24, "How far the smoothing")) << session_.Screen();
-  EXPECT_TRUE(Contains(Value(8), "12" + kDot));
+  EXPECT_TRUE(Contains(Value(8), "10" + kDot));
 
-  session_.SendText("5000");
+  // 1000 percent is 100 times the velocity of 10 percent: too far.
+  session_.SendText("1000");
   session_.SendKeys({"Enter"});
   ASSERT_TRUE(session_.WaitFor("below 100 times the velocity")) << Window();
   EXPECT_TRUE(ValueShows(9, "5.0" + kDot)) << Value(9);
