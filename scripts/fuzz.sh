@@ -3,7 +3,8 @@
 # Sanitizer, leak checking) and runs each of them
 #   1. once over every kept regression input (fuzz/regressions/<target>/),
 #   2. over its seed corpus (fuzz/corpus/<target>/) and then on new inputs
-#      for a few seconds (ZR_FUZZ_SECONDS, default 4).
+#      for a few seconds (ZR_FUZZ_SECONDS, default 8); the targets run
+#      side by side.
 # Fails on the first crash, leak, hang or broken invariant. An input that
 # broke a target is copied to fuzz/regressions/<target>/ so that every later
 # run tries it again; fix the fault, then commit the input with the fix.
@@ -12,7 +13,7 @@ set -eu
 cd "$(dirname "$0")/.."
 root=$(pwd)
 jobs=$(nproc 2>/dev/null || echo 2)
-seconds=${ZR_FUZZ_SECONDS:-4}
+seconds=${ZR_FUZZ_SECONDS:-8}
 targets="numbers colors colormap language settings par"
 
 build="$root/build/fuzz"
@@ -31,41 +32,53 @@ ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
 export ASAN_OPTIONS UBSAN_OPTIONS
 
-failed=0
-for t in $targets; do
+# One target's whole run; its outcome goes to $scratch/<target>.status.
+run_target() {
+  t=$1
   exe="$build/fuzz/fuzz_${t}_fuzz"
   log="$scratch/$t.log"
-
   regressions="$root/fuzz/regressions/$t"
   if [ -d "$regressions" ] && [ -n "$(ls -A "$regressions")" ]; then
-    echo "-- $t: kept regression inputs"
     # Named files (not a folder) are each run once.
     if ! "$exe" -timeout=5 -rss_limit_mb=2048 "$regressions"/* >"$log" 2>&1; then
-      tail -n 40 "$log"
-      echo "FAILED: $t on a kept regression input"
-      failed=1
-      continue
+      echo "a kept regression input" >"$scratch/$t.status"
+      return
     fi
   fi
-
-  echo "-- $t: corpus and ${seconds}s of new inputs"
   mkdir -p "$scratch/$t"
   if ! "$exe" -max_total_time="$seconds" -timeout=5 -rss_limit_mb=2048 \
        -max_len=8192 -print_final_stats=0 \
        -artifact_prefix="$scratch/$t-" \
-       "$scratch/$t" "$root/fuzz/corpus/$t" >"$log" 2>&1; then
-    tail -n 40 "$log"
-    mkdir -p "$regressions"
-    for found in "$scratch/$t"-*; do
-      [ -f "$found" ] || continue
-      cp "$found" "$regressions/"
-      echo "kept $regressions/$(basename "$found")"
-    done
-    echo "FAILED: $t"
-    failed=1
+       "$scratch/$t" "$root/fuzz/corpus/$t" >>"$log" 2>&1; then
+    echo "a new input" >"$scratch/$t.status"
+    return
+  fi
+  echo ok >"$scratch/$t.status"
+}
+
+# The targets run side by side: each is one process on one core.
+for t in $targets; do
+  run_target "$t" &
+done
+wait
+
+failed=0
+for t in $targets; do
+  status=$(cat "$scratch/$t.status" 2>/dev/null || echo "no result")
+  if [ "$status" = ok ]; then
+    echo "-- $t: $(grep -E '^Done [0-9]+ runs' "$scratch/$t.log" || echo done)"
     continue
   fi
-  grep -E '^Done [0-9]+ runs' "$log" || true
+  failed=1
+  echo "-- $t FAILED on $status:"
+  tail -n 40 "$scratch/$t.log"
+  regressions="$root/fuzz/regressions/$t"
+  for found in "$scratch/$t"-*; do
+    [ -f "$found" ] || continue
+    mkdir -p "$regressions"
+    cp "$found" "$regressions/"
+    echo "kept $regressions/$(basename "$found")"
+  done
 done
 
 if [ "$failed" -ne 0 ]; then
