@@ -1,5 +1,7 @@
 #include "output/animation_writer.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -190,6 +192,15 @@ class ParFileWriter {
   bool haveRepeating_ = false;
 };
 
+// A name the finished file can be renamed to: not empty and not a folder.
+// Checked before anything is written, so that the last step of a save does
+// not fail after the first file is already in place.
+bool CanBeReplaced(const std::string& path) {
+  struct stat info;
+  if (path.empty()) return false;
+  return stat(path.c_str(), &info) != 0 || !S_ISDIR(info.st_mode);
+}
+
 void ReportSaveFailed() {
   WriteText(kLineEndText);
   WriteTextKey("SAVE_FAILED");
@@ -379,7 +390,8 @@ bool WriteAnimation(std::string_view aniParName, const FrameNode* frames) {
   // Unfinished files are dropped by the writers on every way out.
   TextWriter parFile;
   TextWriter batFile;
-  if (!parFile.Create(parStaging) || !batFile.Create(batStaging)) {
+  if (!CanBeReplaced(parTarget) || !CanBeReplaced(batTarget) ||
+      !parFile.Create(parStaging) || !batFile.Create(batStaging)) {
     ReportSaveFailed();
     return false;
   }

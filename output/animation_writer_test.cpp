@@ -600,6 +600,30 @@ TEST_F(AnimationWriterFaultTest, FileThatCannotBeCreatedFailsWithAMessage) {
   ExpectOldFilesOnly();
 }
 
+TEST_F(AnimationWriterFaultTest, NamesThatCannotTakeAFileFailBeforeWriting) {
+  fs::create_directory(kDir + "/folder");
+  struct Case {
+    const char* label;
+    std::string par, bat;
+  };
+  const Case cases[] = {
+      {"empty batch name", parPath_, ""},
+      {"batch name of a folder", parPath_, kDir + "/folder"},
+      {"empty PAR name", "", batPath_},
+      {"PAR name of a folder", kDir + "/folder", batPath_},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    Settings.BATFilename = c.bat;
+    EXPECT_FALSE(WriteAnimation(c.par, list_));
+    EXPECT_EQ(ReadBytes(parPath_), "old par");
+    EXPECT_EQ(ReadBytes(batPath_), "old bat");
+    EXPECT_EQ(DirectoryEntries(), (std::vector<std::string>{
+                                      "ANIMATIO.PAR", "APROACH.BAT", "folder"}));
+    EXPECT_TRUE(fs::is_empty(kDir + "/folder"));
+  }
+}
+
 TEST_F(AnimationWriterFaultTest, UnreadableColourMapFailsWithWrongMap) {
   const std::string badMap = kDir + "/TABS.MAP";
   struct Case {
