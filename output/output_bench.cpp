@@ -127,7 +127,21 @@ BENCHMARK(BM_PlainWriteOfTheSameBytes)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
+// The 80 MB of output do not stay in the build folder.
+void RemoveBenchFiles() {
+  for (const char* name : {kParName, kBatName, kMapName, kPlainName}) {
+    std::remove(name);
+  }
+}
+
 }  // namespace
 }  // namespace zr
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  zr::RemoveBenchFiles();
+  return 0;
+}
