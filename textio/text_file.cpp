@@ -188,7 +188,46 @@ void TextWriter::WriteChar(char c) {
 }
 
 void TextWriter::Write(std::string_view text) {
-  for (char c : text) WriteChar(c);
+  // The text is translated into blocks (line ends to CR LF) that go to the
+  // stream in one call each; the budget of the test seam is spent exactly
+  // as byte by byte.
+  auto putBlock = [this](const char* bytes, std::size_t n) {
+    if (!file_ || !ok_ || n == 0) return;
+    std::size_t allowed = n;
+    if (writeBudget >= 0 && static_cast<unsigned long long>(writeBudget) < n) {
+      allowed = static_cast<std::size_t>(writeBudget);
+    }
+    if (allowed > 0) {
+      if (std::fwrite(bytes, 1, allowed, file_) != allowed) ok_ = false;
+      if (writeBudget > 0) writeBudget -= static_cast<long long>(allowed);
+      wroteAny_ = true;
+    }
+    if (allowed < n) ok_ = false;
+  };
+  char block[16384];
+  std::size_t used = 0;
+  const char* p = text.data();
+  const char* const end = p + text.size();
+  while (p < end) {
+    if (sizeof block - used < 2) {
+      putBlock(block, used);
+      used = 0;
+    }
+    std::size_t room = sizeof block - used - 1;  // keeps room for CR LF
+    std::size_t n = static_cast<std::size_t>(end - p);
+    if (n > room) n = room;
+    const char* lineEnd = static_cast<const char*>(std::memchr(p, kLineEnd, n));
+    std::size_t run = lineEnd ? static_cast<std::size_t>(lineEnd - p) : n;
+    std::memcpy(block + used, p, run);
+    used += run;
+    p += run;
+    if (lineEnd) {
+      block[used++] = '\r';
+      block[used++] = '\n';
+      ++p;
+    }
+  }
+  putBlock(block, used);
 }
 
 bool TextWriter::Commit() {
