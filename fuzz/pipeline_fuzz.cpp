@@ -1,0 +1,200 @@
+// A source PAR file all the way to the animation files, as the main screen
+// runs it: leaving the source line takes the first entry's values into the
+// settings, the three number lines are left as they stand, then CALC, SAVE,
+// SMOO and SAVE again. Every animation file written is read back with our
+// own parser: after the header block it must hold one entry per frame,
+// named in order, with the frame's corners, iteration limit and bailout.
+//
+// Refusals (the error state) and the orderly stop (a value the number forms
+// cannot hold, a colour string that breaks the format, a number line the
+// editor would not let the user leave) are accepted outcomes. The output
+// file names stay the fuzzer's own; the source only supplies values.
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <string_view>
+
+#include "engine/calculate.h"
+#include "engine/error_state.h"
+#include "engine/frame_list.h"
+#include "engine/smooth.h"
+#include "fuzz/fuzz_support.h"
+#include "lang/language.h"
+#include "output/animation_writer.h"
+#include "palette/palette.h"
+#include "par/par_parser.h"
+#include "par/records.h"
+#include "screen/keyboard.h"
+#include "screen/message_window.h"
+#include "screen/screen.h"
+#include "settings/settings.h"
+#include "shell/settings_editor.h"
+#include "shell/settings_lines.h"
+
+namespace {
+
+using zr::fuzz::Check;
+
+constexpr const char* kSourceFile = "SOURCE.PAR";
+constexpr const char* kLanguageFile = "fuzz.lng";
+constexpr const char* kMapFile = "FUZZ.MAP";
+// Longer animations take too long per input; the unit tests cover them.
+constexpr unsigned kMaxWrittenFrames = 3000;
+
+void ResetState() {
+  zr::ResetParser();
+  zr::ClearKeyQueue();
+  zr::FreeList(zr::keyFrames);
+  zr::keyFrameCount = 0;
+  zr::FreeList(zr::frames);
+  zr::FreeList(zr::smoothedFrames);
+  zr::framesAdded = 0;
+  zr::smoothedCount = 0;
+  zr::ForgetFramesConsumed();
+  zr::ClearError();
+  zr::InitPalette();
+  zr::SetDefaultSettings();
+  zr::Settings.ParFilename = kSourceFile;
+  zr::Settings.Colors = std::string("@") + kMapFile;
+  zr::Settings.AnimationVelocityValue = 0.1;
+  zr::Settings.SmoothingEnviromentValue = 0.5;
+  zr::Settings.SmoothingFaktorValue = 1.0;
+  zr::quitFlag = false;
+}
+
+// Leaves a settings line with Enter, so that its after-actions run.
+void LeaveLine(int line) {
+  zr::QueueKeys(std::string(1, zr::kKeyEnter));
+  zr::EditSettingLine(line);
+}
+
+// A backslash in a value that the writer copies unchanged joins whatever
+// follows it when the file is read again; the file is then not the one the
+// writer meant, so only its readability is not checked.
+bool WrittenTextsReadBack() {
+  const zr::SettingsRecord& s = zr::Settings;
+  for (std::string_view text : {s.FracTyp.View(), s.VideoMode.View(),
+                                s.addPar.View(), s.Colors.View()}) {
+    if (text.find('\\') != std::string_view::npos) return false;
+  }
+  return true;
+}
+
+bool Near(double written, double read) {
+  return std::fabs(written - read) <=
+         0.5e-12 + 2e-14 + std::fabs(written) * 1e-15;
+}
+
+// The header block ends with "}" in column 1, which our parser, for which
+// line ends separate nothing, joins onto the header's last word; FRACTINT
+// reads it as the end of the block. The entries are read from after it.
+void WriteEntriesOnly(const char* entriesFile) {
+  std::string bytes;
+  {
+    std::ifstream in(std::string(zr::Settings.AniParFilename.View()),
+                     std::ios::binary);
+    bytes.assign(std::istreambuf_iterator<char>(in), {});
+  }
+  constexpr std::string_view kHeaderEnd = "\r\n}\r\n\r\n";
+  const std::size_t end = bytes.find(kHeaderEnd);
+  Check(bytes.rfind("comment {\r\n", 0) == 0 && end != std::string::npos,
+        "the animation file starts with its header block");
+  zr::fuzz::WriteBytes(entriesFile,
+                       std::string_view(bytes).substr(end + kHeaderEnd.size()));
+}
+
+void CheckAnimationFile(const zr::FrameNode* list) {
+  constexpr const char* kEntriesFile = "ENTRIES.PAR";
+  WriteEntriesOnly(kEntriesFile);
+  zr::OpenParFile(kEntriesFile);
+  zr::ParEntry entry;
+  zr::FrameName frameName = zr::FirstFrameName(zr::Settings.PicName.View());
+  for (const zr::FrameNode* node = list; node != nullptr; node = node->next) {
+    Check(zr::ReadParEntry(entry), "every frame has its entry");
+    Check(entry.name == frameName.View(), "entries are named in order");
+    const zr::Corners c = zr::CornersOf(*node, zr::firstWidth,
+                                        zr::firstHeight);
+    Check(entry.hasThirdCorner, "all six corners are written");
+    Check(Near(c.xTL, entry.xMin) && Near(c.xBR, entry.xMax) &&
+              Near(c.yBR, entry.yMin) && Near(c.yTL, entry.yMax) &&
+              Near(c.xBL, entry.x3rd) && Near(c.yBL, entry.y3rd),
+          "the corners read back as the frame's view");
+    Check(entry.maxIter == node->maxIter, "the iteration limit reads back");
+    Check(Near(node->bailout, entry.bailout), "the bailout reads back");
+    for (int k = 0; k < 4; ++k) {
+      Check(Near(node->params[k], entry.params[k]), "the params read back");
+    }
+    zr::NextFrameName(frameName);
+  }
+  Check(!zr::ReadParEntry(entry), "nothing follows the last frame");
+}
+
+void SaveAndReadBack(const zr::FrameNode* list) {
+  if (!zr::WriteAnimation(zr::Settings.AniParFilename.View(), list)) return;
+  if (WrittenTextsReadBack()) {
+    CheckAnimationFile(list);
+  } else {
+    zr::fuzz::RunUntilHalt([] {
+      WriteEntriesOnly("ENTRIES.PAR");
+      zr::OpenParFile("ENTRIES.PAR");
+      zr::ParEntry entry;
+      while (zr::ReadParEntry(entry)) {
+      }
+    });
+    zr::ResetParser();
+  }
+}
+
+void RunFlight() {
+  LeaveLine(0);  // reads the source file and takes over its values
+  if (zr::keyFrameCount == 0 || zr::ErrorFlag) return;
+  LeaveLine(8);
+  LeaveLine(9);
+  LeaveLine(10);
+
+  zr::CalculateFrames();
+  if (zr::ErrorFlag) return;
+  if (zr::framesAdded >= kMaxWrittenFrames) return;
+  SaveAndReadBack(zr::frames);
+
+  zr::SmoothFrames();
+  if (zr::ErrorFlag || zr::smoothedCount == 0) return;
+  SaveAndReadBack(zr::smoothedFrames);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  zr::fuzz::EnterWorkFolder();
+  zr::fuzz::WriteBytes(
+      kLanguageFile,
+      "READING_PARA \"reading\"\r\nPARA_READ \"read\"\r\n"
+      "FRAMES_CALC \" frames\"\r\nWRONGMAP \"wrong map\"\r\n"
+      "SAVE_FAILED \"not saved\"\r\n");
+  zr::fuzz::Check(zr::fuzz::RunUntilHalt(
+                      [] { zr::LoadLanguage(kLanguageFile, 10000); }),
+                  "the fuzzer's language file loads");
+  // Sixteen colours for the rotations.
+  std::string map;
+  for (int i = 0; i < 16; ++i) {
+    map += std::to_string(i * 16) + " " + std::to_string(255 - i * 16) +
+           " 128\r\n";
+  }
+  zr::fuzz::WriteBytes(kMapFile, map);
+  zr::InitScreen();
+  zr::OpenMessageWindow(0, 15, 79, 23);
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
+                                      std::size_t size) {
+  zr::fuzz::WriteBytes(kSourceFile, data, size);
+  ResetState();
+  zr::fuzz::RunUntilHalt(RunFlight);
+  ResetState();
+  Check(zr::LiveNodeCount() == 0, "every list is released");
+  return 0;
+}
