@@ -40,7 +40,8 @@ run_target() {
   regressions="$root/fuzz/regressions/$t"
   if [ -d "$regressions" ] && [ -n "$(ls -A "$regressions")" ]; then
     # Named files (not a folder) are each run once.
-    if ! "$exe" -timeout=5 -rss_limit_mb=2048 "$regressions"/* >"$log" 2>&1; then
+    if ! "$exe" -timeout=5 -rss_limit_mb=2048 "$regressions"/* \
+         </dev/null >"$log" 2>&1; then
       echo "a kept regression input" >"$scratch/$t.status"
       return
     fi
@@ -49,14 +50,15 @@ run_target() {
   if ! "$exe" -max_total_time="$seconds" -timeout=5 -rss_limit_mb=2048 \
        -max_len=8192 -print_final_stats=0 \
        -artifact_prefix="$scratch/$t-" \
-       "$scratch/$t" "$root/fuzz/corpus/$t" >>"$log" 2>&1; then
+       "$scratch/$t" "$root/fuzz/corpus/$t" </dev/null >>"$log" 2>&1; then
     echo "a new input" >"$scratch/$t.status"
     return
   fi
   echo ok >"$scratch/$t.status"
 }
 
-# The targets run side by side: each is one process on one core.
+# The targets run side by side: each is one process on one core. No target
+# may wait for the terminal (a colour map named /dev/stdin, say).
 for t in $targets; do
   run_target "$t" &
 done
