@@ -149,6 +149,9 @@ TEST_F(OutputRobustTest, TargetsThatCannotBeWrittenKeepThePreviousFiles) {
       {"batch file under a file taken for a folder", kParPath,
        kDir + "/ANIMATIO.PAR/APROACH.BAT"},
       {"animation file name that is a folder", kDir + "/sub", kBatPath},
+      // Two files cannot be replaced in one step: a batch name that cannot
+      // be replaced must be found before the animation file is replaced.
+      {"batch file name that is a folder", kParPath, kDir + "/sub"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
@@ -163,23 +166,6 @@ TEST_F(OutputRobustTest, TargetsThatCannotBeWrittenKeepThePreviousFiles) {
     fs::remove(kDir + "/sub");
     ExpectPreviousFilesOnly();
   }
-}
-
-// Two files cannot be replaced in one step; a batch target that cannot be
-// replaced must be found before the animation file is. Disabled while the
-// writer renames the animation file into place first and only then finds
-// that the batch file's name is taken by a folder: the save is reported as
-// failed, yet the previous animation file is already gone.
-TEST_F(OutputRobustTest, DISABLED_BatchFileNameThatIsAFolderKeepsTheAnimationFile) {
-  const std::string batFolder = kDir + "/BATDIR";
-  fs::create_directory(batFolder);
-  BuildFlight(3);
-  Settings.BATFilename = batFolder;
-  EXPECT_FALSE(WriteAnimation(kParPath, list_));
-  EXPECT_EQ(ReadBytes(kParPath), kOldPar);
-  EXPECT_TRUE(fs::is_empty(batFolder));
-  EXPECT_EQ(FolderEntries(kDir),
-            (std::vector<std::string>{"ANIMATIO.PAR", "APROACH.BAT", "BATDIR"}));
 }
 
 // The disk fills up after every possible number of bytes, across the
