@@ -145,6 +145,10 @@ TEST_F(ParRobustTest, SeventyThousandEntriesAreRefusedWholeAndTheNextFileReads) 
   EXPECT_EQ(firstEntry.name, "f0");
   EXPECT_EQ(WindowText().find(kReadText), std::string::npos)
       << "the read is not reported as complete";
+  // The read stops at the first entry beyond the limit, never holding more
+  // than the limit's nodes, instead of going on through the file.
+  EXPECT_NE(WindowText().find("f65535, "), std::string::npos);
+  EXPECT_EQ(WindowText().find("f65536"), std::string::npos);
   ExpectConsistentState();
 
   ClearError();
