@@ -51,18 +51,25 @@ void UnregisterTemporary(int slot) {
 
 long long writeBudget = -1;  // bytes until writes fail; negative: no limit
 
-// fopen opens a directory for reading on this platform and every read then
-// fails; a folder name given where a file is expected must count as missing,
-// not as an empty file.
+// Only a regular file is a text file that can be read. fopen opens a
+// directory here and every read then fails, so a folder given where a file is
+// expected must count as missing, not as an empty file; and a device or pipe
+// (/dev/zero, a terminal, a FIFO) may never end or wait forever for input.
+// The file is opened without blocking, so that even a FIFO without a writer
+// is only looked at.
 std::FILE* OpenForReading(std::string_view path) {
   std::string name(path);
-  std::FILE* f = std::fopen(name.c_str(), "rb");
-  if (!f) return nullptr;
+  int fd = open(name.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return nullptr;
   struct stat info;
-  if (fstat(fileno(f), &info) != 0 || S_ISDIR(info.st_mode)) {
-    std::fclose(f);
+  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    close(fd);
     return nullptr;
   }
+  const int flags = fcntl(fd, F_GETFL);
+  if (flags >= 0) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+  std::FILE* f = fdopen(fd, "rb");
+  if (!f) close(fd);
   return f;
 }
 

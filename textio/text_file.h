@@ -22,7 +22,7 @@
 namespace zr {
 
 // TRUE when the named file can be opened for reading (it is closed again).
-// A directory is not a file that can be read.
+// Only a regular file can be read: not a directory, a device or a pipe.
 bool CanOpenForReading(std::string_view path);
 
 class TextReader {
