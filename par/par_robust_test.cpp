@@ -5,6 +5,8 @@
 // and leave no node, no open file and no half-built list behind.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstdint>
 #include <fstream>
 #include <random>
@@ -27,6 +29,7 @@ namespace {
 constexpr const char* kLanguageFile = "par_robust_test.lng";
 constexpr const char* kSourceFile = "par_robust_test.par";
 constexpr const char* kReadText = "<read>";
+constexpr const char* kNotFoundText = "<missing>";
 constexpr std::size_t kGarbageBytes = 20u << 20;
 
 struct HaltCalled {};
@@ -66,7 +69,8 @@ class ParRobustTest : public ::testing::Test {
   static void SetUpTestSuite() {
     WriteFile(kLanguageFile, std::string("READING_PARA \"reading\"\r\n"
                                          "PARA_READ \"") +
-                                 kReadText + "\"\r\n");
+                                 kReadText + "\"\r\nPARA_NOT_FOUND \"" +
+                                 kNotFoundText + "\"\r\n");
     LoadLanguage(kLanguageFile, 10000);
   }
 
@@ -225,6 +229,30 @@ TEST_F(ParRobustTest, TwentyMegabytesOfGarbageEndClearly) {
       EXPECT_EQ(firstEntry.otherKeys.Length(), c.otherKeysLength);
     }
   }
+}
+
+// A device or a pipe named as the source file is not a file: /dev/zero
+// never ends, a FIFO without a writer would wait forever. Each is reported
+// as missing and the key frames read before stay.
+TEST_F(ParRobustTest, DevicesAndPipesAreNotSourceFiles) {
+  const std::string fifo = "par_robust_test.fifo";
+  std::remove(fifo.c_str());
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  for (const std::string& name : {std::string("/dev/zero"), fifo}) {
+    SCOPED_TRACE(name);
+    Settings.ParFilename = kSourceFile;
+    WriteFile(kSourceFile, KeyFrameEntry(0) + KeyFrameEntry(1));
+    ReadSourcePar();
+    ASSERT_EQ(keyFrameCount, 2);
+    InitScreen();
+    OpenMessageWindow(0, 15, 79, 23);
+    Settings.ParFilename = name;
+    EXPECT_FALSE(ReadHalts());
+    EXPECT_NE(WindowText().find(kNotFoundText + name), std::string::npos);
+    EXPECT_EQ(keyFrameCount, 2);
+    ExpectConsistentState();
+  }
+  std::remove(fifo.c_str());
 }
 
 }  // namespace

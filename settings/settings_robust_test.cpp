@@ -3,6 +3,7 @@
 // and settings files of 20 MB that were never written by this program.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -135,6 +136,17 @@ TEST_F(SettingsRobustTest, DiskFullAtAnyByteKeepsThePreviousFile) {
   SetWriteFailureAfter(-1);
   LoadSettings();
   EXPECT_EQ(Settings.addPar, std::string(200, 'p'));
+}
+
+// A pipe in the settings file's place would wait for a writer forever: it
+// is no settings file, so the defaults stand without a message.
+TEST_F(SettingsRobustTest, PipeInPlaceOfTheFileGivesTheDefaultsSilently) {
+  ASSERT_EQ(mkfifo(kSettingsFileName, 0600), 0);
+  SetDefaultSettings();
+  Settings.PicName = "OLD";
+  LoadSettings();
+  EXPECT_EQ(Settings.PicName, "APR");
+  EXPECT_FALSE(ShowsText(kBadIniText));
 }
 
 // None of these is a file the program writes; each is read to its end (or
