@@ -61,12 +61,15 @@ inline void RemoveWorkFolder() {
   std::filesystem::remove_all(WorkFolder(), ignored);
 }
 
-// Moves the process into a fresh folder of its own (in memory when the
-// system has one, because some readers' tests write a file per input), so
-// that fixed names such as ZOOMREEL.INI never meet another process's files.
+// Moves the process into a fresh folder of its own, so that fixed names
+// such as ZOOMREEL.INI never meet another process's files: below
+// ZR_FUZZ_WORK when that is set (the fuzz script's scratch folder, removed
+// even after a crash), else in memory when the system has it, because the
+// targets write a file or two per input.
 inline void EnterWorkFolder() {
   if (!WorkFolder().empty()) return;
-  const char* base = access("/dev/shm", W_OK) == 0 ? "/dev/shm" : nullptr;
+  const char* base = std::getenv("ZR_FUZZ_WORK");
+  if (base == nullptr && access("/dev/shm", W_OK) == 0) base = "/dev/shm";
   if (base == nullptr) base = std::getenv("TMPDIR");
   if (base == nullptr) base = "/tmp";
   std::string pattern = std::string(base) + "/zr-fuzz-XXXXXX";

@@ -24,8 +24,14 @@ for t in $targets; do names="$names fuzz_${t}_fuzz"; done
 # shellcheck disable=SC2086
 cmake --build "$build" -j "$jobs" --target $names
 
-scratch=$(mktemp -d "${TMPDIR:-/tmp}/zr-fuzz-run-XXXXXX")
+# The scratch folder holds new inputs, logs and the targets' working
+# folders (in memory when the system has it: the targets write files).
+scratchroot=/dev/shm
+[ -d "$scratchroot" ] && [ -w "$scratchroot" ] || scratchroot=${TMPDIR:-/tmp}
+scratch=$(mktemp -d "$scratchroot/zr-fuzz-run-XXXXXX")
 trap 'rm -rf "$scratch"' EXIT INT TERM
+ZR_FUZZ_WORK=$scratch
+export ZR_FUZZ_WORK
 
 # Undefined behaviour is a finding like a crash: stop at the first report.
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
