@@ -148,6 +148,16 @@ void SaveAndReadBack(const zr::FrameNode* list) {
   }
 }
 
+// What the engine promises about a list it built without an error.
+void CheckList(const zr::FrameNode* list, unsigned expectedLength) {
+  unsigned length = 0;
+  for (const zr::FrameNode* node = list; node != nullptr; node = node->next) {
+    Check(zr::IsUsableView(*node), "every frame built is a usable view");
+    ++length;
+  }
+  Check(length == expectedLength, "the list's counter matches its length");
+}
+
 void RunFlight() {
   LeaveLine(0);  // reads the source file and takes over its values
   if (zr::keyFrameCount == 0 || zr::ErrorFlag) return;
@@ -157,11 +167,14 @@ void RunFlight() {
 
   zr::CalculateFrames();
   if (zr::ErrorFlag) return;
+  CheckList(zr::frames, zr::framesAdded + 1u);
   if (zr::framesAdded >= kMaxWrittenFrames) return;
   SaveAndReadBack(zr::frames);
 
   zr::SmoothFrames();
-  if (zr::ErrorFlag || zr::smoothedCount == 0) return;
+  if (zr::ErrorFlag) return;
+  CheckList(zr::smoothedFrames, zr::smoothedCount);
+  if (zr::smoothedCount == 0) return;
   SaveAndReadBack(zr::smoothedFrames);
 }
 
