@@ -139,6 +139,8 @@ TEST_F(ParRobustTest, SeventyThousandEntriesAreRefusedWholeAndTheNextFileReads) 
   ReadSourcePar();
   ASSERT_EQ(keyFrameCount, 1);
 
+  InitScreen();
+  OpenMessageWindow(0, 15, 79, 23);
   Settings.ParFilename = kSourceFile;
   EXPECT_FALSE(ReadHalts());
   EXPECT_TRUE(ErrorFlag);
