@@ -141,6 +141,26 @@ TEST_F(CommandFlowTest, SmoothingTwiceWorksOnTheWholeFlight) {
   EXPECT_GT(smoothedCount, 128);
 }
 
+TEST_F(CommandFlowTest, SaveAfterAFailedSmoothingWritesTheWholeFlight) {
+  Run(kEnter);
+  ASSERT_EQ(playedHertz, (std::vector<int>{988}));
+  int frameCount = framesAdded + 1;
+  ASSERT_GT(frameCount, 160);
+  // The smoothing run runs out of memory after it has released the oldest
+  // frames of the frame list.
+  SetAllocationLimit(150);
+  QueueKeys(" " + kEnter + kUp);  // Space: SMOO
+  CommandMenu();
+  SetAllocationLimit(-1);
+  ASSERT_EQ(playedHertz, (std::vector<int>{988, 220}));
+  EXPECT_EQ(smoothedCount, 0);
+
+  QueueKeys(std::string(1, ' ') + ' ' + kEnter + kUp);  // Space twice: SAVE
+  CommandMenu();
+  EXPECT_EQ(playedHertz, (std::vector<int>{988, 220, 988}));
+  EXPECT_EQ(CountOf(ReadFile("ANIMATIO.PAR"), "           { ; z="), frameCount);
+}
+
 TEST_F(CommandFlowTest, ZeroVelocityIsRefusedWithTheErrorTone) {
   Run(kEnter);
   ASSERT_EQ(playedHertz, (std::vector<int>{988}));
