@@ -29,6 +29,17 @@ constexpr std::string_view kLineEndText(&kLineEnd, 1);
 // broken (plus a "\" when the break falls inside a word).
 constexpr unsigned kBreakColumn = 76;
 
+// A text as the line breaking wrote it, with the line state before and
+// after it.
+struct BrokenText {
+  bool ready = false;
+  unsigned startColumn = 0;
+  char startLast = '\0';
+  std::string bytes;
+  unsigned endColumn = 0;
+  char endLast = '\0';
+};
+
 // The PAR text is collected in memory and handed to the file in blocks.
 constexpr std::size_t kFlushThreshold = 1 << 16;
 
@@ -82,6 +93,34 @@ class ParFileWriter {
 
   // The view ends where the text ends (Text::View stops at the NUL).
   void WriteParText(std::string_view text) {
+    PutText(text);
+    if (buffer_.size() >= kFlushThreshold) Flush();
+  }
+
+  // The same, for a long text that recurs (a rotated palette): a text
+  // starting in the same column after the same character always breaks the
+  // same way, so its broken form is kept and copied the next time.
+  void WriteRecurringText(std::string_view text, BrokenText& cache) {
+    if (!cache.ready || cache.startColumn != column_ ||
+        cache.startLast != last_) {
+      cache.startColumn = column_;
+      cache.startLast = last_;
+      const std::size_t from = buffer_.size();
+      PutText(text);
+      cache.bytes.assign(buffer_, from, std::string::npos);
+      cache.endColumn = column_;
+      cache.endLast = last_;
+      cache.ready = true;
+    } else {
+      buffer_.append(cache.bytes);
+      column_ = cache.endColumn;
+      last_ = cache.endLast;
+    }
+    if (buffer_.size() >= kFlushThreshold) Flush();
+  }
+
+ private:
+  void PutText(std::string_view text) {
     std::size_t i = 0;
     while (i < text.size()) {
       const char c = text[i];
@@ -100,9 +139,9 @@ class ParFileWriter {
       Put(text.substr(i, n));
       i += n;
     }
-    if (buffer_.size() >= kFlushThreshold) Flush();
   }
 
+ public:
   // A line end never waits for a break.
   void WriteLineEnd() { Put(kLineEndText); }
 
@@ -256,20 +295,27 @@ struct FramePalette {
   Palette source;
   int ringLength = 0;
   std::vector<std::string> encodedByShift;  // empty: not made yet
+  std::vector<BrokenText> writtenByShift;
 
   void Prepare() {
     ringLength = CycleRingLength(source);
-    encodedByShift.assign(static_cast<std::size_t>(std::max(ringLength, 1)),
-                          std::string());
+    const std::size_t rotations =
+        static_cast<std::size_t>(std::max(ringLength, 1));
+    encodedByShift.assign(rotations, std::string());
+    writtenByShift.assign(rotations, BrokenText());
   }
 
-  std::string_view ColorsFor(double colorRotation) {
+  std::size_t ShiftFor(double colorRotation) const {
     long long shift = RingShift(colorRotation, ringLength);
     if (shift < 0) shift += ringLength;
-    std::string& encoded = encodedByShift[static_cast<std::size_t>(shift)];
+    return static_cast<std::size_t>(shift);
+  }
+
+  std::string_view ColorsFor(std::size_t shift) {
+    std::string& encoded = encodedByShift[shift];
     if (encoded.empty()) {
       Palette rotated;
-      RotatePalette(source, rotated, shift);
+      RotatePalette(source, rotated, static_cast<long long>(shift));
       encoded.resize(kEncodedColorsLength);
       EncodeColors(rotated, encoded.data(), encoded.size());
     }
@@ -326,7 +372,9 @@ void WriteFrameEntry(ParFileWriter& out, const FrameNode& node,
   }
   out.WriteParText("  colors=");
   if (palette != nullptr) {
-    out.WriteParText(palette->ColorsFor(node.colorRotation));
+    const std::size_t shift = palette->ShiftFor(node.colorRotation);
+    out.WriteRecurringText(palette->ColorsFor(shift),
+                           palette->writtenByShift[shift]);
   } else {
     out.WriteParText(Settings.Colors.View());
   }
