@@ -9,8 +9,9 @@
 int main(int argc, char** argv) {
   if (!zr::StartTerminal()) {
     std::fprintf(stderr,
-                 "zoomreel: this program needs an interactive terminal "
-                 "(at least 80x25); start it from a terminal window.\n");
+                 "zoomreel: this program needs an interactive terminal that "
+                 "TERM describes (80x25 or larger); start it from a "
+                 "terminal window.\n");
     return 1;
   }
   zr::InstallSoundPlayer();
