@@ -194,6 +194,20 @@ void TextWriter::WriteChar(char c) {
   }
 }
 
+// A large file goes to the disk while the rest of it is still being made,
+// so that the final sync before the rename has little left to wait for.
+void TextWriter::StartWriteback(std::size_t bytes) {
+  constexpr unsigned long long kWritebackStep = 4ull << 20;
+  unsynced_ += bytes;
+  if (unsynced_ < kWritebackStep) return;
+  unsynced_ = 0;
+  if (std::fflush(file_) != 0) {
+    ok_ = false;
+    return;
+  }
+  sync_file_range(fileno(file_), 0, 0, SYNC_FILE_RANGE_WRITE);
+}
+
 void TextWriter::Write(std::string_view text) {
   // The text is translated into blocks (line ends to CR LF) that go to the
   // stream in one call each; the budget of the test seam is spent exactly
@@ -208,6 +222,7 @@ void TextWriter::Write(std::string_view text) {
       if (std::fwrite(bytes, 1, allowed, file_) != allowed) ok_ = false;
       if (writeBudget > 0) writeBudget -= static_cast<long long>(allowed);
       wroteAny_ = true;
+      StartWriteback(allowed);
     }
     if (allowed < n) ok_ = false;
   };

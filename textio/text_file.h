@@ -86,6 +86,8 @@ class TextWriter {
   std::string temporary_;
   bool ok_ = false;
   bool wroteAny_ = false;  // the end byte follows only written characters
+  unsigned long long unsynced_ = 0;  // bytes since the disk was last asked
+  void StartWriteback(std::size_t bytes);
   int slot_ = -1;  // registration for removal on an abnormal end
 };
 

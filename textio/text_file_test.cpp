@@ -231,6 +231,32 @@ TEST_F(TextFileTest, FailedWriteLeavesOldFileAndNoTemporary) {
   }
 }
 
+// Files of many megabytes go to the disk in steps while they are written;
+// that must change neither their bytes nor what a failure leaves.
+TEST_F(TextFileTest, LargeFileIsWrittenWholeOrNotAtAll) {
+  std::string line(70, 'x');
+  line += kLE;
+  const int lines = 200000;  // about 14 MB
+  std::string expected;
+  expected.reserve(static_cast<std::size_t>(lines) * 72 + 1);
+  for (int i = 0; i < lines; ++i) expected += std::string(70, 'x') + "\r\n";
+  expected += '\x1A';
+
+  TextWriter writer;
+  ASSERT_TRUE(writer.Create(PathOf("big.txt")));
+  for (int i = 0; i < lines; ++i) writer.Write(line);
+  ASSERT_TRUE(writer.Commit());
+  EXPECT_TRUE(ReadBytes("big.txt") == expected) << "the large file differs";
+
+  WriteBytes("big.txt", "old\r\n\x1A");
+  ASSERT_TRUE(writer.Create(PathOf("big.txt")));
+  SetWriteFailureAfter(9 << 20);  // past the first steps to the disk
+  for (int i = 0; i < lines; ++i) writer.Write(line);
+  EXPECT_FALSE(writer.Commit());
+  EXPECT_EQ(ReadBytes("big.txt"), "old\r\n\x1A");
+  EXPECT_EQ(FolderEntries(), std::vector<std::string>{"big.txt"});
+}
+
 TEST_F(TextFileTest, FailedWriteOfNewFileLeavesNothing) {
   TextWriter writer;
   ASSERT_TRUE(writer.Create(PathOf("new.txt")));
