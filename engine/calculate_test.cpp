@@ -75,14 +75,7 @@ class CalculateTest : public ::testing::Test {
     FreeAll();
     ClearError();
   }
-  static void FreeAll() {
-    FreeList(keyFrames);
-    FreeList(frames);
-    FreeList(smoothedFrames);
-    keyFrameCount = 0;
-    framesAdded = 0;
-    smoothedCount = 0;
-  }
+  static void FreeAll() { EmptyAllLists(); }
 
   // Appends a key frame that copies `view` and returns it for filling.
   FrameNode& AddKeyFrame(const FrameNode& view = FrameNode()) {

@@ -55,6 +55,15 @@ void FreeList(FrameNode*& head) {
   }
 }
 
+void EmptyAllLists() {
+  FreeList(keyFrames);
+  FreeList(frames);
+  FreeList(smoothedFrames);
+  keyFrameCount = 0;
+  framesAdded = 0;
+  smoothedCount = 0;
+}
+
 void ReleaseNode(FrameNode* node) {
   if (node == nullptr) return;
   delete node;

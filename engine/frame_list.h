@@ -29,6 +29,10 @@ void AppendNode(FrameNode*& last, unsigned* length = nullptr);
 // Releases every node of the list; the head is none afterwards.
 void FreeList(FrameNode*& head);
 
+// Empties the key-frame list, the frame list and the smoothed list and sets
+// their counters to 0: the state the program starts with.
+void EmptyAllLists();
+
 // Releases one node that is no longer linked from any list.
 void ReleaseNode(FrameNode* node);
 

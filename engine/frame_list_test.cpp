@@ -54,6 +54,27 @@ TEST_F(FrameListTest, FreeListReleasesEveryNode) {
   EXPECT_EQ(LiveNodeCount(), liveAtStart_);
 }
 
+TEST_F(FrameListTest, EmptyAllListsReleasesTheThreeListsAndTheirCounters) {
+  FrameNode** heads[] = {&keyFrames, &frames, &smoothedFrames};
+  for (FrameNode** head : heads) {
+    FrameNode* last = nullptr;
+    for (int i = 0; i < 2; ++i) {
+      AppendNode(last);
+      if (*head == nullptr) *head = last;
+    }
+  }
+  keyFrameCount = 2;
+  framesAdded = 1;
+  smoothedCount = 2;
+  EXPECT_EQ(LiveNodeCount(), liveAtStart_ + 6);
+  EmptyAllLists();
+  for (FrameNode** head : heads) EXPECT_EQ(*head, nullptr);
+  EXPECT_EQ(keyFrameCount, 0);
+  EXPECT_EQ(framesAdded, 0);
+  EXPECT_EQ(smoothedCount, 0);
+  EXPECT_EQ(LiveNodeCount(), liveAtStart_);
+}
+
 TEST_F(FrameListTest, AppendingToNoneStartsAList) {
   FrameNode* last = nullptr;
   AppendNode(last);

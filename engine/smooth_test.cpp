@@ -70,14 +70,7 @@ class SmoothTest : public ::testing::Test {
     FreeAll();
     ClearError();
   }
-  static void FreeAll() {
-    FreeList(keyFrames);
-    FreeList(frames);
-    FreeList(smoothedFrames);
-    keyFrameCount = 0;
-    framesAdded = 0;
-    smoothedCount = 0;
-  }
+  static void FreeAll() { EmptyAllLists(); }
   // Makes `frames` a list of the given views, as a calculation would leave
   // it.
   static void SetFrames(const std::vector<FrameNode>& views) {

@@ -74,10 +74,7 @@ class CommandFlowTest : public ::testing::Test {
     Settings.AnimationVelocityValue = 0.1;
     Settings.SmoothingEnviromentValue = 0.5;
     Settings.SmoothingFaktorValue = 1.0;
-    FreeList(keyFrames);
-    FreeList(frames);
-    FreeList(smoothedFrames);
-    keyFrameCount = framesAdded = smoothedCount = 0;
+    EmptyAllLists();
     quitFlag = false;
     playedHertz.clear();
     SetSoundPlayer(RecordSound);
@@ -85,9 +82,7 @@ class CommandFlowTest : public ::testing::Test {
   void TearDown() override {
     SetSoundPlayer(nullptr);
     ClearKeyQueue();
-    FreeList(keyFrames);
-    FreeList(frames);
-    FreeList(smoothedFrames);
+    EmptyAllLists();
   }
 
   // Leaves line 0 (reading the demo flight) and runs the menu on `keys`.

@@ -90,12 +90,7 @@ void TitleScreen() {
 void RunMainBody() {
   LoadLanguage(kLanguageFileName, kLanguageStoreSize);
   TitleScreen();
-  FreeList(keyFrames);
-  FreeList(frames);
-  FreeList(smoothedFrames);
-  keyFrameCount = 0;
-  framesAdded = 0;
-  smoothedCount = 0;
+  EmptyAllLists();
   colorRotationUsed = false;
   ResetProgress();
   MainScreen();
