@@ -21,6 +21,7 @@
 #include "shell/main_screen.h"
 #include "shell/settings_editor.h"
 #include "shell/settings_lines.h"
+#include "shell/shell_test_support.h"
 #include "textio/text_file.h"
 
 namespace zr {
@@ -28,11 +29,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string Ext(char scan) { return std::string(1, '\0') + scan; }
-const std::string kEnter(1, kKeyEnter);
-const std::string kRight = Ext(kScanRight);
-const std::string kLeft = Ext(kScanLeft);
-const std::string kUp = Ext(kScanUp);
+using namespace zr::shelltest;  // NOLINT: key codes of the tests
 
 std::vector<int> playedHertz;
 void RecordSound(const Tone* tones, int count) {
@@ -54,9 +51,10 @@ int CountOf(const std::string& text, const std::string& what) {
   return n;
 }
 
-class CommandFlowTest : public ::testing::Test {
+class CommandFlowTest : public ShellTest {
  protected:
   void SetUp() override {
+    ShellTest::SetUp();
     for (const char* name : {"ANIMATIO.PAR", "APROACH.BAT", "ZOOMREEL.INI"}) {
       fs::remove(name);
     }
@@ -64,25 +62,17 @@ class CommandFlowTest : public ::testing::Test {
       fs::copy_file(fs::path(ZR_SOURCE_DIR) / "demo" / name, name,
                     fs::copy_options::overwrite_existing);
     }
-    LoadLanguage(ZR_SOURCE_DIR "/demo/zoomreel.lng", 10000);
-    InitScreen();
-    TextBackground(kLightGrey);
-    ClearRect(0, 0, 79, 24);
-    OpenMessageWindow(0, 15, 79, 23);
-    ClearKeyQueue();
-    SetDefaultSettings();
     Settings.AnimationVelocityValue = 0.1;
     Settings.SmoothingEnviromentValue = 0.5;
     Settings.SmoothingFaktorValue = 1.0;
     EmptyAllLists();
-    quitFlag = false;
     playedHertz.clear();
     SetSoundPlayer(RecordSound);
   }
   void TearDown() override {
     SetSoundPlayer(nullptr);
-    ClearKeyQueue();
     EmptyAllLists();
+    ShellTest::TearDown();
   }
 
   // Leaves line 0 (reading the demo flight) and runs the menu on `keys`.

@@ -10,25 +10,15 @@
 #include "screen/screen.h"
 #include "settings/settings.h"
 #include "shell/settings_lines.h"
+#include "shell/shell_test_support.h"
 
 namespace zr {
 namespace {
 
-std::string Ext(char scan) { return std::string(1, '\0') + scan; }
+using namespace zr::shelltest;  // NOLINT: key codes of the tests
 
-class CommandMenuTest : public ::testing::Test {
+class CommandMenuTest : public ShellTest {
  protected:
-  void SetUp() override {
-    LoadLanguage(ZR_SOURCE_DIR "/demo/zoomreel.lng", 10000);
-    InitScreen();
-    TextBackground(kLightGrey);
-    ClearRect(0, 0, 79, 24);
-    OpenMessageWindow(0, 15, 79, 23);
-    ClearKeyQueue();
-    SetDefaultSettings();
-    quitFlag = false;
-  }
-  void TearDown() override { ClearKeyQueue(); }
 
   std::string Status() { return RowText(24).substr(1); }
   static bool StartsWith(const std::string& s, std::string_view prefix) {

@@ -9,36 +9,15 @@
 #include "screen/message_window.h"
 #include "screen/screen.h"
 #include "settings/settings.h"
+#include "shell/shell_test_support.h"
 
 namespace zr {
 namespace {
 
-std::string Ext(char scan) { return std::string(1, '\0') + scan; }
-const std::string kUp = Ext(kScanUp);
-const std::string kDown = Ext(kScanDown);
-const std::string kLeft = Ext(kScanLeft);
-const std::string kRight = Ext(kScanRight);
-const std::string kHome = Ext(kScanHome);
-const std::string kEnd = Ext(kScanEnd);
-const std::string kDel = Ext(kScanDel);
-const std::string kAltX = Ext(kScanAltX);
-const std::string kEnter(1, kKeyEnter);
-const std::string kEsc(1, kKeyEsc);
-const std::string kBack(1, kKeyBackspace);
+using namespace zr::shelltest;  // NOLINT: key codes of the tests
 
-class SettingsEditorTest : public ::testing::Test {
+class SettingsEditorTest : public ShellTest {
  protected:
-  void SetUp() override {
-    LoadLanguage(ZR_SOURCE_DIR "/demo/zoomreel.lng", 10000);
-    InitScreen();
-    TextBackground(kLightGrey);
-    ClearRect(0, 0, 79, 24);
-    OpenMessageWindow(0, 15, 79, 23);
-    ClearKeyQueue();
-    SetDefaultSettings();
-    quitFlag = false;
-  }
-  void TearDown() override { ClearKeyQueue(); }
 
   // Runs the editor of one line on the given keys; returns move-up.
   bool Edit(int line, const std::string& keys) {
@@ -230,7 +209,7 @@ TEST_F(SettingsEditorTest, AltXSetsTheQuitFlag) {
 
 TEST_F(SettingsEditorTest, F1OnThePictureNameLineOnlyBreaksTheLine) {
   WriteText("before");
-  Edit(3, Ext(kScanF1) + kEnter);
+  Edit(3, kF1 + kEnter);
   WriteText("after");
   EXPECT_EQ(RowText(16).substr(1, 7), "before ");
   EXPECT_EQ(RowText(17).substr(1, 6), "after ");
@@ -239,7 +218,7 @@ TEST_F(SettingsEditorTest, F1OnThePictureNameLineOnlyBreaksTheLine) {
 
 TEST_F(SettingsEditorTest, F1ShowsTheLineHelpTextAndPutsTheHintBack) {
   // Spare keys answer a paging pause, should the help text need one.
-  Edit(5, Ext(kScanF1) + kEnter + kEnter + kEnter);
+  Edit(5, kF1 + kEnter + kEnter + kEnter);
   std::string help(LangText("HELP_TYPE"));
   std::string firstLine = help.substr(0, help.find(kLineEnd));
   EXPECT_NE(WindowText().find(firstLine.substr(0, 30)), std::string::npos);
