@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "e2e/tmux_harness.h"
+#include "testing/test_support.h"
 
 namespace zr::e2e {
 namespace {
@@ -20,15 +21,6 @@ constexpr const char* kProgram = ZR_BINARY_DIR "/zoomreel";
 constexpr const char* kMarker = "BEFORE-ZOOMREEL-STARTED";
 const std::string kDot = "\xE2\x88\x99";     // the filler dot
 const std::string kLeftMark = "\xE2\x97\x84";  // ◄
-
-std::string ReadFile(const fs::path& name) {
-  std::ifstream in(name, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-void WriteFile(const fs::path& name, const std::string& bytes) {
-  std::ofstream(name, std::ios::binary) << bytes;
-}
 
 std::string Repeat(const std::string& s, int n) {
   std::string out;

@@ -24,6 +24,7 @@
 #include "settings/settings.h"
 #include "textio/halt.h"
 #include "textio/text_file.h"
+#include "testing/test_support.h"
 
 namespace zr {
 namespace {
@@ -36,17 +37,6 @@ const std::string kDir = "af" + std::to_string(getpid());
 const std::string kLanguageFile = kDir + ".lng";
 const char kWrongMapText[] = "Colour map cannot be read";
 const char kSaveFailedText[] = "Animation not saved";
-
-std::string ReadBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-void WriteBytes(const std::string& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary) << bytes;
-}
 
 // The lines of a file written by the program: CR LF after every line and
 // one 0x1A at the very end. Fails the test when the file is not like that.
@@ -116,7 +106,7 @@ FrameNode ExampleFrame() { return KeyFrameAt(-0.5, 0.0, 1.0); }
 class AnimationWriterTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    WriteBytes(kLanguageFile, std::string("WRONGMAP \"") + kWrongMapText +
+    WriteFile(kLanguageFile, std::string("WRONGMAP \"") + kWrongMapText +
                                   "\"\nSAVE_FAILED \"" + kSaveFailedText +
                                   "\"\n");
     LoadLanguage(kLanguageFile, 10000);
@@ -170,7 +160,7 @@ class AnimationWriterTest : public ::testing::Test {
 
   // The lines of the PAR file after the header block.
   std::vector<std::string> EntryLines() {
-    std::vector<std::string> lines = LinesOf(ReadBytes(parPath_));
+    std::vector<std::string> lines = LinesOf(ReadFile(parPath_));
     EXPECT_GE(lines.size(), 12u);
     if (lines.size() < 12) return {};
     return std::vector<std::string>(lines.begin() + 12, lines.end());
@@ -226,8 +216,8 @@ TEST_F(AnimationWriterTest, WritesTheExampleEntryByteForByte) {
       "  }\r\n"
       "\r\n"
       "\x1A";
-  EXPECT_EQ(ReadBytes(parPath_), expectedPar);
-  EXPECT_EQ(ReadBytes(batPath_),
+  EXPECT_EQ(ReadFile(parPath_), expectedPar);
+  EXPECT_EQ(ReadFile(batPath_),
             ":APR00000\r\n"
             "FRACTINT @" + kDir + "/ANIMATIO.PAR/APR00000 batch=yes "
             "sound=off overwrite=yes savename=C:\\FRACTINT\\APR00000\r\n"
@@ -349,7 +339,7 @@ TEST_F(AnimationWriterTest, ColoursWithAndWithoutRotation) {
     const std::string v = std::to_string((i % 64) * 4);
     map += v + " " + v + " " + v + " colour " + std::to_string(i) + "\n";
   }
-  WriteBytes(kDir + "/RAMP.MAP", map);
+  WriteFile(kDir + "/RAMP.MAP", map);
   const std::string mapColours = NumberedColours(256);
   const std::string sixteen = NumberedColours(16);
 
@@ -386,7 +376,7 @@ TEST_F(AnimationWriterTest, ColoursWithAndWithoutRotation) {
     SCOPED_TRACE(c.label);
     TearDown();
     SetUp();
-    WriteBytes(kDir + "/RAMP.MAP", map);
+    WriteFile(kDir + "/RAMP.MAP", map);
     colorRotationUsed = c.rotate;
     Settings.Colors = c.colors;
     FrameNode frame = ExampleFrame();
@@ -464,7 +454,7 @@ TEST_F(AnimationWriterTest, FslkRestartsAtKeyFramesAndNamesCountOn) {
                        "AB000004           { ; z=1.00, fslk=1",
                        "AB000005           { ; z=1.00, fslk=2",
                        "AB000006           { ; z=1.00, fslk=3"}));
-  const std::vector<std::string> header = LinesOf(ReadBytes(parPath_));
+  const std::vector<std::string> header = LinesOf(ReadFile(parPath_));
   ASSERT_GE(header.size(), 5u);
   EXPECT_EQ(header[4], "  Total number of frames : 7");
 }
@@ -527,7 +517,7 @@ TEST_F(AnimationWriterTest, BatchLinesCarryThePathsUnwrapped) {
     parPath_ = c.parName;
     for (int i = 0; i < 3; ++i) AddFrame(ExampleFrame());
     ASSERT_TRUE(Write());
-    const std::vector<std::string> lines = LinesOf(ReadBytes(batPath_));
+    const std::vector<std::string> lines = LinesOf(ReadFile(batPath_));
     ASSERT_EQ(lines.size(), 6u);
     for (int i = 0; i < 3; ++i) {
       const std::string name = "APR0000" + std::to_string(i);
@@ -542,9 +532,9 @@ TEST_F(AnimationWriterTest, BatchLinesCarryThePathsUnwrapped) {
 
 TEST_F(AnimationWriterTest, EmptyListGivesHeaderAndEmptyBatchFile) {
   ASSERT_TRUE(WriteAnimation(parPath_, nullptr));
-  EXPECT_EQ(LinesOf(ReadBytes(parPath_)).size(), 12u);
+  EXPECT_EQ(LinesOf(ReadFile(parPath_)).size(), 12u);
   // A file that received no characters gets no end byte either.
-  EXPECT_EQ(ReadBytes(batPath_), "");
+  EXPECT_EQ(ReadFile(batPath_), "");
 }
 
 // ---- failures
@@ -553,14 +543,14 @@ class AnimationWriterFaultTest : public AnimationWriterTest {
  protected:
   void SetUp() override {
     AnimationWriterTest::SetUp();
-    WriteBytes(parPath_, "old par");
-    WriteBytes(batPath_, "old bat");
+    WriteFile(parPath_, "old par");
+    WriteFile(batPath_, "old bat");
     for (int i = 0; i < 3; ++i) AddFrame(ExampleFrame());
   }
 
   void ExpectOldFilesOnly() {
-    EXPECT_EQ(ReadBytes(parPath_), "old par");
-    EXPECT_EQ(ReadBytes(batPath_), "old bat");
+    EXPECT_EQ(ReadFile(parPath_), "old par");
+    EXPECT_EQ(ReadFile(batPath_), "old bat");
     EXPECT_EQ(DirectoryEntries(),
               (std::vector<std::string>{"ANIMATIO.PAR", "APROACH.BAT"}));
   }
@@ -570,7 +560,7 @@ TEST_F(AnimationWriterFaultTest, WriteFailureKeepsTheOldFiles) {
   // The size of a complete save, to place failures right at its end too.
   ASSERT_TRUE(Write());
   const long long total = static_cast<long long>(
-      ReadBytes(parPath_).size() + ReadBytes(batPath_).size());
+      ReadFile(parPath_).size() + ReadFile(batPath_).size());
   const long long budgets[] = {0, 1, 500, total - 2, total - 1};
   for (long long budget : budgets) {
     SCOPED_TRACE("budget " + std::to_string(budget));
@@ -616,8 +606,8 @@ TEST_F(AnimationWriterFaultTest, NamesThatCannotTakeAFileFailBeforeWriting) {
     SCOPED_TRACE(c.label);
     Settings.BATFilename = c.bat;
     EXPECT_FALSE(WriteAnimation(c.par, list_));
-    EXPECT_EQ(ReadBytes(parPath_), "old par");
-    EXPECT_EQ(ReadBytes(batPath_), "old bat");
+    EXPECT_EQ(ReadFile(parPath_), "old par");
+    EXPECT_EQ(ReadFile(batPath_), "old bat");
     EXPECT_EQ(DirectoryEntries(), (std::vector<std::string>{
                                       "ANIMATIO.PAR", "APROACH.BAT", "folder"}));
     EXPECT_TRUE(fs::is_empty(kDir + "/folder"));
@@ -638,7 +628,7 @@ TEST_F(AnimationWriterFaultTest, UnreadableColourMapFailsWithWrongMap) {
     SCOPED_TRACE(c.label);
     TearDown();
     SetUp();
-    WriteBytes(badMap, "0\t0\t0\n");
+    WriteFile(badMap, "0\t0\t0\n");
     colorRotationUsed = true;
     Settings.Colors = c.colors;
     EXPECT_FALSE(Write());
@@ -694,8 +684,8 @@ TEST_F(AnimationWriterFaultTest, ValueBeyondTheNumberFormsStopsMidFile) {
 
 TEST_F(AnimationWriterFaultTest, SuccessReplacesBothFiles) {
   EXPECT_TRUE(Write());
-  EXPECT_NE(ReadBytes(parPath_), "old par");
-  EXPECT_EQ(LinesOf(ReadBytes(batPath_)).size(), 6u);
+  EXPECT_NE(ReadFile(parPath_), "old par");
+  EXPECT_EQ(LinesOf(ReadFile(batPath_)).size(), 6u);
   EXPECT_EQ(DirectoryEntries(),
             (std::vector<std::string>{"ANIMATIO.PAR", "APROACH.BAT"}));
 }
@@ -735,11 +725,11 @@ TEST_F(AnimationWriterTest, EntriesReadBackWithTheirViews) {
   }
   ASSERT_TRUE(Write());
 
-  const std::string bytes = ReadBytes(parPath_);
+  const std::string bytes = ReadFile(parPath_);
   const std::size_t headerEnd = bytes.find("\r\n}\r\n\r\n");
   ASSERT_NE(headerEnd, std::string::npos);
   const std::string entriesPath = kDir + "/ENTRIES.PAR";
-  WriteBytes(entriesPath, bytes.substr(headerEnd + 7));
+  WriteFile(entriesPath, bytes.substr(headerEnd + 7));
 
   OpenParFile(entriesPath);
   ParEntry entry;

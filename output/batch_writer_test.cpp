@@ -11,16 +11,10 @@
 
 #include "settings/settings.h"
 #include "textio/text.h"
+#include "testing/test_support.h"
 
 namespace zr {
 namespace {
-
-std::string ReadBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 class BatchWriterTest : public ::testing::Test {
  protected:
@@ -33,7 +27,7 @@ class BatchWriterTest : public ::testing::Test {
   // Commits the file and gives its bytes.
   std::string Finish() {
     EXPECT_TRUE(bat_.Commit());
-    return ReadBytes(path_);
+    return ReadFile(path_);
   }
 
   const std::string path_ =

@@ -24,6 +24,7 @@
 #include "settings/settings.h"
 #include "textio/halt.h"
 #include "textio/text_file.h"
+#include "testing/test_support.h"
 
 namespace zr {
 namespace {
@@ -38,26 +39,6 @@ constexpr const char* kSaveFailedText = "Animation not saved";
 constexpr const char* kOldPar = "old par\r\n\x1a";
 constexpr const char* kOldBat = "old bat\r\n\x1a";
 
-std::string ReadBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-void WriteBytes(const std::string& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary) << bytes;
-}
-
-std::vector<std::string> FolderEntries(const std::string& dir) {
-  std::vector<std::string> names;
-  for (const auto& e : fs::directory_iterator(dir)) {
-    names.push_back(e.path().filename().string());
-  }
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
 std::string MessageText() {
   std::string text;
   for (int row = 15; row <= 23; ++row) text += RowText(row);
@@ -67,7 +48,7 @@ std::string MessageText() {
 class OutputRobustTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    WriteBytes(kLanguageFile,
+    WriteFile(kLanguageFile,
                std::string("SAVE_FAILED \"") + kSaveFailedText + "\"\n");
     LoadLanguage(kLanguageFile, 10000);
   }
@@ -88,8 +69,8 @@ class OutputRobustTest : public ::testing::Test {
     SetHaltHook(nullptr);
     fs::remove_all(kDir);
     fs::create_directory(kDir);
-    WriteBytes(kParPath, kOldPar);
-    WriteBytes(kBatPath, kOldBat);
+    WriteFile(kParPath, kOldPar);
+    WriteFile(kBatPath, kOldBat);
   }
 
   void TearDown() override {
@@ -123,8 +104,8 @@ class OutputRobustTest : public ::testing::Test {
   }
 
   void ExpectPreviousFilesOnly() {
-    EXPECT_EQ(ReadBytes(kParPath), kOldPar);
-    EXPECT_EQ(ReadBytes(kBatPath), kOldBat);
+    EXPECT_EQ(ReadFile(kParPath), kOldPar);
+    EXPECT_EQ(ReadFile(kBatPath), kOldBat);
     EXPECT_EQ(FolderEntries(kDir),
               (std::vector<std::string>{"ANIMATIO.PAR", "APROACH.BAT"}))
         << "no temporary or staged file is left";
@@ -175,8 +156,8 @@ TEST_F(OutputRobustTest, DiskFullAtAnyByteKeepsThePreviousFiles) {
   BuildFlight(400);
   ASSERT_TRUE(WriteAnimation(kParPath, list_));
   const long long total =
-      static_cast<long long>(ReadBytes(kParPath).size() +
-                             ReadBytes(kBatPath).size());
+      static_cast<long long>(ReadFile(kParPath).size() +
+                             ReadFile(kBatPath).size());
   ASSERT_GT(total, 100000) << "the flight must exceed one 64 KB block";
 
   std::vector<long long> budgets;
@@ -199,8 +180,8 @@ TEST_F(OutputRobustTest, DiskFullAtAnyByteKeepsThePreviousFiles) {
   SetWriteFailureAfter(total);
   EXPECT_TRUE(WriteAnimation(kParPath, list_)) << "exactly enough room";
   SetWriteFailureAfter(-1);
-  EXPECT_EQ(static_cast<long long>(ReadBytes(kParPath).size() +
-                                   ReadBytes(kBatPath).size()),
+  EXPECT_EQ(static_cast<long long>(ReadFile(kParPath).size() +
+                                   ReadFile(kBatPath).size()),
             total);
 }
 

@@ -22,6 +22,7 @@
 #include "screen/screen.h"
 #include "settings/settings.h"
 #include "textio/halt.h"
+#include "testing/test_support.h"
 
 namespace zr {
 namespace {
@@ -34,11 +35,6 @@ constexpr std::size_t kGarbageBytes = 20u << 20;
 
 struct HaltCalled {};
 void ThrowHaltCalled() { throw HaltCalled{}; }
-
-void WriteFile(const std::string& name, const std::string& bytes) {
-  std::ofstream out(name, std::ios::binary | std::ios::trunc);
-  out << bytes;
-}
 
 unsigned ListLength(const FrameNode* head) {
   unsigned n = 0;

@@ -17,6 +17,7 @@
 #include "screen/message_window.h"
 #include "screen/screen.h"
 #include "settings/settings.h"
+#include "testing/test_support.h"
 
 namespace zr {
 namespace {
@@ -28,29 +29,6 @@ constexpr const char* kRead = "<done>";
 constexpr const char* kNotFound = "Missing: ";
 constexpr const char* kNoWidth = "First view without width";
 constexpr double kTolerance = 1e-12;
-
-void WriteFile(const std::string& name, const std::string& bytes) {
-  std::ofstream out(name, std::ios::binary | std::ios::trunc);
-  out << bytes;
-}
-
-// The text area of the message window, one line per row without trailing
-// blanks, trailing empty lines dropped.
-std::string WindowText() {
-  std::string text;
-  std::string pending;
-  for (int row = 16; row <= 22; ++row) {
-    std::string line = RowText(row).substr(1, 78);
-    line.erase(line.find_last_not_of(' ') + 1);
-    if (row > 16) pending += '\n';
-    pending += line;
-    if (!line.empty()) {
-      text += pending;
-      pending.clear();
-    }
-  }
-  return text;
-}
 
 std::string Number(double x) {
   char buffer[40];
@@ -265,7 +243,7 @@ TEST_F(SourceReaderTest, NamesAreListedThenTheReadingIsReported) {
       "a { corners=-2/2/-1.5/1.5 }\r\n"
       "b { corners=-1/1/-1/1 }\r\n"
       "c { corners=-0.5/0.5/-0.5/0.5 }\r\n");
-  EXPECT_EQ(WindowText(),
+  EXPECT_EQ(WindowLines(),
             std::string("\n") + kReading + "\na, b, c, " + kRead);
   EXPECT_EQ(CellAt(1, 18).attr, 0x70) << "black on light grey";
   EXPECT_EQ(keyFrameCount, 3);
@@ -287,7 +265,7 @@ TEST_F(SourceReaderTest, MissingFileKeepsTheEarlierKeyFrames) {
   OpenWindow();
   Settings.ParFilename = "source_reader_test_missing.par";
   ReadSourcePar();
-  EXPECT_EQ(WindowText(), std::string("\n") + kNotFound +
+  EXPECT_EQ(WindowLines(), std::string("\n") + kNotFound +
                               "source_reader_test_missing.par");
   EXPECT_EQ(keyFrameCount, 2);
   EXPECT_EQ(keyFrames, head);
@@ -316,7 +294,7 @@ TEST_F(SourceReaderTest, FirstViewWithoutWidthIsRefused) {
     ASSERT_EQ(keyFrameCount, 1);
     OpenWindow();
     ReadFrom(c.file);
-    EXPECT_EQ(WindowText(), std::string("\n") + kReading + "\n" + c.names +
+    EXPECT_EQ(WindowLines(), std::string("\n") + kReading + "\n" + c.names +
                                 "\n" + kNoWidth);
     EXPECT_EQ(keyFrameCount, 0);
     EXPECT_EQ(keyFrames, nullptr);
@@ -349,7 +327,7 @@ TEST_F(SourceReaderTest, NodeThatCannotBeHadDropsTheKeyFrames) {
     EXPECT_EQ(keyFrameCount, 0);
     EXPECT_EQ(keyFrames, nullptr);
     EXPECT_EQ(LiveNodeCount(), liveBefore_) << "no node is left behind";
-    EXPECT_EQ(WindowText(), std::string("\n") + kReading + "\n" + c.names);
+    EXPECT_EQ(WindowLines(), std::string("\n") + kReading + "\n" + c.names);
     ParEntry after;
     EXPECT_FALSE(ReadParEntry(after)) << "the parser is left closed";
     ClearError();

@@ -20,6 +20,7 @@
 #include "screen/screen.h"
 #include "settings/settings.h"
 #include "textio/text_file.h"
+#include "testing/test_support.h"
 
 namespace zr {
 namespace {
@@ -30,26 +31,6 @@ constexpr const char* kLanguageFile = "settings_robust_test.lng";
 constexpr const char* kBadIniText = "Settings file is bad";
 constexpr const char* kNotSavedText = "Settings not saved";
 constexpr std::size_t kHugeBytes = 20u << 20;
-
-void WriteFile(const std::string& name, const std::string& bytes) {
-  std::ofstream(name, std::ios::binary | std::ios::trunc) << bytes;
-}
-
-std::string ReadFile(const std::string& name) {
-  std::ifstream in(name, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-std::vector<std::string> FolderEntries() {
-  std::vector<std::string> names;
-  for (const auto& e : fs::directory_iterator(".")) {
-    names.push_back(e.path().filename().string());
-  }
-  std::sort(names.begin(), names.end());
-  return names;
-}
 
 std::string WindowText() {
   std::string text;

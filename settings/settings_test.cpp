@@ -14,6 +14,7 @@
 #include "screen/message_window.h"
 #include "screen/screen.h"
 #include "textio/text_file.h"
+#include "testing/test_support.h"
 
 namespace zr {
 namespace {
@@ -36,35 +37,6 @@ const std::string kDefaultFile =
     "SmoothingFaktor=1.0\r\n"
     "AnimationVelocity=10.0\r\n"
     "\x1A";
-
-void WriteFile(const std::string& name, const std::string& bytes) {
-  std::ofstream out(name, std::ios::binary | std::ios::trunc);
-  out << bytes;
-}
-
-std::string ReadFile(const std::string& name) {
-  std::ifstream in(name, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in),
-                     std::istreambuf_iterator<char>());
-}
-
-// The text area of the message window opened by the fixture, one line per
-// row with trailing blanks removed, trailing empty lines dropped.
-std::string WindowText() {
-  std::string text;
-  std::string pending;
-  for (int row = 16; row <= 22; ++row) {
-    std::string line = RowText(row).substr(1, 78);
-    line.erase(line.find_last_not_of(' ') + 1);
-    if (row > 16) pending += '\n';
-    pending += line;
-    if (!line.empty()) {
-      text += pending;
-      pending.clear();
-    }
-  }
-  return text;
-}
 
 // The twelve texts in the order of the file.
 std::vector<std::string> AllTexts() {
@@ -134,7 +106,7 @@ TEST_F(SettingsTest, SavedDefaultsAreExactlyTheTwelveLines) {
   SetDefaultSettings();
   ASSERT_TRUE(SaveSettings());
   EXPECT_EQ(ReadFile(kSettingsFileName), kDefaultFile);
-  EXPECT_EQ(WindowText(), "");
+  EXPECT_EQ(WindowLines(), "");
   EXPECT_FALSE(LeftoverTemporary());
 }
 
@@ -184,7 +156,7 @@ TEST_F(SettingsTest, SaveThenLoadGivesTheSameTexts) {
     SetDefaultSettings();
     LoadSettings();
     EXPECT_EQ(AllTexts(), c.texts);
-    EXPECT_EQ(WindowText(), "");
+    EXPECT_EQ(WindowLines(), "");
   }
 }
 
@@ -199,7 +171,7 @@ TEST_F(SettingsTest, SavedValueWithBlankMakesTheFileBad) {
             std::string::npos);
   LoadSettings();
   EXPECT_EQ(AllTexts(), kDefaults);
-  EXPECT_EQ(WindowText(), std::string("\n") + kBadIniText);
+  EXPECT_EQ(WindowLines(), std::string("\n") + kBadIniText);
 }
 
 TEST_F(SettingsTest, InterruptedSaveKeepsThePreviousFile) {
@@ -219,7 +191,7 @@ TEST_F(SettingsTest, InterruptedSaveKeepsThePreviousFile) {
     SetWriteFailureAfter(-1);
     EXPECT_EQ(ReadFile(kSettingsFileName), previous);
     EXPECT_FALSE(LeftoverTemporary());
-    EXPECT_EQ(WindowText(), std::string("\n") + kNotSavedText);
+    EXPECT_EQ(WindowLines(), std::string("\n") + kNotSavedText);
     EXPECT_EQ(CellAt(1, 17).attr, 0x70) << "black on light grey";
   }
 }
@@ -231,7 +203,7 @@ TEST_F(SettingsTest, SaveThatCannotReplaceTheFileReportsIt) {
   EXPECT_FALSE(SaveSettings());
   EXPECT_TRUE(std::filesystem::is_directory(kSettingsFileName));
   EXPECT_FALSE(LeftoverTemporary());
-  EXPECT_EQ(WindowText(), std::string("\n") + kNotSavedText);
+  EXPECT_EQ(WindowLines(), std::string("\n") + kNotSavedText);
 }
 
 TEST_F(SettingsTest, MissingFileGivesDefaultsSilently) {
@@ -240,7 +212,7 @@ TEST_F(SettingsTest, MissingFileGivesDefaultsSilently) {
   LoadSettings();
   EXPECT_EQ(AllTexts(), kDefaults);
   EXPECT_FALSE(colorRotationUsed);
-  EXPECT_EQ(WindowText(), "");
+  EXPECT_EQ(WindowLines(), "");
 }
 
 struct ReaderCase {
@@ -337,10 +309,10 @@ TEST_F(SettingsTest, ReaderCases) {
     EXPECT_EQ(AllTexts(), expected);
     EXPECT_FALSE(colorRotationUsed);
     if (c.bad) {
-      EXPECT_EQ(WindowText(), std::string("\n") + kBadIniText);
+      EXPECT_EQ(WindowLines(), std::string("\n") + kBadIniText);
       EXPECT_EQ(CellAt(1, 17).attr, 0x70) << "black on light grey";
     } else {
-      EXPECT_EQ(WindowText(), "");
+      EXPECT_EQ(WindowLines(), "");
     }
   }
 }

@@ -23,6 +23,7 @@
 #include "shell/settings_lines.h"
 #include "shell/shell_test_support.h"
 #include "textio/text_file.h"
+#include "testing/test_support.h"
 
 namespace zr {
 namespace {
@@ -35,11 +36,6 @@ std::vector<int> playedHertz;
 void RecordSound(const Tone* tones, int count) {
   // The first tone tells the sounds apart: 988 Hz chime, 220 Hz error.
   if (count > 0) playedHertz.push_back(tones[0].hertz);
-}
-
-std::string ReadFile(const std::string& name) {
-  std::ifstream in(name, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
 int CountOf(const std::string& text, const std::string& what) {

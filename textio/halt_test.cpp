@@ -1,4 +1,5 @@
 #include "textio/halt.h"
+#include "testing/test_support.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -27,11 +28,6 @@ void StdoutToFile(const char* path) {
     dup2(fd, STDOUT_FILENO);
     close(fd);
   }
-}
-
-std::string ReadFile(const char* path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
 // Through stdio, so the stop must flush it before its own message.
