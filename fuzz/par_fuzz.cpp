@@ -25,12 +25,7 @@ constexpr const char* kLanguageFile = "fuzz.lng";
 
 void ResetKeyFrameState() {
   zr::ResetParser();
-  zr::FreeList(zr::keyFrames);
-  zr::keyFrameCount = 0;
-  zr::FreeList(zr::frames);
-  zr::FreeList(zr::smoothedFrames);
-  zr::framesAdded = 0;
-  zr::smoothedCount = 0;
+  zr::EmptyAllLists();
   zr::colorRotationUsed = false;
   zr::ClearError();
 }

@@ -47,12 +47,7 @@ constexpr unsigned kMaxWrittenFrames = 3000;
 void ResetState() {
   zr::ResetParser();
   zr::ClearKeyQueue();
-  zr::FreeList(zr::keyFrames);
-  zr::keyFrameCount = 0;
-  zr::FreeList(zr::frames);
-  zr::FreeList(zr::smoothedFrames);
-  zr::framesAdded = 0;
-  zr::smoothedCount = 0;
+  zr::EmptyAllLists();
   zr::ForgetFramesConsumed();
   zr::ClearError();
   zr::InitPalette();

@@ -88,11 +88,7 @@ class ParRobustTest : public ::testing::Test {
 
   static void ResetState() {
     ResetParser();
-    FreeList(keyFrames);
-    keyFrameCount = 0;
-    FreeList(frames);
-    FreeList(smoothedFrames);
-    framesAdded = smoothedCount = 0;
+    EmptyAllLists();
     colorRotationUsed = false;
     ClearError();
     SetAllocationLimit(-1);

@@ -76,11 +76,7 @@ class SourceReaderTest : public ::testing::Test {
 
   void SetUp() override {
     ResetParser();
-    FreeList(keyFrames);
-    keyFrameCount = 0;
-    FreeList(frames);
-    FreeList(smoothedFrames);
-    framesAdded = smoothedCount = 0;
+    EmptyAllLists();
     colorRotationUsed = false;
     ClearError();
     SetAllocationLimit(-1);
