@@ -1,0 +1,65 @@
+// The orbit of one pixel of a mandel or julia view: the contract shared by
+// the scalar reference loops and the vectorised row kernels.
+//
+// Counting follows FRACTINT's fast float path: the loop counter starts at
+// maxIterations and is decremented before each step, so z2 ... z_maxit are
+// tested, and a pixel whose first escaping iterate is z_k gets count k - 1
+// (at least 1). A pixel that never escapes is inside with count
+// maxIterations. A step from z = (x, y) is x' = (x*x - y*y) + cx,
+// y' = 2*(x*y) + cy; the escape test is fl64(x'*x' + y'*y') >= bailout.
+#ifndef ZOOMREEL_RENDER_ORBIT_H
+#define ZOOMREEL_RENDER_ORBIT_H
+
+#include <cstddef>
+#include <cstdint>
+
+namespace zr::render {
+
+// What the orbit loop needs of a view.
+struct OrbitSetup {
+  bool julia = false;
+  // params[0] and params[1]: for mandel the start offset z1 = p + c, for
+  // julia the constant c.
+  double param1 = 0.0;
+  double param2 = 0.0;
+  std::uint32_t maxIterations = 150;
+  double bailout = 4.0;  // FRACTINT's rqlim
+};
+
+// The result of iterating one pixel.
+struct OrbitOutcome {
+  std::uint32_t count = 0;  // k - 1 for the first escaping z_k; maxIterations inside
+  bool escaped = false;
+  // The escaping iterate z_k, as the arithmetic computed it; set only when
+  // escaped and the caller asked for it.
+  long double x = 0.0L;
+  long double y = 0.0L;
+};
+
+enum class Arithmetic {
+  kExtended,  // 80-bit x87 long double throughout: FRACTINT's own pixels
+  kDouble,    // plain IEEE doubles in the same order of operations: fast mode
+};
+
+// Scalar reference loops: one pixel whose double coordinates are (re, im)
+// (c for mandel, z0 for julia).
+OrbitOutcome IterateExtended(const OrbitSetup& setup, double re, double im);
+OrbitOutcome IterateDouble(const OrbitSetup& setup, double re, double im);
+
+// Counters a row kernel adds to, for the benchmark and the tests.
+struct RowStats {
+  std::uint64_t pixels = 0;
+  std::uint64_t extendedPixels = 0;  // pixels the exact kernel had to redo in long double
+  std::uint64_t iterations = 0;
+};
+
+// Iterates n pixels. For every pixel the outcome equals the scalar loop of
+// the same arithmetic (count and escaped always; x and y too when
+// wantEscapedValue). stats may be null.
+void IterateRow(const OrbitSetup& setup, Arithmetic arithmetic, const double* re,
+                const double* im, std::size_t n, bool wantEscapedValue,
+                OrbitOutcome* out, RowStats* stats);
+
+}  // namespace zr::render
+
+#endif  // ZOOMREEL_RENDER_ORBIT_H
