@@ -1,0 +1,77 @@
+// Pictures of palette indices as 8-bit indexed PNG files, through libspng.
+//
+// A picture carries FRACTINT's 256-entry palette of 6-bit components; the
+// file holds them widened to 8 bits the way FRACTINT's GIF writer widens
+// them, (v << 2) | (v >> 4), so that 63 becomes 255 and 0 stays 0. Text
+// items go into tEXt chunks, so that a picture can say how it was made.
+#ifndef ZOOMREEL_PICTURE_PNG_FILE_H
+#define ZOOMREEL_PICTURE_PNG_FILE_H
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "palette/palette.h"
+
+namespace zr {
+
+// One tEXt chunk. The keyword is 1 to 79 printable Latin-1 characters
+// without leading, trailing or doubled blanks; the text holds no NUL.
+struct PngTextItem {
+  std::string keyword;
+  std::string text;
+};
+
+// What a picture file is made of: width * height indices, row by row from
+// the top-left pixel.
+struct IndexedPicture {
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+  std::vector<std::uint8_t> indices;
+  Palette palette;  // 6-bit components, all 256 entries written
+  std::vector<PngTextItem> texts;
+};
+
+// The 8-bit value a 6-bit palette component is written as.
+constexpr std::uint8_t WidenComponent(unsigned char sixBit) {
+  const unsigned v = sixBit & 0x3Fu;
+  return static_cast<std::uint8_t>((v << 2) | (v >> 4));
+}
+
+// Writes the picture to path: the file is encoded in memory, written to a
+// temporary file beside path and renamed over it only when it is complete
+// and on the disk, so path is either the whole new picture or as it was.
+// FALSE with a one-line message in error ("path: reason") when the picture
+// is unusable (no pixels, too few indices, a bad text item) or the file
+// cannot be written; no temporary file is left behind, also when the
+// process is stopped by a signal the program handles (see below).
+bool WritePngFile(std::string_view path, const IndexedPicture& picture,
+                  std::string& error);
+
+// A PNG file read back: its indices and, for an indexed file, its palette
+// as stored (8-bit components, plteEntries of them), and its text chunks.
+struct PngContents {
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+  int bitDepth = 0;
+  int colorType = 0;  // 3: indexed
+  std::vector<std::uint8_t> indices;  // one byte per pixel when indexed
+  std::vector<std::uint8_t> plte;     // red, green, blue per entry
+  std::vector<PngTextItem> texts;
+};
+
+// Reads an 8-bit indexed PNG file. FALSE with a message in error when the
+// file cannot be read, is not a PNG or is not 8-bit indexed.
+bool ReadPngFile(std::string_view path, PngContents& contents,
+                 std::string& error);
+
+// Removes every temporary picture file still being written. Safe to call
+// from a signal handler (it only unlinks names kept in a fixed table), so a
+// program that stops on SIGINT or SIGTERM calls it before it exits; it also
+// runs as an end action of the orderly stop.
+void RemovePictureTemporaries();
+
+}  // namespace zr
+
+#endif  // ZOOMREEL_PICTURE_PNG_FILE_H

@@ -1,0 +1,154 @@
+#include "picture/png_file.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "testing/test_support.h"
+
+namespace zr {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A fresh, empty folder for one test.
+fs::path Scratch(const std::string& name) {
+  fs::path dir = fs::path("png_file_scratch") / name;
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  return dir;
+}
+
+IndexedPicture Pattern(std::uint32_t width, std::uint32_t height) {
+  IndexedPicture picture;
+  picture.width = width;
+  picture.height = height;
+  for (std::uint32_t y = 0; y < height; ++y) {
+    for (std::uint32_t x = 0; x < width; ++x) {
+      picture.indices.push_back(static_cast<std::uint8_t>((x * 7 + y * 13) & 0xFF));
+    }
+  }
+  for (int i = 0; i < kPaletteComponents; ++i) {
+    picture.palette.components[i] = static_cast<unsigned char>((i * 5) % 64);
+  }
+  return picture;
+}
+
+TEST(WidenComponentTest, SixBitValuesWidenLikeTheGifWriter) {
+  struct Case {
+    unsigned char six;
+    int eight;
+  } cases[] = {{0, 0}, {1, 4}, {15, 60}, {16, 65}, {32, 130}, {47, 190},
+               {62, 251}, {63, 255}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(WidenComponent(c.six), c.eight) << "6-bit value " << int(c.six);
+  }
+}
+
+TEST(PngFileTest, WrittenPicturesReadBackUnchanged) {
+  struct Case {
+    const char* name;
+    std::uint32_t width, height;
+    std::vector<PngTextItem> texts;
+  } cases[] = {
+      {"one pixel", 1, 1, {}},
+      {"odd size", 7, 3, {{"Title", "ODD"}}},
+      {"every index", 320, 200,
+       {{"Title", "APR00150"},
+        {"FRACTINT PAR", "APR00150 {\n  reset type=mandel\n  }\n"}}},
+      {"tall", 2, 300, {{"Comment", std::string(5000, 'x')}}},
+  };
+  const fs::path dir = Scratch("roundtrip");
+  for (const Case& c : cases) {
+    IndexedPicture picture = Pattern(c.width, c.height);
+    picture.texts = c.texts;
+    const std::string path = (dir / "out.png").string();
+    std::string error;
+    ASSERT_TRUE(WritePngFile(path, picture, error)) << c.name << ": " << error;
+
+    PngContents read;
+    ASSERT_TRUE(ReadPngFile(path, read, error)) << c.name << ": " << error;
+    EXPECT_EQ(read.width, c.width) << c.name;
+    EXPECT_EQ(read.height, c.height) << c.name;
+    EXPECT_EQ(read.bitDepth, 8) << c.name;
+    EXPECT_EQ(read.colorType, 3) << c.name;
+    EXPECT_EQ(read.indices, picture.indices) << c.name;
+    ASSERT_EQ(read.plte.size(), 768u) << c.name;
+    for (int i = 0; i < kPaletteComponents; ++i) {
+      ASSERT_EQ(read.plte[i], WidenComponent(picture.palette.components[i]))
+          << c.name << ", palette component " << i;
+    }
+    ASSERT_EQ(read.texts.size(), c.texts.size()) << c.name;
+    for (std::size_t i = 0; i < c.texts.size(); ++i) {
+      EXPECT_EQ(read.texts[i].keyword, c.texts[i].keyword) << c.name;
+      EXPECT_EQ(read.texts[i].text, c.texts[i].text) << c.name;
+    }
+    EXPECT_EQ(FolderEntries(dir), std::vector<std::string>{"out.png"}) << c.name;
+  }
+}
+
+TEST(PngFileTest, AFailedWriteLeavesTheFolderAsItWas) {
+  const IndexedPicture good = Pattern(4, 4);
+  IndexedPicture empty = good;
+  empty.width = 0;
+  IndexedPicture shortIndices = good;
+  shortIndices.indices.pop_back();
+  IndexedPicture badKeyword = good;
+  badKeyword.texts = {{" Title", "x"}};
+  IndexedPicture longKeyword = good;
+  longKeyword.texts = {{std::string(80, 'k'), "x"}};
+  IndexedPicture nulText = good;
+  nulText.texts = {{"Title", std::string("a\0b", 3)}};
+
+  struct Case {
+    const char* name;
+    const IndexedPicture* picture;
+    const char* target;  // inside the scratch folder
+  } cases[] = {
+      {"no pixels", &empty, "old.png"},
+      {"too few indices", &shortIndices, "old.png"},
+      {"blank at keyword start", &badKeyword, "old.png"},
+      {"keyword of 80 characters", &longKeyword, "old.png"},
+      {"NUL in a text", &nulText, "old.png"},
+      {"folder that does not exist", &good, "missing/new.png"},
+      {"target is a folder", &good, "sub"},
+  };
+  for (const Case& c : cases) {
+    const fs::path dir = Scratch("failure");
+    WriteFile(dir / "old.png", "previous bytes");
+    fs::create_directory(dir / "sub");
+    const std::string path = (dir / c.target).string();
+    std::string error;
+    EXPECT_FALSE(WritePngFile(path, *c.picture, error)) << c.name;
+    EXPECT_EQ(error.rfind(path + ": ", 0), 0u)
+        << c.name << ": message names the file: " << error;
+    EXPECT_EQ(error.find('\n'), std::string::npos) << c.name;
+    EXPECT_EQ(FolderEntries(dir), (std::vector<std::string>{"old.png", "sub"}))
+        << c.name;
+    EXPECT_TRUE(fs::is_empty(dir / "sub")) << c.name;
+    EXPECT_EQ(ReadFile(dir / "old.png"), "previous bytes") << c.name;
+  }
+}
+
+TEST(PngFileTest, ReadingRefusesWhatIsNotAnIndexedPng) {
+  const fs::path dir = Scratch("read");
+  WriteFile(dir / "text.png", "not a picture at all");
+  struct Case {
+    const char* name;
+    fs::path path;
+  } cases[] = {
+      {"missing file", dir / "none.png"},
+      {"not a PNG", dir / "text.png"},
+  };
+  for (const Case& c : cases) {
+    PngContents contents;
+    std::string error;
+    EXPECT_FALSE(ReadPngFile(c.path.string(), contents, error)) << c.name;
+    EXPECT_FALSE(error.empty()) << c.name;
+  }
+}
+
+}  // namespace
+}  // namespace zr
