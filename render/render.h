@@ -1,0 +1,78 @@
+// The renderer: from a parsed PAR entry to FRACTINT's picture.
+//
+// BuildView turns a ParEntry into a View (checking every key that would
+// change the picture), RenderPicture computes the colour index of every
+// pixel. In exact mode every index equals what FRACTINT 20.x (release 2004,
+// floating point) draws with passes=1 and periodicity=0; fast mode follows
+// the same rules in double arithmetic and differs only in boundary pixels
+// of deep views.
+#ifndef ZOOMREEL_RENDER_RENDER_H
+#define ZOOMREEL_RENDER_RENDER_H
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "par/records.h"
+#include "render/view.h"
+
+namespace zr::render {
+
+// Where a "colors=@NAME" map file is looked for: first the folder of the
+// PAR file the entry came from, then the current folder. Empty parFolder:
+// only the current folder.
+struct ViewSource {
+  std::string parFolder;
+};
+
+// What BuildView learnt besides the view.
+struct BuildReport {
+  // Keys of the entry that have no effect on the picture, each once, in the
+  // order they first appear (for example "batch", "sound", "passes").
+  std::vector<std::string> ignoredKeys;
+};
+
+// Fills view from entry. FALSE with a one-line message in error (naming the
+// entry and the key or value) when the entry asks for something this
+// renderer does not draw: a type other than mandel/julia, a key such as
+// decomp= or potential=, a value out of range, a map file that cannot be
+// read, or a view so deep that FRACTINT would leave double arithmetic. On
+// failure view and report are unspecified. report may be null.
+bool BuildView(const ParEntry& entry, const ViewSource& source, View& view,
+               BuildReport* report, std::string& error);
+
+enum class RenderMode {
+  kExact,  // FRACTINT's own pixels (80-bit extended orbits where needed)
+  kFast,   // the same rules in double arithmetic
+};
+
+struct RenderOptions {
+  RenderMode mode = RenderMode::kExact;
+  int threads = 0;  // 0: one per hardware thread
+};
+
+// A rendered picture: width * height colour indices, row 0 at the top, and
+// the 6-bit palette they index.
+struct Picture {
+  int width = 0;
+  int height = 0;
+  std::vector<std::uint8_t> indices;
+  Palette256 palette{};
+};
+
+// Figures of one render, for benchmarks and the tools' summaries.
+struct RenderStats {
+  std::uint64_t pixels = 0;          // pixels computed (mirrored copies not counted)
+  std::uint64_t extendedPixels = 0;  // pixels computed in extended precision
+  std::uint64_t iterations = 0;
+};
+
+// Renders view at view.width x view.height. FALSE with a message when the
+// view cannot be drawn (a size below 2x2 or above 16384 on a side, a
+// setting no path supports); picture is then empty. stats may be null.
+bool RenderPicture(const View& view, const RenderOptions& options,
+                   Picture& picture, RenderStats* stats, std::string& error);
+
+}  // namespace zr::render
+
+#endif  // ZOOMREEL_RENDER_RENDER_H

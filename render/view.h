@@ -1,0 +1,82 @@
+// A fractal view ready to render: everything of a PAR entry that decides
+// the colour index of a pixel, and the palette that shows it.
+#ifndef ZOOMREEL_RENDER_VIEW_H
+#define ZOOMREEL_RENDER_VIEW_H
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+namespace zr::render {
+
+enum class FractalType { kMandel, kJulia };
+
+// How a pixel that never escapes is coloured.
+enum class InsideRule {
+  kNumber,   // insideColor
+  kMaxIter,  // the iteration limit
+  kZmag,     // the last iterate's squared magnitude, scaled
+  kBof60,    // the orbit's closest approach to the origin, scaled
+  kBof61,    // the step of that closest approach
+};
+
+// How an escaped pixel is coloured.
+enum class OutsideRule {
+  kIter,    // the iteration count
+  kNumber,  // outsideColor
+  kReal,
+  kImag,
+  kMult,
+  kSumm,
+  kAtan,
+};
+
+// What the symmetry= key asked for; kAuto lets the type decide.
+enum class SymmetryRequest { kAuto, kNone, kXAxis, kYAxis, kXYAxis, kOrigin };
+
+// Red, green, blue, each 0..63 (FRACTINT's 6-bit DAC values).
+using PaletteColor = std::array<std::uint8_t, 3>;
+using Palette256 = std::array<PaletteColor, 256>;
+
+// Where the palette of a view came from.
+enum class PaletteSource { kDefault, kInline, kMapFile };
+
+struct View {
+  std::string name;  // the entry's name, for messages
+  FractalType type = FractalType::kMandel;
+  // The corners as the entry gives them (after center-mag= conversion),
+  // before the renderer's own corner clean-up: top-left is (xMin, yMax),
+  // bottom-right (xMax, yMin), bottom-left (x3rd, y3rd).
+  double xMin = -2.5;
+  double xMax = 1.5;
+  double yMin = -1.5;
+  double yMax = 1.5;
+  double x3rd = -2.5;
+  double y3rd = -1.5;
+  // params[0], params[1]: mandel's start offset or julia's constant.
+  double params[2] = {0.0, 0.0};
+  std::uint32_t maxIterations = 150;  // at least 2
+  double bailout = 4.0;               // a whole number, as FRACTINT truncates it
+  InsideRule inside = InsideRule::kNumber;
+  int insideColor = 1;
+  OutsideRule outside = OutsideRule::kIter;
+  int outsideColor = 0;
+  long logMap = 0;  // 0 off, 1 "yes", -1 "old", > 1 a start value, <= -2 square root
+  Palette256 palette{};
+  PaletteSource paletteSource = PaletteSource::kDefault;
+  std::string paletteFile;  // the map file read, for kMapFile
+  int width = 320;
+  int height = 200;
+  int release = 2004;  // compatibility release (reset=)
+  SymmetryRequest symmetry = SymmetryRequest::kAuto;
+};
+
+// The palette used when an entry has neither colors= nor a map file: the
+// generated palette FRACTINT's Unix port shows without a map (index 0
+// black, 1 white, then bands of a colour cube). Colour indices never depend
+// on it.
+const Palette256& DefaultPalette();
+
+}  // namespace zr::render
+
+#endif  // ZOOMREEL_RENDER_VIEW_H
