@@ -1,7 +1,10 @@
 #include "par/par_parser.h"
 
+#include <charconv>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <system_error>
 
 #include "textio/halt.h"
 #include "textio/number_format.h"
@@ -13,7 +16,7 @@ namespace {
 
 // Each word is followed by one blank; a word's position selects its action.
 constexpr std::string_view kKeyWordList =
-    "TYPE CORNERS COLORS MAXITER PARAMS VIDEO CYCLERANGE BAILOUT ; ";
+    "TYPE CORNERS COLORS MAXITER PARAMS VIDEO CYCLERANGE BAILOUT CENTER-MAG ; ";
 
 enum KeyNumber {
   kTypeKey = 0,
@@ -24,6 +27,7 @@ enum KeyNumber {
   kVideoKey,
   kCycleRangeKey,
   kBailoutKey,
+  kCenterMagKey,
   kCommentKey,
   kOtherKey,
 };
@@ -128,6 +132,86 @@ double ReadReal() {
   double value = 0.0;
   if (!ParseReal(run.View(), value)) Halt();
   return value;
+}
+
+// A real exactly as the C library converts it (nearest value of T), for the
+// view given by centre and magnification: the picture depends on the last
+// bit of these values. The number forms still decide what a number is.
+template <typename T>
+T ReadNearestReal() {
+  Text<kMaxRealChars + 1> run;
+  ReadRun(kRealChars, run);
+  double checked = 0.0;
+  if (!ParseReal(run.View(), checked)) Halt();
+  std::string_view digits = run.View();
+  while (!digits.empty() && digits.front() == ' ') digits.remove_prefix(1);
+  if (!digits.empty() && digits.front() == '+') digits.remove_prefix(1);
+  T value = 0;
+  const std::from_chars_result result =
+      std::from_chars(digits.data(), digits.data() + digits.size(), value);
+  if (result.ec != std::errc{}) Halt();
+  return value;
+}
+
+// centre-mag view: Xctr/Yctr/Mag[/Xmagfactor[/Rotation[/Skew]]]. Half the
+// height is 1 / Mag, half the width that over 0.75 (the screen's aspect)
+// times Xmagfactor. The arithmetic is the one FRACTINT itself uses, type by
+// type and step by step, so that the six corners come out bit for bit as
+// FRACTINT's own: Mag is a long double, everything else a double.
+void SetCentreMagCorners(ParEntry& entry, double xCentre, double yCentre,
+                         long double mag, double xMagFactor, double rotation,
+                         double skew) {
+  constexpr double kPiDouble = 3.14159265358979323846;
+  const double h = static_cast<double>(1.0L / mag);
+  if (xMagFactor == 0.0) xMagFactor = 1.0;
+  const double w = h / (0.75 * xMagFactor);
+  if (rotation == 0.0 && skew == 0.0) {
+    entry.xMin = entry.x3rd = xCentre - w;
+    entry.xMax = xCentre + w;
+    entry.yMin = entry.y3rd = yCentre - h;
+    entry.yMax = yCentre + h;
+    entry.hasThirdCorner = false;
+    return;
+  }
+  const double shear = h * std::tan(skew * kPiDouble / 180.0);
+  const double sinR = std::sin(rotation * kPiDouble / 180.0);
+  const double cosR = std::cos(rotation * kPiDouble / 180.0);
+  // Each product and sum is rounded to a double on its own (the folder is
+  // built without fused multiply-add for this).
+  auto place = [&](double x, double y, double& outX, double& outY) {
+    outX = (x * cosR + y * sinR) + xCentre;
+    outY = (-x * sinR + y * cosR) + yCentre;
+  };
+  place(-w + shear, h, entry.xMin, entry.yMax);
+  place(w - shear, -h, entry.xMax, entry.yMin);
+  place(-w - shear, -h, entry.x3rd, entry.y3rd);
+  entry.hasThirdCorner = true;
+}
+
+// FRACTINT allows 3 to 6 values, or none at all: a bare center-mag only
+// switches how FRACTINT shows the view and changes no corner.
+void ReadCentreMag(ParEntry& entry) {
+  if (ch != '=') return;
+  ch = NextChar();
+  if (lineEndDropped || ch == kBlank || ch == '}' || AtFileEnd()) return;
+  double values[6] = {0.0, 0.0, 0.0, 0.0, 0.0, 0.0};
+  long double mag = 0.0L;
+  int given = 0;
+  for (;;) {
+    if (given == 6) Halt();
+    if (given == 2) {
+      mag = ReadNearestReal<long double>();
+    } else {
+      values[given] = ReadNearestReal<double>();
+    }
+    ++given;
+    SkipBlanks();
+    if (ch != '/') break;
+    ch = NextChar();
+  }
+  if (given < 3 || mag == 0.0L) Halt();
+  SetCentreMagCorners(entry, values[0], values[1], mag, values[3], values[4],
+                      values[5]);
 }
 
 std::uint16_t ReadUnsigned() {
@@ -338,6 +422,9 @@ void ReadItem(ParEntry& entry) {
       Expect('=');
       entry.bailout = ReadReal();
       break;
+    case kCenterMagKey:
+      ReadCentreMag(entry);
+      break;
     case kCommentKey:
       ReadComment(entry, endsLine);
       return;
@@ -346,6 +433,15 @@ void ReadItem(ParEntry& entry) {
       return;
   }
   SkipBlanks();
+}
+
+// Outside the braces a ";" starts a comment that runs to the end of its
+// line; real files begin with such lines and have them between entries.
+void SkipCommentLines() {
+  while (ch == ';') {
+    while (ch != kLineEnd && !AtFileEnd()) ch = PlainChar();
+    SkipBlanks();
+  }
 }
 
 void CloseParFile() {
@@ -361,6 +457,7 @@ void OpenParFile(std::string_view name) {
   open = true;
   ch = kBlank;
   SkipBlanks();
+  SkipCommentLines();
 }
 
 bool ReadParEntry(ParEntry& entry) {
@@ -388,6 +485,7 @@ bool ReadParEntry(ParEntry& entry) {
   }
   ch = NextChar();
   SkipBlanks();
+  SkipCommentLines();
   if (AtFileEnd()) CloseParFile();
   return true;
 }

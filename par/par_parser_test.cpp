@@ -1,11 +1,15 @@
 #include "par/par_parser.h"
 
+#include "testing/test_support.h"
 #include "textio/halt.h"
 
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdio>
 #include <fstream>
+#include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -150,8 +154,59 @@ const EntryCase kEntryCases[] = {
        e.xMin = -1, e.xMax = 1, e.yMin = -2, e.yMax = 2;
        e.video = "SF7";
      }},
-    {"center-mag is not understood", "a { center-mag=-0.5/0/1.2 }",
-     [](ParEntry& e) { e.otherKeys = "center-mag=-0.5/0/1.2 "; }},
+    {"centre and magnification", "a { center-mag=-0.5/0.25/2 }",
+     [](ParEntry& e) {
+       // Half height 1/2, half width that over 0.75.
+       e.xMin = e.x3rd = -0.5 - 2.0 / 3.0, e.xMax = -0.5 + 2.0 / 3.0;
+       e.yMin = e.y3rd = -0.25, e.yMax = 0.75;
+     }},
+    {"Xmagfactor 0 counts as 1", "a { CENTER-MAG=0/0/1/0 }",
+     [](ParEntry& e) {
+       e.xMin = e.x3rd = -1.0 / 0.75, e.xMax = 1.0 / 0.75;
+       e.yMin = e.y3rd = -1, e.yMax = 1;
+     }},
+    {"Xmagfactor widens the height", "a { center-mag=0/0/1/2 }",
+     [](ParEntry& e) {
+       e.xMin = e.x3rd = -1.0 / 1.5, e.xMax = 1.0 / 1.5;
+       e.yMin = e.y3rd = -1, e.yMax = 1;
+     }},
+    {"quarter turn", "a { center-mag=0/0/1/1/90 }",
+     [](ParEntry& e) {
+       // Top-left (-w, 1) is turned clockwise to (1, w), and so on; the
+       // cosine of a quarter turn is not quite 0 in doubles.
+       const double w = 1.0 / 0.75;
+       const double c = std::cos(90 * 3.14159265358979323846 / 180);
+       e.xMin = -w * c + 1, e.yMax = w + c;
+       e.xMax = w * c - 1, e.yMin = -w - c;
+       e.x3rd = -w * c - 1, e.y3rd = w - c;
+       e.hasThirdCorner = true;
+     }},
+    {"skew alone", "a { center-mag=0/0/1/1/0/45 }",
+     [](ParEntry& e) {
+       const double w = 1.0 / 0.75;
+       const double s = std::tan(45 * 3.14159265358979323846 / 180);
+       e.xMin = -w + s, e.yMax = 1;
+       e.xMax = w - s, e.yMin = -1;
+       e.x3rd = -w - s, e.y3rd = -1;
+       e.hasThirdCorner = true;
+     }},
+    {"bare center-mag changes nothing", "a { center-mag maxiter=9 }",
+     [](ParEntry& e) { e.maxIter = 9; }},
+    {"center-mag without values changes nothing",
+     "a { center-mag=\n  maxiter=9 center-mag= }",
+     [](ParEntry& e) { e.maxIter = 9; }},
+    {"center-mag after corners counts",
+     "a { corners=1/2/3/4/5/6 center-mag=0/0/1 }",
+     [](ParEntry& e) {
+       e.xMin = e.x3rd = -1.0 / 0.75, e.xMax = 1.0 / 0.75;
+       e.yMin = e.y3rd = -1, e.yMax = 1;
+     }},
+    {"corners after center-mag count",
+     "a { center-mag=0/0/1 corners=1/2/3/4 }",
+     [](ParEntry& e) {
+       e.xMin = 1, e.xMax = 2, e.yMin = 3, e.yMax = 4;
+       e.x3rd = -1.0 / 0.75, e.y3rd = -1;  // not used without a third corner
+     }},
     {"text value takes a brace", "a { type=mandel} }",
      [](ParEntry& e) { e.type = "mandel}"; }},
     {"text value ends at a parenthesis", "a { type=ab)cd }",
@@ -361,6 +416,78 @@ TEST_F(ParParserTest, OpeningAgainStartsFromTheTop) {
   EXPECT_EQ(entry.name.Str(), "a");
 }
 
+TEST_F(ParParserTest, CommentLinesOutsideEntriesAreSkipped) {
+  const std::string cases[] = {
+      "; written by hand\r\n  ; second remark\r\na { }\r\nb { }\r\n",
+      "a { }\n; between { x }\n\n   ; indented\nb { }",
+      "a { }\nb { }\n; after the last\n;\n",
+      "a { } ; on the closing line\nb { }",
+  };
+  int number = 0;
+  for (const std::string& text : cases) {
+    SCOPED_TRACE(text);
+    const std::vector<ParEntry> entries = ReadAll(WriteFixture(text, number++));
+    std::vector<std::string> names;
+    for (const ParEntry& entry : entries) names.push_back(entry.name.Str());
+    const std::vector<std::string> want = {"a", "b"};
+    EXPECT_EQ(names, want);
+  }
+  OpenParFile(WriteFixture("; only remarks\n;\n", number++));
+  ParEntry entry;
+  EXPECT_FALSE(ReadParEntry(entry));
+}
+
+// The six corners FRACTINT itself rendered for each entry of a file it
+// saved, by entry name, in the order of corners=.
+std::map<std::string, std::vector<double>> FractintCorners() {
+  std::ifstream in(ZR_SOURCE_DIR "/par/testdata/CORNERS.tsv");
+  std::map<std::string, std::vector<double>> corners;
+  std::string line;
+  std::getline(in, line);  // column names
+  while (std::getline(in, line)) {
+    std::istringstream fields(line);
+    std::string name;
+    std::getline(fields, name, '\t');
+    std::vector<double>& values = corners[name];
+    std::string value;
+    while (std::getline(fields, value, '\t')) {
+      values.push_back(std::stod(value));
+    }
+  }
+  return corners;
+}
+
+TEST_F(ParParserTest, SavedEntriesGiveFractintsOwnCorners) {
+  std::string saved = ReadFile(ZR_SOURCE_DIR "/par/testdata/SAVED.PAR");
+  ASSERT_FALSE(saved.empty());
+  // Icons holds six params values, more than the records carry yet.
+  const std::size_t icons = saved.find("Icons");
+  ASSERT_NE(icons, std::string::npos);
+  saved.erase(icons, saved.find("}\r\n", icons) + 3 - icons);
+  const std::vector<ParEntry> entries = ReadAll(WriteFixture(saved));
+  const std::map<std::string, std::vector<double>> corners = FractintCorners();
+  const std::vector<std::string> order = {"Whole",  "Valley", "Tilted",
+                                          "Skewed", "Dragon", "Spiral",
+                                          "Lambda"};
+  ASSERT_EQ(entries.size(), order.size());
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    const ParEntry& e = entries[i];
+    SCOPED_TRACE(e.name.Str());
+    EXPECT_EQ(e.name.Str(), order[i]);
+    ASSERT_EQ(corners.count(e.name.Str()), 1u);
+    const std::vector<double>& want = corners.at(e.name.Str());
+    ASSERT_EQ(want.size(), 6u);
+    const double x3rd = e.hasThirdCorner ? e.x3rd : e.xMin;
+    const double y3rd = e.hasThirdCorner ? e.y3rd : e.yMin;
+    const double got[6] = {e.xMin, e.xMax, e.yMin, e.yMax, x3rd, y3rd};
+    const double size =
+        std::max(std::abs(want[1] - want[0]), std::abs(want[3] - want[2]));
+    for (int k = 0; k < 6; ++k) {
+      EXPECT_NEAR(got[k], want[k], 1e-15 * size) << "corner value " << k + 1;
+    }
+  }
+}
+
 struct HaltCase {
   const char* label;
   std::string text;
@@ -369,9 +496,6 @@ struct HaltCase {
 const HaltCase kHaltCases[] = {
     {"blank before the equals sign", "a { type = mandel }"},
     {"understood key without a value", "a { maxiter }"},
-    {"comment before the entries", "; remark\na { }\n"},
-    {"comment between the entries", "a { }\n; remark\nb { }\n"},
-    {"comment after the entries", "a { }\n; remark\n"},
     {"name not followed by a brace", "a b { }"},
     {"five corners", "a { corners=1/2/3/4/5 }"},
     {"three corners", "a { corners=1/2/3 }"},
@@ -400,6 +524,10 @@ const HaltCase kHaltCases[] = {
     {"real of 25 characters", "a { bailout=1.00000000000000000000000 }"},
     {"integer of 21 characters", "a { maxiter=000000000000000000150 }"},
     {"fifth params value", "a { params=1/2/3/4/5 }"},
+    {"center-mag with two values", "a { center-mag=1/2 }"},
+    {"center-mag with seven values", "a { center-mag=0/0/1/1/0/0/0 }"},
+    {"center-mag with magnification 0", "a { center-mag=0/0/0 }"},
+    {"center-mag value that is no number", "a { center-mag=0/x/1 }"},
     {"negative still frames", "a {\n ; #ZR S(-1)\n }"},
     {"still frames out of range", "a {\n ; #ZR S(32768)\n }"},
 };
