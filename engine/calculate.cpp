@@ -2,9 +2,9 @@
 //
 // Each pair of consecutive key frames is a segment. Its length N counts how
 // many velocity steps separate the two views: every component of the
-// difference (zoom, pan, rotation, palette rotation, bailout, the four
-// parameters) is divided by what one step of velocity v means for it, and
-// the ten numbers are combined like a Euclidean distance. The segment then
+// difference (zoom, pan, rotation, palette rotation, bailout, each of the
+// ten params values) is divided by what one step of velocity v means for
+// it, and the numbers are combined like a Euclidean distance. The segment then
 // gets the frames at t = 1/N, 2/N, ... up to the first t at or past 1, with
 // t summed step by step. When zooming in makes up at least a third of the
 // length, centre, size and bailout follow the magnification m, which shrinks
@@ -56,7 +56,7 @@ FrameNode InterpolateFrame(const FrameNode& B, const FrameNode& A, double t,
   f.bailout = Blend(B.bailout, A.bailout, w);
   f.angle = Blend(B.angle, A.angle, t);
   f.colorRotation = Blend(B.colorRotation, A.colorRotation, t);
-  for (int k = 0; k < 4; ++k) f.params[k] = Blend(B.params[k], A.params[k], t);
+  for (int k = 0; k < kMaxParams; ++k) f.params[k] = Blend(B.params[k], A.params[k], t);
   // Round half up; an extrapolated value outside the 16-bit range is held
   // at its end.
   Wide iter = B.maxIter * (1.0L - t) + A.maxIter * static_cast<Wide>(t) + 0.5L;
@@ -209,20 +209,21 @@ SegmentLength MeasureSegment(const FrameNode& B, const FrameNode& A, double v) {
   const Wide wv = v;
   const Wide zoom =
       std::log(static_cast<Wide>(B.size) / A.size) / std::log(1.0L + wv);
-  const Wide steps[10] = {
+  const Wide steps[6] = {
       zoom,
       (static_cast<Wide>(B.centreX) - A.centreX) / (wv * firstWidth * B.size),
       (static_cast<Wide>(B.centreY) - A.centreY) / (wv * firstHeight * B.size),
       (static_cast<Wide>(B.angle) - A.angle) / (wv * static_cast<Wide>(kPi)),
       (static_cast<Wide>(B.colorRotation) - A.colorRotation) / (wv * 256.0L),
       (static_cast<Wide>(B.bailout) - A.bailout) / (wv * 4.0L),
-      (static_cast<Wide>(B.params[0]) - A.params[0]) / wv,
-      (static_cast<Wide>(B.params[1]) - A.params[1]) / wv,
-      (static_cast<Wide>(B.params[2]) - A.params[2]) / wv,
-      (static_cast<Wide>(B.params[3]) - A.params[3]) / wv,
   };
   Wide sum = 0.0L;
   for (Wide s : steps) sum += s * s;
+  // Every params value weighs like the first: one step per v of change.
+  for (int k = 0; k < kMaxParams; ++k) {
+    const Wide s = (static_cast<Wide>(B.params[k]) - A.params[k]) / wv;
+    sum += s * s;
+  }
   return {static_cast<double>(std::sqrt(sum)), static_cast<double>(zoom)};
 }
 

@@ -219,6 +219,29 @@ TEST_F(CalculateTest, FramesPerSegmentFollowTheSteppedSums) {
   }
 }
 
+TEST_F(CalculateTest, EveryParamsValueMovesAlongTheFlight) {
+  // One step per 0.5 of change at v = 0.5: two steps, one frame between.
+  for (int k : {0, 3, 4, 9}) {
+    SetUp();
+    Settings.AnimationVelocityValue = 0.5;
+    FrameNode from;
+    FrameNode to;
+    to.params[k] = 1.0;
+    AddKeyFrame(from);
+    AddKeyFrame(to);
+    CalculateFrames();
+    SCOPED_TRACE(k);
+    ASSERT_FALSE(ErrorFlag) << ErrorText.View();
+    const std::vector<FrameNode> list = ListOf(frames);
+    ASSERT_EQ(list.size(), 3u);
+    for (int i = 0; i < kMaxParams; ++i) {
+      EXPECT_EQ(list[1].params[i], i == k ? 0.5 : 0.0) << "params " << i;
+      EXPECT_EQ(list[2].params[i], i == k ? 1.0 : 0.0) << "params " << i;
+    }
+    TearDown();
+  }
+}
+
 TEST_F(CalculateTest, EqualViewsAddNoFrameAndTheLastFrameStandsForTheTarget) {
   FrameNode first;
   first.holdFrames = 1;
@@ -554,6 +577,10 @@ TEST(MeasureSegment, CountsVelocityStepsPerComponent) {
          n.params[2] = 1 * 0.5;
          n.params[3] = 1 * 0.5;
        }, 2, 0},
+      {"fifth and tenth params", [](FrameNode& n) {
+         n.params[4] = 3 * 0.5;
+         n.params[9] = -4 * 0.5;
+       }, 5, 0},
       {"maxIter only", [](FrameNode& n) { n.maxIter = 5000; }, 0, 0},
   };
   for (const Case& c : cases) {

@@ -195,7 +195,7 @@ TEST_F(FrameListTest, CopyNodeCopiesEveryFieldButTheLink) {
   from.angle = 3.0;
   from.maxIter = 999;
   from.bailout = 16.0;
-  for (int i = 0; i < 4; ++i) from.params[i] = i + 0.5;
+  for (int i = 0; i < kMaxParams; ++i) from.params[i] = i + 0.5;
   from.colorRotation = 7.0;
   from.velocity = 12.0;
   from.holdFrames = 4;
@@ -210,7 +210,7 @@ TEST_F(FrameListTest, CopyNodeCopiesEveryFieldButTheLink) {
   EXPECT_EQ(to.angle, 3.0);
   EXPECT_EQ(to.maxIter, 999);
   EXPECT_EQ(to.bailout, 16.0);
-  for (int i = 0; i < 4; ++i) EXPECT_EQ(to.params[i], i + 0.5) << i;
+  for (int i = 0; i < kMaxParams; ++i) EXPECT_EQ(to.params[i], i + 0.5) << i;
   EXPECT_EQ(to.colorRotation, 7.0);
   EXPECT_EQ(to.velocity, 12.0);
   EXPECT_EQ(to.holdFrames, 4);

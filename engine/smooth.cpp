@@ -115,7 +115,7 @@ struct Sums {
   double centreY = 0.0;
   double size = 0.0;
   double angle = 0.0;
-  double params[4] = {0.0, 0.0, 0.0, 0.0};
+  double params[kMaxParams] = {};
 
   void Add(double g, const FrameNode& f) {
     const Wide wg = g;
@@ -124,7 +124,7 @@ struct Sums {
     centreY = static_cast<double>(centreY + wg * f.centreY);
     size = static_cast<double>(size + wg * f.size);
     angle = static_cast<double>(angle + wg * f.angle);
-    for (int k = 0; k < 4; ++k) {
+    for (int k = 0; k < kMaxParams; ++k) {
       params[k] = static_cast<double>(params[k] + wg * f.params[k]);
     }
   }
@@ -145,7 +145,7 @@ FrameNode SmoothedFrame(FrameNode& cur) {
   out.centreY = static_cast<double>(sums.centreY / sw);
   out.size = static_cast<double>(sums.size / sw);
   out.angle = static_cast<double>(sums.angle / sw);
-  for (int k = 0; k < 4; ++k) {
+  for (int k = 0; k < kMaxParams; ++k) {
     out.params[k] = static_cast<double>(sums.params[k] / sw);
   }
   return out;

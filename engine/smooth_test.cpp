@@ -228,6 +228,23 @@ TEST_F(SmoothTest, SamplesLieAtRepeatedSumsOfTheVelocity) {
   }
 }
 
+TEST_F(SmoothTest, EveryParamsValueIsSmoothedLikeTheFirst) {
+  std::vector<FrameNode> views(21);
+  for (int i = 0; i < kMaxParams; ++i) views[10].params[i] = 1.0;
+  SetFrames(views);
+  SmoothFrames();
+  ASSERT_FALSE(ErrorFlag);
+  const std::vector<FrameNode> out = ListOf(smoothedFrames);
+  ASSERT_EQ(out.size(), views.size());
+  EXPECT_LT(out[10].params[0], 1.0);  // the peak is spread out
+  for (std::size_t k = 0; k < out.size(); ++k) {
+    for (int i = 1; i < kMaxParams; ++i) {
+      EXPECT_EQ(out[k].params[i], out[k].params[0])
+          << "frame " << k << ", params " << i;
+    }
+  }
+}
+
 TEST_F(SmoothTest, WeightsTooSmallForADoubleCountAsNothing) {
   Settings.SmoothingFaktorValue = 1e-300;
   std::vector<FrameNode> views(15);

@@ -119,7 +119,7 @@ void CheckAnimationFile(const zr::FrameNode* list) {
           "the corners read back as the frame's view");
     Check(entry.maxIter == node->maxIter, "the iteration limit reads back");
     Check(Near(node->bailout, entry.bailout), "the bailout reads back");
-    for (int k = 0; k < 4; ++k) {
+    for (int k = 0; k < zr::kMaxParams; ++k) {
       Check(Near(node->params[k], entry.params[k]), "the params read back");
     }
     zr::NextFrameName(frameName);

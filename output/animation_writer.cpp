@@ -359,7 +359,7 @@ void WriteFrameEntry(ParFileWriter& out, const FrameNode& node,
   out.WriteParNumberRepeating(node.bailout);
   out.WriteLineEnd();
   int lastParam = -1;
-  for (int i = 0; i < 4; ++i) {
+  for (int i = 0; i < kMaxParams; ++i) {
     if (node.params[i] != 0.0) lastParam = i;
   }
   if (lastParam >= 0) {

@@ -255,6 +255,14 @@ TEST_F(AnimationWriterTest, EntryLinesFollowTheSettingsAndTheFrame) {
         "  video=F3 maxiter=150 bailout=4.000000000000",
         "  params=0.000000000000/0.000000000000/2.000000000000",
         "  colors=@APROACH.MAP", "  }", ""}},
+      {"params beyond the fourth",
+       [](FrameNode& f) { f.params[5] = -3.0; },
+       {name, "  reset", "  type=mandel", kCornersLine1, kCornersLine2,
+        "  video=F3 maxiter=150 bailout=4.000000000000",
+        "  params=0.000000000000/0.000000000000/0.000000000000/"
+        "0.000000000000/0.0000\\",
+        "  00000000/-3.000000000000",
+        "  colors=@APROACH.MAP", "  }", ""}},
       {"Colors empty",
        [](FrameNode&) { Settings.Colors = ""; },
        {name, "  reset", "  type=mandel", kCornersLine1, kCornersLine2,
@@ -702,7 +710,7 @@ TEST_F(AnimationWriterTest, EntriesReadBackWithTheirViews) {
   firstHeight = 3.0;
   struct View {
     double x, y, size, angle, rotation;
-    double params[4];
+    double params[kMaxParams];
   };
   const View views[] = {
       {-0.5, 0.0, 1.0, 0.0, 0.0, {0, 0, 0, 0}},
@@ -710,6 +718,8 @@ TEST_F(AnimationWriterTest, EntriesReadBackWithTheirViews) {
       {1234567.125, -7654321.5, 0.001, -2.0, -3.0, {0, 0, -1.5, 0}},
       {0.0, -1e-9, 0.5, 3.0, 100.0, {1e-7, 2, 3, 4}},
       {-2.0, 2.0, 1e-11, std::numbers::pi / 2, -1000.6, {0, 0, 0, 9999999}},
+      {0.5, 0.5, 0.25, 1.0, 0.0, {0, 0, 0, 0, 0, 0, 0, 0, 0, -0.125}},
+      {0.5, 0.5, 0.25, 1.0, 0.0, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10}},
   };
   std::vector<FrameNode> nodes;
   for (const View& v : views) {
@@ -718,7 +728,7 @@ TEST_F(AnimationWriterTest, EntriesReadBackWithTheirViews) {
     f.colorRotation = v.rotation;
     f.maxIter = 1000;
     f.bailout = 16.0;
-    for (int i = 0; i < 4; ++i) f.params[i] = v.params[i];
+    for (int i = 0; i < kMaxParams; ++i) f.params[i] = v.params[i];
     f.SetKeyFrame(&v == &views[0]);
     AddFrame(f);
     nodes.push_back(f);
@@ -750,7 +760,9 @@ TEST_F(AnimationWriterTest, EntriesReadBackWithTheirViews) {
     EXPECT_NEAR(entry.y3rd, c.yBL, 1e-12);
     EXPECT_EQ(entry.maxIter, 1000);
     EXPECT_EQ(entry.bailout, 16.0);
-    for (int i = 0; i < 4; ++i) EXPECT_NEAR(entry.params[i], f.params[i], 1e-12);
+    for (int i = 0; i < kMaxParams; ++i) {
+      EXPECT_NEAR(entry.params[i], f.params[i], 1e-12) << "params " << i;
+    }
     EXPECT_EQ(entry.type.Str(), "mandel");
     EXPECT_EQ(entry.colors.Str(),
               Rotated("000<254>zzz",

@@ -40,7 +40,6 @@ constexpr char kBackslash = '\\';
 constexpr std::size_t kMaxKeyWordChars = 31;
 constexpr std::size_t kMaxRealChars = 24;
 constexpr std::size_t kMaxIntegerChars = 20;
-constexpr int kMaxParams = 4;
 
 constexpr std::string_view kRealChars = "+-.0123456789Ee";
 constexpr std::string_view kIntegerChars = "+-0123456789";
@@ -398,8 +397,7 @@ void ReadItem(ParEntry& entry) {
       SkipBlanks();
       int given = 1;
       while (ch == '/') {
-        // The records carry four params; more would be lost from the
-        // written frames.
+        // FRACTINT reads no more than this.
         if (given == kMaxParams) Halt();
         Expect('/');
         entry.params[given++] = ReadReal();

@@ -78,7 +78,7 @@ void ExpectSameEntry(const ParEntry& got, const ParEntry& want) {
   EXPECT_EQ(got.colors.Str(), want.colors.Str());
   EXPECT_EQ(got.cycleLow, want.cycleLow);
   EXPECT_EQ(got.cycleHigh, want.cycleHigh);
-  for (int i = 0; i < 4; ++i) {
+  for (int i = 0; i < kMaxParams; ++i) {
     EXPECT_EQ(got.params[i], want.params[i]) << "params value " << i + 1;
   }
   EXPECT_EQ(got.otherKeys.Str(), want.otherKeys.Str());
@@ -279,6 +279,11 @@ const EntryCase kEntryCases[] = {
      [](ParEntry& e) {
        e.params[0] = 1, e.params[1] = -2, e.params[2] = 30, e.params[3] = 0.5;
      }},
+    {"ten params values", "a { params=1/2/3/4/5/6/7/8/9/-1e-3 }",
+     [](ParEntry& e) {
+       for (int i = 0; i < 9; ++i) e.params[i] = i + 1;
+       e.params[9] = -1e-3;
+     }},
     {"six corners", "a { corners=-2/2/-1/1/-2.5/-1.5 }",
      [](ParEntry& e) {
        e.xMin = -2, e.xMax = 2, e.yMin = -1, e.yMax = 1;
@@ -458,17 +463,12 @@ std::map<std::string, std::vector<double>> FractintCorners() {
 }
 
 TEST_F(ParParserTest, SavedEntriesGiveFractintsOwnCorners) {
-  std::string saved = ReadFile(ZR_SOURCE_DIR "/par/testdata/SAVED.PAR");
-  ASSERT_FALSE(saved.empty());
-  // Icons holds six params values, more than the records carry yet.
-  const std::size_t icons = saved.find("Icons");
-  ASSERT_NE(icons, std::string::npos);
-  saved.erase(icons, saved.find("}\r\n", icons) + 3 - icons);
-  const std::vector<ParEntry> entries = ReadAll(WriteFixture(saved));
+  const std::vector<ParEntry> entries =
+      ReadAll(ZR_SOURCE_DIR "/par/testdata/SAVED.PAR");
   const std::map<std::string, std::vector<double>> corners = FractintCorners();
   const std::vector<std::string> order = {"Whole",  "Valley", "Tilted",
                                           "Skewed", "Dragon", "Spiral",
-                                          "Lambda"};
+                                          "Icons",  "Lambda"};
   ASSERT_EQ(entries.size(), order.size());
   for (std::size_t i = 0; i < entries.size(); ++i) {
     const ParEntry& e = entries[i];
@@ -523,7 +523,7 @@ const HaltCase kHaltCases[] = {
      "a {\n ; #ZR L(" + Repeat('l', 32) + ")\n }"},
     {"real of 25 characters", "a { bailout=1.00000000000000000000000 }"},
     {"integer of 21 characters", "a { maxiter=000000000000000000150 }"},
-    {"fifth params value", "a { params=1/2/3/4/5 }"},
+    {"eleventh params value", "a { params=1/2/3/4/5/6/7/8/9/10/11 }"},
     {"center-mag with two values", "a { center-mag=1/2 }"},
     {"center-mag with seven values", "a { center-mag=0/0/1/1/0/0/0 }"},
     {"center-mag with magnification 0", "a { center-mag=0/0/0 }"},

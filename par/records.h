@@ -8,6 +8,9 @@
 
 namespace zr {
 
+// FRACTINT's limit of params= values; entries and frames carry all of them.
+inline constexpr int kMaxParams = 10;
+
 // Everything taken from one entry of a source PAR file. A default-constructed
 // entry holds the defaults the parser starts every entry with.
 struct ParEntry {
@@ -26,7 +29,7 @@ struct ParEntry {
   Text<771> colors;
   std::uint16_t cycleLow = 1;
   std::uint16_t cycleHigh = 255;
-  double params[4] = {0.0, 0.0, 0.0, 0.0};
+  double params[kMaxParams] = {};
   Text<256> otherKeys;
   std::int16_t holdFrames = -1;  // -1: not given
   Text<32> itemL;
@@ -47,7 +50,7 @@ struct FrameNode {
   double angle = 0.0;  // radians, counter-clockwise, of the bottom edge
   std::uint16_t maxIter = 150;
   double bailout = 4.0;
-  double params[4] = {0.0, 0.0, 0.0, 0.0};
+  double params[kMaxParams] = {};
   double colorRotation = 0.0;
   double velocity = -1.0;       // percent; not above 0: not given
   std::int16_t holdFrames = -1;  // -1: not given

@@ -112,7 +112,7 @@ void ReadSourcePar() {
     node.size = width / firstWidth;
     node.maxIter = entry.maxIter;
     node.bailout = entry.bailout;
-    for (int i = 0; i < 4; ++i) node.params[i] = entry.params[i];
+    for (int i = 0; i < kMaxParams; ++i) node.params[i] = entry.params[i];
     node.angle = angle;
     node.colorRotation = entry.colorRotation;
     if (entry.colorRotation != 0.0) colorRotationUsed = true;
