@@ -698,6 +698,109 @@ TEST_F(AnimationWriterFaultTest, SuccessReplacesBothFiles) {
             (std::vector<std::string>{"ANIMATIO.PAR", "APROACH.BAT"}));
 }
 
+// ---- one entry in memory
+
+// The entries of a saved file, each from its name line to its empty line.
+std::vector<std::string> SavedEntries(const std::string& bytes) {
+  std::vector<std::string> entries;
+  std::size_t start = bytes.find("\r\n}\r\n\r\n");
+  if (start == std::string::npos) return entries;
+  start += 7;
+  const std::string end = "\r\n  }\r\n\r\n";
+  for (std::size_t stop; (stop = bytes.find(end, start)) != std::string::npos;
+       start = stop + end.size()) {
+    entries.push_back(bytes.substr(start, stop + end.size() - start));
+  }
+  return entries;
+}
+
+TEST_F(AnimationWriterTest, EntryInMemoryIsTheSavedEntry) {
+  struct Case {
+    const char* label;
+    bool rotate;
+    std::string colors;
+    std::string addPar;
+  };
+  const Case cases[] = {
+      {"colours named, no rotation", false, "@APROACH.MAP", "reset"},
+      {"rotated colours broken over lines", true, NumberedColours(256), ""},
+      {"long extra keys",
+       true, "000<254>zzz",
+       "reset float=y periodicity=0 inside=0 outside=atan logmap=yes "
+       "decomp=256 biomorph=3 potential=255/820/0"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    TearDown();
+    SetUp();
+    colorRotationUsed = c.rotate;
+    Settings.Colors = c.colors;
+    Settings.addPar = c.addPar;
+    for (int i = 0; i < 12; ++i) {
+      FrameNode f = KeyFrameAt(-0.5 + 0.01 * i, 0.1 * i, 1.0 / (i + 1));
+      f.SetKeyFrame(i == 0 || i == 5);
+      f.angle = 0.2 * i;
+      f.colorRotation = 7.5 * i;
+      f.bailout = i < 6 ? 4.0 : 16.0;
+      f.params[i % kMaxParams] = 0.5 * i;
+      AddFrame(f);
+    }
+    ASSERT_TRUE(Write());
+    const std::vector<std::string> saved = SavedEntries(ReadFile(parPath_));
+    ASSERT_EQ(saved.size(), count_);
+    // Asked for in a jumbled order, each frame still gets its own name,
+    // fslk and palette.
+    const std::size_t order[] = {7, 0, 11, 5, 6, 1, 10, 2, 9, 3, 8, 4};
+    for (std::size_t index : order) {
+      std::string text;
+      EXPECT_EQ(FormatFrameEntry(list_, index, text), FrameEntryStatus::kOk);
+      EXPECT_EQ(text, saved[index]) << "frame " << index;
+    }
+  }
+}
+
+TEST_F(AnimationWriterTest, EntryInMemoryReportsWhatItCannotFormat) {
+  struct Case {
+    const char* label;
+    std::function<void(FrameNode&)> spoilSecond;
+    std::size_t index;
+    FrameEntryStatus expected;
+  };
+  const Case cases[] = {
+      {"past the last frame", [](FrameNode&) {}, 3,
+       FrameEntryStatus::kNoSuchFrame},
+      {"corner beyond its form", [](FrameNode& f) { f.centreX = 1e8; }, 1,
+       FrameEntryStatus::kValueOutOfRange},
+      {"bailout beyond its form",
+       [](FrameNode& f) { f.bailout = std::numeric_limits<double>::infinity(); },
+       1, FrameEntryStatus::kValueOutOfRange},
+      {"a spoilt frame does not spoil another",
+       [](FrameNode& f) { f.centreX = 1e8; }, 2, FrameEntryStatus::kOk},
+      {"rotation with a map that cannot be read",
+       [](FrameNode&) {
+         colorRotationUsed = true;
+         Settings.Colors = "@" + kDir + "/NOSUCH.MAP";
+       },
+       0, FrameEntryStatus::kColorMapUnreadable},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    TearDown();
+    SetUp();
+    for (int i = 0; i < 3; ++i) AddFrame(ExampleFrame());
+    c.spoilSecond(*list_->next);
+    std::string text = "before";
+    EXPECT_EQ(FormatFrameEntry(list_, c.index, text), c.expected);
+    if (c.expected == FrameEntryStatus::kOk) {
+      EXPECT_EQ(text.substr(0, 10), "APR00002  ");
+    } else {
+      EXPECT_EQ(text, "before") << "a failure leaves the text";
+    }
+  }
+  std::string text = "before";
+  EXPECT_EQ(FormatFrameEntry(nullptr, 0, text), FrameEntryStatus::kNoSuchFrame);
+}
+
 // ---- round trip through our own parser
 
 TEST_F(AnimationWriterTest, EntriesReadBackWithTheirViews) {

@@ -252,7 +252,7 @@ void TextWriter::Write(std::string_view text) {
   putBlock(block, used);
 }
 
-bool TextWriter::Commit() {
+bool TextWriter::Finish() {
   if (!file_) return false;
   // Only a file that received characters ends with the end byte.
   if (wroteAny_) PutByte(kEndOfFileByte);
@@ -261,24 +261,45 @@ bool TextWriter::Commit() {
   if (good && fsync(fileno(file_)) != 0) good = false;
   if (std::fclose(file_) != 0) good = false;
   file_ = nullptr;
-  if (good && std::rename(temporary_.c_str(), target_.c_str()) != 0) {
-    good = false;
-  }
-  if (!good) unlink(temporary_.c_str());
-  UnregisterTemporary(slot_);
-  slot_ = -1;
   ok_ = false;
-  return good;
+  if (!good) {
+    DropTemporary();
+    return false;
+  }
+  finished_ = true;
+  return true;
 }
 
+bool TextWriter::Publish() {
+  if (!finished_) return false;
+  finished_ = false;
+  if (std::rename(temporary_.c_str(), target_.c_str()) != 0) {
+    DropTemporary();
+    return false;
+  }
+  UnregisterTemporary(slot_);
+  slot_ = -1;
+  return true;
+}
+
+bool TextWriter::Commit() { return Finish() && Publish(); }
+
 void TextWriter::Abandon() {
-  if (!file_) return;
-  std::fclose(file_);
-  file_ = nullptr;
+  if (file_) {
+    std::fclose(file_);
+    file_ = nullptr;
+  } else if (!finished_) {
+    return;
+  }
+  finished_ = false;
+  ok_ = false;
+  DropTemporary();
+}
+
+void TextWriter::DropTemporary() {
   unlink(temporary_.c_str());
   UnregisterTemporary(slot_);
   slot_ = -1;
-  ok_ = false;
 }
 
 }  // namespace zr

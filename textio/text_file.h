@@ -69,22 +69,35 @@ class TextWriter {
   void Write(const Text<N>& text) { Write(text.View()); }
   // FALSE once any write has failed.
   bool Ok() const { return ok_; }
-  // Appends 0x1A (when anything was written), flushes and renames the
-  // temporary file over the target.
-  // FALSE when anything failed; the target is then unchanged and the
-  // temporary file removed.
+  // Completing a file takes two steps, so that several files can be put in
+  // place together: Finish every one of them, then Publish each.
+  //
+  // Finish appends 0x1A (when anything was written), flushes the temporary
+  // file to the disk and closes it; it stays beside the target, still
+  // removed on an abnormal end, until Publish or Abandon. FALSE when
+  // anything failed; the temporary file is then removed.
+  bool Finish();
+  // Renames the finished temporary file over the target. FALSE when the
+  // file was not finished or the rename failed; the target is then
+  // unchanged and the temporary file removed.
+  bool Publish();
+  // Finish and Publish in one, for a file that stands alone.
   bool Commit();
-  // Drops the temporary file; the target stays as it was.
+  // Drops the temporary file, finished or not; the target stays as it was.
   void Abandon();
   bool IsOpen() const { return file_ != nullptr; }
+  // Finished and waiting for Publish.
+  bool IsFinished() const { return finished_; }
 
  private:
   void PutByte(unsigned char b);
+  void DropTemporary();  // removes the temporary file and its registration
 
   std::FILE* file_ = nullptr;
   std::string target_;
   std::string temporary_;
   bool ok_ = false;
+  bool finished_ = false;
   bool wroteAny_ = false;  // the end byte follows only written characters
   unsigned long long unsynced_ = 0;  // bytes since the disk was last asked
   void StartWriteback(std::size_t bytes);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -313,6 +314,91 @@ TEST_F(TextFileTest, OrderlyStopRemovesUnfinishedTemporary) {
         TextWriter writer;
         if (writer.Create(target)) writer.Write("half");
         Halt();
+      },
+      ::testing::ExitedWithCode(2), "");
+  EXPECT_EQ(ReadBytes("out.txt"), "keep");
+  EXPECT_EQ(FolderEntries(), std::vector<std::string>{"out.txt"});
+}
+
+// Several files are put in place together: all are finished first, and only
+// then renamed, so a failure while finishing one leaves every target old.
+TEST_F(TextFileTest, FinishedFilesWaitBesideTheirTargetsUntilPublished) {
+  struct Case {
+    const char* name;
+    long long budget;     // bytes until writes fail; negative: no limit
+    bool abandonAfterFinish;
+    bool published;       // both targets replaced
+  } cases[] = {
+      {"both finished, then published", -1, false, true},
+      {"second file fails at its end byte", 1, false, false},
+      {"finished files abandoned", -1, true, false},
+  };
+  for (const Case& c : cases) {
+    WriteBytes("a.txt", "old a");
+    WriteBytes("b.txt", "old b");
+    TextWriter a;
+    TextWriter b;
+    ASSERT_TRUE(a.Create(PathOf("a.txt"))) << c.name;
+    ASSERT_TRUE(b.Create(PathOf("b.txt"))) << c.name;
+    a.Write("new a");  // 5 bytes and the end byte
+    b.Write("new b");
+    SetWriteFailureAfter(c.budget);
+    const bool finished = a.Finish() && b.Finish();
+    SetWriteFailureAfter(-1);
+    EXPECT_EQ(finished, c.budget < 0) << c.name;
+    if (finished) {
+      EXPECT_TRUE(a.IsFinished() && b.IsFinished()) << c.name;
+      EXPECT_EQ(FolderEntries().size(), 4u)
+          << c.name << ": finished temporaries stay until published";
+      EXPECT_EQ(ReadBytes("a.txt"), "old a") << c.name;
+    }
+    if (c.abandonAfterFinish) {
+      a.Abandon();
+      b.Abandon();
+    }
+    const bool published = finished && a.Publish() && b.Publish();
+    EXPECT_EQ(published, c.published) << c.name;
+    EXPECT_EQ(ReadBytes("a.txt"), c.published ? "new a\x1A" : "old a")
+        << c.name;
+    EXPECT_EQ(ReadBytes("b.txt"), c.published ? "new b\x1A" : "old b")
+        << c.name;
+    a.Abandon();
+    b.Abandon();
+    std::vector<std::string> names = FolderEntries();
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"a.txt", "b.txt"})) << c.name;
+  }
+}
+
+TEST_F(TextFileTest, PublishNeedsAFinishedFile) {
+  WriteBytes("out.txt", "keep");
+  TextWriter writer;
+  EXPECT_FALSE(writer.Publish()) << "nothing created";
+  ASSERT_TRUE(writer.Create(PathOf("out.txt")));
+  writer.Write("x");
+  EXPECT_FALSE(writer.Publish()) << "still being written";
+  ASSERT_TRUE(writer.Finish());
+  ASSERT_TRUE(writer.Publish());
+  EXPECT_FALSE(writer.Publish()) << "published once only";
+  EXPECT_EQ(ReadBytes("out.txt"), "x\x1A");
+  {
+    TextWriter dropped;  // finished but never published
+    ASSERT_TRUE(dropped.Create(PathOf("out.txt")));
+    dropped.Write("y");
+    ASSERT_TRUE(dropped.Finish());
+  }
+  EXPECT_EQ(ReadBytes("out.txt"), "x\x1A");
+  EXPECT_EQ(FolderEntries(), std::vector<std::string>{"out.txt"});
+}
+
+TEST_F(TextFileTest, OrderlyStopRemovesFinishedTemporary) {
+  WriteBytes("out.txt", "keep");
+  const std::string target = PathOf("out.txt");
+  EXPECT_EXIT(
+      {
+        TextWriter writer;
+        if (writer.Create(target)) writer.Write("whole");
+        if (writer.Finish()) Halt();
       },
       ::testing::ExitedWithCode(2), "");
   EXPECT_EQ(ReadBytes("out.txt"), "keep");

@@ -1,0 +1,181 @@
+#include "output/frame_entry.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/frame_list.h"
+#include "settings/settings.h"
+
+namespace zr {
+namespace {
+
+constexpr std::size_t kMapNameLength = 40;
+
+// The frame's rotation rounded half up, reduced modulo the ring length:
+// only the remainder decides the result, and the reduction is exact for
+// every finite value. A rotation that is not a number moves nothing.
+long long RingShift(double colorRotation, int ringLength) {
+  const double rounded = std::floor(colorRotation + 0.5);
+  if (!std::isfinite(rounded) || ringLength <= 0) return 0;
+  return static_cast<long long>(std::fmod(rounded, ringLength));
+}
+
+// The file's form of a text: every line end is CR LF.
+std::string FileBytes(std::string_view text) {
+  std::string bytes;
+  bytes.reserve(text.size() + text.size() / 32);
+  for (char c : text) {
+    if (c == kLineEnd) {
+      bytes += "\r\n";
+    } else {
+      bytes += c;
+    }
+  }
+  return bytes;
+}
+
+}  // namespace
+
+FrameName FirstFrameName(std::string_view picName) {
+  FrameName name = picName;
+  name.Append("00000");
+  while (name.Length() < FrameName::Capacity()) name.Append('0');
+  return name;
+}
+
+void NextFrameName(FrameName& name) {
+  for (std::size_t i = name.Length(); i-- > 0;) {
+    if (name.data[i] != '9') {
+      ++name.data[i];
+      return;
+    }
+    name.data[i] = '0';
+  }
+}
+
+bool FrameEntryFormatter::Prepare() {
+  CycleLow = firstEntry.cycleLow;
+  CycleHigh = firstEntry.cycleHigh;
+  rotate_ = colorRotationUsed;
+  if (!rotate_) return true;
+
+  Text<781> mapColors;
+  std::string_view colors = Settings.Colors.View();
+  if (Settings.Colors.At(0) == '@') {
+    const std::string_view mapName =
+        colors.substr(0, kMapNameLength).substr(1);
+    if (!ReadColorMap(mapName, mapColors)) return false;
+    colors = mapColors.View();
+  }
+  // Every frame rotates the same palette, so it is decoded once.
+  DecodeColors(colors, source_);
+  ringLength_ = CycleRingLength(source_);
+  const std::size_t rotations =
+      static_cast<std::size_t>(std::max(ringLength_, 1));
+  encodedByShift_.assign(rotations, std::string());
+  writtenByShift_.assign(rotations, BrokenText());
+  return true;
+}
+
+std::size_t FrameEntryFormatter::ShiftFor(double colorRotation) const {
+  long long shift = RingShift(colorRotation, ringLength_);
+  if (shift < 0) shift += ringLength_;
+  return static_cast<std::size_t>(shift);
+}
+
+std::string_view FrameEntryFormatter::ColorsFor(std::size_t shift) {
+  std::string& encoded = encodedByShift_[shift];
+  if (encoded.empty()) {
+    Palette rotated;
+    RotatePalette(source_, rotated, static_cast<long long>(shift));
+    encoded.resize(kEncodedColorsLength);
+    EncodeColors(rotated, encoded.data(), encoded.size());
+  }
+  return encoded;
+}
+
+bool FrameEntryFormatter::Write(ParLineWriter& out, const FrameNode& node,
+                                std::string_view frameName,
+                                std::uint16_t fslk) {
+  const bool wasOk = out.Ok();
+  const Corners corners = CornersOf(node, firstWidth, firstHeight);
+  out.WriteParText(frameName);
+  out.WriteParText("           { ; z=");
+  out.WriteParZoom(1.0 / node.size);
+  out.WriteParText(", fslk=");
+  out.WriteParCount(fslk);
+  out.WriteLineEnd();
+  if (!Settings.addPar.Empty()) {
+    out.WriteParText("  ");
+    out.WriteParText(Settings.addPar.View());
+    out.WriteLineEnd();
+  }
+  out.WriteParText("  type=");
+  out.WriteParText(Settings.FracTyp.View());
+  out.WriteLineEnd();
+  // The order in which FRACTINT reads corners=: xMin, xMax, yMin, yMax,
+  // then the third corner.
+  out.WriteParText("  corners=");
+  const double values[6] = {corners.xTL, corners.xBR, corners.yBR,
+                            corners.yTL, corners.xBL, corners.yBL};
+  for (int i = 0; i < 6; ++i) {
+    if (i > 0) out.WriteParText("/");
+    out.WriteParNumber(values[i]);
+  }
+  out.WriteLineEnd();
+  out.WriteParText("  video=");
+  out.WriteParText(Settings.VideoMode.View());
+  out.WriteParText(" maxiter=");
+  out.WriteParCount(node.maxIter);
+  out.WriteParText(" bailout=");
+  out.WriteParNumberRepeating(node.bailout);
+  out.WriteLineEnd();
+  int lastParam = -1;
+  for (int i = 0; i < kMaxParams; ++i) {
+    if (node.params[i] != 0.0) lastParam = i;
+  }
+  if (lastParam >= 0) {
+    out.WriteParText("  params=");
+    for (int i = 0; i <= lastParam; ++i) {
+      if (i > 0) out.WriteParText("/");
+      out.WriteParNumber(node.params[i]);
+    }
+    out.WriteLineEnd();
+  }
+  out.WriteParText("  colors=");
+  if (rotate_) {
+    const std::size_t shift = ShiftFor(node.colorRotation);
+    out.WriteRecurringText(ColorsFor(shift), writtenByShift_[shift]);
+  } else {
+    out.WriteParText(Settings.Colors.View());
+  }
+  out.WriteLineEnd();
+  out.WriteParText("  }");
+  out.WriteLineEnd();
+  out.WriteLineEnd();
+  return wasOk && out.Ok();
+}
+
+FrameEntryStatus FormatFrameEntry(const FrameNode* frames, std::size_t index,
+                                  std::string& text) {
+  FrameName name = FirstFrameName(Settings.PicName.View());
+  std::uint16_t fslk = 0;
+  const FrameNode* node = frames;
+  for (std::size_t i = 0;; ++i) {
+    if (node == nullptr) return FrameEntryStatus::kNoSuchFrame;
+    fslk = node->IsKeyFrame() ? 0 : static_cast<std::uint16_t>(fslk + 1);
+    if (i == index) break;
+    NextFrameName(name);
+    node = node->next;
+  }
+  FrameEntryFormatter formatter;
+  if (!formatter.Prepare()) return FrameEntryStatus::kColorMapUnreadable;
+  ParLineWriter out;
+  if (!formatter.Write(out, *node, name.View(), fslk)) {
+    return FrameEntryStatus::kValueOutOfRange;
+  }
+  text = FileBytes(out.Written());
+  return FrameEntryStatus::kOk;
+}
+
+}  // namespace zr

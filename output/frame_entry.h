@@ -1,0 +1,96 @@
+// One frame of an animation as a complete FRACTINT entry: its name, the
+// fractal type, the six corners of its view, iteration limit, bailout,
+// params, the palette rotated by the frame's colour rotation, and the extra
+// keys of the settings.
+//
+// The animation file is made of these entries, and the same text can be
+// had for one frame in memory, so that a program that reads it back gets
+// exactly the view the saved file gives.
+#ifndef ZOOMREEL_OUTPUT_FRAME_ENTRY_H
+#define ZOOMREEL_OUTPUT_FRAME_ENTRY_H
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "output/par_line_writer.h"
+#include "palette/palette.h"
+#include "par/records.h"
+#include "textio/text.h"
+
+namespace zr {
+
+// Every entry, batch label and picture file of a frame shares this name.
+using FrameName = Text<8>;
+
+// PicName followed by zeros up to eight characters ("APR00000").
+FrameName FirstFrameName(std::string_view picName);
+
+// Counts the name on like an odometer from its last character: a "9" turns
+// to "0" and carries to the left, any other character steps to the next
+// character code and ends the carry (APR99999 is followed by APS00000).
+void NextFrameName(FrameName& name);
+
+// Writes the entries of one animation. What all its frames share is read
+// from the settings (FracTyp, VideoMode, Colors, addPar) and the key-frame
+// state (firstWidth, firstHeight, firstEntry's cycle range,
+// colorRotationUsed) when the formatter is prepared.
+class FrameEntryFormatter {
+ public:
+  // Sets the palette's cycle range from the first key frame and, when the
+  // colours rotate, decodes the palette every frame rotates: the colour map
+  // that Colors names after an "@", or Colors itself. FALSE when that map
+  // cannot be read. A colour string that breaks the colour format makes the
+  // orderly stop.
+  bool Prepare();
+
+  // Appends the entry of one frame, ending with its empty line. fslk counts
+  // the frames since the last key frame. FALSE when a corner, the zoom, the
+  // bailout or a param is beyond its number form; the entry is then
+  // incomplete.
+  //
+  // With rotation, the palette is rotated by the frame's colorRotation
+  // rounded half up, taken modulo the length of the cycle range, so that
+  // any finite amount works; a rotation that is not finite moves nothing.
+  bool Write(ParLineWriter& out, const FrameNode& node,
+             std::string_view frameName, std::uint16_t fslk);
+
+ private:
+  std::size_t ShiftFor(double colorRotation) const;
+  std::string_view ColorsFor(std::size_t shift);
+
+  bool rotate_ = false;
+  Palette source_;
+  int ringLength_ = 0;
+  // A ring of L entries has only L different rotations, so each one is
+  // encoded and broken into lines once, when a frame first needs it.
+  std::vector<std::string> encodedByShift_;  // empty: not made yet
+  std::vector<BrokenText> writtenByShift_;
+};
+
+enum class FrameEntryStatus {
+  kOk,
+  kNoSuchFrame,         // the list has no frame of that index
+  kColorMapUnreadable,  // colours rotate and the colour map cannot be read
+  kValueOutOfRange,     // a value is beyond its number form
+};
+
+// The complete entry of frame `index` (0 for the first) of the frame list
+// that starts at frames, exactly the bytes the animation file holds for it
+// when the list is saved with the same settings: from its name line to the
+// empty line after the closing brace, each line ended by CR LF, no end
+// byte. Its name and fslk are counted from the start of the list as the
+// save counts them. Reads the settings and the key-frame state like the
+// save (see FrameEntryFormatter) and sets the palette's cycle range.
+//
+// The text is assigned to `text` only with kOk; otherwise text is left as
+// it was. A colour string that breaks the colour format makes the orderly
+// stop, as in the save.
+FrameEntryStatus FormatFrameEntry(const FrameNode* frames, std::size_t index,
+                                  std::string& text);
+
+}  // namespace zr
+
+#endif  // ZOOMREEL_OUTPUT_FRAME_ENTRY_H

@@ -1,0 +1,125 @@
+#include "output/par_line_writer.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <limits>
+#include <string>
+
+namespace zr {
+namespace {
+
+const std::string kLE(1, kLineEnd);
+
+TEST(ParLineWriterTest, BreaksLinesAtColumn76) {
+  struct Case {
+    const char* label;
+    std::function<void(ParLineWriter&)> write;
+    std::string expected;
+  };
+  const std::string x74(74, 'x');
+  const Case cases[] = {
+      {"75 characters fit on a line",
+       [&](ParLineWriter& w) { w.WriteParText(x74 + "y"); }, x74 + "y"},
+      {"a word is broken with a backslash",
+       [&](ParLineWriter& w) { w.WriteParText(x74 + "abc"); },
+       x74 + "a\\" + kLE + "  bc"},
+      {"a blank after the limit starts the next line",
+       [&](ParLineWriter& w) { w.WriteParText(x74 + "a b"); },
+       x74 + "a" + kLE + "  b"},
+      {"a blank before the limit: no backslash",
+       [&](ParLineWriter& w) { w.WriteParText(x74 + " b"); },
+       x74 + " " + kLE + "  b"},
+      {"a line end at the limit needs no break",
+       [&](ParLineWriter& w) {
+         w.WriteParText(x74 + "a");
+         w.WriteLineEnd();
+         w.WriteParText("b");
+       },
+       x74 + "a" + kLE + "b"},
+      {"the continuation counts from its two blanks",
+       [&](ParLineWriter& w) { w.WriteParText(x74 + std::string(76, 'z')); },
+       x74 + "z\\" + kLE + "  " + std::string(73, 'z') + "\\" + kLE + "  zz"},
+      {"numbers in their forms without leading blanks",
+       [](ParLineWriter& w) {
+         w.WriteParNumber(-2.5);
+         w.WriteParText("/");
+         w.WriteParZoom(4.0);
+         w.WriteParText("/");
+         w.WriteParCount(7);
+         w.WriteParText("/");
+         w.WriteParNumberRepeating(4.0);
+         w.WriteParNumberRepeating(4.0);
+         w.WriteParNumberRepeating(16.0);
+       },
+       "-2.500000000000/4.00/7/4.0000000000004.00000000000016.000000000000"},
+  };
+  for (const Case& c : cases) {
+    ParLineWriter w;
+    c.write(w);
+    EXPECT_EQ(w.Written(), c.expected) << c.label;
+    EXPECT_TRUE(w.Ok()) << c.label;
+  }
+}
+
+// The text goes to a file in blocks; a line goes on across a block.
+TEST(ParLineWriterTest, ClearingTheTextKeepsTheLine) {
+  ParLineWriter w;
+  w.WriteParText(std::string(74, 'x'));
+  w.ClearText();
+  w.WriteParText("abc");
+  EXPECT_EQ(w.Written(), "a\\" + kLE + "  bc");
+}
+
+// A cached broken text must only be copied where it breaks the same way.
+TEST(ParLineWriterTest, RecurringTextBreaksLikeFreshText) {
+  const std::string colours(200, 'c');
+  BrokenText cache;
+  const int startColumns[] = {10, 10, 1, 10, 40};
+  for (int column : startColumns) {
+    const std::string lead(static_cast<std::size_t>(column - 1), 'l');
+    ParLineWriter cached;
+    ParLineWriter fresh;
+    cached.WriteParText(lead);
+    fresh.WriteParText(lead);
+    cached.WriteRecurringText(colours, cache);
+    fresh.WriteParText(colours);
+    cached.WriteParText("end");
+    fresh.WriteParText("end");
+    EXPECT_EQ(cached.Written(), fresh.Written()) << "column " << column;
+  }
+}
+
+TEST(ParLineWriterTest, NumberBeyondItsFormWritesNothingAndIsReported) {
+  struct Case {
+    const char* label;
+    std::function<void(ParLineWriter&)> write;
+  };
+  const double inf = std::numeric_limits<double>::infinity();
+  const Case cases[] = {
+      {"corner at ten million", [](ParLineWriter& w) { w.WriteParNumber(1e7); }},
+      {"number not a number",
+       [](ParLineWriter& w) { w.WriteParNumber(std::nan("")); }},
+      {"infinite repeating value",
+       [&](ParLineWriter& w) { w.WriteParNumberRepeating(inf); }},
+      {"zoom of an empty view", [&](ParLineWriter& w) { w.WriteParZoom(inf); }},
+      {"repeating value after a good one",
+       [&](ParLineWriter& w) {
+         w.WriteParNumberRepeating(4.0);
+         w.ClearText();
+         w.WriteParNumberRepeating(-inf);
+       }},
+  };
+  for (const Case& c : cases) {
+    ParLineWriter w;
+    c.write(w);
+    EXPECT_FALSE(w.Ok()) << c.label;
+    EXPECT_EQ(w.Written(), "") << c.label;
+    w.WriteParText("a");
+    EXPECT_FALSE(w.Ok()) << c.label << ": the failure stays";
+  }
+}
+
+}  // namespace
+}  // namespace zr
