@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -97,14 +98,33 @@ bool TextReader::Open(std::string_view path) {
   return file_ != nullptr;
 }
 
+void TextReader::OpenBytes(std::string_view bytes) {
+  Close();
+  bytes_.assign(bytes);
+  bytesPos_ = 0;
+  fromBytes_ = true;
+  bufferLength_ = bufferPos_ = 0;
+  pushedBack_ = -2;
+  atEnd_ = false;
+}
+
 void TextReader::Close() {
   if (file_) std::fclose(file_);
   file_ = nullptr;
+  fromBytes_ = false;
+  bytes_.clear();
   atEnd_ = true;
 }
 
 void TextReader::Fill() {
   bufferPos_ = 0;
+  if (fromBytes_) {
+    // The bytes are handed out once, like a file read to its end.
+    bufferLength_ = std::min(bytes_.size() - bytesPos_, sizeof buffer_);
+    std::memcpy(buffer_, bytes_.data() + bytesPos_, bufferLength_);
+    bytesPos_ += bufferLength_;
+    return;
+  }
   bufferLength_ = file_ ? std::fread(buffer_, 1, sizeof buffer_, file_) : 0;
 }
 
@@ -122,7 +142,7 @@ int TextReader::NextByte() {
 }
 
 char TextReader::ReadChar() {
-  if (atEnd_ || !file_) {
+  if (atEnd_ || (!file_ && !fromBytes_)) {
     atEnd_ = true;
     return '\0';
   }

@@ -35,6 +35,9 @@ class TextReader {
   // Opens the file; FALSE when it cannot be opened for reading or is a
   // directory.
   bool Open(std::string_view path);
+  // Reads the given bytes as if they were a file's, by the same rules (an
+  // entry made in memory reads back exactly as from the saved file).
+  void OpenBytes(std::string_view bytes);
   // The next character by the rules above; NUL with AtEnd() at the end.
   // Reading a closed reader yields NUL and reports the end.
   char ReadChar();
@@ -46,6 +49,9 @@ class TextReader {
   void Fill();
 
   std::FILE* file_ = nullptr;
+  std::string bytes_;  // the text read by OpenBytes
+  std::size_t bytesPos_ = 0;
+  bool fromBytes_ = false;
   unsigned char buffer_[65536];
   std::size_t bufferLength_ = 0;
   std::size_t bufferPos_ = 0;

@@ -108,6 +108,13 @@ TEST_F(TextFileTest, ReadingTurnsLineEndsIntoOneCharacter) {
     bool sticky = false;
     EXPECT_EQ(ReadAll(reader, sticky), c.chars) << c.name;
     EXPECT_TRUE(sticky) << c.name;
+
+    // The same bytes from memory read the same, also after a file.
+    reader.OpenBytes(c.bytes);
+    EXPECT_FALSE(reader.AtEnd()) << c.name << " (in memory)";
+    sticky = false;
+    EXPECT_EQ(ReadAll(reader, sticky), c.chars) << c.name << " (in memory)";
+    EXPECT_TRUE(sticky) << c.name << " (in memory)";
   }
 }
 
