@@ -13,7 +13,7 @@
 namespace {
 
 constexpr const char* kLanguageFile = "fuzz.lng";
-constexpr std::size_t kStoreSize = 10000;
+constexpr std::size_t kStoreSize = zr::kLanguageStoreSize;
 // A key the fuzzer's own file always has, to tell whether a failed load
 // left the earlier table in place.
 constexpr std::string_view kSentinelKey = "ZZFUZZSENTINEL";

@@ -6,7 +6,7 @@
 // joined by one kLineEnd, and the text ends with NUL.
 //
 // The loader never writes past the table, a key or the store. A file that
-// does not fit them (a 16th key character, an 80th entry, a store that
+// does not fit them (a 16th key character, one text beyond the table, a store that
 // overflows) is a file that cannot be used as a whole, like a malformed one,
 // and makes the orderly stop. A key, part or comment cut off by the end of
 // the file simply ends there. Loading builds a fresh table and store and
@@ -23,8 +23,8 @@
 namespace zr {
 namespace {
 
-constexpr std::size_t kTableEntries = 80;  // the last one is the end mark
-constexpr std::size_t kMaxTexts = kTableEntries - 1;
+constexpr std::size_t kMaxTexts = kMaxLanguageTexts;
+constexpr std::size_t kTableEntries = kMaxTexts + 1;  // the last: the end mark
 constexpr std::size_t kKeyCapacity = 16;   // room for 15 characters and NUL
 
 struct LangEntry {

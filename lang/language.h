@@ -11,6 +11,12 @@ namespace zr {
 
 inline constexpr const char* kTextNotFound = "Text not found";
 
+// Room of the language table: how many texts, and the bytes of the store
+// the program loads them into (each text and its NUL). Both leave the
+// shipped file plenty of room to grow.
+inline constexpr std::size_t kMaxLanguageTexts = 250;
+inline constexpr std::size_t kLanguageStoreSize = 40000;
+
 // Reads the language file into the table and a text store of storeSize
 // bytes. A file that cannot be opened or used as a whole makes the orderly
 // stop. A second call replaces the texts of the first.

@@ -164,8 +164,10 @@ TEST(LoadLanguageDeathTest, MissingFileStops) {
 // A file the table, a key or the store cannot hold as a whole is refused
 // like a malformed one; the texts loaded before stay in place.
 TEST(LoadLanguage, LimitsStopAndKeepEarlierTexts) {
-  std::string entries79;
-  for (int i = 0; i < 79; ++i) entries79 += "K" + std::to_string(i) + " 't'\n";
+  std::string fullTable;
+  for (std::size_t i = 0; i < kMaxLanguageTexts; ++i) {
+    fullTable += "K" + std::to_string(i) + " 't'\n";
+  }
 
   struct Case {
     const char* name;
@@ -173,9 +175,10 @@ TEST(LoadLanguage, LimitsStopAndKeepEarlierTexts) {
     std::size_t storeSize;
     bool halts;
   } cases[] = {
-      {"79_texts", entries79, kStoreSize, false},
-      {"80_texts", entries79 + "LAST 't'\n", kStoreSize, true},
-      {"80_texts_duplicates_count", entries79 + "K0 'again'\n", kStoreSize, true},
+      {"table_full", fullTable, kStoreSize, false},
+      {"one_text_too_many", fullTable + "LAST 't'\n", kStoreSize, true},
+      {"one_too_many_duplicates_count", fullTable + "K0 'again'\n", kStoreSize,
+       true},
       {"key_15_chars", "ABCDEFGHIJKLMNO 'k'\n", kStoreSize, false},
       {"key_16_chars", "ABCDEFGHIJKLMNOP 'k'\n", kStoreSize, true},
       // "ab" + NUL and "c" + NUL need exactly 5 bytes.
@@ -191,8 +194,8 @@ TEST(LoadLanguage, LimitsStopAndKeepEarlierTexts) {
     EXPECT_EQ(halted, c.halts) << c.name;
     EXPECT_EQ(HasLangText("BEFORE"), c.halts) << c.name;
   }
-  Load("limits_79", entries79);
-  EXPECT_EQ(LangText("K78"), "t");
+  Load("limits_full", fullTable);
+  EXPECT_EQ(LangText("K" + std::to_string(kMaxLanguageTexts - 1)), "t");
   Load("limits_key15", "ABCDEFGHIJKLMNO 'k'\n");
   EXPECT_EQ(LangText("ABCDEFGHIJKLMNO"), "k");
   EXPECT_FALSE(HasLangText("ABCDEFGHIJKLMNOP"));

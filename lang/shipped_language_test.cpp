@@ -11,7 +11,7 @@
 namespace zr {
 namespace {
 
-constexpr std::size_t kStoreSize = 10000;  // what the program gives the loader
+constexpr std::size_t kStoreSize = kLanguageStoreSize;  // as the program loads it
 
 // Where a text is shown decides how much room it has.
 enum class Place {

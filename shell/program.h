@@ -5,7 +5,6 @@
 namespace zr {
 
 inline constexpr const char* kLanguageFileName = "zoomreel.lng";
-inline constexpr unsigned kLanguageStoreSize = 10000;
 
 // Sets up the state of every module, parts that others depend on first:
 // screen state and its snapshot, error state, the command-line keys, the
