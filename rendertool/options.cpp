@@ -1,0 +1,233 @@
+#include "rendertool/options.h"
+
+#include <charconv>
+#include <filesystem>
+#include <system_error>
+
+namespace zr::rendertool {
+namespace {
+
+// Whole decimal number from first to last character; FALSE for anything
+// else (signs, blanks, an empty text, a value beyond int).
+bool ParseWhole(std::string_view text, int& value) {
+  if (text.empty()) return false;
+  const char* end = text.data() + text.size();
+  const auto result = std::from_chars(text.data(), end, value);
+  return result.ec == std::errc{} && result.ptr == end &&
+         text.front() != '-' && text.front() != '+';
+}
+
+constexpr int kMaxThreads = 1024;
+
+bool SetSize(std::string_view value, ToolRequest& request, std::string& error) {
+  const std::size_t x = value.find_first_of("xX");
+  int width = 0;
+  int height = 0;
+  if (x == std::string_view::npos || !ParseWhole(value.substr(0, x), width) ||
+      !ParseWhole(value.substr(x + 1), height) || width == 0 || height == 0) {
+    error = "--size " + std::string(value) +
+            ": give the width and height in pixels, for example 640x480";
+    return false;
+  }
+  request.width = width;
+  request.height = height;
+  return true;
+}
+
+bool SetOutput(std::string_view value, ToolRequest& request,
+               std::string& error) {
+  if (value.empty()) {
+    error = "-o needs the name of the picture file";
+    return false;
+  }
+  request.output = std::string(value);
+  return true;
+}
+
+bool SetFast(std::string_view, ToolRequest& request, std::string&) {
+  request.fast = true;
+  return true;
+}
+
+bool SetThreads(std::string_view value, ToolRequest& request,
+                std::string& error) {
+  int threads = 0;
+  if (!ParseWhole(value, threads) || threads < 1 || threads > kMaxThreads) {
+    error = "--threads " + std::string(value) + ": give a number from 1 to " +
+            std::to_string(kMaxThreads);
+    return false;
+  }
+  request.threads = threads;
+  return true;
+}
+
+bool SetHelp(std::string_view, ToolRequest& request, std::string&) {
+  request.help = true;
+  return true;
+}
+
+constexpr OptionRow kOptions[] = {
+    {"--size", "WxH",
+     "picture size in pixels (default: the size of the entry's video= mode, "
+     "320x200 for F3 or none); the corners fill the picture",
+     SetSize},
+    {"-o", "OUT.png",
+     "the picture file (default: the entry's name with .png, in the current "
+     "folder); an existing folder takes NAME.png",
+     SetOutput},
+    {"--fast", "",
+     "plain double arithmetic: much faster, may differ from FRACTINT in "
+     "boundary pixels of deep views (default: FRACTINT's exact pixels)",
+     SetFast},
+    {"--threads", "N", "use N threads (default: one per processor core)",
+     SetThreads},
+    {"--help", "", "show this text and exit", SetHelp},
+};
+
+const OptionRow* FindOption(std::string_view name) {
+  for (const OptionRow& row : kOptions) {
+    if (row.name == name) return &row;
+  }
+  return nullptr;
+}
+
+// The help text of an option, broken at blanks into lines of at most
+// kHelpColumns characters, each indented by kHelpIndent blanks.
+constexpr std::size_t kHelpColumns = 78;
+constexpr std::size_t kHelpIndent = 6;
+
+std::string WrapHelp(std::string_view help) {
+  std::string text;
+  std::string line;
+  std::size_t pos = 0;
+  while (pos < help.size()) {
+    std::size_t end = help.find(' ', pos);
+    if (end == std::string_view::npos) end = help.size();
+    const std::string_view word = help.substr(pos, end - pos);
+    if (!line.empty() && kHelpIndent + line.size() + 1 + word.size() > kHelpColumns) {
+      text += std::string(kHelpIndent, ' ') + line + "\n";
+      line.clear();
+    }
+    if (!line.empty()) line += ' ';
+    line += word;
+    pos = end + 1;
+  }
+  if (!line.empty()) text += std::string(kHelpIndent, ' ') + line + "\n";
+  return text;
+}
+
+bool IsFile(const std::string& path) {
+  std::error_code ignored;
+  return std::filesystem::is_regular_file(path, ignored);
+}
+
+}  // namespace
+
+std::span<const OptionRow> ToolOptions() { return kOptions; }
+
+void SplitParArgument(std::string_view text, ToolRequest& request) {
+  request.parFile = std::string(text);
+  request.entryName.clear();
+  request.entryGiven = false;
+  if (IsFile(request.parFile)) return;
+  const std::size_t slash = text.rfind('/');
+  if (slash == std::string_view::npos) return;
+  const std::string file(text.substr(0, slash));
+  if (!IsFile(file)) return;
+  request.parFile = file;
+  // "FILE.PAR/" names no entry: the first one is meant.
+  request.entryName = std::string(text.substr(slash + 1));
+  request.entryGiven = !request.entryName.empty();
+}
+
+bool ParseToolArguments(const std::vector<std::string>& args,
+                        ToolRequest& request, std::string& error) {
+  request = ToolRequest();
+  bool haveFile = false;
+  bool optionsEnded = false;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    if (!optionsEnded && arg == "--") {
+      optionsEnded = true;
+      continue;
+    }
+    if (!optionsEnded && arg.size() > 1 && arg[0] == '-') {
+      // "--size=640x480" and "--size 640x480" both work.
+      std::string_view name = arg;
+      std::string_view value;
+      bool inlineValue = false;
+      const std::size_t equals = name.find('=');
+      if (equals != std::string_view::npos && name.starts_with("--")) {
+        value = name.substr(equals + 1);
+        name = name.substr(0, equals);
+        inlineValue = true;
+      }
+      const OptionRow* row = FindOption(name);
+      if (row == nullptr) {
+        error = "unknown option " + std::string(name) + " (see --help)";
+        return false;
+      }
+      if (row->argument.empty()) {
+        if (inlineValue) {
+          error = std::string(name) + " takes no value";
+          return false;
+        }
+      } else if (!inlineValue) {
+        if (i + 1 >= args.size()) {
+          error = std::string(name) + " needs a value: " +
+                  std::string(row->argument);
+          return false;
+        }
+        value = args[++i];
+      }
+      if (!row->handler(value, request, error)) return false;
+      continue;
+    }
+    if (haveFile) {
+      error = "one FILE.PAR/ENTRY at a time, " + arg + " is a second one";
+      return false;
+    }
+    if (arg.empty()) {
+      error = "the PAR file name is empty";
+      return false;
+    }
+    SplitParArgument(arg, request);
+    haveFile = true;
+  }
+  if (!haveFile && !request.help) {
+    error = "name a PAR file: zoomreel-render FILE.PAR/ENTRY (see --help)";
+    return false;
+  }
+  return true;
+}
+
+std::string ToolHelpText() {
+  std::string text =
+      "usage: zoomreel-render FILE.PAR[/ENTRY] [options]\n"
+      "\n"
+      "Renders one entry of a FRACTINT parameter file (a key frame or a frame\n"
+      "of an animation file) to an 8-bit indexed PNG picture with FRACTINT's\n"
+      "palette. Without /ENTRY the first entry of the file is rendered. The\n"
+      "picture carries the entry's name and PAR text in text chunks.\n"
+      "\n"
+      "Types mandel and julia; the keys that change pixels are understood\n"
+      "(inside=, outside=, logmap=, symmetry=, colors=, ...); keys that have no\n"
+      "effect on the picture are listed once as ignored, and a key this\n"
+      "renderer cannot draw is an error, never a different picture.\n"
+      "\n"
+      "options:\n";
+  for (const OptionRow& row : kOptions) {
+    std::string head = "  " + std::string(row.name);
+    if (!row.argument.empty()) head += " " + std::string(row.argument);
+    text += head + "\n" + WrapHelp(row.help);
+  }
+  text +=
+      "\n"
+      "exit status: 0 when the picture is written, 2 on bad input (a missing\n"
+      "file or entry, an unsupported type or key, a value out of range, a view\n"
+      "too deep); the reason is one line on standard error and no file is\n"
+      "left behind.\n";
+  return text;
+}
+
+}  // namespace zr::rendertool
