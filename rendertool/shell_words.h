@@ -1,0 +1,30 @@
+// Words of a POSIX shell command line, for the command lines and scripts
+// this tool writes for other programs (GNU parallel, Slurm) to run.
+#ifndef ZOOMREEL_RENDERTOOL_SHELL_WORDS_H
+#define ZOOMREEL_RENDERTOOL_SHELL_WORDS_H
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace zr {
+
+// One argument as a single-quoted shell word that the shell reads back as
+// exactly these bytes: blanks, quotes, $, backslashes and line breaks
+// included (a single quote becomes '\'').
+std::string QuoteShellWord(std::string_view word);
+
+// An argument of a command line: quoted unless it is one of the tool's own
+// option words or a number, which read the same either way and are easier
+// to read bare.
+struct CommandWord {
+  std::string text;
+  bool bare = false;  // option word or number, written as it is
+};
+
+// The words joined by blanks, every non-bare word quoted.
+std::string JoinShellWords(const std::vector<CommandWord>& words);
+
+}  // namespace zr
+
+#endif  // ZOOMREEL_RENDERTOOL_SHELL_WORDS_H
