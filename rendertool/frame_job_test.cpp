@@ -1,0 +1,195 @@
+#include "rendertool/frame_job.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <mutex>
+#include <thread>
+
+#include "testing/test_support.h"
+
+namespace zr {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Frames whose "picture" is a small file holding the frame's name.
+class FrameJobTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::absolute("frame job test");
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  std::vector<JobFrame> Frames(std::size_t count) const {
+    std::vector<JobFrame> frames;
+    for (std::size_t i = 0; i < count; ++i) {
+      const std::string name = "F" + std::to_string(1000 + i);
+      frames.push_back({i, name, (dir_ / (name + ".png")).string()});
+    }
+    return frames;
+  }
+
+  // A renderer that writes the file and records what it was asked.
+  FrameRenderer Recorder() {
+    return [this](const JobFrame& frame, unsigned threads, const std::atomic<bool>&,
+                  std::string&) {
+      const int now = ++concurrent_;
+      {
+        std::lock_guard lock(mutex_);
+        calls_[frame.position]++;
+        shares_[frame.position] = threads;
+        maxConcurrent_ = std::max(maxConcurrent_, now);
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+      WriteFile(frame.path, frame.name);
+      --concurrent_;
+      return true;
+    };
+  }
+
+  fs::path dir_;
+  std::mutex mutex_;
+  std::map<std::size_t, int> calls_;
+  std::map<std::size_t, unsigned> shares_;
+  std::atomic<int> concurrent_{0};
+  int maxConcurrent_ = 0;
+  std::atomic<bool> stop_{false};
+};
+
+TEST_F(FrameJobTest, EveryFrameIsRenderedOnceToItsFile) {
+  const auto frames = Frames(37);
+  FrameJobOptions options;
+  options.threads = 6;
+  JobProgress last;
+  const FrameJobResult r =
+      RunFrameJob(frames, options, Recorder(), stop_, [&](const JobProgress& p) { last = p; });
+  EXPECT_TRUE(r.Complete());
+  EXPECT_EQ(r.progress.rendered, 37u);
+  EXPECT_EQ(r.progress.skipped, 0u);
+  EXPECT_EQ(last.Done(), 37u) << "the last report is the final state";
+  EXPECT_LE(maxConcurrent_, 6);
+  for (const JobFrame& f : frames) {
+    EXPECT_EQ(calls_[f.position], 1) << f.name;
+    EXPECT_EQ(ReadFile(f.path), f.name);
+  }
+}
+
+TEST_F(FrameJobTest, ExistingPicturesAreSkippedUnlessForced) {
+  const auto frames = Frames(10);
+  for (std::size_t i : {0u, 3u, 9u}) WriteFile(frames[i].path, "old");
+  FrameJobOptions options;
+  options.threads = 3;
+  FrameJobResult r = RunFrameJob(frames, options, Recorder(), stop_, nullptr);
+  EXPECT_TRUE(r.Complete());
+  EXPECT_EQ(r.progress.skipped, 3u);
+  EXPECT_EQ(r.progress.rendered, 7u);
+  EXPECT_EQ(calls_.count(3), 0u) << "an existing picture is not rendered";
+  EXPECT_EQ(ReadFile(frames[3].path), "old");
+
+  calls_.clear();
+  options.force = true;
+  r = RunFrameJob(frames, options, Recorder(), stop_, nullptr);
+  EXPECT_EQ(r.progress.rendered, 10u);
+  EXPECT_EQ(ReadFile(frames[3].path), frames[3].name);
+}
+
+// The thread share of each frame: one while at least as many frames are
+// left to start as there are workers, then the idle workers' threads.
+TEST_F(FrameJobTest, ThreadsGoAcrossFramesThenIntoTheLastOnes) {
+  struct Case {
+    const char* name;
+    std::size_t frames;
+    unsigned threads;
+    FrameSpread spread;
+    std::vector<unsigned> shares;
+  };
+  const Case cases[] = {
+      {"many frames", 7, 4, FrameSpread::kAuto, {1, 1, 1, 1, 1, 2, 4}},
+      {"one frame gets every thread", 1, 8, FrameSpread::kAuto, {8}},
+      {"fewer frames than threads", 3, 8, FrameSpread::kAuto, {2, 4, 8}},
+      {"one frame at a time", 3, 5, FrameSpread::kWithin, {5, 5, 5}},
+  };
+  for (const Case& c : cases) {
+    shares_.clear();
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+    FrameJobOptions options;
+    options.threads = c.threads;
+    options.spread = c.spread;
+    // One frame at a time in a fixed order needs one worker; with several,
+    // the share depends only on the frame's place, not on timing.
+    ASSERT_TRUE(RunFrameJob(Frames(c.frames), options, Recorder(), stop_, nullptr)
+                    .Complete())
+        << c.name;
+    std::vector<unsigned> got;
+    for (const auto& [position, share] : shares_) got.push_back(share);
+    EXPECT_EQ(got, c.shares) << c.name;
+  }
+}
+
+TEST_F(FrameJobTest, AFailingFrameStopsTheJobWithItsMessage) {
+  const auto frames = Frames(20);
+  auto recorder = Recorder();
+  const FrameRenderer failAtFive = [&](const JobFrame& f, unsigned t,
+                                       const std::atomic<bool>& s, std::string& error) {
+    if (f.position == 5) {
+      error = f.path + ": No space left on device";
+      return false;
+    }
+    return recorder(f, t, s, error);
+  };
+  FrameJobOptions options;
+  options.threads = 1;
+  const FrameJobResult r = RunFrameJob(frames, options, failAtFive, stop_, nullptr);
+  EXPECT_TRUE(r.failed);
+  EXPECT_FALSE(r.stopped);
+  EXPECT_EQ(r.error, frames[5].path + ": No space left on device");
+  EXPECT_EQ(r.progress.rendered, 5u);
+  EXPECT_FALSE(fs::exists(frames[6].path)) << "nothing starts after a failure";
+}
+
+TEST_F(FrameJobTest, AStopEndsTheJobWithTheFramesDoneCounted) {
+  const auto frames = Frames(50);
+  auto recorder = Recorder();
+  const FrameRenderer stopAtTen = [&](const JobFrame& f, unsigned t,
+                                      const std::atomic<bool>& s, std::string& error) {
+    if (f.position == 10) stop_ = true;
+    return recorder(f, t, s, error);
+  };
+  FrameJobOptions options;
+  options.threads = 4;
+  const FrameJobResult r = RunFrameJob(frames, options, stopAtTen, stop_, nullptr);
+  EXPECT_TRUE(r.stopped);
+  EXPECT_FALSE(r.failed);
+  std::size_t onDisk = 0;
+  for (const JobFrame& f : frames) onDisk += fs::exists(f.path) ? 1 : 0;
+  EXPECT_EQ(r.progress.rendered, onDisk);
+  EXPECT_GE(onDisk, 11u);
+  EXPECT_LT(onDisk, 50u);
+}
+
+TEST_F(FrameJobTest, AFrameThatOutlivesTheStopGraceIsReported) {
+  const auto frames = Frames(2);
+  std::atomic<bool> overdue{false};
+  const FrameRenderer slow = [&](const JobFrame&, unsigned, const std::atomic<bool>& s,
+                                 std::string&) {
+    stop_ = true;
+    while (!overdue.load()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    return !s.load();
+  };
+  FrameJobOptions options;
+  options.threads = 1;
+  options.stopGrace = std::chrono::milliseconds(50);
+  options.stopOverdue = [&] { overdue = true; };
+  const FrameJobResult r = RunFrameJob(frames, options, slow, stop_, nullptr);
+  EXPECT_TRUE(overdue.load());
+  EXPECT_TRUE(r.stopped);
+  EXPECT_EQ(r.progress.rendered, 0u);
+}
+
+}  // namespace
+}  // namespace zr
