@@ -1,0 +1,538 @@
+// Vector row kernels for the escape-time orbit (IterateRow).
+//
+// Both kernels keep a vector of pixels in flight, two vectors at a time to
+// hide the latency of the dependent multiply-add chain. A lane whose pixel is
+// finished is written out and refilled with the next pixel of the row at once,
+// so no vector waits for its slowest pixel. Highway builds the kernels for
+// every x86 instruction set and picks the best one the processor has at the
+// first call; the plain x86-64 build is among them.
+//
+// Fast mode (kDouble) runs the double loop's own operations in its order, so
+// every lane computes exactly what IterateDouble computes.
+//
+// Exact mode (kExtended) iterates that double orbit z_k as the centre of a
+// disc that provably holds the long double orbit Z_k of IterateExtended:
+// |Z_k - z_k| <= r_k. Why the disc holds: every operation of either loop
+// rounds its exact result v to fl(v) with |fl(v) - v| <= u|fl(v)| + t
+// (u = 2^-53 in double, 2^-64 in long double; t = 2^-1075 covers underflow,
+// which only products suffer). Unrounded, one step maps the two iterates to
+// Z^2 + c and z^2 + c, which differ by |Z - z||Z + z| <= r(2|z| + r). The
+// roundings of the three operations per part add at most
+// u((2m + |x'|) + (m + |y'|)) in double, m = fl(x*x + y*y), and a smaller
+// amount in long double, so with n' = |x'| + |y'|
+//   r' <= (1+2^-40) (r(2|z| + r) + 2^-52 (3m + n')) + 2^-1060,
+// where the factor and the constant also cover |z| taken as sqrt(m) and the
+// rounding of this evaluation itself. The long double sum Q whose double
+// rounding the escape test compares then lies within
+// d = r'(2|z'| + r')(1+2^-40) + 2^-48 m' of the double orbit's m'. So the
+// long double iterate certainly stays (fl(Q) < bailout) if
+// m' + d < bailout(1-2^-50) and certainly escapes (Q >= bailout) if
+// m' - d >= bailout(1+2^-50); the margins absorb the rounding of the tests.
+// A pixel whose tested iterates are all decided gets the long double loop's
+// count; any other pixel (a test within the disc, a disc grown too large, an
+// overflow, a NaN) is computed by IterateExtended and counted in
+// extendedPixels. When the caller wants the escaped value, escaping pixels
+// are recomputed by IterateExtended as well: their count is decided, but
+// trunc() of a long double iterate is not worth bounding for the few
+// pictures that colour by it.
+#undef HWY_TARGET_INCLUDE
+#define HWY_TARGET_INCLUDE "render/orbit_row.cpp"
+#include <hwy/foreach_target.h>  // IWYU pragma: keep
+#include <hwy/highway.h>
+
+#include <atomic>
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "render/orbit.h"
+#include "render/orbit_row.h"
+
+// Scalar parts shared by all instruction sets, compiled once.
+#ifndef ZOOMREEL_RENDER_ORBIT_ROW_SHARED
+#define ZOOMREEL_RENDER_ORBIT_ROW_SHARED
+namespace zr::render::row_detail {
+
+constexpr double kRoundingUnits = 0x1p-52;      // double plus long double unit
+constexpr double kEvaluationSlack = 1.0 + 0x1p-40;
+constexpr double kUnderflowSlack = 0x1p-1060;
+constexpr double kMagnitudeSlack = 0x1p-48;
+constexpr double kBailoutMargin = 0x1p-50;
+// Added to m before its square root, so that sqrt bounds |z| even where the
+// squares underflow.
+constexpr double kTinyMagnitude = 0x1p-1000;
+// Below this bailout, underflow in the magnitude would matter; such views
+// (none FRACTINT can make) go to the long double loop entirely.
+constexpr double kSmallestBoundedBailout = 0x1p-900;
+
+constexpr std::size_t kParked = static_cast<std::size_t>(-1);
+
+// One row being iterated: where the next pixel comes from, where outcomes go.
+struct RowJob {
+  const OrbitSetup* setup = nullptr;
+  const double* re = nullptr;
+  const double* im = nullptr;
+  std::size_t n = 0;
+  bool wantEscapedValue = false;
+  OrbitOutcome* out = nullptr;
+  std::size_t next = 0;
+  std::uint64_t iterations = 0;
+  std::uint64_t extendedPixels = 0;
+};
+
+inline std::uint64_t StepsOf(const OrbitOutcome& outcome, std::uint32_t maxIterations) {
+  if (outcome.escaped) return outcome.count;
+  return maxIterations > 0 ? maxIterations - 1 : 0;
+}
+
+inline void Finish(RowJob& job, std::size_t pixel, const OrbitOutcome& outcome) {
+  job.out[pixel] = outcome;
+  job.iterations += StepsOf(outcome, job.setup->maxIterations);
+}
+
+inline OrbitOutcome Inside(const OrbitSetup& setup) {
+  OrbitOutcome outcome;
+  outcome.count = setup.maxIterations;
+  return outcome;
+}
+
+inline void FinishExtended(RowJob& job, std::size_t pixel) {
+  Finish(job, pixel, IterateExtended(*job.setup, job.re[pixel], job.im[pixel]));
+  ++job.extendedPixels;
+}
+
+// The next pixel that needs a lane; pixels without any tested iterate
+// (maxIterations <= 1) are inside at once. False when the row is used up.
+inline bool TakePixel(RowJob& job, std::size_t* pixel) {
+  while (job.next < job.n) {
+    const std::size_t p = job.next++;
+    if (job.setup->maxIterations > 1) {
+      *pixel = p;
+      return true;
+    }
+    Finish(job, p, Inside(*job.setup));
+  }
+  return false;
+}
+
+// z1 (never tested) and c, formed as the double loop forms them.
+struct OrbitStart {
+  double x;
+  double y;
+  double cx;
+  double cy;
+};
+
+inline OrbitStart StartDouble(const OrbitSetup& setup, double re, double im) {
+  if (setup.julia) {
+    const double xx = re * re;
+    const double yy = im * im;
+    const double xy = re * im;
+    return {(xx - yy) + setup.param1, 2.0 * xy + setup.param2, setup.param1, setup.param2};
+  }
+  return {setup.param1 + re, setup.param2 + im, re, im};
+}
+
+// The disc around z1: a mandel z1 is one rounded sum in each loop; a julia
+// z1 is one step from the exact z0, so the step rule with r = 0 bounds it.
+inline double StartRadius(const OrbitSetup& setup, const OrbitStart& start, double re,
+                          double im) {
+  const double norm = std::fabs(start.x) + std::fabs(start.y);
+  if (!setup.julia) return (norm * kRoundingUnits) * kEvaluationSlack + kUnderflowSlack;
+  const double magnitude = re * re + im * im;
+  return kEvaluationSlack * (kRoundingUnits * (3.0 * magnitude + norm)) + kUnderflowSlack;
+}
+
+// r(2|z| + r): how far apart the squares of the two iterates can be, and
+// how far apart their magnitudes.
+inline double Growth(double radius, double magnitude) {
+  const double modulus = std::sqrt(magnitude + kTinyMagnitude);
+  return radius * ((modulus + modulus) + radius);
+}
+
+}  // namespace zr::render::row_detail
+#endif  // ZOOMREEL_RENDER_ORBIT_ROW_SHARED
+
+HWY_BEFORE_NAMESPACE();
+namespace zr::render {
+namespace HWY_NAMESPACE {
+namespace {
+
+namespace hn = hwy::HWY_NAMESPACE;
+using namespace row_detail;  // NOLINT(google-build-using-namespace)
+
+using D = hn::ScalableTag<double>;
+using V = hn::Vec<D>;
+using M = hn::Mask<D>;
+constexpr std::size_t kMaxLanes = hn::MaxLanes(D());
+
+// ---------------------------------------------------------------- kDouble
+
+struct DoubleGroup {
+  V x, y, xx, yy, cx, cy, step;
+  std::size_t pixel[kMaxLanes];
+};
+
+struct DoubleLanes {
+  HWY_ALIGN double x[kMaxLanes];
+  HWY_ALIGN double y[kMaxLanes];
+  HWY_ALIGN double xx[kMaxLanes];
+  HWY_ALIGN double yy[kMaxLanes];
+  HWY_ALIGN double cx[kMaxLanes];
+  HWY_ALIGN double cy[kMaxLanes];
+  HWY_ALIGN double step[kMaxLanes];
+};
+
+// Writes out the finished lanes (bits) of the group and gives them new
+// pixels, or parks them when the row is used up. A parked lane stays at
+// z = c = 0 with a step count of -infinity: it never escapes and never ends.
+HWY_NOINLINE void RefillDouble(RowJob& job, DoubleGroup& group, const std::uint8_t* bits,
+                               std::size_t* busy) {
+  const D d;
+  const OrbitSetup& setup = *job.setup;
+  DoubleLanes lanes;
+  hn::Store(group.x, d, lanes.x);
+  hn::Store(group.y, d, lanes.y);
+  hn::Store(group.xx, d, lanes.xx);
+  hn::Store(group.yy, d, lanes.yy);
+  hn::Store(group.cx, d, lanes.cx);
+  hn::Store(group.cy, d, lanes.cy);
+  hn::Store(group.step, d, lanes.step);
+  for (std::size_t lane = 0; lane < hn::Lanes(d); ++lane) {
+    if (((bits[lane / 8] >> (lane % 8)) & 1) == 0) continue;
+    if (group.pixel[lane] != kParked) {
+      OrbitOutcome outcome;
+      if (lanes.xx[lane] + lanes.yy[lane] >= setup.bailout) {
+        outcome.count = static_cast<std::uint32_t>(lanes.step[lane]);
+        outcome.escaped = true;
+        if (job.wantEscapedValue) {
+          outcome.x = static_cast<long double>(lanes.x[lane]);
+          outcome.y = static_cast<long double>(lanes.y[lane]);
+        }
+      } else {
+        outcome = Inside(setup);
+      }
+      Finish(job, group.pixel[lane], outcome);
+      --*busy;
+    }
+    std::size_t pixel = 0;
+    if (TakePixel(job, &pixel)) {
+      const OrbitStart start = StartDouble(setup, job.re[pixel], job.im[pixel]);
+      lanes.x[lane] = start.x;
+      lanes.y[lane] = start.y;
+      lanes.xx[lane] = start.x * start.x;
+      lanes.yy[lane] = start.y * start.y;
+      lanes.cx[lane] = start.cx;
+      lanes.cy[lane] = start.cy;
+      lanes.step[lane] = 0.0;
+      group.pixel[lane] = pixel;
+      ++*busy;
+    } else {
+      lanes.x[lane] = lanes.y[lane] = lanes.xx[lane] = lanes.yy[lane] = 0.0;
+      lanes.cx[lane] = lanes.cy[lane] = 0.0;
+      lanes.step[lane] = -HUGE_VAL;
+      group.pixel[lane] = kParked;
+    }
+  }
+  group.x = hn::Load(d, lanes.x);
+  group.y = hn::Load(d, lanes.y);
+  group.xx = hn::Load(d, lanes.xx);
+  group.yy = hn::Load(d, lanes.yy);
+  group.cx = hn::Load(d, lanes.cx);
+  group.cy = hn::Load(d, lanes.cy);
+  group.step = hn::Load(d, lanes.step);
+}
+
+// One step of every lane; the mask says which lanes escaped or used their
+// last step.
+HWY_INLINE M StepDouble(D d, DoubleGroup& g, V bailout, V lastStep) {
+  const V xy = hn::Mul(g.x, g.y);
+  g.x = hn::Add(hn::Sub(g.xx, g.yy), g.cx);
+  g.y = hn::Add(hn::Add(xy, xy), g.cy);
+  g.xx = hn::Mul(g.x, g.x);
+  g.yy = hn::Mul(g.y, g.y);
+  g.step = hn::Add(g.step, hn::Set(d, 1.0));
+  return hn::Or(hn::Ge(hn::Add(g.xx, g.yy), bailout), hn::Ge(g.step, lastStep));
+}
+
+void DoubleRow(RowJob& job) {
+  const D d;
+  std::uint8_t all[8] = {0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff};
+  std::uint8_t bits0[8] = {};
+  std::uint8_t bits1[8] = {};
+  DoubleGroup g0;
+  DoubleGroup g1;
+  for (std::size_t lane = 0; lane < kMaxLanes; ++lane) g0.pixel[lane] = g1.pixel[lane] = kParked;
+  g0.x = g0.y = g0.xx = g0.yy = g0.cx = g0.cy = g0.step = hn::Zero(d);
+  g1.x = g1.y = g1.xx = g1.yy = g1.cx = g1.cy = g1.step = hn::Zero(d);
+  std::size_t busy = 0;
+  RefillDouble(job, g0, all, &busy);
+  RefillDouble(job, g1, all, &busy);
+  const V bailout = hn::Set(d, job.setup->bailout);
+  const V lastStep = hn::Set(d, static_cast<double>(job.setup->maxIterations) - 1.0);
+  while (busy > 0) {
+    const M done0 = StepDouble(d, g0, bailout, lastStep);
+    const M done1 = StepDouble(d, g1, bailout, lastStep);
+    if (HWY_UNLIKELY(!hn::AllFalse(d, hn::Or(done0, done1)))) {
+      if (!hn::AllFalse(d, done0)) {
+        hn::StoreMaskBits(d, done0, bits0);
+        RefillDouble(job, g0, bits0, &busy);
+      }
+      if (!hn::AllFalse(d, done1)) {
+        hn::StoreMaskBits(d, done1, bits1);
+        RefillDouble(job, g1, bits1, &busy);
+      }
+    }
+  }
+}
+
+// -------------------------------------------------------------- kExtended
+
+// The double orbit with its disc: radius r, growth = r(2|z| + r) of the
+// current iterate, slack = d of its magnitude test.
+struct BallGroup {
+  V x, y, xx, yy, magnitude, radius, growth, slack, cx, cy, step;
+  std::size_t pixel[kMaxLanes];
+};
+
+struct BallLanes {
+  HWY_ALIGN double x[kMaxLanes];
+  HWY_ALIGN double y[kMaxLanes];
+  HWY_ALIGN double xx[kMaxLanes];
+  HWY_ALIGN double yy[kMaxLanes];
+  HWY_ALIGN double magnitude[kMaxLanes];
+  HWY_ALIGN double radius[kMaxLanes];
+  HWY_ALIGN double growth[kMaxLanes];
+  HWY_ALIGN double slack[kMaxLanes];
+  HWY_ALIGN double cx[kMaxLanes];
+  HWY_ALIGN double cy[kMaxLanes];
+  HWY_ALIGN double step[kMaxLanes];
+};
+
+struct BallLimits {
+  double stays;    // m + d below this: the long double iterate did not escape
+  double escapes;  // m - d at or above this: it did
+};
+
+HWY_NOINLINE void RefillBall(RowJob& job, BallGroup& group, const std::uint8_t* bits,
+                             const BallLimits& limits, std::size_t* busy) {
+  const D d;
+  const OrbitSetup& setup = *job.setup;
+  BallLanes lanes;
+  hn::Store(group.x, d, lanes.x);
+  hn::Store(group.y, d, lanes.y);
+  hn::Store(group.xx, d, lanes.xx);
+  hn::Store(group.yy, d, lanes.yy);
+  hn::Store(group.magnitude, d, lanes.magnitude);
+  hn::Store(group.radius, d, lanes.radius);
+  hn::Store(group.growth, d, lanes.growth);
+  hn::Store(group.slack, d, lanes.slack);
+  hn::Store(group.cx, d, lanes.cx);
+  hn::Store(group.cy, d, lanes.cy);
+  hn::Store(group.step, d, lanes.step);
+  for (std::size_t lane = 0; lane < hn::Lanes(d); ++lane) {
+    if (((bits[lane / 8] >> (lane % 8)) & 1) == 0) continue;
+    const std::size_t done = group.pixel[lane];
+    if (done != kParked) {
+      const double m = lanes.magnitude[lane];
+      const double slack = lanes.slack[lane];
+      if (m + slack < limits.stays) {
+        Finish(job, done, Inside(setup));  // every tested iterate stayed
+      } else if (m - slack >= limits.escapes && !job.wantEscapedValue) {
+        OrbitOutcome outcome;
+        outcome.count = static_cast<std::uint32_t>(lanes.step[lane]);
+        outcome.escaped = true;
+        Finish(job, done, outcome);
+      } else {
+        FinishExtended(job, done);
+      }
+      --*busy;
+    }
+    std::size_t pixel = 0;
+    if (TakePixel(job, &pixel)) {
+      const double re = job.re[pixel];
+      const double im = job.im[pixel];
+      const OrbitStart start = StartDouble(setup, re, im);
+      const double radius = StartRadius(setup, start, re, im);
+      lanes.x[lane] = start.x;
+      lanes.y[lane] = start.y;
+      lanes.xx[lane] = start.x * start.x;
+      lanes.yy[lane] = start.y * start.y;
+      lanes.magnitude[lane] = lanes.xx[lane] + lanes.yy[lane];
+      lanes.radius[lane] = radius;
+      lanes.growth[lane] = Growth(radius, lanes.magnitude[lane]);
+      lanes.slack[lane] = 0.0;
+      lanes.cx[lane] = start.cx;
+      lanes.cy[lane] = start.cy;
+      lanes.step[lane] = 0.0;
+      group.pixel[lane] = pixel;
+      ++*busy;
+    } else {
+      lanes.x[lane] = lanes.y[lane] = lanes.xx[lane] = lanes.yy[lane] = 0.0;
+      lanes.magnitude[lane] = lanes.radius[lane] = 0.0;
+      lanes.growth[lane] = lanes.slack[lane] = 0.0;
+      lanes.cx[lane] = lanes.cy[lane] = 0.0;
+      lanes.step[lane] = -HUGE_VAL;
+      group.pixel[lane] = kParked;
+    }
+  }
+  group.x = hn::Load(d, lanes.x);
+  group.y = hn::Load(d, lanes.y);
+  group.xx = hn::Load(d, lanes.xx);
+  group.yy = hn::Load(d, lanes.yy);
+  group.magnitude = hn::Load(d, lanes.magnitude);
+  group.radius = hn::Load(d, lanes.radius);
+  group.growth = hn::Load(d, lanes.growth);
+  group.slack = hn::Load(d, lanes.slack);
+  group.cx = hn::Load(d, lanes.cx);
+  group.cy = hn::Load(d, lanes.cy);
+  group.step = hn::Load(d, lanes.step);
+}
+
+// One step of the double orbit and its disc. The mask says which lanes need
+// attention: the test was not a certain "stays", or the last step is done.
+HWY_INLINE M StepBall(D d, BallGroup& g, V stays, V lastStep) {
+  const V xy = hn::Mul(g.x, g.y);
+  const V x = hn::Add(hn::Sub(g.xx, g.yy), g.cx);
+  const V y = hn::Add(hn::Add(xy, xy), g.cy);
+  const V xx = hn::Mul(x, x);
+  const V yy = hn::Mul(y, y);
+  const V magnitude = hn::Add(xx, yy);
+  const V norm = hn::Add(hn::Abs(x), hn::Abs(y));
+  const V rounding = hn::Mul(hn::Set(d, kRoundingUnits),
+                             hn::Add(hn::Mul(g.magnitude, hn::Set(d, 3.0)), norm));
+  const V radius = hn::Add(hn::Mul(hn::Set(d, kEvaluationSlack), hn::Add(g.growth, rounding)),
+                           hn::Set(d, kUnderflowSlack));
+  const V modulus = hn::Sqrt(hn::Add(magnitude, hn::Set(d, kTinyMagnitude)));
+  const V growth = hn::Mul(radius, hn::Add(hn::Add(modulus, modulus), radius));
+  g.slack = hn::Add(hn::Mul(growth, hn::Set(d, kEvaluationSlack)),
+                    hn::Mul(magnitude, hn::Set(d, kMagnitudeSlack)));
+  g.x = x;
+  g.y = y;
+  g.xx = xx;
+  g.yy = yy;
+  g.magnitude = magnitude;
+  g.radius = radius;
+  g.growth = growth;
+  g.step = hn::Add(g.step, hn::Set(d, 1.0));
+  return hn::Or(hn::Not(hn::Lt(hn::Add(magnitude, g.slack), stays)), hn::Ge(g.step, lastStep));
+}
+
+void BallRow(RowJob& job) {
+  const D d;
+  const double bailout = job.setup->bailout;
+  if (!(bailout >= kSmallestBoundedBailout) || !std::isfinite(bailout)) {
+    std::size_t pixel = 0;
+    while (TakePixel(job, &pixel)) FinishExtended(job, pixel);
+    return;
+  }
+  const BallLimits limits{bailout * (1.0 - kBailoutMargin), bailout * (1.0 + kBailoutMargin)};
+  std::uint8_t all[8] = {0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff};
+  std::uint8_t bits0[8] = {};
+  std::uint8_t bits1[8] = {};
+  BallGroup g0;
+  BallGroup g1;
+  for (std::size_t lane = 0; lane < kMaxLanes; ++lane) g0.pixel[lane] = g1.pixel[lane] = kParked;
+  std::size_t busy = 0;
+  RefillBall(job, g0, all, limits, &busy);
+  RefillBall(job, g1, all, limits, &busy);
+  const V stays = hn::Set(d, limits.stays);
+  const V lastStep = hn::Set(d, static_cast<double>(job.setup->maxIterations) - 1.0);
+  while (busy > 0) {
+    const M attend0 = StepBall(d, g0, stays, lastStep);
+    const M attend1 = StepBall(d, g1, stays, lastStep);
+    if (HWY_UNLIKELY(!hn::AllFalse(d, hn::Or(attend0, attend1)))) {
+      if (!hn::AllFalse(d, attend0)) {
+        hn::StoreMaskBits(d, attend0, bits0);
+        RefillBall(job, g0, bits0, limits, &busy);
+      }
+      if (!hn::AllFalse(d, attend1)) {
+        hn::StoreMaskBits(d, attend1, bits1);
+        RefillBall(job, g1, bits1, limits, &busy);
+      }
+    }
+  }
+}
+
+}  // namespace
+
+// Entry points of one instruction set, for the dispatch tables below.
+void DoubleRowKernel(row_detail::RowJob* job) { DoubleRow(*job); }
+void ExtendedRowKernel(row_detail::RowJob* job) { BallRow(*job); }
+std::int64_t KernelTarget() { return HWY_TARGET; }
+
+}  // namespace HWY_NAMESPACE
+}  // namespace zr::render
+HWY_AFTER_NAMESPACE();
+
+#if HWY_ONCE
+namespace zr::render {
+
+HWY_EXPORT(DoubleRowKernel);
+HWY_EXPORT(ExtendedRowKernel);
+HWY_EXPORT(KernelTarget);
+
+namespace {
+
+std::atomic<RowKernel> gRowKernel{RowKernel::kVector};
+
+void ScalarRow(row_detail::RowJob& job, Arithmetic arithmetic) {
+  for (std::size_t i = 0; i < job.n; ++i) {
+    const OrbitOutcome outcome = arithmetic == Arithmetic::kExtended
+                                     ? IterateExtended(*job.setup, job.re[i], job.im[i])
+                                     : IterateDouble(*job.setup, job.re[i], job.im[i]);
+    row_detail::Finish(job, i, outcome);
+  }
+  if (arithmetic == Arithmetic::kExtended) job.extendedPixels = job.n;
+}
+
+}  // namespace
+
+void IterateRowWith(RowKernel kernel, const OrbitSetup& setup, Arithmetic arithmetic,
+                    const double* re, const double* im, std::size_t n,
+                    bool wantEscapedValue, OrbitOutcome* out, RowStats* stats) {
+  row_detail::RowJob job;
+  job.setup = &setup;
+  job.re = re;
+  job.im = im;
+  job.n = n;
+  job.wantEscapedValue = wantEscapedValue;
+  job.out = out;
+  if (n > 0) {
+    if (kernel == RowKernel::kScalar) {
+      ScalarRow(job, arithmetic);
+    } else if (arithmetic == Arithmetic::kDouble) {
+      HWY_DYNAMIC_DISPATCH(DoubleRowKernel)(&job);
+    } else {
+      HWY_DYNAMIC_DISPATCH(ExtendedRowKernel)(&job);
+    }
+  }
+  if (stats != nullptr) {
+    stats->pixels += n;
+    stats->iterations += job.iterations;
+    stats->extendedPixels += job.extendedPixels;
+  }
+}
+
+void IterateRow(const OrbitSetup& setup, Arithmetic arithmetic, const double* re,
+                const double* im, std::size_t n, bool wantEscapedValue, OrbitOutcome* out,
+                RowStats* stats) {
+  IterateRowWith(gRowKernel.load(std::memory_order_relaxed), setup, arithmetic, re, im, n,
+                 wantEscapedValue, out, stats);
+}
+
+void SetRowKernel(RowKernel kernel) { gRowKernel.store(kernel, std::memory_order_relaxed); }
+
+RowKernel CurrentRowKernel() { return gRowKernel.load(std::memory_order_relaxed); }
+
+std::vector<std::int64_t> RowKernelTargets() { return hwy::SupportedAndGeneratedTargets(); }
+
+const char* RowKernelTargetName(std::int64_t target) { return hwy::TargetName(target); }
+
+void ForceRowKernelTarget(std::int64_t target) { hwy::SetSupportedTargetsForTest(target); }
+
+std::int64_t ActiveRowKernelTarget() { return HWY_DYNAMIC_DISPATCH(KernelTarget)(); }
+
+}  // namespace zr::render
+#endif  // HWY_ONCE

@@ -1,0 +1,48 @@
+// Row kernels behind IterateRow (declared in render/orbit.h): which code
+// iterates a row, so that the tests and the benchmark can set the vector
+// kernels against the plain per-pixel loops and against each other.
+#ifndef ZOOMREEL_RENDER_ORBIT_ROW_H
+#define ZOOMREEL_RENDER_ORBIT_ROW_H
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "render/orbit.h"
+
+namespace zr::render {
+
+enum class RowKernel {
+  kVector,  // Highway kernels, the best instruction set the processor has
+  kScalar,  // one call of IterateExtended / IterateDouble per pixel
+};
+
+// IterateRow with a chosen kernel. Both kernels give every pixel the outcome
+// of the scalar loop of the arithmetic. stats (may be null) counts pixels,
+// iterations (the orbit steps of the outcomes: count for an escaped pixel,
+// maxIterations - 1 for an inside one, whatever kernel found them) and, with
+// kExtended, the pixels computed in long double (all of them for kScalar).
+void IterateRowWith(RowKernel kernel, const OrbitSetup& setup, Arithmetic arithmetic,
+                    const double* re, const double* im, std::size_t n,
+                    bool wantEscapedValue, OrbitOutcome* out, RowStats* stats);
+
+// The kernel IterateRow uses from now on, for the whole process (kVector
+// unless changed). For the benchmark, which measures whole frames both ways.
+void SetRowKernel(RowKernel kernel);
+RowKernel CurrentRowKernel();
+
+// The instruction sets the vector kernels were built for that this
+// processor runs (Highway target bits, best first), and the name of one.
+std::vector<std::int64_t> RowKernelTargets();
+const char* RowKernelTargetName(std::int64_t target);
+
+// Restricts the vector kernels to one of RowKernelTargets(); 0 undoes it.
+// For the tests, which check every instruction set the machine has.
+void ForceRowKernelTarget(std::int64_t target);
+
+// The instruction set the vector kernels run on now.
+std::int64_t ActiveRowKernelTarget();
+
+}  // namespace zr::render
+
+#endif  // ZOOMREEL_RENDER_ORBIT_ROW_H

@@ -1,0 +1,237 @@
+// The vector row kernels against the scalar loops, pixel by pixel, on every
+// instruction set this machine runs.
+#include "render/orbit_row.h"
+
+#include <gtest/gtest.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "render/orbit.h"
+
+namespace zr::render {
+namespace {
+
+// A family of rows: pixels spaced evenly across a window of the plane, rows
+// placed at random inside it (and the window itself jittered), like the rows
+// of a frame at some zoom.
+struct RowFamily {
+  const char* name;
+  bool julia;
+  double param1, param2;
+  std::uint32_t maxIterations;
+  double bailout;
+  double centerRe, centerIm;
+  double span;  // width of the window
+  std::size_t pixelsPerRow;
+  int rows;
+};
+
+const RowFamily kFamilies[] = {
+    {"whole set", false, 0, 0, 150, 4, -0.5, 0.0, 3.5, 640, 6},
+    {"seahorse valley", false, 0, 0, 256, 4, -0.7436, 0.1318, 0.01, 640, 6},
+    // Deep enough that double and long double orbits part ways on the
+    // boundary: the kernel must hand those pixels to the long double loop.
+    {"deep seahorse", false, 0, 0, 3000, 4, -0.743643887037151, 0.13182590420533, 2.7e-10, 160,
+     4},
+    {"deep seahorse, closer", false, 0, 0, 6000, 4, -0.743643887037151, 0.13182590420533, 3e-12,
+     64, 3},
+    {"minibrot edge", false, 0, 0, 2000, 4, -1.7685736562, 0.0009639, 1e-7, 320, 4},
+    {"mandel with params", false, 0.3, -0.2, 200, 4, -0.6, 0.1, 3.0, 333, 5},
+    {"bailout 16", false, 0, 0, 300, 16, -0.75, 0.1, 0.05, 257, 5},
+    {"bailout 1000", false, 0, 0, 150, 1000, -0.5, 0.0, 3.0, 200, 4},
+    {"fractional bailout", false, 0, 0, 100, 2.5, -0.5, 0.0, 3.0, 100, 4},
+    {"maxiter 1: nothing is tested", false, 0, 0, 1, 4, -0.5, 0.0, 3.0, 37, 2},
+    {"maxiter 2: only z2 is tested", false, 0, 0, 2, 4, -0.5, 0.0, 5.0, 37, 3},
+    {"maxiter 3", true, -0.4, 0.6, 3, 4, 0.0, 0.0, 4.0, 41, 3},
+    {"julia dendrite", true, 0.0, 1.0, 500, 4, 0.0, 0.0, 3.0, 300, 5},
+    {"julia rabbit, deep", true, -0.123, 0.745, 1500, 4, -0.0306, 0.0541, 1e-9, 300, 4},
+    {"julia with bailout 9", true, -0.8, 0.156, 400, 9, 0.1, -0.1, 2.0, 300, 4},
+    {"short rows", false, 0, 0, 500, 4, -0.74, 0.13, 0.02, 3, 9},
+    {"single pixel", true, 0.285, 0.01, 800, 4, 0.0, 0.0, 1.5, 1, 9},
+};
+
+struct Row {
+  std::vector<double> re;
+  std::vector<double> im;
+};
+
+std::vector<Row> RowsOf(const RowFamily& family, std::uint64_t seed) {
+  std::mt19937_64 random(seed);
+  std::uniform_real_distribution<double> unit(-0.5, 0.5);
+  std::vector<Row> rows;
+  for (int r = 0; r < family.rows; ++r) {
+    const double left = family.centerRe - family.span / 2 + unit(random) * family.span / 4;
+    const double im = family.centerIm + unit(random) * family.span * 0.75;
+    const double step = family.span / static_cast<double>(family.pixelsPerRow);
+    Row row;
+    for (std::size_t i = 0; i < family.pixelsPerRow; ++i) {
+      row.re.push_back(left + static_cast<double>(i) * step);
+      row.im.push_back(im + static_cast<double>(i) * step * 1e-3 * unit(random));
+    }
+    rows.push_back(row);
+  }
+  return rows;
+}
+
+OrbitSetup SetupOf(const RowFamily& family) {
+  OrbitSetup setup;
+  setup.julia = family.julia;
+  setup.param1 = family.param1;
+  setup.param2 = family.param2;
+  setup.maxIterations = family.maxIterations;
+  setup.bailout = family.bailout;
+  return setup;
+}
+
+std::uint64_t StepsOf(const OrbitOutcome& outcome, std::uint32_t maxIterations) {
+  if (outcome.escaped) return outcome.count;
+  return maxIterations > 0 ? maxIterations - 1 : 0;
+}
+
+// Restores the processor's own choice however the test ends.
+class RowKernelTest : public ::testing::Test {
+ protected:
+  void TearDown() override {
+    ForceRowKernelTarget(0);
+    SetRowKernel(RowKernel::kVector);
+  }
+};
+
+TEST_F(RowKernelTest, EachInstructionSetIsTheOneThatRuns) {
+  const std::vector<std::int64_t> targets = RowKernelTargets();
+  ASSERT_FALSE(targets.empty());
+  for (std::int64_t target : targets) {
+    ForceRowKernelTarget(target);
+    EXPECT_EQ(ActiveRowKernelTarget(), target) << RowKernelTargetName(target);
+  }
+}
+
+// Every pixel of every family, on every instruction set: the fast kernel
+// equals the double loop, the exact kernel the long double loop, with and
+// without the escaped value; the counters add up.
+TEST_F(RowKernelTest, VectorKernelsEqualTheScalarLoops) {
+  const std::vector<std::int64_t> targets = RowKernelTargets();
+  for (std::size_t f = 0; f < std::size(kFamilies); ++f) {
+    const RowFamily& family = kFamilies[f];
+    const OrbitSetup setup = SetupOf(family);
+    std::size_t partedWays = 0;  // pixels where double and long double disagree
+    for (const Row& row : RowsOf(family, 1000 + f)) {
+      const std::size_t n = row.re.size();
+      std::vector<OrbitOutcome> extended(n);
+      std::vector<OrbitOutcome> plain(n);
+      std::uint64_t steps = 0;
+      std::uint64_t escaped = 0;
+      std::size_t parted = 0;
+      for (std::size_t i = 0; i < n; ++i) {
+        extended[i] = IterateExtended(setup, row.re[i], row.im[i]);
+        plain[i] = IterateDouble(setup, row.re[i], row.im[i]);
+        steps += StepsOf(extended[i], setup.maxIterations);
+        escaped += extended[i].escaped ? 1 : 0;
+        if (extended[i].count != plain[i].count || extended[i].escaped != plain[i].escaped) {
+          ++parted;
+        }
+      }
+      partedWays += parted;
+      for (std::int64_t target : targets) {
+        ForceRowKernelTarget(target);
+        const std::string where = std::string(family.name) + " on " + RowKernelTargetName(target);
+        for (bool want : {false, true}) {
+          std::vector<OrbitOutcome> fast(n);
+          std::vector<OrbitOutcome> exact(n);
+          RowStats fastStats;
+          RowStats exactStats;
+          IterateRowWith(RowKernel::kVector, setup, Arithmetic::kDouble, row.re.data(),
+                         row.im.data(), n, want, fast.data(), &fastStats);
+          IterateRowWith(RowKernel::kVector, setup, Arithmetic::kExtended, row.re.data(),
+                         row.im.data(), n, want, exact.data(), &exactStats);
+          std::size_t wrong = 0;
+          for (std::size_t i = 0; i < n && wrong < 3; ++i) {
+            const std::string pixel = where + (want ? " with value" : "") + ", pixel " +
+                                      std::to_string(i) + " re " + std::to_string(row.re[i]);
+            const bool fastOk = fast[i].count == plain[i].count &&
+                                fast[i].escaped == plain[i].escaped &&
+                                (!want || !plain[i].escaped ||
+                                 (fast[i].x == plain[i].x && fast[i].y == plain[i].y));
+            const bool exactOk = exact[i].count == extended[i].count &&
+                                 exact[i].escaped == extended[i].escaped &&
+                                 (!want || !extended[i].escaped ||
+                                  (exact[i].x == extended[i].x && exact[i].y == extended[i].y));
+            EXPECT_TRUE(fastOk) << pixel << ": fast " << fast[i].count << "/" << fast[i].escaped
+                                << ", double loop " << plain[i].count << "/"
+                                << plain[i].escaped;
+            EXPECT_TRUE(exactOk) << pixel << ": exact " << exact[i].count << "/"
+                                 << exact[i].escaped << ", long double loop "
+                                 << extended[i].count << "/" << extended[i].escaped;
+            wrong += (fastOk && exactOk) ? 0 : 1;
+          }
+          EXPECT_EQ(fastStats.pixels, n) << where;
+          EXPECT_EQ(exactStats.pixels, n) << where;
+          EXPECT_EQ(fastStats.extendedPixels, 0u) << where;
+          EXPECT_EQ(exactStats.iterations, steps) << where;
+          EXPECT_LE(exactStats.extendedPixels, n) << where;
+          // A pixel whose double orbit ends differently can only be right
+          // if the long double loop computed it.
+          EXPECT_GE(exactStats.extendedPixels, parted) << where;
+          if (want) {
+            EXPECT_GE(exactStats.extendedPixels, escaped) << where;
+          }
+        }
+      }
+      ForceRowKernelTarget(0);
+    }
+    if (std::string(family.name).rfind("deep", 0) == 0) {
+      EXPECT_GT(partedWays, 0u) << family.name << " no longer exercises the fallback";
+    }
+  }
+}
+
+// Away from the boundary of deep views the box decides nearly every pixel in
+// doubles; only pixels whose escape test falls within rounding distance of
+// the bailout go to the long double loop.
+TEST_F(RowKernelTest, BoxDecidesShallowViewsInDoubles) {
+  const RowFamily shallow[] = {kFamilies[0], kFamilies[1], kFamilies[12]};
+  for (const RowFamily& family : shallow) {
+    const OrbitSetup setup = SetupOf(family);
+    RowStats stats;
+    for (const Row& row : RowsOf(family, 7)) {
+      std::vector<OrbitOutcome> out(row.re.size());
+      IterateRowWith(RowKernel::kVector, setup, Arithmetic::kExtended, row.re.data(),
+                     row.im.data(), row.re.size(), false, out.data(), &stats);
+    }
+    EXPECT_LT(stats.extendedPixels * 100, stats.pixels) << family.name;
+  }
+}
+
+TEST_F(RowKernelTest, ChosenKernelIsTheOneIterateRowUses) {
+  const RowFamily& family = kFamilies[0];
+  const OrbitSetup setup = SetupOf(family);
+  const Row row = RowsOf(family, 3).front();
+  const std::size_t n = row.re.size();
+  const struct {
+    RowKernel kernel;
+    std::uint64_t extendedPixels;
+  } cases[] = {{RowKernel::kScalar, n}, {RowKernel::kVector, 0}};
+  for (const auto& c : cases) {
+    SetRowKernel(c.kernel);
+    EXPECT_EQ(CurrentRowKernel(), c.kernel);
+    std::vector<OrbitOutcome> out(n);
+    RowStats stats;
+    IterateRow(setup, Arithmetic::kExtended, row.re.data(), row.im.data(), n, false, out.data(),
+               &stats);
+    // The whole-set row has no pixel within rounding of the bailout, so only
+    // the per-pixel loop computes pixels in long double.
+    EXPECT_EQ(stats.extendedPixels, c.extendedPixels)
+        << (c.kernel == RowKernel::kScalar ? "scalar" : "vector");
+    for (std::size_t i = 0; i < n; ++i) {
+      const OrbitOutcome expected = IterateExtended(setup, row.re[i], row.im[i]);
+      ASSERT_EQ(out[i].count, expected.count) << "pixel " << i;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace zr::render
