@@ -22,7 +22,6 @@
 #include "engine/error_state.h"
 #include "engine/frame_list.h"
 #include "engine/real_helpers.h"
-#include "engine/smooth.h"
 #include "lang/language.h"
 #include "screen/message_window.h"
 #include "settings/settings.h"
@@ -137,11 +136,8 @@ void AppendKeyFrameHolds(const FrameNode& key, FrameNode*& last,
 // The calculation proper; CalculateFrames brackets it with the saved
 // settings.
 void BuildFrames() {
-  framesAdded = 0;
-  smoothedCount = 0;
-  FreeList(frames);
-  FreeList(smoothedFrames);
-  ForgetFramesConsumed();
+  EmptyFrames();
+  EmptySmoothedFrames();
 
   if (!(Settings.AnimationVelocityValue > 0.0)) {
     RaiseError(LangText(kVelocityNotPositiveKey));

@@ -39,8 +39,7 @@ void PrepareProgram() {
 // by about 700 with a small pan and turn, which makes 65,534 in-between
 // frames after the first one.
 void BuildFlight() {
-  FreeList(keyFrames);
-  keyFrameCount = 0;
+  EmptyKeyFrames();
   firstWidth = 4.0;
   firstHeight = 3.0;
   const double v = 0.0001;
@@ -77,13 +76,12 @@ void BM_CalculateFrames(benchmark::State& state) {
   BuildFlight();
   for (auto _ : state) {
     state.PauseTiming();
-    FreeList(frames);
+    EmptyFrames();
     state.ResumeTiming();
     CalculateFlight(state);
   }
   state.counters["frames"] = framesAdded + 1.0;
-  FreeList(frames);
-  FreeList(keyFrames);
+  EmptyAllLists();
 }
 BENCHMARK(BM_CalculateFrames)->Unit(benchmark::kMillisecond);
 
@@ -98,7 +96,7 @@ void BM_SmoothFrames(benchmark::State& state, double environmentSteps) {
   long peakNodes = 0;
   for (auto _ : state) {
     state.PauseTiming();
-    FreeList(smoothedFrames);
+    EmptySmoothedFrames();
     CalculateFlight(state);  // smoothing consumes the frame list
     state.ResumeTiming();
     SmoothFrames();
@@ -111,9 +109,7 @@ void BM_SmoothFrames(benchmark::State& state, double environmentSteps) {
   }
   // Key frames, the smoothed list and what the window kept of `frames`.
   state.counters["nodes_after"] = static_cast<double>(peakNodes);
-  FreeList(frames);
-  FreeList(smoothedFrames);
-  FreeList(keyFrames);
+  EmptyAllLists();
 }
 BENCHMARK_CAPTURE(BM_SmoothFrames, default_window, 5.0)
     ->Unit(benchmark::kMillisecond);

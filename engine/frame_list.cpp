@@ -17,6 +17,8 @@ namespace {
 // limit.
 long allocationsLeft = -1;
 long liveNodes = 0;
+// Set when ReleaseFirstFrame has taken nodes from the present `frames`.
+bool framesConsumed = false;
 
 FrameNode* AllocateNode() {
   if (allocationsLeft == 0) return nullptr;
@@ -55,14 +57,36 @@ void FreeList(FrameNode*& head) {
   }
 }
 
-void EmptyAllLists() {
+void EmptyKeyFrames() {
   FreeList(keyFrames);
-  FreeList(frames);
-  FreeList(smoothedFrames);
   keyFrameCount = 0;
+}
+
+void EmptyFrames() {
+  FreeList(frames);
   framesAdded = 0;
+  framesConsumed = false;
+}
+
+void EmptySmoothedFrames() {
+  FreeList(smoothedFrames);
   smoothedCount = 0;
 }
+
+void EmptyAllLists() {
+  EmptyKeyFrames();
+  EmptyFrames();
+  EmptySmoothedFrames();
+}
+
+void ReleaseFirstFrame() {
+  FrameNode* old = frames;
+  frames = old->next;
+  ReleaseNode(old);
+  framesConsumed = true;
+}
+
+bool FramesConsumed() { return framesConsumed; }
 
 void ReleaseNode(FrameNode* node) {
   if (node == nullptr) return;

@@ -26,12 +26,33 @@ extern std::uint16_t smoothedCount;  // frames in `smoothedFrames`; 0: none
 // exhausted memory, and a successful append adds 1 to it.
 void AppendNode(FrameNode*& last, unsigned* length = nullptr);
 
-// Releases every node of the list; the head is none afterwards.
+// Releases every node of a list of the caller's own; the head is none
+// afterwards. The program's three lists are emptied with the operations
+// below, which keep their counters true.
 void FreeList(FrameNode*& head);
+
+// Releases `keyFrames`; keyFrameCount := 0.
+void EmptyKeyFrames();
+
+// Releases `frames`; framesAdded := 0, and the list is no longer consumed.
+void EmptyFrames();
+
+// Releases `smoothedFrames`; smoothedCount := 0.
+void EmptySmoothedFrames();
 
 // Empties the key-frame list, the frame list and the smoothed list and sets
 // their counters to 0: the state the program starts with.
 void EmptyAllLists();
+
+// Releases the first node of `frames` (there must be one) and marks the list
+// consumed: it no longer holds the whole animation, though framesAdded still
+// counts it. Smoothing does this to frames it will not look at again.
+void ReleaseFirstFrame();
+
+// TRUE when nodes of the present `frames` have been released by
+// ReleaseFirstFrame, so that it must be calculated again before it is used
+// whole; FALSE again once EmptyFrames has run.
+bool FramesConsumed();
 
 // Releases one node that is no longer linked from any list.
 void ReleaseNode(FrameNode* node);

@@ -75,6 +75,68 @@ TEST_F(FrameListTest, EmptyAllListsReleasesTheThreeListsAndTheirCounters) {
   EXPECT_EQ(LiveNodeCount(), liveAtStart_);
 }
 
+// Each list's own operation releases that list, zeroes its counter and
+// leaves the other two lists as they were.
+TEST_F(FrameListTest, EachListIsEmptiedWithItsCounterAndNothingElse) {
+  struct Case {
+    const char* name;
+    void (*empty)();
+    int emptied;  // index into the lists below
+  } cases[] = {
+      {"EmptyKeyFrames", EmptyKeyFrames, 0},
+      {"EmptyFrames", EmptyFrames, 1},
+      {"EmptySmoothedFrames", EmptySmoothedFrames, 2},
+  };
+  FrameNode** heads[] = {&keyFrames, &frames, &smoothedFrames};
+  for (const Case& c : cases) {
+    for (FrameNode** head : heads) {
+      FrameNode* last = nullptr;
+      for (int i = 0; i < 2; ++i) {
+        AppendNode(last);
+        if (*head == nullptr) *head = last;
+      }
+    }
+    keyFrameCount = 2;
+    framesAdded = 1;
+    smoothedCount = 2;
+    c.empty();
+    const unsigned counters[] = {keyFrameCount, framesAdded, smoothedCount};
+    const unsigned full[] = {2, 1, 2};
+    for (int k = 0; k < 3; ++k) {
+      if (k == c.emptied) {
+        EXPECT_EQ(*heads[k], nullptr) << c.name;
+        EXPECT_EQ(counters[k], 0u) << c.name;
+      } else {
+        EXPECT_NE(*heads[k], nullptr) << c.name << " list " << k;
+        EXPECT_EQ(counters[k], full[k]) << c.name << " list " << k;
+      }
+    }
+    EXPECT_EQ(LiveNodeCount(), liveAtStart_ + 4) << c.name;
+    EmptyAllLists();
+  }
+}
+
+TEST_F(FrameListTest, ReleasedFirstFramesMarkTheListConsumedUntilEmptied) {
+  FrameNode* last = nullptr;
+  for (int i = 1; i <= 3; ++i) {
+    AppendNode(last);
+    if (frames == nullptr) frames = last;
+    last->maxIter = static_cast<std::uint16_t>(i);
+  }
+  framesAdded = 2;
+  EXPECT_FALSE(FramesConsumed());
+  ReleaseFirstFrame();
+  ASSERT_NE(frames, nullptr);
+  EXPECT_EQ(frames->maxIter, 2);
+  EXPECT_EQ(LiveNodeCount(), liveAtStart_ + 2);
+  EXPECT_TRUE(FramesConsumed());
+  // the counter still says how long the whole animation is
+  EXPECT_EQ(framesAdded, 2);
+  EmptyFrames();
+  EXPECT_FALSE(FramesConsumed());
+  EXPECT_EQ(LiveNodeCount(), liveAtStart_);
+}
+
 TEST_F(FrameListTest, AppendingToNoneStartsAList) {
   FrameNode* last = nullptr;
   AppendNode(last);

@@ -31,7 +31,6 @@
 #include "engine/frame_list.h"
 #include "lang/language.h"
 #include "par/records.h"
-#include "par/source_reader.h"
 #include "screen/message_window.h"
 #include "settings/settings.h"
 
@@ -73,8 +72,6 @@ double backWeight[kWindowSlots];
 int backSamples = 0;
 double aheadWeight[kMaxLookAhead];
 int aheadSamples = 0;
-
-bool framesConsumed = false;
 
 double Weight(double d, double E, double F) {
   const Wide x = static_cast<Wide>(d) / E;
@@ -152,30 +149,30 @@ FrameNode SmoothedFrame(FrameNode& cur) {
 }
 
 void ShiftWindow(FrameNode* frame) {
-  if (window[kWindowSlots - 2] != frames) {
-    FrameNode* old = frames;  // window[kWindowSlots - 1] refers to it
-    frames = old->next;
-    ReleaseNode(old);
-    framesConsumed = true;
-  }
+  // window[kWindowSlots - 1] refers to the first node then
+  if (window[kWindowSlots - 2] != frames) ReleaseFirstFrame();
   window.Push(frame);
 }
 
-void RunSmoothing() {
+// The language key of the refusal the settings call for, with the weight
+// tables filled when there is none; none when smoothing may run.
+const char* SettingsRefusal() {
   const double v = Settings.AnimationVelocityValue;
   const double E = Settings.SmoothingEnviromentValue;
   const double F = Settings.SmoothingFaktorValue;
-  if (!(v > 0.0)) {
-    RaiseError(LangText(kVelocityNotPositiveKey));
-    return;
-  }
+  if (!(v > 0.0)) return kVelocityNotPositiveKey;
   if (!std::isfinite(v) || !std::isfinite(E) || !(E > 0.0) ||
       !std::isfinite(F) || !(F > 0.0) || !ComputeWeights(v, E, F)) {
-    RaiseError(LangText(kInvalidValueKey));
+    return kInvalidValueKey;
+  }
+  return nullptr;
+}
+
+void RunSmoothing() {
+  if (const char* refusal = SettingsRefusal()) {
+    RaiseError(LangText(refusal));
     return;
   }
-  EnsureCompleteFrames();
-  if (ErrorFlag) return;
 
   window.Fill(frames);
   std::uint16_t c = 0;
@@ -198,44 +195,15 @@ void RunSmoothing() {
   smoothedCount = c;
 }
 
-// Nodes in the list that starts at head.
-unsigned CountNodes(const FrameNode* head) {
-  unsigned n = 0;
-  for (; head != nullptr; head = head->next) ++n;
-  return n;
-}
-
 }  // namespace
 
 void SmoothFrames() {
   SaveWorkingSettings();
-  FreeList(smoothedFrames);
-  smoothedCount = 0;
+  EmptySmoothedFrames();
   RunSmoothing();
   RestoreWorkingSettings();
 }
 
-bool FramesConsumed() {
-  // The flag alone could outlive the list it was set for (the reader and the
-  // menu release `frames` without telling us); a consumed list is also
-  // shorter than its counter says.
-  if (!framesConsumed) return false;
-  if (frames != nullptr && CountNodes(frames) != framesAdded + 1u) return true;
-  framesConsumed = false;
-  return false;
-}
-
-void EnsureCompleteFrames() {
-  if (!FramesConsumed()) return;
-  ReadSourcePar();
-  if (!ErrorFlag && keyFrameCount != 0) CalculateFrames();
-  if (ErrorFlag) {
-    FreeList(frames);
-    framesAdded = 0;
-  }
-  ForgetFramesConsumed();
-}
-
-void ForgetFramesConsumed() { framesConsumed = false; }
+bool SmoothingSettingsUsable() { return SettingsRefusal() == nullptr; }
 
 }  // namespace zr

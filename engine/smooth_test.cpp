@@ -15,7 +15,6 @@
 #include "engine/frame_list.h"
 #include "lang/language.h"
 #include "par/records.h"
-#include "par/source_reader.h"
 #include "screen/message_window.h"
 #include "screen/screen.h"
 #include "settings/settings.h"
@@ -74,7 +73,7 @@ class SmoothTest : public ::testing::Test {
   // Makes `frames` a list of the given views, as a calculation would leave
   // it.
   static void SetFrames(const std::vector<FrameNode>& views) {
-    FreeList(frames);
+    EmptyFrames();
     FrameNode* last = nullptr;
     for (const FrameNode& view : views) {
       AppendNode(last);
@@ -346,61 +345,13 @@ TEST_F(SmoothTest, EmptyFrameListGivesNoSmoothedFrames) {
   EXPECT_EQ(smoothedCount, 0);
 }
 
-TEST_F(SmoothTest, ConsumedFramesAreRecalculatedBeforeTheNextUse) {
-  // A zoom by a million: about 145 steps, more than the window holds.
-  const std::string par = OwnFileName("smooth_test", ".par");
-  WriteFile(par,
-            "Far { corners=-2/2/-1.5/1.5 maxiter=100 }\r\n"
-            "Near { corners=-0.000002/0.000002/-0.0000015/0.0000015 "
-            "maxiter=900 }\r\n");
-  Settings.ParFilename = par;
-  ReadSourcePar();
-  ASSERT_EQ(keyFrameCount, 2);
-  CalculateFrames();
-  ASSERT_FALSE(ErrorFlag);
-  const std::vector<FrameNode> whole = ListOf(frames);
-  ASSERT_GT(whole.size(), 128u);
-  EXPECT_FALSE(FramesConsumed());
-
-  SmoothFrames();
-  ASSERT_FALSE(ErrorFlag);
-  const std::vector<FrameNode> first = ListOf(smoothedFrames);
-  EXPECT_EQ(ListOf(frames).size(), 128u);
-  EXPECT_TRUE(FramesConsumed());
-
-  // Smoothing again works on the whole animation, not on what was left.
-  SmoothFrames();
-  ASSERT_FALSE(ErrorFlag);
-  const std::vector<FrameNode> second = ListOf(smoothedFrames);
-  ASSERT_EQ(second.size(), whole.size());
-  EXPECT_EQ(smoothedCount, whole.size());
-  for (std::size_t k = 0; k < second.size(); ++k) {
-    EXPECT_EQ(second[k].centreX, first[k].centreX) << k;
-    EXPECT_EQ(second[k].size, first[k].size) << k;
-    EXPECT_EQ(second[k].maxIter, first[k].maxIter) << k;
-  }
-
-  // What a writer gets after EnsureCompleteFrames is the whole list again.
-  EnsureCompleteFrames();
-  ASSERT_FALSE(ErrorFlag);
-  const std::vector<FrameNode> again = ListOf(frames);
-  ASSERT_EQ(again.size(), whole.size());
-  for (std::size_t k = 0; k < again.size(); ++k) {
-    EXPECT_EQ(again[k].size, whole[k].size) << k;
-    EXPECT_EQ(again[k].flags, whole[k].flags) << k;
-  }
-  EXPECT_FALSE(FramesConsumed());
-  std::remove(par.c_str());
-}
-
 TEST_F(SmoothTest, ReleasedFramesAreForgottenWhenTheListGoesAway) {
   SetFrames(std::vector<FrameNode>(200, View(1, 2, 0.5, 0)));
   SmoothFrames();
   ASSERT_FALSE(ErrorFlag);
   ASSERT_TRUE(FramesConsumed());
   // what the reader and the menu do before a new list is built
-  FreeList(frames);
-  framesAdded = 0;
+  EmptyFrames();
   EXPECT_FALSE(FramesConsumed());
   SetFrames(std::vector<FrameNode>(150, View(1, 2, 0.5, 0)));
   EXPECT_FALSE(FramesConsumed());

@@ -48,7 +48,6 @@ void ResetState() {
   zr::ResetParser();
   zr::ClearKeyQueue();
   zr::EmptyAllLists();
-  zr::ForgetFramesConsumed();
   zr::ClearError();
   zr::InitPalette();
   zr::SetDefaultSettings();

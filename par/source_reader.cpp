@@ -18,6 +18,7 @@
 #include "screen/message_window.h"
 #include "settings/settings.h"
 #include "textio/text.h"
+#include "textio/text_file.h"
 
 namespace zr {
 namespace {
@@ -28,17 +29,14 @@ constexpr std::string_view kLineEndText(&kLineEnd, 1);
 // must not be animated.
 void DropKeyFrames() {
   ResetParser();
-  FreeList(keyFrames);
-  keyFrameCount = 0;
+  EmptyKeyFrames();
 }
 
 }  // namespace
 
 void ReadSourcePar() {
-  framesAdded = 0;
-  smoothedCount = 0;
-  FreeList(frames);
-  FreeList(smoothedFrames);
+  EmptyFrames();
+  EmptySmoothedFrames();
 
   WriteText(kLineEndText);
   if (!FileExists(Settings.ParFilename.View())) {
@@ -51,8 +49,7 @@ void ReadSourcePar() {
   WriteTextKey("READING_PARA");
   WriteText(kLineEndText);
 
-  FreeList(keyFrames);
-  keyFrameCount = 0;
+  EmptyKeyFrames();
   FrameNode* last = nullptr;
   // Counted apart from keyFrameCount so that the list stops at what a 16-bit
   // counter can hold.

@@ -90,8 +90,7 @@ class SourceReaderTest : public ::testing::Test {
     SetAllocationLimit(-1);
     ClearError();
     ResetParser();
-    FreeList(keyFrames);
-    keyFrameCount = 0;
+    EmptyKeyFrames();
     std::remove(kSourceFile);
   }
 

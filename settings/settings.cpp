@@ -247,6 +247,4 @@ bool SaveSettings() {
   return saved;
 }
 
-bool FileExists(std::string_view name) { return CanOpenForReading(name); }
-
 }  // namespace zr

@@ -41,8 +41,6 @@ void LoadSettings();
 // Writes the settings file through a temporary file. FALSE (and a message in
 // the message window) when it could not be written; the old file then stays.
 bool SaveSettings();
-// TRUE when the named file can be opened for reading.
-bool FileExists(std::string_view name);
 
 }  // namespace zr
 

@@ -95,13 +95,6 @@ TEST_F(SettingsTest, DefaultsSetTextsAndClearRotationButKeepNumbers) {
   EXPECT_EQ(Settings.AnimationVelocityValue, 0.25);
 }
 
-TEST_F(SettingsTest, FileExistsOnlyForReadableFiles) {
-  EXPECT_FALSE(FileExists("settings_test_no_such_file.par"));
-  WriteFile("settings_test_present.par", "x");
-  EXPECT_TRUE(FileExists("settings_test_present.par"));
-  std::remove("settings_test_present.par");
-}
-
 TEST_F(SettingsTest, SavedDefaultsAreExactlyTheTwelveLines) {
   SetDefaultSettings();
   ASSERT_TRUE(SaveSettings());

@@ -3,7 +3,6 @@
 #include "engine/calculate.h"
 #include "engine/error_state.h"
 #include "engine/frame_list.h"
-#include "engine/smooth.h"
 #include "lang/language.h"
 #include "output/animation_writer.h"
 #include "par/records.h"
@@ -13,6 +12,7 @@
 #include "screen/screen.h"
 #include "screen/sound.h"
 #include "settings/settings.h"
+#include "shell/complete_frames.h"
 #include "shell/error_report.h"
 #include "shell/settings_editor.h"
 #include "shell/settings_lines.h"
@@ -95,8 +95,7 @@ void RunCalc(MenuState& menu) {
   if (keyFrameCount == 0) return;
   CalculateFrames();
   if (ErrorFlag) {
-    FreeList(frames);
-    framesAdded = 0;
+    EmptyFrames();
     ReportPendingError();
     return;
   }
@@ -106,10 +105,9 @@ void RunCalc(MenuState& menu) {
 }
 
 void RunSmoo() {
-  SmoothFrames();
+  SmoothCompleteFrames();
   if (ErrorFlag) {
-    FreeList(smoothedFrames);
-    smoothedCount = 0;
+    EmptySmoothedFrames();
     ReportPendingError();
     return;
   }
@@ -123,8 +121,7 @@ void RunSave() {
     // must hold the whole animation.
     EnsureCompleteFrames();
     if (ErrorFlag) {
-      FreeList(frames);
-      framesAdded = 0;
+      EmptyFrames();
       ReportPendingError();
       return;
     }

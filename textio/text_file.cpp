@@ -85,6 +85,8 @@ bool CanOpenForReading(std::string_view path) {
   return true;
 }
 
+bool FileExists(std::string_view name) { return CanOpenForReading(name); }
+
 // ---- reading
 
 TextReader::~TextReader() { Close(); }

@@ -25,6 +25,9 @@ namespace zr {
 // Only a regular file can be read: not a directory, a device or a pipe.
 bool CanOpenForReading(std::string_view path);
 
+// The name the key-frame and settings readers ask by: CanOpenForReading.
+bool FileExists(std::string_view name);
+
 class TextReader {
  public:
   TextReader() = default;

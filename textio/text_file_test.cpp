@@ -166,6 +166,12 @@ TEST_F(TextFileTest, MissingFilesAndFoldersCannotBeRead) {
   }
 }
 
+TEST_F(TextFileTest, FileExistsOnlyForReadableFiles) {
+  EXPECT_FALSE(FileExists(PathOf("no_such_file.par")));
+  WriteBytes("present.par", "x");
+  EXPECT_TRUE(FileExists(PathOf("present.par")));
+}
+
 TEST_F(TextFileTest, WritingTurnsLineEndIntoCrLfAndEndsWithOneEndByte) {
   struct Case {
     const char* name;

@@ -1,0 +1,21 @@
+// The frame list as a whole animation: smoothing releases the frames behind
+// it as it goes, so what smoothing used up is calculated again from the key
+// frames before the list is smoothed again or written.
+#ifndef ZOOMREEL_SHELL_COMPLETE_FRAMES_H
+#define ZOOMREEL_SHELL_COMPLETE_FRAMES_H
+
+namespace zr {
+
+// When FramesConsumed(): reads the key frames again and recalculates
+// `frames`; if that fails, `frames` is emptied and the error state stays set.
+void EnsureCompleteFrames();
+
+// SmoothFrames on the whole animation: a consumed `frames` is recalculated
+// first, unless the smoothing settings would be refused anyway (the refusal
+// then reads nothing). When the recalculation fails, the error state stays
+// set and `smoothedFrames` is empty.
+void SmoothCompleteFrames();
+
+}  // namespace zr
+
+#endif  // ZOOMREEL_SHELL_COMPLETE_FRAMES_H

@@ -1,0 +1,131 @@
+#include "shell/complete_frames.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+#include "engine/calculate.h"
+#include "engine/error_state.h"
+#include "engine/frame_list.h"
+#include "engine/smooth.h"
+#include "par/records.h"
+#include "par/source_reader.h"
+#include "settings/settings.h"
+#include "shell/shell_test_support.h"
+#include "testing/test_support.h"
+
+namespace zr {
+namespace {
+
+// Files of the test carry the process id: test cases run side by side.
+std::string OwnFileName(const char* stem, const char* extension) {
+  return std::string(stem) + "_" + std::to_string(getpid()) + extension;
+}
+
+std::vector<FrameNode> ListOf(const FrameNode* head) {
+  std::vector<FrameNode> out;
+  for (; head != nullptr; head = head->next) out.push_back(*head);
+  return out;
+}
+
+// A zoom by a million: about 145 steps, more than the smoothing window
+// holds, so a smoothing run consumes the frame list.
+class CompleteFramesTest : public shelltest::ShellTest {
+ protected:
+  void SetUp() override {
+    ShellTest::SetUp();
+    ClearError();
+    EmptyAllLists();
+    par_ = OwnFileName("complete_frames_test", ".par");
+    WriteFile(par_,
+              "Far { corners=-2/2/-1.5/1.5 maxiter=100 }\r\n"
+              "Near { corners=-0.000002/0.000002/-0.0000015/0.0000015 "
+              "maxiter=900 }\r\n");
+    Settings.ParFilename = par_;
+    Settings.AnimationVelocityValue = 0.1;
+    Settings.SmoothingEnviromentValue = 0.5;
+    Settings.SmoothingFaktorValue = 1.0;
+  }
+  void TearDown() override {
+    EmptyAllLists();
+    ClearError();
+    std::remove(par_.c_str());
+    ShellTest::TearDown();
+  }
+  std::string par_;
+};
+
+TEST_F(CompleteFramesTest, ConsumedFramesAreRecalculatedBeforeTheNextUse) {
+  ReadSourcePar();
+  ASSERT_EQ(keyFrameCount, 2);
+  CalculateFrames();
+  ASSERT_FALSE(ErrorFlag);
+  const std::vector<FrameNode> whole = ListOf(frames);
+  ASSERT_GT(whole.size(), 128u);
+  EXPECT_FALSE(FramesConsumed());
+
+  SmoothCompleteFrames();
+  ASSERT_FALSE(ErrorFlag);
+  const std::vector<FrameNode> first = ListOf(smoothedFrames);
+  EXPECT_EQ(ListOf(frames).size(), 128u);
+  EXPECT_TRUE(FramesConsumed());
+
+  // Smoothing again works on the whole animation, not on what was left.
+  SmoothCompleteFrames();
+  ASSERT_FALSE(ErrorFlag);
+  const std::vector<FrameNode> second = ListOf(smoothedFrames);
+  ASSERT_EQ(second.size(), whole.size());
+  EXPECT_EQ(smoothedCount, whole.size());
+  for (std::size_t k = 0; k < second.size(); ++k) {
+    EXPECT_EQ(second[k].centreX, first[k].centreX) << k;
+    EXPECT_EQ(second[k].size, first[k].size) << k;
+    EXPECT_EQ(second[k].maxIter, first[k].maxIter) << k;
+  }
+
+  // What a writer gets after EnsureCompleteFrames is the whole list again.
+  EnsureCompleteFrames();
+  ASSERT_FALSE(ErrorFlag);
+  const std::vector<FrameNode> again = ListOf(frames);
+  ASSERT_EQ(again.size(), whole.size());
+  for (std::size_t k = 0; k < again.size(); ++k) {
+    EXPECT_EQ(again[k].size, whole[k].size) << k;
+    EXPECT_EQ(again[k].flags, whole[k].flags) << k;
+  }
+  EXPECT_FALSE(FramesConsumed());
+}
+
+TEST_F(CompleteFramesTest, RefusedSmoothingSettingsReadNothingAgain) {
+  ReadSourcePar();
+  CalculateFrames();
+  SmoothCompleteFrames();
+  ASSERT_FALSE(ErrorFlag);
+  ASSERT_TRUE(FramesConsumed());
+  const std::string window = WindowLines();
+  struct Case {
+    const char* name;
+    double velocity, environment, factor;
+  } cases[] = {
+      {"velocity 0", 0.0, 0.5, 1.0},
+      {"environment 0", 0.1, 0.0, 1.0},
+      {"factor below 0", 0.1, 0.5, -1.0},
+  };
+  for (const Case& c : cases) {
+    Settings.AnimationVelocityValue = c.velocity;
+    Settings.SmoothingEnviromentValue = c.environment;
+    Settings.SmoothingFaktorValue = c.factor;
+    SmoothCompleteFrames();
+    EXPECT_TRUE(ErrorFlag) << c.name;
+    // the source file was not read: no message of the reader was added
+    EXPECT_EQ(WindowLines(), window) << c.name;
+    EXPECT_TRUE(FramesConsumed()) << c.name;
+    EXPECT_EQ(smoothedCount, 0) << c.name;
+    ClearError();
+  }
+}
+
+}  // namespace
+}  // namespace zr
