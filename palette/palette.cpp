@@ -39,41 +39,45 @@ constexpr std::array<signed char, 256> kValueOf = MakeValueTable();
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
-// Walks one colour string; every break of the format is the orderly stop.
+// Walks one colour string and reports the first break of its format.
 class ColorDecoder {
  public:
   ColorDecoder(std::string_view colors, Palette& palette)
       : colors_(colors), palette_(palette) {}
 
-  void Run() {
+  // FALSE at the first break of the format; palette_ then holds what was
+  // decoded before it.
+  bool Run() {
     palette_ = Palette{};
     while (pos_ < colors_.size() && pos_ < kItemStartLimit) {
       if (colors_[pos_] == '<') {
-        ReadRun();
+        if (!ReadRun()) return false;
       } else {
         int colour[3];
-        ReadColour(colour);
+        if (!ReadColour(colour)) return false;
         Store(colour);
         std::memcpy(previous_, colour, sizeof previous_);
       }
     }
     palette_.colorCount = stored_;
+    return true;
   }
 
  private:
-  void ReadColour(int (&colour)[3]) {
+  bool ReadColour(int (&colour)[3]) {
     for (int& component : colour) {
-      if (pos_ >= colors_.size()) Halt();
+      if (pos_ >= colors_.size()) return false;
       int value = kValueOf[static_cast<unsigned char>(colors_[pos_])];
-      if (value < 0) Halt();
+      if (value < 0) return false;
       component = value;
       ++pos_;
     }
+    return true;
   }
 
   // "<n>" and a colour: n entries from the previous colour towards the
   // given one (per component, truncated toward zero), then the colour.
-  void ReadRun() {
+  bool ReadRun() {
     ++pos_;  // the "<"
     long long n = 0;
     std::size_t digits = 0;
@@ -82,10 +86,10 @@ class ColorDecoder {
       ++pos_;
       ++digits;
     }
-    if (digits == 0 || pos_ >= colors_.size() || colors_[pos_] != '>') Halt();
+    if (digits == 0 || pos_ >= colors_.size() || colors_[pos_] != '>') return false;
     ++pos_;
     int target[3];
-    ReadColour(target);
+    if (!ReadColour(target)) return false;
     const long long steps = n + 1;
     for (long long k = 1; k <= n && stored_ < kPaletteEntries; ++k) {
       int colour[3];
@@ -97,6 +101,7 @@ class ColorDecoder {
     }
     Store(target);
     std::memcpy(previous_, target, sizeof previous_);
+    return true;
   }
 
   // Entries past the last palette entry are dropped.
@@ -126,7 +131,13 @@ void InitPalette() {
 void DecodeColors(std::string_view colors, Palette& palette) {
   std::size_t nul = colors.find('\0');
   if (nul != std::string_view::npos) colors = colors.substr(0, nul);
-  ColorDecoder(colors, palette).Run();
+  if (!ColorDecoder(colors, palette).Run()) Halt();
+}
+
+bool TryDecodeColors(std::string_view colors, Palette& palette) {
+  std::size_t nul = colors.find('\0');
+  if (nul != std::string_view::npos) colors = colors.substr(0, nul);
+  return ColorDecoder(colors, palette).Run();
 }
 
 void EncodeColors(const Palette& palette, char* dest, std::size_t capacity) {

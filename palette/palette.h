@@ -47,6 +47,9 @@ struct Palette {
 // without ">" or without digits, or a colour cut off by the end of the
 // string) makes the orderly stop. Never reads past the string.
 void DecodeColors(std::string_view colors, Palette& palette);
+// The same decoding for callers that report a bad string themselves: FALSE
+// instead of the orderly stop (palette then unspecified).
+bool TryDecodeColors(std::string_view colors, Palette& palette);
 
 // Writes the alphabet character of each of the 768 components into dest,
 // cut at capacity; a NUL follows when there is room.

@@ -211,6 +211,7 @@ void ReadCentreMag(ParEntry& entry) {
   if (given < 3 || mag == 0.0L) Halt();
   SetCentreMagCorners(entry, values[0], values[1], mag, values[3], values[4],
                       values[5]);
+  entry.cornersGiven = true;
 }
 
 std::uint16_t ReadUnsigned() {
@@ -361,6 +362,7 @@ void ReadItem(ParEntry& entry) {
       break;
     case kCornersKey:
       Expect('=');
+      entry.cornersGiven = true;
       entry.xMin = ReadReal();
       SkipBlanks();
       Expect('/');
@@ -393,6 +395,7 @@ void ReadItem(ParEntry& entry) {
       break;
     case kParamsKey: {
       Expect('=');
+      entry.paramsGiven = true;
       entry.params[0] = ReadReal();
       SkipBlanks();
       int given = 1;

@@ -18,6 +18,7 @@ struct ParEntry {
   Text<16> type = "MANDEL";
   Text<8> video = "F3";
   bool hasThirdCorner = false;
+  bool cornersGiven = false;  // corners= or center-mag= was read
   double xMin = -2.5;
   double yMin = -1.5;
   double xMax = 1.5;
@@ -30,6 +31,7 @@ struct ParEntry {
   std::uint16_t cycleLow = 1;
   std::uint16_t cycleHigh = 255;
   double params[kMaxParams] = {};
+  bool paramsGiven = false;  // params= was read
   Text<256> otherKeys;
   std::int16_t holdFrames = -1;  // -1: not given
   Text<32> itemL;

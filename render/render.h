@@ -30,6 +30,9 @@ struct BuildReport {
   // Keys of the entry that have no effect on the picture, each once, in the
   // order they first appear (for example "batch", "sound", "passes").
   std::vector<std::string> ignoredKeys;
+  // Choices made for the entry that a user may want to know: the default
+  // palette in use, an unknown video key read as 320x200.
+  std::vector<std::string> notes;
 };
 
 // Fills view from entry. FALSE with a one-line message in error (naming the

@@ -1,0 +1,234 @@
+// Colour rules; see colour.h.
+#include "render/colour.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace zr::render {
+namespace {
+
+constexpr int kColours = 256;
+constexpr double kPi = 3.14159265358979323846;
+
+// FRACTINT's log map table: entry v is the colour of the value v, from the
+// log map's start value lf (counts up to lf + 1 share colour 1), counts that
+// still fit the colours kept as they are, the rest on a log (or square
+// root) scale. Entries are bytes, as in FRACTINT.
+std::vector<std::uint8_t> BuildLogTable(long logMap, std::uint32_t maxIterations,
+                                        int release) {
+  const long long size = maxIterations;  // the table covers 0..maxit
+  std::vector<std::uint8_t> table(static_cast<std::size_t>(size + 1));
+  auto put = [&](long long v, long long colour) {
+    table[static_cast<std::size_t>(v)] = static_cast<std::uint8_t>(colour);
+  };
+  if (logMap > 0) {
+    long long lf = logMap > 1 ? logMap : 0;
+    if (lf >= size) lf = size - 1;
+    const double mlf =
+        (kColours - (lf != 0 ? 2 : 1)) / std::log(static_cast<double>(size - lf));
+    for (long long v = 0; v <= size; ++v) {
+      if (v <= lf + 1) {
+        put(v, 1);
+        continue;
+      }
+      const double d = static_cast<double>(v - lf);
+      if (d / std::log(d) <= mlf) {
+        put(v, release < 2002 ? v - lf + (lf != 0 ? 1 : 0) : v - lf);
+      } else {
+        put(v, static_cast<long long>(mlf * std::log(d)) + 1);
+      }
+    }
+  } else if (logMap == -1) {
+    const double mlf = (kColours - 1) / std::log(static_cast<double>(size));
+    put(0, 1);
+    for (long long v = 1; v <= size; ++v) {
+      put(v, static_cast<long long>(mlf * std::log(static_cast<double>(v))) + 1);
+    }
+  } else {
+    long long lf = -logMap;
+    if (lf >= size) lf = size - 1;
+    const double mlf = (kColours - 2) / std::sqrt(static_cast<double>(size - lf));
+    for (long long v = 0; v <= size; ++v) {
+      if (v <= lf) {
+        put(v, 1);
+      } else if (static_cast<double>(v - lf) <= mlf * mlf) {
+        put(v, v - lf + 1);
+      } else {
+        put(v, static_cast<long long>(mlf * std::sqrt(static_cast<double>(v - lf))) + 1);
+      }
+    }
+  }
+  return table;
+}
+
+long long Trunc(long double v) { return static_cast<long long>(v); }
+
+}  // namespace
+
+bool NeedsGeneralPath(const View& view) {
+  return view.inside == InsideRule::kZmag || view.inside == InsideRule::kBof60 ||
+         view.inside == InsideRule::kBof61;
+}
+
+GeneralOutcome IterateGeneral(const View& view, double re, double im) {
+  const bool bof = view.inside == InsideRule::kBof60 || view.inside == InsideRule::kBof61;
+  const long double p1 = view.params[0];
+  const long double p2 = view.params[1];
+  long double cx;
+  long double cy;
+  long double x;
+  long double y;
+  long long counter;
+  if (view.type == FractalType::kJulia) {
+    cx = p1;
+    cy = p2;
+    x = re;
+    y = im;
+    counter = -1;
+  } else {
+    cx = re;
+    cy = im;
+    if (bof) {
+      x = p1;
+      y = p2;
+      counter = -1;
+    } else {
+      x = static_cast<long double>(re) + p1;
+      y = static_cast<long double>(im) + p2;
+      counter = 0;
+    }
+  }
+  const long long maxit = view.maxIterations;
+  long double xx = x * x;
+  long double yy = y * y;
+  double closest = 100000.0;
+  long long closestStep = 0;
+  GeneralOutcome out;
+  while (++counter < maxit) {
+    ++out.iterations;
+    const long double nx = (xx - yy) + cx;
+    const long double ny = (2 * x) * y + cy;
+    xx = nx * nx;
+    yy = ny * ny;
+    const double magnitude = static_cast<double>(xx + yy);
+    if (magnitude >= view.bailout) {
+      out.orbit.escaped = true;
+      out.orbit.count = static_cast<std::uint32_t>(std::max<long long>(counter, 1));
+      out.orbit.x = nx;
+      out.orbit.y = ny;
+      return out;
+    }
+    x = nx;
+    y = ny;
+    if (magnitude < closest) {
+      closest = magnitude;
+      closestStep = counter + 1;
+    }
+  }
+  out.orbit.count = view.maxIterations;
+  switch (view.inside) {
+    case InsideRule::kZmag:
+      out.insideValue = Trunc((xx + yy) * static_cast<long double>(maxit / 2) + 1);
+      break;
+    case InsideRule::kBof60:
+      out.insideValue = Trunc(std::sqrt(static_cast<long double>(closest)) * 75);
+      break;
+    case InsideRule::kBof61:
+      out.insideValue = closestStep;
+      break;
+    default:
+      out.insideValue = view.insideColor;
+      break;
+  }
+  return out;
+}
+
+Colouring::Colouring(const View& view, long logMap) : view_(view) {
+  if (logMap != 0) logTable_ = BuildLogTable(logMap, view.maxIterations, view.release);
+}
+
+long long Colouring::EscapedValue(const OrbitOutcome& o) const {
+  const long long n = o.count;
+  long long v;
+  switch (view_.outside) {
+    case OutsideRule::kIter:
+      return n;
+    case OutsideRule::kNumber:
+      return view_.outsideColor;
+    case OutsideRule::kReal:
+      v = n + Trunc(o.x) + 7;
+      break;
+    case OutsideRule::kImag:
+      v = n + Trunc(o.y) + 7;
+      break;
+    case OutsideRule::kMult:
+      v = o.y != 0 ? Trunc(static_cast<long double>(n) * (o.x / o.y)) : n;
+      break;
+    case OutsideRule::kSumm:
+      v = n + Trunc(o.x + o.y);
+      break;
+    case OutsideRule::kAtan: {
+      const long double span = view_.release > 2002 ? kColours : 180;
+      v = Trunc(std::fabs(std::atan2(o.y, o.x) * span / static_cast<long double>(kPi)));
+      break;
+    }
+    default:
+      v = n;
+      break;
+  }
+  if (v <= 0 || v > static_cast<long long>(view_.maxIterations)) {
+    v = view_.release < 1961 ? 0 : 1;
+  }
+  return v;
+}
+
+long long Colouring::LogMapped(long long value) const {
+  const long long top = static_cast<long long>(logTable_.size()) - 1;
+  return logTable_[static_cast<std::size_t>(std::clamp<long long>(value, 0, top))];
+}
+
+std::uint8_t Colouring::Index(const OrbitOutcome& o) const {
+  long long value;
+  bool mapped;
+  if (o.escaped) {
+    value = EscapedValue(o);
+    mapped = true;
+  } else if (view_.inside == InsideRule::kMaxIter) {
+    value = view_.maxIterations;
+    mapped = true;
+  } else {
+    value = view_.insideColor;
+    mapped = false;
+  }
+  if (mapped && !logTable_.empty()) value = LogMapped(value);
+  return WrapIndex(value);
+}
+
+std::uint8_t Colouring::Index(const GeneralOutcome& g) const {
+  long long value;
+  bool mapped;
+  if (g.orbit.escaped) {
+    value = EscapedValue(g.orbit);
+    // This engine gives a fixed outside colour as it is.
+    mapped = view_.outside != OutsideRule::kNumber;
+  } else {
+    value = g.insideValue;
+    mapped = view_.inside != InsideRule::kNumber;
+  }
+  if (mapped && !logTable_.empty()) value = LogMapped(value);
+  return WrapIndex(value);
+}
+
+std::uint8_t WrapIndex(long long value) {
+  if (value >= kColours) value = ((value - 1) % (kColours - 1)) + 1;
+  return static_cast<std::uint8_t>(value & (kColours - 1));
+}
+
+bool IsAutoLogMap(long logMap) { return logMap == 2 || logMap == -2; }
+
+long AutoLogMapValue(long logMap, std::uint32_t borderMinimum) {
+  const long m = static_cast<long>(borderMinimum);
+  return logMap > 0 ? m : -m;
+}
+
+}  // namespace zr::render

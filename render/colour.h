@@ -1,0 +1,66 @@
+// From an orbit to a colour index: FRACTINT's inside, outside and log-map
+// rules and its wrap of large values into 1..255.
+#ifndef ZOOMREEL_RENDER_COLOUR_H
+#define ZOOMREEL_RENDER_COLOUR_H
+
+#include <cstdint>
+#include <vector>
+
+#include "render/orbit.h"
+#include "render/view.h"
+
+namespace zr::render {
+
+// True when the view's inside rule needs the per-step orbit data of the
+// general loop (zmag, bof60, bof61) instead of the escape step alone.
+bool NeedsGeneralPath(const View& view);
+
+// The outcome of the general loop: the escape as in OrbitOutcome, and for a
+// point that stays inside the value its inside rule gives.
+struct GeneralOutcome {
+  OrbitOutcome orbit;
+  long long insideValue = 0;
+  std::uint64_t iterations = 0;
+};
+
+// The general loop for one pixel, always in extended arithmetic: the start
+// and counting of FRACTINT's per-step engine (julia tests z1; the bof rules
+// start from the params, one step earlier), with the closest approach or
+// the last magnitude recorded for the inside rule.
+GeneralOutcome IterateGeneral(const View& view, double re, double im);
+
+// The colour rules of one view, with its log map table built once.
+class Colouring {
+ public:
+  // logMap is the view's value, or the automatic value found on the
+  // picture's border (see AutoLogMapValue).
+  Colouring(const View& view, long logMap);
+
+  // Index of a pixel of the escape-step loop.
+  std::uint8_t Index(const OrbitOutcome& outcome) const;
+  // Index of a pixel of the general loop.
+  std::uint8_t Index(const GeneralOutcome& outcome) const;
+
+ private:
+  long long EscapedValue(const OrbitOutcome& outcome) const;
+  long long LogMapped(long long value) const;
+
+  const View& view_;
+  std::vector<std::uint8_t> logTable_;  // empty: no log map
+};
+
+// The colour value v (0 or more) as a palette index: values from 256 on
+// cycle through 1..255.
+std::uint8_t WrapIndex(long long value);
+
+// True for the logmap values that ask FRACTINT to choose the map from the
+// picture's border (2 and -2).
+bool IsAutoLogMap(long logMap);
+
+// The value an automatic log map stands for, given the smallest iteration
+// count on the picture's border: that count with the sign of the request.
+long AutoLogMapValue(long logMap, std::uint32_t borderMinimum);
+
+}  // namespace zr::render
+
+#endif  // ZOOMREEL_RENDER_COLOUR_H

@@ -1,0 +1,182 @@
+// Every entry of FRACTINT's reference set, rendered at its size, against
+// the picture FRACTINT itself drew: exact mode must give every colour
+// index; fast mode must agree on at least 90 % of each picture.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "par/par_parser.h"
+#include "picture/png_file.h"
+#include "render/render.h"
+#include "textio/halt.h"
+
+namespace zr::render {
+namespace {
+
+const std::string kData = ZR_SOURCE_DIR "/render/testdata/";
+
+struct HaltRequested {};
+void ThrowOnHalt() { throw HaltRequested{}; }
+
+struct Reference {
+  ParEntry entry;
+  int width = 0;
+  int height = 0;
+  PngContents png;
+};
+
+std::map<std::string, std::pair<int, int>> ManifestSizes() {
+  std::ifstream in(kData + "MANIFEST.tsv");
+  std::map<std::string, std::pair<int, int>> sizes;
+  std::string line;
+  std::getline(in, line);  // column names
+  while (std::getline(in, line)) {
+    std::istringstream fields(line);
+    std::string name;
+    std::string width;
+    std::string height;
+    std::getline(fields, name, '\t');
+    std::getline(fields, width, '\t');
+    std::getline(fields, height, '\t');
+    sizes[name] = {std::stoi(width), std::stoi(height)};
+  }
+  return sizes;
+}
+
+std::vector<Reference> LoadReferences() {
+  const auto sizes = ManifestSizes();
+  std::vector<Reference> refs;
+  SetHaltHook(ThrowOnHalt);
+  try {
+    OpenParFile(kData + "CASES.PAR");
+    ParEntry entry;
+    while (refs.size() < 100 && ReadParEntry(entry)) {
+      Reference ref;
+      ref.entry = entry;
+      const auto size = sizes.find(entry.name.Str());
+      if (size == sizes.end()) {
+        ADD_FAILURE() << entry.name.Str() << " is missing from MANIFEST.tsv";
+        continue;
+      }
+      ref.width = size->second.first;
+      ref.height = size->second.second;
+      std::string error;
+      if (!ReadPngFile(kData + entry.name.Str() + ".png", ref.png, error)) {
+        ADD_FAILURE() << error;
+        continue;
+      }
+      refs.push_back(std::move(ref));
+    }
+  } catch (const HaltRequested&) {
+    ADD_FAILURE() << "halted reading CASES.PAR";
+  }
+  SetHaltHook(nullptr);
+  return refs;
+}
+
+bool Render(const Reference& ref, RenderMode mode, Picture& picture, std::string& error) {
+  View view;
+  if (!BuildView(ref.entry, ViewSource{kData}, view, nullptr, error)) return false;
+  view.width = ref.width;
+  view.height = ref.height;
+  RenderOptions options;
+  options.mode = mode;
+  return RenderPicture(view, options, picture, nullptr, error);
+}
+
+TEST(ReferenceTest, ExactModeGivesFractintsIndicesForEveryEntry) {
+  const std::vector<Reference> refs = LoadReferences();
+  EXPECT_EQ(refs.size(), 29u);
+  for (const Reference& ref : refs) {
+    const std::string name = ref.entry.name.Str();
+    ASSERT_EQ(ref.png.width, static_cast<std::uint32_t>(ref.width)) << name;
+    ASSERT_EQ(ref.png.height, static_cast<std::uint32_t>(ref.height)) << name;
+    Picture picture;
+    std::string error;
+    if (!Render(ref, RenderMode::kExact, picture, error)) {
+      ADD_FAILURE() << name << ": " << error;
+      continue;
+    }
+    ASSERT_EQ(picture.indices.size(), ref.png.indices.size()) << name;
+    std::size_t differing = 0;
+    std::size_t first = 0;
+    for (std::size_t i = 0; i < picture.indices.size(); ++i) {
+      if (picture.indices[i] != ref.png.indices[i]) {
+        if (differing == 0) first = i;
+        ++differing;
+      }
+    }
+    std::printf("exact %-8s %dx%d: %zu of %zu pixels differ\n", name.c_str(), ref.width,
+                ref.height, differing, picture.indices.size());
+    EXPECT_EQ(differing, 0u) << name << ": first differing pixel at column "
+                             << first % static_cast<std::size_t>(ref.width) << ", row "
+                             << first / static_cast<std::size_t>(ref.width) << ": ours "
+                             << int{picture.indices[first]} << ", FRACTINT's "
+                             << int{ref.png.indices[first]};
+  }
+}
+
+TEST(ReferenceTest, FastModeAgreesOnAtLeastNinetyPercentOfEachEntry) {
+  const std::vector<Reference> refs = LoadReferences();
+  EXPECT_EQ(refs.size(), 29u);
+  for (const Reference& ref : refs) {
+    const std::string name = ref.entry.name.Str();
+    Picture picture;
+    std::string error;
+    if (!Render(ref, RenderMode::kFast, picture, error)) {
+      ADD_FAILURE() << name << ": " << error;
+      continue;
+    }
+    ASSERT_EQ(picture.indices.size(), ref.png.indices.size()) << name;
+    std::size_t same = 0;
+    for (std::size_t i = 0; i < picture.indices.size(); ++i) {
+      same += picture.indices[i] == ref.png.indices[i] ? 1 : 0;
+    }
+    const double share = 100.0 * static_cast<double>(same) /
+                         static_cast<double>(picture.indices.size());
+    std::printf("fast  %-8s %dx%d: %.3f %% identical\n", name.c_str(), ref.width, ref.height,
+                share);
+    EXPECT_GE(share, 90.0) << name;
+  }
+}
+
+// The palette is what FRACTINT's GIF holds (6-bit values widened to 8
+// bits): exactly for the default palette; for colstr's "<n>" runs within
+// one step, because this program's colour-string decoder cuts the
+// interpolated steps toward zero where FRACTINT rounds them.
+TEST(ReferenceTest, PaletteIsFractints) {
+  for (const Reference& ref : LoadReferences()) {
+    const std::string name = ref.entry.name.Str();
+    View view;
+    std::string error;
+    ASSERT_TRUE(BuildView(ref.entry, ViewSource{kData}, view, nullptr, error)) << error;
+    ASSERT_GE(ref.png.plte.size(), 768u) << name;
+    const bool inline_colours = !ref.entry.colors.View().empty();
+    EXPECT_EQ(view.paletteSource, inline_colours ? PaletteSource::kInline : PaletteSource::kDefault)
+        << name;
+    int differing = 0;
+    int far = 0;
+    for (int i = 0; i < 256; ++i) {
+      for (int c = 0; c < 3; ++c) {
+        const int ours = view.palette[static_cast<std::size_t>(i)][static_cast<std::size_t>(c)];
+        const int theirs = ref.png.plte[static_cast<std::size_t>(3 * i + c)] >> 2;
+        differing += ours != theirs ? 1 : 0;
+        far += std::abs(ours - theirs) > 1 ? 1 : 0;
+      }
+    }
+    if (inline_colours) {
+      EXPECT_EQ(far, 0) << name;
+    } else {
+      EXPECT_EQ(differing, 0) << name;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace zr::render

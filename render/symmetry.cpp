@@ -1,0 +1,160 @@
+// Symmetry windows; see symmetry.h.
+//
+// An axis at fractional row f (f = row of zero + 0.25) lies on row r =
+// trunc(f), or between r and r + 1 when f - r >= 0.5. A window [top, bot]
+// is symmetric about r when its mirror of top, i = 2r - top (+ 1 between),
+// is its bottom. When i lies beyond bot, the rows too far above the axis to
+// have a mirror are computed on their own and the rest is a new window,
+// decided again (it is then symmetric). When i lies above bot, the rows
+// below i are computed on their own. Columns split the same way about the
+// imaginary axis for origin symmetry; when only the rows split, the split
+// stays and nothing is copied.
+#include "render/symmetry.h"
+
+namespace zr::render {
+namespace {
+
+int Sign(double v) { return v > 0 ? 1 : (v < 0 ? -1 : 0); }
+
+struct Axis {
+  int index;     // the row (column) on or just before the axis
+  int between;   // 1 when the axis lies between index and index + 1
+};
+
+// Axis position for a side from low (index 0) to high (index count - 1).
+Axis AxisOf(double atFirst, double atLast, int count) {
+  const double f = ((0 - atFirst) / (atLast - atFirst)) * (count - 1) + 0.25;
+  Axis axis;
+  axis.index = static_cast<int>(f);
+  axis.between = f - axis.index >= 0.5 ? 1 : 0;
+  return axis;
+}
+
+struct Rect {
+  int top, bot, left, right;
+};
+
+class Planner {
+ public:
+  Planner(SymmetryKind kind, Axis rowAxis, Axis colAxis, std::vector<RowTask>& tasks)
+      : kind_(kind), rowAxis_(rowAxis), colAxis_(colAxis), tasks_(tasks) {}
+
+  void Decide(const Rect& w) {
+    const int r = rowAxis_.index;
+    const int b = rowAxis_.between;
+    if (kind_ == SymmetryKind::kNone || r <= w.top || r >= w.bot) {
+      Direct(w);
+      return;
+    }
+    const int i = 2 * r - w.top + b;
+    if (i > w.bot) {
+      const int s = r - (w.bot - r) - (b != 0 ? 0 : 1);
+      Direct({w.top, s, w.left, w.right});
+      Decide({s + 1, w.bot, w.left, w.right});
+      return;
+    }
+    if (i < w.bot) Direct({i + 1, w.bot, w.left, w.right});
+    const Rect window{w.top, i, w.left, w.right};
+    if (kind_ == SymmetryKind::kXAxis) {
+      MirrorRows(window, -1);
+      return;
+    }
+    DecideColumns(window);
+  }
+
+ private:
+  void DecideColumns(const Rect& w) {
+    const int c = colAxis_.index;
+    const int b = colAxis_.between;
+    if (c <= w.left || c >= w.right) {
+      Direct(w);
+      return;
+    }
+    const int j = 2 * c - w.left + b;
+    if (j > w.right) {
+      const int s = c - (w.right - c) - (b != 0 ? 0 : 1);
+      Direct({w.top, w.bot, w.left, s});
+      Decide({w.top, w.bot, s + 1, w.right});
+      return;
+    }
+    if (j < w.right) Direct({w.top, w.bot, j + 1, w.right});
+    MirrorRows({w.top, w.bot, w.left, j}, w.left + j);
+  }
+
+  // Rows top..axis are computed; each is copied to its mirror below the axis.
+  void MirrorRows(const Rect& w, int columnSum) {
+    const int r = rowAxis_.index;
+    for (int y = w.top; y <= r; ++y) {
+      const int mirror = w.top + w.bot - y;
+      tasks_.push_back({y, w.left, w.right, mirror > r ? mirror : -1, columnSum});
+    }
+  }
+
+  void Direct(const Rect& w) {
+    if (w.left > w.right) return;
+    for (int y = w.top; y <= w.bot; ++y) tasks_.push_back({y, w.left, w.right, -1, -1});
+  }
+
+  SymmetryKind kind_;
+  Axis rowAxis_;
+  Axis colAxis_;
+  std::vector<RowTask>& tasks_;
+};
+
+}  // namespace
+
+bool SymmetryFor(const View& view, const CornerSet& c, SymmetryKind& kind,
+                 std::string& error) {
+  kind = SymmetryKind::kNone;
+  const bool unrotated = c.xMin == c.x3rd && c.yMin == c.y3rd;
+  switch (view.symmetry) {
+    case SymmetryRequest::kNone:
+      return true;
+    case SymmetryRequest::kXAxis:
+      kind = SymmetryKind::kXAxis;
+      break;
+    case SymmetryRequest::kOrigin:
+      kind = SymmetryKind::kOrigin;
+      break;
+    case SymmetryRequest::kYAxis:
+    case SymmetryRequest::kXYAxis:
+      error = "symmetry=yaxis and symmetry=xyaxis are not supported";
+      return false;
+    case SymmetryRequest::kAuto: {
+      const bool plainOutside =
+          view.outside == OutsideRule::kIter || view.outside == OutsideRule::kNumber;
+      if (!unrotated || !plainOutside) return true;
+      if (view.type == FractalType::kJulia) {
+        kind = SymmetryKind::kOrigin;
+      } else if (view.params[0] == 0.0 && view.params[1] == 0.0) {
+        kind = SymmetryKind::kXAxis;
+      }
+      break;
+    }
+  }
+  if (kind != SymmetryKind::kNone && !unrotated) {
+    error = "symmetry= on a rotated or skewed view is not supported";
+    return false;
+  }
+  return true;
+}
+
+std::vector<RowTask> PlanRows(SymmetryKind kind, const CornerSet& c, int width,
+                              int height) {
+  std::vector<RowTask> tasks;
+  tasks.reserve(static_cast<std::size_t>(height) * 2);
+  // The axes must cross the picture: the two edges on different sides of
+  // zero, an edge on zero counting as a side of its own.
+  const bool rowAxisOnScreen = Sign(c.yMin) != Sign(c.yMax);
+  const bool colAxisOnScreen = Sign(c.xMin) != Sign(c.xMax);
+  if (kind == SymmetryKind::kXAxis && !rowAxisOnScreen) kind = SymmetryKind::kNone;
+  if (kind == SymmetryKind::kOrigin && !(rowAxisOnScreen && colAxisOnScreen)) {
+    kind = SymmetryKind::kNone;
+  }
+  const Axis rowAxis = AxisOf(c.yMax, c.yMin, height);
+  const Axis colAxis = AxisOf(c.xMin, c.xMax, width);
+  Planner(kind, rowAxis, colAxis, tasks).Decide({0, height - 1, 0, width - 1});
+  return tasks;
+}
+
+}  // namespace zr::render

@@ -1,0 +1,49 @@
+// Which pixels FRACTINT computes and which it copies from their mirror.
+//
+// With symmetry on, FRACTINT splits the picture into windows around the
+// axis, computes the rows (and for julia the columns) on one side of the
+// axis and writes each computed pixel also into its mirror position. The
+// mirror's own grid coordinate is rarely the exact negation, so a copy can
+// differ from what computing the pixel would give; matching FRACTINT means
+// copying the same pixels.
+#ifndef ZOOMREEL_RENDER_SYMMETRY_H
+#define ZOOMREEL_RENDER_SYMMETRY_H
+
+#include <string>
+#include <vector>
+
+#include "render/corners.h"
+#include "render/view.h"
+
+namespace zr::render {
+
+enum class SymmetryKind {
+  kNone,
+  kXAxis,   // rows mirrored about the real axis
+  kOrigin,  // pixels mirrored through the origin
+};
+
+// The symmetry FRACTINT uses for the view with these (cleaned) corners.
+// FALSE with a message for a symmetry= request this renderer does not copy.
+bool SymmetryFor(const View& view, const CornerSet& corners, SymmetryKind& kind,
+                 std::string& error);
+
+// One segment of one row to compute. Each computed pixel (col, row) is also
+// written to (mirrorColumnSum - col, mirrorRow) when mirrorRow >= 0 (for
+// x-axis symmetry mirrorColumnSum is -1: the same column).
+struct RowTask {
+  int row = 0;
+  int colStart = 0;
+  int colEnd = 0;  // inclusive
+  int mirrorRow = -1;
+  int mirrorColumnSum = -1;
+};
+
+// The row segments that together cover every pixel of a width x height
+// picture exactly once, computed or copied.
+std::vector<RowTask> PlanRows(SymmetryKind kind, const CornerSet& corners, int width,
+                              int height);
+
+}  // namespace zr::render
+
+#endif  // ZOOMREEL_RENDER_SYMMETRY_H

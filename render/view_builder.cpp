@@ -1,0 +1,451 @@
+// BuildView: from a parsed PAR entry to a View; see render.h.
+//
+// The keys the PAR reader does not know itself arrive as text in
+// otherKeys. Each is looked up in one table: keys that change the pixels
+// are read into the view, keys that FRACTINT would draw differently in a
+// way this renderer does not reproduce are refused, and every other key is
+// reported once as ignored.
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <string_view>
+
+#include "palette/palette.h"
+#include "render/corners.h"
+#include "render/render.h"
+
+namespace zr::render {
+namespace {
+
+enum class KeyAction {
+  kInside,
+  kOutside,
+  kLogMap,
+  kFloat,
+  kReset,
+  kAccepted,  // every pixel is computed anyway (passes=, periodicity=)
+  kSymmetry,
+  kRefused,   // changes the picture in a way not drawn here
+};
+
+struct KeyRule {
+  std::string_view name;
+  KeyAction action;
+  // For refused keys: values that leave the picture as without the key.
+  std::string_view harmlessValues = {};
+};
+
+// One row per key that matters to the picture. Refused keys list the
+// values that switch their feature off, separated by blanks.
+constexpr KeyRule kKeyRules[] = {
+    {"inside", KeyAction::kInside},
+    {"outside", KeyAction::kOutside},
+    {"logmap", KeyAction::kLogMap},
+    {"float", KeyAction::kFloat},
+    {"reset", KeyAction::kReset},
+    {"periodicity", KeyAction::kAccepted},
+    {"passes", KeyAction::kAccepted},
+    {"symmetry", KeyAction::kSymmetry},
+    {"decomp", KeyAction::kRefused, "0 0/0"},
+    {"biomorph", KeyAction::kRefused, "-1"},
+    {"distest", KeyAction::kRefused, "0"},
+    {"potential", KeyAction::kRefused, "0 0/0/0"},
+    {"initorbit", KeyAction::kRefused},
+    {"invert", KeyAction::kRefused, "0 0/0/0"},
+    {"finattract", KeyAction::kRefused, "no n"},
+    {"bailoutest", KeyAction::kRefused, "mod"},
+    {"nobof", KeyAction::kRefused, "no n"},
+    {"ranges", KeyAction::kRefused},
+    {"3d", KeyAction::kRefused, "no n"},
+    {"sphere", KeyAction::kRefused, "no n"},
+    {"stereo", KeyAction::kRefused, "0"},
+    {"bfdigits", KeyAction::kRefused, "0"},
+    {"aspectdrift", KeyAction::kRefused, "0.02"},
+    {"mathtolerance", KeyAction::kRefused, "0.05/0.05"},
+    {"viewwindows", KeyAction::kRefused, "no n"},
+};
+
+// Sizes of FRACTINT's standard 256-colour video keys.
+struct VideoMode {
+  std::string_view key;
+  int width;
+  int height;
+};
+constexpr VideoMode kVideoModes[] = {
+    {"F3", 320, 200},  {"SF4", 640, 400}, {"SF5", 640, 480},
+    {"SF6", 800, 600}, {"SF7", 1024, 768},
+};
+// Video keys of 16-colour modes, whose colour indices follow other rules.
+constexpr std::string_view kSixteenColourModes[] = {"F2", "F4"};
+
+constexpr int kDefaultWidth = 320;
+constexpr int kDefaultHeight = 200;
+constexpr double kMaxBailout = 2100000000.0;
+
+std::string Lower(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return out;
+}
+
+std::string Upper(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return out;
+}
+
+bool HasWord(std::string_view words, std::string_view word) {
+  while (!words.empty()) {
+    const std::size_t blank = words.find(' ');
+    if (words.substr(0, blank) == word) return true;
+    if (blank == std::string_view::npos) break;
+    words.remove_prefix(blank + 1);
+  }
+  return false;
+}
+
+// A whole decimal number with an optional sign.
+bool ParseWhole(std::string_view text, long long& value) {
+  if (text.empty() || text.size() > 18) return false;
+  std::size_t i = (text[0] == '-' || text[0] == '+') ? 1 : 0;
+  if (i == text.size()) return false;
+  for (std::size_t k = i; k < text.size(); ++k) {
+    if (!std::isdigit(static_cast<unsigned char>(text[k]))) return false;
+  }
+  value = std::strtoll(std::string(text).c_str(), nullptr, 10);
+  return true;
+}
+
+// A decimal number, truncated toward zero (logmap=20.5 is 20).
+bool ParseTruncated(std::string_view text, long long& value) {
+  if (text.empty() || text.size() > 40) return false;
+  const std::string copy(text);
+  char* end = nullptr;
+  errno = 0;
+  const double v = std::strtod(copy.c_str(), &end);
+  if (end != copy.c_str() + copy.size() || errno != 0 || !(std::fabs(v) < 1e15)) return false;
+  value = static_cast<long long>(v);
+  return true;
+}
+
+class Builder {
+ public:
+  Builder(const ParEntry& entry, const ViewSource& source, View& view, BuildReport& report,
+          std::string& error)
+      : entry_(entry), source_(source), view_(view), report_(report), error_(error) {}
+
+  bool Run() {
+    view_ = View{};
+    view_.name = entry_.name.Str();
+    return Type() && Corners() && Numbers() && OtherKeys() && Size() && Colours() &&
+           Depth();
+  }
+
+ private:
+  bool Fail(const std::string& what) {
+    error_ = view_.name + ": " + what;
+    return false;
+  }
+
+  bool Type() {
+    const std::string type = Lower(entry_.type.View());
+    if (type == "mandel") {
+      view_.type = FractalType::kMandel;
+    } else if (type == "julia") {
+      view_.type = FractalType::kJulia;
+    } else {
+      return Fail("type=" + type + " is not supported (mandel and julia are)");
+    }
+    return true;
+  }
+
+  bool Corners() {
+    if (!entry_.cornersGiven && view_.type == FractalType::kJulia) {
+      view_.xMin = view_.x3rd = -2.0;
+      view_.xMax = 2.0;
+      view_.yMin = view_.y3rd = -1.5;
+      view_.yMax = 1.5;
+      return true;
+    }
+    view_.xMin = entry_.xMin;
+    view_.xMax = entry_.xMax;
+    view_.yMin = entry_.yMin;
+    view_.yMax = entry_.yMax;
+    view_.x3rd = entry_.hasThirdCorner ? entry_.x3rd : entry_.xMin;
+    view_.y3rd = entry_.hasThirdCorner ? entry_.y3rd : entry_.yMin;
+    const double all[] = {view_.xMin, view_.xMax, view_.yMin, view_.yMax, view_.x3rd, view_.y3rd};
+    for (double v : all) {
+      if (!std::isfinite(v)) return Fail("corners must be finite numbers");
+    }
+    return true;
+  }
+
+  bool Numbers() {
+    if (entry_.paramsGiven) {
+      view_.params[0] = entry_.params[0];
+      view_.params[1] = entry_.params[1];
+    } else if (view_.type == FractalType::kJulia) {
+      view_.params[0] = 0.3;
+      view_.params[1] = 0.6;
+    }
+    if (!std::isfinite(view_.params[0]) || !std::isfinite(view_.params[1])) {
+      return Fail("params must be finite numbers");
+    }
+    if (entry_.maxIter < 2) return Fail("maxiter=" + std::to_string(entry_.maxIter) + " is below 2");
+    view_.maxIterations = entry_.maxIter;
+    const double bailout = std::trunc(entry_.bailout);
+    if (!(bailout >= 0 && bailout <= kMaxBailout)) {
+      return Fail("bailout must lie within 1 .. 2100000000");
+    }
+    view_.bailout = bailout == 0 ? 4.0 : bailout;
+    return true;
+  }
+
+  bool OtherKeys() {
+    std::string_view rest = entry_.otherKeys.View();
+    while (!rest.empty()) {
+      const std::size_t blank = rest.find(' ');
+      const std::string_view item = rest.substr(0, blank);
+      rest = blank == std::string_view::npos ? std::string_view{} : rest.substr(blank + 1);
+      if (item.empty()) continue;
+      const std::size_t equals = item.find('=');
+      const std::string key = Lower(item.substr(0, equals));
+      const bool hasValue = equals != std::string_view::npos;
+      const std::string_view value = hasValue ? item.substr(equals + 1) : std::string_view{};
+      if (!Key(key, hasValue, value)) return false;
+    }
+    return true;
+  }
+
+  bool Key(const std::string& key, bool hasValue, std::string_view rawValue) {
+    const KeyRule* rule = nullptr;
+    for (const KeyRule& r : kKeyRules) {
+      if (r.name == key) rule = &r;
+    }
+    if (rule == nullptr) {
+      if (std::find(report_.ignoredKeys.begin(), report_.ignoredKeys.end(), key) ==
+          report_.ignoredKeys.end()) {
+        report_.ignoredKeys.push_back(key);
+      }
+      return true;
+    }
+    const std::string value = Lower(rawValue);
+    const std::string item = key + (hasValue ? "=" + value : "");
+    switch (rule->action) {
+      case KeyAction::kInside:
+        return Inside(item, value);
+      case KeyAction::kOutside:
+        return Outside(item, value);
+      case KeyAction::kLogMap:
+        return LogMap(item, value);
+      case KeyAction::kFloat:
+        if (value == "y" || value == "yes" || value == "n" || value == "no") return true;
+        return Fail(item + ": float= takes yes or no");
+      case KeyAction::kReset: {
+        if (!hasValue) {
+          view_.release = 1730;
+          return true;
+        }
+        long long release = 0;
+        if (!ParseWhole(value, release) || release < 1 || release > 99999) {
+          return Fail(item + ": reset= takes a release number");
+        }
+        view_.release = static_cast<int>(release);
+        return true;
+      }
+      case KeyAction::kAccepted:
+        return true;
+      case KeyAction::kSymmetry:
+        return Symmetry(item, value);
+      case KeyAction::kRefused:
+        if (hasValue && HasWord(rule->harmlessValues, value)) return true;
+        return Fail(item + " is not supported: the renderer does not draw " + key);
+    }
+    return true;
+  }
+
+  bool Inside(const std::string& item, const std::string& value) {
+    long long number = 0;
+    if (value == "maxiter") {
+      view_.inside = InsideRule::kMaxIter;
+    } else if (value == "zmag") {
+      view_.inside = InsideRule::kZmag;
+    } else if (value == "bof60") {
+      view_.inside = InsideRule::kBof60;
+    } else if (value == "bof61") {
+      view_.inside = InsideRule::kBof61;
+    } else if (ParseWhole(value, number) && number >= 0 && number <= 32767) {
+      view_.inside = InsideRule::kNumber;
+      view_.insideColor = static_cast<int>(number);
+    } else if (value == "epscross" || value == "startrail" || value == "period" ||
+               value == "fmod" || value == "atan") {
+      return Fail(item + " is not supported (inside= takes a colour number, maxiter, zmag, "
+                         "bof60 or bof61)");
+    } else {
+      return Fail(item + ": not an inside= value");
+    }
+    return true;
+  }
+
+  bool Outside(const std::string& item, const std::string& value) {
+    static constexpr std::pair<std::string_view, OutsideRule> kNames[] = {
+        {"iter", OutsideRule::kIter}, {"real", OutsideRule::kReal},
+        {"imag", OutsideRule::kImag}, {"mult", OutsideRule::kMult},
+        {"summ", OutsideRule::kSumm}, {"atan", OutsideRule::kAtan},
+    };
+    for (const auto& [name, rule] : kNames) {
+      if (value == name) {
+        view_.outside = rule;
+        return true;
+      }
+    }
+    long long number = 0;
+    if (ParseWhole(value, number) && number >= 0 && number <= 255) {
+      view_.outside = OutsideRule::kNumber;
+      view_.outsideColor = static_cast<int>(number);
+      return true;
+    }
+    if (value == "fmod" || value == "tdis") {
+      return Fail(item + " is not supported (outside= takes a colour number, iter, real, "
+                         "imag, mult, summ or atan)");
+    }
+    return Fail(item + ": not an outside= value");
+  }
+
+  bool LogMap(const std::string& item, const std::string& value) {
+    long long number = 0;
+    if (value == "yes" || value == "y") {
+      view_.logMap = 1;
+    } else if (value == "no" || value == "n") {
+      view_.logMap = 0;
+    } else if (value == "old") {
+      view_.logMap = -1;
+    } else if (ParseTruncated(value, number) && std::llabs(number) <= 2000000000) {
+      view_.logMap = static_cast<long>(number);
+    } else {
+      return Fail(item + ": not a logmap= value");
+    }
+    return true;
+  }
+
+  bool Symmetry(const std::string& item, const std::string& value) {
+    static constexpr std::pair<std::string_view, SymmetryRequest> kNames[] = {
+        {"none", SymmetryRequest::kNone},     {"xaxis", SymmetryRequest::kXAxis},
+        {"yaxis", SymmetryRequest::kYAxis},   {"xyaxis", SymmetryRequest::kXYAxis},
+        {"origin", SymmetryRequest::kOrigin},
+    };
+    for (const auto& [name, request] : kNames) {
+      if (value == name) {
+        if (request == SymmetryRequest::kYAxis || request == SymmetryRequest::kXYAxis) {
+          return Fail(item + " is not supported (symmetry= takes none, xaxis or origin)");
+        }
+        view_.symmetry = request;
+        return true;
+      }
+    }
+    if (value == "pi") return Fail(item + " is not supported (symmetry= takes none, xaxis or origin)");
+    return Fail(item + ": not a symmetry= value");
+  }
+
+  bool Size() {
+    const std::string key = Upper(entry_.video.View());
+    view_.width = kDefaultWidth;
+    view_.height = kDefaultHeight;
+    if (key.empty()) return true;
+    for (const VideoMode& mode : kVideoModes) {
+      if (key == mode.key) {
+        view_.width = mode.width;
+        view_.height = mode.height;
+        return true;
+      }
+    }
+    for (std::string_view mode : kSixteenColourModes) {
+      if (key == mode) return Fail("video=" + key + " is a 16-colour mode, which is not supported");
+    }
+    report_.notes.push_back("video=" + key + " is not a standard 256-colour key: " +
+                            std::to_string(kDefaultWidth) + "x" + std::to_string(kDefaultHeight));
+    return true;
+  }
+
+  bool Colours() {
+    const std::string_view colors = entry_.colors.View();
+    Palette decoded;
+    if (colors.empty()) {
+      view_.palette = DefaultPalette();
+      view_.paletteSource = PaletteSource::kDefault;
+      report_.notes.push_back("no colors=: the default palette of FRACTINT's Unix port");
+      return true;
+    }
+    if (colors.front() == '@') {
+      const std::string name(colors.substr(1));
+      std::vector<std::filesystem::path> places;
+      if (!source_.parFolder.empty()) places.push_back(std::filesystem::path(source_.parFolder) / name);
+      places.push_back(std::filesystem::path(name));
+      Text<kPaletteComponents + 1> text;
+      bool read = false;
+      for (const std::filesystem::path& place : places) {
+        std::error_code ec;
+        if (!std::filesystem::is_regular_file(place, ec)) continue;
+        if (!ReadColorMap(place.string(), text)) {
+          return Fail("colors=@" + name + ": " + place.string() + " is not a colour map file");
+        }
+        view_.paletteFile = place.string();
+        read = true;
+        break;
+      }
+      if (!read) {
+        return Fail("colors=@" + name + ": map file not found" +
+                    (source_.parFolder.empty() ? std::string(" in the current folder")
+                                               : " beside the PAR file or in the current folder"));
+      }
+      if (!TryDecodeColors(text.View(), decoded)) {
+        return Fail("colors=@" + name + ": the map file cannot be decoded");
+      }
+      view_.paletteSource = PaletteSource::kMapFile;
+    } else {
+      if (!TryDecodeColors(colors, decoded)) return Fail("colors= is not a valid colour string");
+      view_.paletteSource = PaletteSource::kInline;
+    }
+    for (int i = 0; i < kPaletteEntries; ++i) {
+      for (int c = 0; c < 3; ++c) {
+        view_.palette[static_cast<std::size_t>(i)][static_cast<std::size_t>(c)] =
+            std::min<std::uint8_t>(decoded.components[3 * i + c], 63);
+      }
+    }
+    return true;
+  }
+
+  bool Depth() {
+    if (view_.logMap != 0 && view_.release <= 1920) {
+      return Fail("logmap= with reset=" + std::to_string(view_.release) +
+                  " (release 1920 or older) is not supported");
+    }
+    long double magnification = 0;
+    if (BeyondDoublePrecision(CornersOf(view_), view_.width, view_.height, magnification)) {
+      error_ = TooDeepMessage(view_.name, magnification);
+      return false;
+    }
+    return true;
+  }
+
+  const ParEntry& entry_;
+  const ViewSource& source_;
+  View& view_;
+  BuildReport& report_;
+  std::string& error_;
+};
+
+}  // namespace
+
+bool BuildView(const ParEntry& entry, const ViewSource& source, View& view,
+               BuildReport* report, std::string& error) {
+  BuildReport local;
+  BuildReport& out = report != nullptr ? *report : local;
+  out = BuildReport{};
+  return Builder(entry, source, view, out, error).Run();
+}
+
+}  // namespace zr::render
