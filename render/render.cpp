@@ -37,18 +37,6 @@ bool WantsEscapedValue(const View& view) {
   return view.outside != OutsideRule::kIter && view.outside != OutsideRule::kNumber;
 }
 
-// The row kernel's contract, one pixel at a time.
-void IterateSegment(const OrbitSetup& setup, Arithmetic arithmetic, const double* re,
-                    const double* im, std::size_t n, OrbitOutcome* out, RowStats& stats) {
-  for (std::size_t i = 0; i < n; ++i) {
-    out[i] = arithmetic == Arithmetic::kExtended ? IterateExtended(setup, re[i], im[i])
-                                                 : IterateDouble(setup, re[i], im[i]);
-    ++stats.pixels;
-    if (arithmetic == Arithmetic::kExtended) ++stats.extendedPixels;
-    stats.iterations += out[i].escaped ? out[i].count : setup.maxIterations;
-  }
-}
-
 // The smallest iteration count on the picture's border, for the automatic
 // log map: top row, right column, left column, bottom row.
 std::uint32_t BorderMinimum(const View& view, const PixelGrid& grid, Arithmetic arithmetic) {
@@ -149,8 +137,8 @@ bool RenderPicture(const View& view, const RenderOptions& options, Picture& pict
           local.iterations += g.iterations;
         }
       } else {
-        (void)wantValue;
-        IterateSegment(setup, arithmetic, re.data(), im.data(), n, outcomes.data(), local);
+        IterateRow(setup, arithmetic, re.data(), im.data(), n, wantValue, outcomes.data(),
+                   &local);
         for (std::size_t k = 0; k < n; ++k) row[k] = colouring.Index(outcomes[k]);
       }
       std::uint8_t* const line = pixels + static_cast<std::size_t>(task.row) * width;
