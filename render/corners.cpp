@@ -165,7 +165,7 @@ bool BeyondDoublePrecision(const CornerSet& c, int width, int height,
 
 std::string TooDeepMessage(const std::string& entry, long double magnification) {
   char text[64];
-  std::snprintf(text, sizeof text, "%.6Lg", magnification);
+  std::snprintf(text, sizeof text, "%.3Lg", magnification);
   return entry + ": magnification " + text +
          " is too deep for double arithmetic (FRACTINT switches to arbitrary "
          "precision there); deep zooms are not supported yet";
