@@ -14,7 +14,7 @@ cd "$(dirname "$0")/.."
 root=$(pwd)
 jobs=$(nproc 2>/dev/null || echo 2)
 seconds=${ZR_FUZZ_SECONDS:-8}
-targets="numbers colors colormap language settings par pipeline"
+targets="numbers colors colormap language settings par pipeline view"
 
 build="$root/build/fuzz"
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
