@@ -461,6 +461,15 @@ void OpenParFile(std::string_view name) {
   SkipCommentLines();
 }
 
+void OpenParBytes(std::string_view bytes) {
+  CloseParFile();
+  reader.OpenBytes(bytes);
+  open = true;
+  ch = kBlank;
+  SkipBlanks();
+  SkipCommentLines();
+}
+
 bool ReadParEntry(ParEntry& entry) {
   if (!open) return false;
   if (AtFileEnd()) {

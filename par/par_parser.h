@@ -20,6 +20,10 @@ namespace zr {
 // from an earlier call is closed first.
 void OpenParFile(std::string_view name);
 
+// The same for the bytes of a PAR text held in memory, read by the rules of
+// a file (a frame's entry made in memory reads as the saved file does).
+void OpenParBytes(std::string_view bytes);
+
 // FALSE, with `entry` untouched, when no file is open. Otherwise resets
 // `entry` to the defaults, reads the next entry into it and returns TRUE;
 // when nothing but blanks and line ends follows the entry, the file is

@@ -1,0 +1,149 @@
+#include "par/par_text.h"
+
+#include "par/par_parser.h"
+#include "textio/halt.h"
+
+namespace zr {
+namespace {
+
+// The parser answers a syntax error with the orderly stop. A caller that
+// reads a user's text must get a status instead and go on, so while the
+// text is read, the stop's hook unwinds back here.
+struct ParserStopped {};
+[[noreturn]] void ThrowParserStopped() { throw ParserStopped{}; }
+
+bool Blank(char c) { return static_cast<unsigned char>(c) <= 0x20; }
+
+char Lower(char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; }
+
+bool IsCommentBlock(std::string_view name) {
+  constexpr std::string_view kComment = "comment";
+  if (name.size() != kComment.size()) return false;
+  for (std::size_t i = 0; i < name.size(); ++i) {
+    if (Lower(name[i]) != kComment[i]) return false;
+  }
+  return true;
+}
+
+// An entry's name as far as the text shows it: up to a blank, a brace or a
+// line end, at most 31 characters.
+std::string NameOf(std::string_view text) {
+  constexpr std::size_t kMaxName = 31;
+  std::size_t end = 0;
+  while (end < text.size() && end < kMaxName && text[end] != '{' &&
+         !Blank(text[end])) {
+    ++end;
+  }
+  return std::string(text.substr(0, end));
+}
+
+std::string WithNewlines(std::string_view raw) {
+  std::string text;
+  text.reserve(raw.size());
+  for (std::size_t i = 0; i < raw.size(); ++i) {
+    if (raw[i] == '\r') {
+      text += '\n';
+      if (i + 1 < raw.size() && raw[i + 1] == '\n') ++i;
+    } else {
+      text += raw[i];
+    }
+  }
+  return text;
+}
+
+}  // namespace
+
+bool ReadParText(std::string_view bytes, std::vector<ParEntry>& entries) {
+  entries.clear();
+  bool stopped = false;
+  SetHaltHook(ThrowParserStopped);
+  try {
+    OpenParBytes(bytes);
+    ParEntry entry;
+    while (ReadParEntry(entry)) entries.push_back(entry);
+  } catch (const ParserStopped&) {
+    stopped = true;
+  }
+  SetHaltHook(nullptr);
+  ResetParser();
+  return !stopped;
+}
+
+std::vector<std::string> EntryTexts(std::string_view bytes,
+                                    std::size_t* unreadFrom) {
+  std::vector<std::string> texts;
+  const std::size_t endByte = bytes.find('\x1A');
+  const std::size_t n = endByte == std::string_view::npos ? bytes.size() : endByte;
+  std::size_t i = 0;
+  if (unreadFrom != nullptr) *unreadFrom = bytes.size();
+  auto skipLine = [&] {
+    while (i < n && bytes[i] != '\n' && bytes[i] != '\r') ++i;
+  };
+  for (;;) {
+    while (i < n && Blank(bytes[i])) ++i;
+    if (i >= n) break;
+    if (bytes[i] == ';') {
+      skipLine();
+      continue;
+    }
+    const std::size_t start = i;
+    if (unreadFrom != nullptr) *unreadFrom = start;
+    ++i;  // the name's first character is always taken
+    while (i < n && bytes[i] != ' ' && bytes[i] != '{') ++i;
+    while (i < n && Blank(bytes[i])) ++i;
+    if (i >= n || bytes[i] != '{') break;
+    ++i;
+    bool closed = false;
+    while (i < n) {
+      // An item starts here, after blanks and continued lines.
+      while (i < n && (Blank(bytes[i]) || bytes[i] == '\\')) ++i;
+      if (i >= n) break;
+      if (bytes[i] == '}') {
+        closed = true;
+        ++i;
+        break;
+      }
+      if (bytes[i] == ';' &&
+          (i + 1 >= n || Blank(bytes[i + 1]) || bytes[i + 1] == '=')) {
+        skipLine();
+        continue;
+      }
+      while (i < n && !Blank(bytes[i])) ++i;
+    }
+    if (!closed) break;
+    texts.push_back(WithNewlines(bytes.substr(start, i - start)));
+    if (unreadFrom != nullptr) *unreadFrom = bytes.size();
+  }
+  return texts;
+}
+
+bool ReadParEntries(std::string_view bytes, std::vector<ParTextEntry>& entries,
+                    ParTextFailure& failure) {
+  entries.clear();
+  failure = ParTextFailure();
+  std::size_t unread = 0;
+  const std::vector<std::string> texts = EntryTexts(bytes, &unread);
+  std::vector<ParEntry> parsed;
+  for (std::size_t k = 0; k < texts.size(); ++k) {
+    const std::string& text = texts[k];
+    const std::string name = NameOf(text);
+    if (IsCommentBlock(name)) continue;
+    // The brace a line starts with closes the entry even after a value,
+    // which the parser alone would run on into.
+    const std::string separated = text.substr(0, text.size() - 1) + " }";
+    if (!ReadParText(separated, parsed) || parsed.size() != 1) {
+      failure.position = k;
+      failure.name = name;
+      return false;
+    }
+    entries.push_back({parsed[0], text});
+  }
+  if (unread < bytes.size()) {
+    failure.position = texts.size();
+    failure.name = NameOf(bytes.substr(unread));
+    return false;
+  }
+  return true;
+}
+
+}  // namespace zr
