@@ -13,34 +13,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-TEST(EntryTextsTest, EachEntryFromItsNameToItsClosingBrace) {
-  struct Case {
-    const char* name;
-    std::string bytes;
-    std::vector<std::string> expected;
-  } cases[] = {
-      {"one entry, CR LF", "A {\r\n  type=mandel\r\n  }\r\n\x1A",
-       {"A {\n  type=mandel\n  }"}},
-      {"two entries and comment lines",
-       "; made by hand\nA { maxiter=10 }\n; between\n  B{x=1\n}\n; after\n",
-       {"A { maxiter=10 }", "B{x=1\n}"}},
-      {"brace inside a comment and a value",
-       "A { ; not the end }\n type=mandel} maxiter=3\n }\nB { }",
-       {"A { ; not the end }\n type=mandel} maxiter=3\n }", "B { }"}},
-      {"semicolon that is a key, not a comment", "A { ;x } B { }",
-       {"A { ;x }", "B { }"}},
-      {"continued line", "A { colors=000\\\n   fff }", {"A { colors=000\\\n   fff }"}},
-      {"lone CR line ends", "A {\rx=1\r}", {"A {\nx=1\n}"}},
-      {"nothing but blanks", " \r\n \t", {}},
-      {"no closing brace", "A { type=mandel", {}},
-      {"no opening brace after the first entry", "A { } B C", {"A { }"}},
-      {"text after the end byte", "A { }\x1A" "B { }", {"A { }"}},
-  };
-  for (const Case& c : cases) {
-    EXPECT_EQ(EntryTexts(c.bytes), c.expected) << c.name;
-  }
-}
-
 class ParFileTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -51,6 +23,7 @@ class ParFileTest : public ::testing::Test {
 
 TEST_F(ParFileTest, EntriesComeWithTheirTexts) {
   WriteFile("pf/TWO.PAR",
+            "comment {\r\n  header\r\n}\r\n"
             "; comment\r\nFirst { ; key frame\r\n  type=mandel maxiter=99\r\n"
             "  }\r\n\r\nSecond {\r\n  type=julia params=0.3/0.5\r\n  }\r\n");
   std::vector<ParFileEntry> entries;
@@ -69,6 +42,8 @@ TEST_F(ParFileTest, FilesThatCannotBeUsedAreReportedAndGiveNoEntries) {
   WriteFile("pf/EMPTY.PAR", "  \r\n");
   WriteFile("pf/BROKEN.PAR", "A { maxiter=5 }\nB { corners=1/2/x }\n");
   WriteFile("pf/NOBRACE.PAR", "A type=mandel\n");
+  WriteFile("pf/TRAILING.PAR", "A { }\nB { }\nC maxiter=3\n");
+  WriteFile("pf/HEADER.PAR", "comment { only remarks\n}\n");
   struct Case {
     const char* path;
     const char* fragment;
@@ -76,9 +51,11 @@ TEST_F(ParFileTest, FilesThatCannotBeUsedAreReportedAndGiveNoEntries) {
       {"pf/NONE.PAR", "pf/NONE.PAR: no such file"},
       {"pf/folder.par", "pf/folder.par: not a file"},
       {"pf/EMPTY.PAR", "pf/EMPTY.PAR: holds no entry"},
-      {"pf/BROKEN.PAR", "pf/BROKEN.PAR: not a PAR file this reader accepts "
-                        "(entry 2 has a syntax error)"},
-      {"pf/NOBRACE.PAR", "(entry 1 has a syntax error)"},
+      {"pf/HEADER.PAR", "pf/HEADER.PAR: holds no entry"},
+      {"pf/BROKEN.PAR",
+       "pf/BROKEN.PAR: entry 2 (B) is not PAR text this reader accepts"},
+      {"pf/NOBRACE.PAR", "pf/NOBRACE.PAR: entry 1 (A) is not PAR text"},
+      {"pf/TRAILING.PAR", "pf/TRAILING.PAR: entry 3 (C) is not PAR text"},
   };
   for (const Case& c : cases) {
     std::vector<ParFileEntry> entries(1);

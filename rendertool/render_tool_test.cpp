@@ -101,7 +101,7 @@ TEST_F(RenderToolTest, BadInputIsOneLineAndExitTwoAndLeavesNothing) {
       {{"rt"}, "rt: not a file"},
       {{"rt/A.PAR/Third"},
        "rt/A.PAR: no entry named Third (it has First, Second)"},
-      {{"rt/BROKEN.PAR"}, "rt/BROKEN.PAR: not a PAR file"},
+      {{"rt/BROKEN.PAR"}, "rt/BROKEN.PAR: entry 1 (Bad) is not PAR text"},
   };
   for (const Case& c : cases) {
     std::string label;
