@@ -1,0 +1,59 @@
+#include "picture/frame_view.h"
+
+#include <vector>
+
+#include "output/frame_entry.h"
+#include "par/par_text.h"
+
+namespace zr {
+namespace {
+
+std::string FrameLabel(std::size_t index) {
+  return "frame " + std::to_string(index);
+}
+
+// The entry as a picture's text: "\n" line ends, no trailing empty line.
+std::string PlainLines(const std::string& crlf) {
+  std::string text;
+  text.reserve(crlf.size());
+  for (char c : crlf) {
+    if (c != '\r') text += c;
+  }
+  while (!text.empty() && text.back() == '\n') text.pop_back();
+  return text;
+}
+
+}  // namespace
+
+bool BuildFrameView(const FrameNode* frames, std::size_t index,
+                    const render::ViewSource& source, render::View& view,
+                    std::string* entryText, render::BuildReport* report,
+                    std::string& error) {
+  std::string text;
+  switch (FormatFrameEntry(frames, index, text)) {
+    case FrameEntryStatus::kOk:
+      break;
+    case FrameEntryStatus::kNoSuchFrame:
+      error = FrameLabel(index) + ": the flight has no such frame";
+      return false;
+    case FrameEntryStatus::kColorMapUnreadable:
+      error = FrameLabel(index) + ": the colour map of the rotated palette "
+                                  "cannot be read";
+      return false;
+    case FrameEntryStatus::kValueOutOfRange:
+      error = FrameLabel(index) + ": a value is beyond what a PAR entry holds";
+      return false;
+  }
+  std::vector<ParEntry> entries;
+  if (!ReadParText(text, entries) || entries.size() != 1) {
+    error = FrameLabel(index) + ": its entry does not read back";
+    return false;
+  }
+  if (!render::BuildView(entries[0], source, view, report, error)) {
+    return false;
+  }
+  if (entryText != nullptr) *entryText = PlainLines(text);
+  return true;
+}
+
+}  // namespace zr

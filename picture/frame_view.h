@@ -1,0 +1,31 @@
+// The view of a frame held in memory, made exactly the way a render of the
+// saved animation file makes it: the frame's entry is formatted by the
+// animation writer's own formatter, read back through the PAR parser, and
+// only then turned into a view. A preview and a render of the saved file
+// therefore can never disagree.
+#ifndef ZOOMREEL_PICTURE_FRAME_VIEW_H
+#define ZOOMREEL_PICTURE_FRAME_VIEW_H
+
+#include <cstddef>
+#include <string>
+
+#include "par/records.h"
+#include "render/render.h"
+
+namespace zr {
+
+// Builds the view of frame `index` (0 for the first) of the list that
+// starts at frames, reading the settings and key-frame state as the save
+// does. entryText, when not null, receives the entry as the file would hold
+// it (lines ended by "\n", without the empty line after the brace). FALSE
+// with a one-line message when the list has no such frame, a value is
+// beyond the writer's number forms, the rotated palette's colour map cannot
+// be read, the entry does not read back, or the renderer refuses the view.
+bool BuildFrameView(const FrameNode* frames, std::size_t index,
+                    const render::ViewSource& source, render::View& view,
+                    std::string* entryText, render::BuildReport* report,
+                    std::string& error);
+
+}  // namespace zr
+
+#endif  // ZOOMREEL_PICTURE_FRAME_VIEW_H
