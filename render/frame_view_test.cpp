@@ -1,4 +1,4 @@
-#include "picture/frame_view.h"
+#include "render/frame_view.h"
 
 #include <gtest/gtest.h>
 
@@ -64,6 +64,51 @@ TEST_F(DemoFlightTest, TheFlightIsTheOneTheProgramSaves) {
               ReadFile(fs::path(ZR_SOURCE_DIR) / "e2e" / "expected" /
                        "ANIMATIO.PAR"))
       << "the test's flight differs from the program's";
+}
+
+// Every frame, both modes: the view made in memory and the view made from
+// the saved file give the same picture, index for index.
+TEST_F(DemoFlightTest, EveryFrameRendersAsTheSavedFileRendersIt) {
+  std::vector<ParTextEntry> saved;
+  ParTextFailure failure;
+  ASSERT_TRUE(ReadParEntries(ReadFile("ANIMATIO.PAR"), saved, failure))
+      << failure.name;
+  ASSERT_EQ(saved.size(), std::size_t{smoothedCount}) << "every frame";
+  render::ViewSource source;
+  source.parFolder = ".";
+  for (render::RenderMode mode :
+       {render::RenderMode::kExact, render::RenderMode::kFast}) {
+    const char* modeName = mode == render::RenderMode::kExact ? "exact" : "fast";
+    render::RenderOptions options;
+    options.mode = mode;
+    options.threads = 2;
+    for (std::size_t k = 0; k < smoothedCount; ++k) {
+      const std::string frame = saved[k].entry.name.Str() + " " + modeName;
+      std::string error;
+      render::View inMemory;
+      std::string text;
+      ASSERT_TRUE(BuildFrameView(smoothedFrames, k, source, inMemory, &text,
+                                 nullptr, error))
+          << frame << ": " << error;
+      EXPECT_EQ(text, saved[k].text) << frame;
+      render::View fromFile;
+      ASSERT_TRUE(render::BuildView(saved[k].entry, source, fromFile, nullptr,
+                                    error))
+          << frame << ": " << error;
+      inMemory.width = fromFile.width = kSmallWidth;
+      inMemory.height = fromFile.height = kSmallHeight;
+      render::Picture a;
+      render::Picture b;
+      ASSERT_TRUE(render::RenderPicture(inMemory, options, a, nullptr, error))
+          << frame << ": " << error;
+      ASSERT_TRUE(render::RenderPicture(fromFile, options, b, nullptr, error))
+          << frame << ": " << error;
+      ASSERT_EQ(a.indices.size(), std::size_t{kSmallWidth * kSmallHeight})
+          << frame;
+      ASSERT_TRUE(a.indices == b.indices) << frame << ": pixels differ";
+      ASSERT_TRUE(a.palette == b.palette) << frame << ": palettes differ";
+    }
+  }
 }
 
 TEST_F(DemoFlightTest, AFrameBeyondTheFlightIsRefused) {

@@ -1,4 +1,4 @@
-#include "picture/frame_view.h"
+#include "render/frame_view.h"
 
 #include <vector>
 
