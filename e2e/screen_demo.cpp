@@ -123,7 +123,7 @@ int main() {
       continue;
     }
     std::string line = "KEY " + std::to_string(++count) + ": " + Hex(key);
-    if (key == zr::kKeyExtended) line += " " + Hex(zr::ReadKey());
+    if (key == zr::kKeyExtended) line.append(" ").append(Hex(zr::ReadKey()));
     zr::SetAttribute(0x07);
     zr::ClearRect(0, 13, 79, 13);
     zr::WriteStringAt(0, 13, line);

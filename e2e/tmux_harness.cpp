@@ -329,11 +329,13 @@ bool TmuxSession::Start(const std::vector<std::string>& argv,
   // the pane open.
   std::string program = "sh -c 'echo $$ > \"$0\"; exec \"$@\"' " +
                         Quote(dir_ + "/pid");
-  for (const std::string& a : argv) program += " " + Quote(a);
+  for (const std::string& a : argv) program.append(" ").append(Quote(a));
   std::string script = "cd " + Quote(cwd) + " || exit 99\n";
   script += options.before + "\n";
   std::string env = "env";
-  for (const std::string& e : options.environment) env += " " + Quote(e);
+  for (const std::string& e : options.environment) {
+    env.append(" ").append(Quote(e));
+  }
   script += (options.environment.empty() ? "" : env + " ") + program + "\n";
   script += "echo $? > " + Quote(dir_ + "/exit.tmp") + " && mv " +
             Quote(dir_ + "/exit.tmp") + " " + Quote(dir_ + "/exit") + "\n";

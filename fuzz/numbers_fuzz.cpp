@@ -154,7 +154,7 @@ RealReading ReferenceReal(std::string_view text) {
   if (state != kInt && state != kPoint && state != kFrac && state != kExp) {
     return {};
   }
-  if (r.digits.empty()) r.digits = exponentDigits > 0 ? "1" : "0";
+  if (r.digits.empty()) r.digits.assign(1, exponentDigits > 0 ? '1' : '0');
   r.scale = (expNegative ? -exponent : exponent) - fractionDigits;
   r.accepted = true;
   return r;

@@ -166,7 +166,7 @@ TEST(LoadLanguageDeathTest, MissingFileStops) {
 TEST(LoadLanguage, LimitsStopAndKeepEarlierTexts) {
   std::string fullTable;
   for (std::size_t i = 0; i < kMaxLanguageTexts; ++i) {
-    fullTable += "K" + std::to_string(i) + " 't'\n";
+    fullTable.append("K").append(std::to_string(i)).append(" 't'\n");
   }
 
   struct Case {
@@ -195,7 +195,9 @@ TEST(LoadLanguage, LimitsStopAndKeepEarlierTexts) {
     EXPECT_EQ(HasLangText("BEFORE"), c.halts) << c.name;
   }
   Load("limits_full", fullTable);
-  EXPECT_EQ(LangText("K" + std::to_string(kMaxLanguageTexts - 1)), "t");
+  EXPECT_EQ(LangText(std::string("K").append(
+                std::to_string(kMaxLanguageTexts - 1))),
+            "t");
   Load("limits_key15", "ABCDEFGHIJKLMNO 'k'\n");
   EXPECT_EQ(LangText("ABCDEFGHIJKLMNO"), "k");
   EXPECT_FALSE(HasLangText("ABCDEFGHIJKLMNOP"));

@@ -52,7 +52,8 @@ std::string WindowText() {
 // continued line.
 std::string KeyFrameEntry(unsigned i) {
   const double half = 2.0 / (1.0 + i % 97);
-  return "f" + std::to_string(i) + " { ; #ZR S(1) V(10) R(" +
+  return std::string("f").append(std::to_string(i)) +
+         " { ; #ZR S(1) V(10) R(" +
          std::to_string(i % 5) + ")\r\n  reset type=mandel corners=" +
          std::to_string(-half) + "/" + std::to_string(half) + "/" +
          std::to_string(-half * 0.75) + "/" + std::to_string(half * 0.75) +

@@ -343,7 +343,7 @@ TEST_F(SourceReaderTest, FileBeyondTheNodeLimitIsRefused) {
   std::string file;
   file.reserve(1300000);
   for (unsigned i = 0; i <= kMaxListNodes; ++i) {
-    file += "e" + std::to_string(i) + " { }\r\n";
+    file.append("e").append(std::to_string(i)).append(" { }\r\n");
   }
   ReadFrom(file);
   EXPECT_TRUE(ErrorFlag);
@@ -357,7 +357,7 @@ TEST_F(SourceReaderTest, FileAtTheNodeLimitIsRead) {
   std::string file;
   file.reserve(1300000);
   for (unsigned i = 0; i < kMaxListNodes; ++i) {
-    file += "e" + std::to_string(i) + " { }\r\n";
+    file.append("e").append(std::to_string(i)).append(" { }\r\n");
   }
   ReadFrom(file);
   EXPECT_FALSE(ErrorFlag);

@@ -27,7 +27,8 @@ class FrameJobTest : public ::testing::Test {
   std::vector<JobFrame> Frames(std::size_t count) const {
     std::vector<JobFrame> frames;
     for (std::size_t i = 0; i < count; ++i) {
-      const std::string name = "F" + std::to_string(1000 + i);
+      const std::string name =
+          std::string("F").append(std::to_string(1000 + i));
       frames.push_back({i, name, (dir_ / (name + ".png")).string()});
     }
     return frames;

@@ -218,7 +218,7 @@ std::string ToolHelpText() {
       "options:\n";
   for (const OptionRow& row : kOptions) {
     std::string head = "  " + std::string(row.name);
-    if (!row.argument.empty()) head += " " + std::string(row.argument);
+    if (!row.argument.empty()) head.append(" ").append(row.argument);
     text += head + "\n" + WrapHelp(row.help);
   }
   text +=

@@ -121,7 +121,7 @@ TEST(OptionsHelpTest, EveryOptionIsExplainedWithinTheLineWidth) {
   const std::string help = ToolHelpText();
   for (const OptionRow& row : ToolOptions()) {
     std::string head = "  " + std::string(row.name);
-    if (!row.argument.empty()) head += " " + std::string(row.argument);
+    if (!row.argument.empty()) head.append(" ").append(row.argument);
     EXPECT_NE(help.find("\n" + head + "\n"), std::string::npos) << row.name;
   }
   std::size_t start = 0;

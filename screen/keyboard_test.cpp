@@ -113,7 +113,7 @@ TEST(KeyboardDeathTest, CtrlCEndsTheProgramThroughTheEndActions) {
   EXPECT_EXIT(
       {
         AddEndAction(ReportEnd);
-        script = "\x03";
+        script = std::string("\x03");
         scriptPos = 0;
         SetKeySource(ScriptedKey);
         ReadKey();

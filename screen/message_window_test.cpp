@@ -67,7 +67,7 @@ class MessageWindowTest : public ::testing::Test {
 
 void WriteLines(int first, int last) {
   for (int i = first; i <= last; ++i) {
-    WriteText("L" + std::to_string(i));
+    WriteText(std::string("L").append(std::to_string(i)));
     WriteText(std::string(1, kLineEnd));
   }
 }

@@ -18,7 +18,8 @@ targets="numbers colors colormap language settings par pipeline view"
 
 build="$root/build/fuzz"
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-      -DCMAKE_CXX_COMPILER=clang++ -DZR_FUZZ=ON -DZR_BENCHMARKS=OFF >/dev/null
+      -DCMAKE_CXX_COMPILER=clang++ -DZR_FUZZ=ON -DZR_BENCHMARKS=OFF \
+      -DZR_WERROR=ON >/dev/null
 names=""
 for t in $targets; do names="$names fuzz_${t}_fuzz"; done
 # shellcheck disable=SC2086

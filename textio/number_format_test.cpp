@@ -97,7 +97,8 @@ std::string ExactForm(double x, int decimals) {
   std::string result = all.substr(0, wholeDigits);
   while (result.size() > 1 && result[0] == '0') result.erase(0, 1);
   if (decimals > 0) {
-    result += "." + all.substr(wholeDigits, static_cast<std::size_t>(decimals));
+    result.append(".").append(all, wholeDigits,
+                              static_cast<std::size_t>(decimals));
   }
   return (x < 0 ? "-" : "") + result;
 }
@@ -314,10 +315,11 @@ TEST(ParseReal, AcceptsTheGrammar) {
       {"long fraction scaled up", "0." + std::string(300, '0') + "25E+10",
        2.5E-291},
       {"thousands of fraction digits",
-       "1" + std::string(300, '0') + "." + std::string(5000, '7') + "E-9",
+       std::string("1").append(300, '0').append(".").append(5000, '7').append(
+           "E-9"),
        1E291},
       {"long mantissa and one-digit exponent",
-       "1" + std::string(300, '0') + "E-5", 1E295},
+       std::string("1").append(300, '0').append("E-5"), 1E295},
   };
   for (const Case& c : cases) {
     double value = -99;
@@ -359,11 +361,12 @@ TEST(ParseReal, RejectsOutsideGrammarOrRange) {
       {"magnitude just too small", "1E-308"},
       {"digits push magnitude over", "123E306"},
       {"zero mantissa counts one digit", "0E400"},
-      {"endless exponent", "1E" + std::string(400, '9')},
-      {"huge mantissa", "1" + std::string(400, '0')},
+      {"endless exponent", std::string("1E").append(400, '9')},
+      {"huge mantissa", std::string("1").append(400, '0')},
       {"huge mantissa, one-digit exponent", std::string(305, '9') + "E5"},
       {"thousands of digits", std::string(6000, '9')},
-      {"negative huge mantissa", "-" + std::string(320, '8') + ".5"},
+      {"negative huge mantissa",
+       std::string("-").append(320, '8').append(".5")},
   };
   for (const Case& c : cases) {
     double value = 0;
