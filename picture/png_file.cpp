@@ -185,9 +185,12 @@ bool WritePngFile(std::string_view path, const IndexedPicture& picture,
     error = target + ": " + error;
     return false;
   }
+  // Only a regular file is replaced: renaming over a device such as
+  // /dev/null or a pipe would put a picture in its place.
   struct stat info;
-  if (stat(target.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) {
-    error = target + ": is a folder";
+  if (stat(target.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
+    error = target + (S_ISDIR(info.st_mode) ? ": is a folder"
+                                            : ": is not a regular file");
     return false;
   }
   // The temporary lives beside the target so that the rename stays on one

@@ -43,8 +43,9 @@ constexpr std::uint8_t WidenComponent(unsigned char sixBit) {
 // temporary file beside path and renamed over it only when it is complete
 // and on the disk, so path is either the whole new picture or as it was.
 // FALSE with a one-line message in error ("path: reason") when the picture
-// is unusable (no pixels, too few indices, a bad text item) or the file
-// cannot be written; no temporary file is left behind, also when the
+// is unusable (no pixels, too few indices, a bad text item), path names
+// something other than a regular file (a folder, a device, a pipe), or the
+// file cannot be written; no temporary file is left behind, also when the
 // process is stopped by a signal the program handles (see below).
 bool WritePngFile(std::string_view path, const IndexedPicture& picture,
                   std::string& error);

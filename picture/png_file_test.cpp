@@ -1,6 +1,7 @@
 #include "picture/png_file.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <string>
@@ -114,19 +115,23 @@ TEST(PngFileTest, AFailedWriteLeavesTheFolderAsItWas) {
       {"NUL in a text", &nulText, "old.png"},
       {"folder that does not exist", &good, "missing/new.png"},
       {"target is a folder", &good, "sub"},
+      {"target is a pipe", &good, "pipe"},
   };
   for (const Case& c : cases) {
     const fs::path dir = Scratch("failure");
     WriteFile(dir / "old.png", "previous bytes");
     fs::create_directory(dir / "sub");
+    ASSERT_EQ(mkfifo((dir / "pipe").c_str(), 0600), 0);
     const std::string path = (dir / c.target).string();
     std::string error;
     EXPECT_FALSE(WritePngFile(path, *c.picture, error)) << c.name;
     EXPECT_EQ(error.rfind(path + ": ", 0), 0u)
         << c.name << ": message names the file: " << error;
     EXPECT_EQ(error.find('\n'), std::string::npos) << c.name;
-    EXPECT_EQ(FolderEntries(dir), (std::vector<std::string>{"old.png", "sub"}))
+    EXPECT_EQ(FolderEntries(dir),
+              (std::vector<std::string>{"old.png", "pipe", "sub"}))
         << c.name;
+    EXPECT_TRUE(fs::is_fifo(dir / "pipe")) << c.name;
     EXPECT_TRUE(fs::is_empty(dir / "sub")) << c.name;
     EXPECT_EQ(ReadFile(dir / "old.png"), "previous bytes") << c.name;
   }
