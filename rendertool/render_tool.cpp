@@ -4,6 +4,8 @@
 #include <filesystem>
 #include <system_error>
 
+#include "render/corners.h"
+
 namespace zr::rendertool {
 namespace {
 
@@ -37,6 +39,14 @@ bool BuildEntryView(const ParFileEntry& entry, const ToolRequest& request,
   if (request.width > 0) {
     view.width = request.width;
     view.height = request.height;
+    // A larger picture has finer pixel steps: the depth the builder checked
+    // at the entry's own size is checked again at the size asked for.
+    long double magnification = 0;
+    if (render::BeyondDoublePrecision(render::CornersOf(view), view.width,
+                                      view.height, magnification)) {
+      error = render::TooDeepMessage(view.name, magnification);
+      return false;
+    }
   }
   return true;
 }
