@@ -14,7 +14,7 @@
 
 extern char** environ;
 
-namespace zr {
+namespace zr::rendertool {
 namespace {
 
 bool IsExecutableFile(const std::string& path) {
@@ -160,4 +160,4 @@ ChildResult RunChild(const std::vector<std::string>& argv,
   return result;
 }
 
-}  // namespace zr
+}  // namespace zr::rendertool

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace zr {
+namespace zr::rendertool {
 
 // The full path of the program as the PATH environment variable finds it
 // (a name holding a '/' is taken as it is); empty when there is none that
@@ -39,6 +39,6 @@ struct ChildResult {
 ChildResult RunChild(const std::vector<std::string>& argv,
                      const ChildOptions& options = {});
 
-}  // namespace zr
+}  // namespace zr::rendertool
 
 #endif  // ZOOMREEL_RENDERTOOL_CHILD_PROCESS_H

@@ -9,7 +9,7 @@
 
 #include "testing/test_support.h"
 
-namespace zr {
+namespace zr::rendertool {
 namespace {
 
 namespace fs = std::filesystem;
@@ -84,4 +84,4 @@ TEST(ChildProcessTest, AStopEndsTheChildQuickly) {
 }
 
 }  // namespace
-}  // namespace zr
+}  // namespace zr::rendertool

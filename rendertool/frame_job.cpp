@@ -7,7 +7,7 @@
 #include <mutex>
 #include <thread>
 
-namespace zr {
+namespace zr::rendertool {
 namespace {
 
 bool PictureExists(const std::string& path) {
@@ -134,4 +134,4 @@ FrameJobResult RunFrameJob(const std::vector<JobFrame>& frames,
   return result;
 }
 
-}  // namespace zr
+}  // namespace zr::rendertool

@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-namespace zr {
+namespace zr::rendertool {
 
 struct JobFrame {
   std::size_t position = 0;  // in the animation file, from 0
@@ -82,6 +82,6 @@ FrameJobResult RunFrameJob(const std::vector<JobFrame>& frames,
                            const std::atomic<bool>& stop,
                            const ProgressSink& progress);
 
-}  // namespace zr
+}  // namespace zr::rendertool
 
 #endif  // ZOOMREEL_RENDERTOOL_FRAME_JOB_H

@@ -9,7 +9,7 @@
 
 #include "testing/test_support.h"
 
-namespace zr {
+namespace zr::rendertool {
 namespace {
 
 namespace fs = std::filesystem;
@@ -193,4 +193,4 @@ TEST_F(FrameJobTest, AFrameThatOutlivesTheStopGraceIsReported) {
 }
 
 }  // namespace
-}  // namespace zr
+}  // namespace zr::rendertool

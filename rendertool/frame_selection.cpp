@@ -3,7 +3,7 @@
 #include <charconv>
 #include <limits>
 
-namespace zr {
+namespace zr::rendertool {
 namespace {
 
 // A whole number of plain digits, nothing before or after.
@@ -96,4 +96,4 @@ std::string FrameRangeText(const FrameSelection& chunk) {
   return std::to_string(chunk.first) + "-" + std::to_string(last);
 }
 
-}  // namespace zr
+}  // namespace zr::rendertool

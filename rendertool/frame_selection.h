@@ -16,7 +16,7 @@
 #include <string_view>
 #include <vector>
 
-namespace zr {
+namespace zr::rendertool {
 
 struct FrameSelection {
   std::size_t first = 0;
@@ -50,6 +50,6 @@ std::vector<FrameSelection> SplitIntoChunks(
 // The --frames value of a chunk: "A-B".
 std::string FrameRangeText(const FrameSelection& chunk);
 
-}  // namespace zr
+}  // namespace zr::rendertool
 
 #endif  // ZOOMREEL_RENDERTOOL_FRAME_SELECTION_H

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-namespace zr {
+namespace zr::rendertool {
 namespace {
 
 TEST(FrameSelectionTest, RangeValuesAreReadOrRefused) {
@@ -127,4 +127,4 @@ TEST(FrameSelectionTest, ChunksReselectToTheWholeSelection) {
 }
 
 }  // namespace
-}  // namespace zr
+}  // namespace zr::rendertool

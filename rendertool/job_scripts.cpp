@@ -1,6 +1,6 @@
 #include "rendertool/job_scripts.h"
 
-namespace zr {
+namespace zr::rendertool {
 namespace {
 
 bool HasLineBreak(const FarmCommand& command, std::string& error) {
@@ -105,4 +105,4 @@ bool SlurmBatchScript(const FarmCommand& command,
   return true;
 }
 
-}  // namespace zr
+}  // namespace zr::rendertool

@@ -11,7 +11,7 @@
 #include "rendertool/frame_selection.h"
 #include "rendertool/shell_words.h"
 
-namespace zr {
+namespace zr::rendertool {
 
 // What every chunk's command line shares. Paths are written as given, so
 // callers pass absolute ones when the lines are to run from anywhere.
@@ -49,6 +49,6 @@ bool SlurmBatchScript(const FarmCommand& command,
 // The name of the script inside the picture folder.
 inline constexpr const char* kSlurmScriptName = "render.sbatch";
 
-}  // namespace zr
+}  // namespace zr::rendertool
 
 #endif  // ZOOMREEL_RENDERTOOL_JOB_SCRIPTS_H

@@ -10,7 +10,7 @@
 #include "rendertool/child_process.h"
 #include "testing/test_support.h"
 
-namespace zr {
+namespace zr::rendertool {
 namespace {
 
 namespace fs = std::filesystem;
@@ -221,4 +221,4 @@ TEST_F(JobScriptsTest, SlurmTaskZeroQueuesTheFinishStepAfterTheArray) {
 }
 
 }  // namespace
-}  // namespace zr
+}  // namespace zr::rendertool

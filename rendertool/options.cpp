@@ -61,6 +61,83 @@ bool SetThreads(std::string_view value, ToolRequest& request,
   return true;
 }
 
+bool SetFrames(std::string_view value, ToolRequest& request,
+               std::string& error) {
+  request.framesGiven = true;
+  return ParseFrameRange(value, request.frames, error);
+}
+
+bool SetEvery(std::string_view value, ToolRequest& request,
+              std::string& error) {
+  request.framesGiven = true;
+  return ParseFrameStep(value, request.frames, error);
+}
+
+bool SetForce(std::string_view, ToolRequest& request, std::string&) {
+  request.force = true;
+  return true;
+}
+
+bool SetQuiet(std::string_view, ToolRequest& request, std::string&) {
+  request.quiet = true;
+  return true;
+}
+
+bool SetVideo(std::string_view value, ToolRequest& request,
+              std::string& error) {
+  if (value.empty()) {
+    error = "--video needs the name of the video file, for example flight.mp4";
+    return false;
+  }
+  request.video = std::string(value);
+  return true;
+}
+
+constexpr int kMaxFps = 240;
+
+bool SetFps(std::string_view value, ToolRequest& request, std::string& error) {
+  int fps = 0;
+  if (!ParseWhole(value, fps) || fps < 1 || fps > kMaxFps) {
+    error = "--fps " + std::string(value) + ": give a number of frames per second from 1 to " +
+            std::to_string(kMaxFps);
+    return false;
+  }
+  request.fps = fps;
+  request.fpsGiven = true;
+  return true;
+}
+
+bool SetSheet(std::string_view value, ToolRequest& request,
+              std::string& error) {
+  if (value.empty()) {
+    error = "--sheet needs the name of the picture file, for example sheet.png";
+    return false;
+  }
+  request.sheet = std::string(value);
+  return true;
+}
+
+constexpr int kMaxChunks = 100000;
+
+bool ParseChunks(std::string_view option, std::string_view value, int& chunks,
+                 std::string& error) {
+  if (!ParseWhole(value, chunks) || chunks < 1 || chunks > kMaxChunks) {
+    error = std::string(option) + " " + std::string(value) +
+            ": give a number of parts from 1 to " + std::to_string(kMaxChunks);
+    return false;
+  }
+  return true;
+}
+
+bool SetJobs(std::string_view value, ToolRequest& request, std::string& error) {
+  return ParseChunks("--jobs", value, request.jobs, error);
+}
+
+bool SetSlurm(std::string_view value, ToolRequest& request,
+              std::string& error) {
+  return ParseChunks("--slurm", value, request.slurm, error);
+}
+
 bool SetHelp(std::string_view, ToolRequest& request, std::string&) {
   request.help = true;
   return true;
@@ -81,6 +158,35 @@ constexpr OptionRow kOptions[] = {
      SetFast},
     {"--threads", "N", "use N threads (default: one per processor core)",
      SetThreads},
+    // The whole file.
+    {"--frames", "A-B",
+     "whole file: only the entries A to B, counted from 0 in file order",
+     SetFrames},
+    {"--every", "K",
+     "whole file: every K-th entry, counted from the first one taken",
+     SetEvery},
+    {"--force", "",
+     "whole file: render every picture again (default: pictures that exist "
+     "are complete and are kept, so a stopped run goes on where it ended)",
+     SetForce},
+    {"--quiet", "", "whole file: no progress line", SetQuiet},
+    {"--video", "FILE.mp4",
+     "whole file: then put the pictures together into an H.264 video with "
+     "the ffmpeg program (its output goes to FILE.mp4.log)",
+     SetVideo},
+    {"--fps", "N", "frames per second of the video (default 25)", SetFps},
+    {"--sheet", "FILE.png",
+     "whole file: then write a contact sheet, a grid of at most 48 small "
+     "frames labelled with their names and numbers",
+     SetSheet},
+    {"--jobs", "N",
+     "whole file: render nothing, print N command lines, one per part of "
+     "the frames, for GNU parallel (parallel -j N < list)",
+     SetJobs},
+    {"--slurm", "N",
+     "whole file: render nothing, write DIR/render.sbatch, a Slurm array "
+     "job of N tasks (sbatch DIR/render.sbatch)",
+     SetSlurm},
     {"--help", "", "show this text and exit", SetHelp},
 };
 
@@ -124,6 +230,22 @@ bool IsFile(const std::string& path) {
 }  // namespace
 
 std::span<const OptionRow> ToolOptions() { return kOptions; }
+
+bool ToolRequest::WholeFile() const {
+  if (entryGiven) return false;
+  if (framesGiven || force || quiet || !video.empty() || fpsGiven ||
+      !sheet.empty() || jobs > 0 || slurm > 0) {
+    return true;
+  }
+  // -o DIR without /ENTRY: a name that is not a .png file is a folder.
+  if (output.empty()) return false;
+  std::error_code ignored;
+  if (std::filesystem::is_directory(output, ignored)) return true;
+  const std::string tail =
+      output.size() >= 4 ? output.substr(output.size() - 4) : std::string();
+  return !(tail.size() == 4 && tail[0] == '.' && (tail[1] | 0x20) == 'p' &&
+           (tail[2] | 0x20) == 'n' && (tail[3] | 0x20) == 'g');
+}
 
 void SplitParArgument(std::string_view text, ToolRequest& request) {
   request.parFile = std::string(text);
@@ -204,11 +326,19 @@ bool ParseToolArguments(const std::vector<std::string>& args,
 std::string ToolHelpText() {
   std::string text =
       "usage: zoomreel-render FILE.PAR[/ENTRY] [options]\n"
+      "       zoomreel-render ANIMATIO.PAR -o DIR [options]\n"
       "\n"
       "Renders one entry of a FRACTINT parameter file (a key frame or a frame\n"
       "of an animation file) to an 8-bit indexed PNG picture with FRACTINT's\n"
       "palette. Without /ENTRY the first entry of the file is rendered. The\n"
       "picture carries the entry's name and PAR text in text chunks.\n"
+      "\n"
+      "With -o DIR (a folder, not a .png file) and no /ENTRY, every entry of\n"
+      "the file is rendered to DIR/NAME.png in file order on all cores.\n"
+      "Pictures that exist are kept, so running the same command again after\n"
+      "Ctrl-C renders the rest; --video and --sheet then make a video and a\n"
+      "contact sheet of them, and --jobs and --slurm spread the work over\n"
+      "many processes or machines.\n"
       "\n"
       "Types mandel and julia; the keys that change pixels are understood\n"
       "(inside=, outside=, logmap=, symmetry=, colors=, ...); keys that have no\n"

@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "rendertool/frame_selection.h"
+
 namespace zr::rendertool {
 
 // What the command line asked for.
@@ -23,6 +25,19 @@ struct ToolRequest {
   bool fast = false;
   int threads = 0;  // 0: one per hardware thread
   bool help = false;
+  // The whole file: every entry (or the selection) to NAME.png in -o DIR.
+  FrameSelection frames;
+  bool framesGiven = false;  // --frames or --every
+  bool force = false;        // render pictures that exist too
+  bool quiet = false;
+  std::string video;  // --video FILE.mp4
+  int fps = 25;
+  bool fpsGiven = false;
+  std::string sheet;  // --sheet FILE.png
+  int jobs = 0;       // --jobs N: print N command lines instead of rendering
+  int slurm = 0;      // --slurm N: write DIR/render.sbatch instead
+  // TRUE when the request is for the whole file rather than one entry.
+  bool WholeFile() const;
 };
 
 // One option. argument is the name of its value in the help text, empty for

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <cstdio>
 
-namespace zr {
+namespace zr::rendertool {
 namespace {
 
 constexpr double kTerminalInterval = 0.2;  // seconds between redraws
@@ -117,4 +117,4 @@ std::string SummaryLine(const std::string& folder, const JobProgress& progress,
   return line;
 }
 
-}  // namespace zr
+}  // namespace zr::rendertool

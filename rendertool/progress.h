@@ -12,7 +12,7 @@
 
 #include "rendertool/frame_job.h"
 
-namespace zr {
+namespace zr::rendertool {
 
 // "0:07", "12:34", "1:02:03"; whole seconds, rounded down.
 std::string FormatDuration(double seconds);
@@ -59,6 +59,6 @@ std::string SummaryLine(const std::string& folder, const JobProgress& progress,
 // "812 bytes", "4.2 kB", "3.1 MB", "1.8 GB" (powers of 1000).
 std::string FormatBytes(std::uint64_t bytes);
 
-}  // namespace zr
+}  // namespace zr::rendertool
 
 #endif  // ZOOMREEL_RENDERTOOL_PROGRESS_H

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <string>
 
-namespace zr {
+namespace zr::rendertool {
 namespace {
 
 TEST(ProgressTest, DurationsAndSizesReadNaturally) {
@@ -89,4 +89,4 @@ TEST(ProgressTest, StylesShowProgressTheirWay) {
 }
 
 }  // namespace
-}  // namespace zr
+}  // namespace zr::rendertool

@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "render/corners.h"
+#include "rendertool/whole_file.h"
 
 namespace zr::rendertool {
 namespace {
@@ -122,6 +123,7 @@ int RunRenderTool(const std::vector<std::string>& args, std::ostream& out,
     Report(err, error);
     return kExitBadInput;
   }
+  if (request.WholeFile()) return RunWholeFile(request, entries, out, err);
   int index = 0;
   if (request.entryGiven) {
     index = FindEntry(entries, request.entryName);

@@ -1,6 +1,6 @@
 #include "rendertool/shell_words.h"
 
-namespace zr {
+namespace zr::rendertool {
 
 std::string QuoteShellWord(std::string_view word) {
   std::string out = "'";
@@ -24,4 +24,4 @@ std::string JoinShellWords(const std::vector<CommandWord>& words) {
   return line;
 }
 
-}  // namespace zr
+}  // namespace zr::rendertool

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-namespace zr {
+namespace zr::rendertool {
 
 // One argument as a single-quoted shell word that the shell reads back as
 // exactly these bytes: blanks, quotes, $, backslashes and line breaks
@@ -25,6 +25,6 @@ struct CommandWord {
 // The words joined by blanks, every non-bare word quoted.
 std::string JoinShellWords(const std::vector<CommandWord>& words);
 
-}  // namespace zr
+}  // namespace zr::rendertool
 
 #endif  // ZOOMREEL_RENDERTOOL_SHELL_WORDS_H

@@ -3,7 +3,7 @@
 #include <signal.h>
 #include <unistd.h>
 
-namespace zr {
+namespace zr::rendertool {
 namespace {
 
 std::atomic<bool> stopFlag{false};
@@ -38,4 +38,4 @@ const std::atomic<bool>& StopRequested() { return stopFlag; }
 
 int StopSignal() { return stopSignal.load(); }
 
-}  // namespace zr
+}  // namespace zr::rendertool

@@ -6,7 +6,7 @@
 
 #include <atomic>
 
-namespace zr {
+namespace zr::rendertool {
 
 // Installs the handlers. A second signal while a stop is pending ends the
 // program at once with 128 + signal, after calling urgentCleanup (which
@@ -20,6 +20,6 @@ const std::atomic<bool>& StopRequested();
 // 128 + signal that shells expect.
 int StopSignal();
 
-}  // namespace zr
+}  // namespace zr::rendertool
 
 #endif  // ZOOMREEL_RENDERTOOL_STOP_SIGNAL_H
