@@ -18,23 +18,23 @@
 // which only products suffer). Unrounded, one step maps the two iterates to
 // Z^2 + c and z^2 + c, which differ by |Z - z||Z + z| <= r(2|z| + r). The
 // roundings of the three operations per part add at most
-// u((2m + |x'|) + (m + |y'|)) in double, m = fl(x*x + y*y), and a smaller
-// amount in long double, so with n' = |x'| + |y'|
-//   r' <= (1+2^-40) (r(2|z| + r) + 2^-52 (3m + n')) + 2^-1060,
-// where the factor and the constant also cover |z| taken as sqrt(m) and the
-// rounding of this evaluation itself. The long double sum Q whose double
-// rounding the escape test compares then lies within
-// d = r'(2|z'| + r')(1+2^-40) + 2^-48 m' of the double orbit's m'. So the
-// long double iterate certainly stays (fl(Q) < bailout) if
-// m' + d < bailout(1-2^-50) and certainly escapes (Q >= bailout) if
-// m' - d >= bailout(1+2^-50); the margins absorb the rounding of the tests.
-// A pixel whose tested iterates are all decided gets the long double loop's
-// count; any other pixel (a test within the disc, a disc grown too large, an
-// overflow, a NaN) is computed by IterateExtended and counted in
-// extendedPixels. When the caller wants the escaped value, escaping pixels
-// are recomputed by IterateExtended as well: their count is decided, but
-// trunc() of a long double iterate is not worth bounding for the few
-// pictures that colour by it.
+// (2^-53 + 2^-64)(3m + |x'| + |y'|), m = fl(x*x + y*y), and
+// |x'| + |y'| <= 1.42(m + |c|). So
+//   r' = (1+2^-39) r(2|z| + r) + 2^-53 (4.6 m + 1.6 |c|) + 2^-1060
+// bounds the next distance even when evaluated in doubles with |z| taken as
+// sqrt(m); the spare factors cover that evaluation's own rounding. The long
+// double sum Q whose double rounding the escape test compares lies within
+// r'(2|z'| + r') of |z'|^2, and |z'|^2 within 2^-48 m' of the double m'. So
+// the long double iterate certainly stays (fl(Q) < bailout) if
+// m'(1+2^-48) + r'(2|z'| + r') < bailout(1-2^-50), and certainly escapes
+// (Q >= bailout) if m'(1-2^-48) - r'(2|z'| + r') >= bailout(1+2^-50); the
+// margins absorb the rounding of the tests. A pixel whose tested iterates
+// are all decided gets the long double loop's count; any other pixel (a test
+// within the disc, a disc grown too large, an overflow, a NaN) is computed
+// by IterateExtended and counted in extendedPixels. When the caller wants the
+// escaped value, escaping pixels are recomputed by IterateExtended as well:
+// their count is decided, but trunc() of a long double iterate is not worth
+// bounding for the few pictures that colour by it.
 #undef HWY_TARGET_INCLUDE
 #define HWY_TARGET_INCLUDE "render/orbit_row.cpp"
 #include <hwy/foreach_target.h>  // IWYU pragma: keep
@@ -54,14 +54,28 @@
 #define ZOOMREEL_RENDER_ORBIT_ROW_SHARED
 namespace zr::render::row_detail {
 
-constexpr double kRoundingUnits = 0x1p-52;      // double plus long double unit
-constexpr double kEvaluationSlack = 1.0 + 0x1p-40;
+// The constants of the disc, each with room to spare (see the top).
+// One rounding of both loops together: 2^-53 + 2^-64 < 2^-53 (1 + 2^-10).
+constexpr double kRoundingUnit = 0x1p-53 * (1.0 + 0x1p-10);
+// The roundings of one step are at most kRoundingUnit (3m + |x'| + |y'|),
+// and |x'| + |y'| <= sqrt(2) |z'| <= 1.42 (m + |c|).
+constexpr double kRoundingPerMagnitude = 4.6 * 0x1p-53;
+constexpr double kRoundingPerC = 1.6 * 0x1p-53;
+// Widens the carried-over growth r(2|z| + r) beyond the rounding of its own
+// evaluation (|z| as sqrt(m) included), so that the radius and the growth
+// formed from it are bounds with a factor 1 + 2^-41 to spare.
+constexpr double kGrowthSlack = 1.0 + 0x1p-39;
+// Covers underflow: every absolute rounding error below 2^-1070.
 constexpr double kUnderflowSlack = 0x1p-1060;
-constexpr double kMagnitudeSlack = 0x1p-48;
-constexpr double kBailoutMargin = 0x1p-50;
 // Added to m before its square root, so that sqrt bounds |z| even where the
 // squares underflow.
 constexpr double kTinyMagnitude = 0x1p-1000;
+// m' against the long double sum: both roundings of the double sum, both of
+// the long double one, and the rounding of the test itself.
+constexpr double kMagnitudeUp = 1.0 + 0x1p-48;
+constexpr double kMagnitudeDown = 1.0 - 0x1p-48;
+// The bailout seen through the rounding of Q to double.
+constexpr double kBailoutMargin = 0x1p-50;
 // Below this bailout, underflow in the magnitude would matter; such views
 // (none FRACTINT can make) go to the long double loop entirely.
 constexpr double kSmallestBoundedBailout = 0x1p-900;
@@ -134,21 +148,35 @@ inline OrbitStart StartDouble(const OrbitSetup& setup, double re, double im) {
   return {setup.param1 + re, setup.param2 + im, re, im};
 }
 
-// The disc around z1: a mandel z1 is one rounded sum in each loop; a julia
+// The disc around z1. A mandel z1 is one rounded sum in each loop. A julia
 // z1 is one step from the exact z0, so the step rule with r = 0 bounds it.
 inline double StartRadius(const OrbitSetup& setup, const OrbitStart& start, double re,
                           double im) {
   const double norm = std::fabs(start.x) + std::fabs(start.y);
-  if (!setup.julia) return (norm * kRoundingUnits) * kEvaluationSlack + kUnderflowSlack;
+  if (!setup.julia) return norm * (2.0 * kRoundingUnit) + kUnderflowSlack;
   const double magnitude = re * re + im * im;
-  return kEvaluationSlack * (kRoundingUnits * (3.0 * magnitude + norm)) + kUnderflowSlack;
+  const double roundings = (3.0 * magnitude + norm) * (2.0 * kRoundingUnit);
+  return roundings + kUnderflowSlack;
 }
 
-// r(2|z| + r): how far apart the squares of the two iterates can be, and
-// how far apart their magnitudes.
+// r(2|z| + r) with |z| as sqrt(m): how far apart the squares of the two
+// iterates can be, and their magnitudes.
 inline double Growth(double radius, double magnitude) {
   const double modulus = std::sqrt(magnitude + kTinyMagnitude);
   return radius * ((modulus + modulus) + radius);
+}
+
+// The share of c in the rounding bound of every step of the row's pixels,
+// with the underflow allowance.
+inline double RoundingFromC(const RowJob& job) {
+  double largest = std::fabs(job.setup->param1) + std::fabs(job.setup->param2);
+  if (!job.setup->julia) {
+    largest = 0.0;
+    for (std::size_t i = 0; i < job.n; ++i) {
+      largest = std::fmax(largest, std::fabs(job.re[i]) + std::fabs(job.im[i]));
+    }
+  }
+  return kRoundingPerC * largest + kUnderflowSlack;
 }
 
 }  // namespace zr::render::row_detail
@@ -169,9 +197,10 @@ constexpr std::size_t kMaxLanes = hn::MaxLanes(D());
 
 // ---------------------------------------------------------------- kDouble
 
+// The lanes' orbits as vectors. The loops keep them in local copies, which
+// the compiler holds in registers; only a refill goes through memory.
 struct DoubleGroup {
   V x, y, xx, yy, cx, cy, step;
-  std::size_t pixel[kMaxLanes];
 };
 
 struct DoubleLanes {
@@ -187,8 +216,8 @@ struct DoubleLanes {
 // Writes out the finished lanes (bits) of the group and gives them new
 // pixels, or parks them when the row is used up. A parked lane stays at
 // z = c = 0 with a step count of -infinity: it never escapes and never ends.
-HWY_NOINLINE void RefillDouble(RowJob& job, DoubleGroup& group, const std::uint8_t* bits,
-                               std::size_t* busy) {
+HWY_NOINLINE void RefillDouble(RowJob& job, DoubleGroup& group, std::size_t* pixels,
+                               const std::uint8_t* bits, std::size_t* busy) {
   const D d;
   const OrbitSetup& setup = *job.setup;
   DoubleLanes lanes;
@@ -201,7 +230,7 @@ HWY_NOINLINE void RefillDouble(RowJob& job, DoubleGroup& group, const std::uint8
   hn::Store(group.step, d, lanes.step);
   for (std::size_t lane = 0; lane < hn::Lanes(d); ++lane) {
     if (((bits[lane / 8] >> (lane % 8)) & 1) == 0) continue;
-    if (group.pixel[lane] != kParked) {
+    if (pixels[lane] != kParked) {
       OrbitOutcome outcome;
       if (lanes.xx[lane] + lanes.yy[lane] >= setup.bailout) {
         outcome.count = static_cast<std::uint32_t>(lanes.step[lane]);
@@ -213,7 +242,7 @@ HWY_NOINLINE void RefillDouble(RowJob& job, DoubleGroup& group, const std::uint8
       } else {
         outcome = Inside(setup);
       }
-      Finish(job, group.pixel[lane], outcome);
+      Finish(job, pixels[lane], outcome);
       --*busy;
     }
     std::size_t pixel = 0;
@@ -226,13 +255,13 @@ HWY_NOINLINE void RefillDouble(RowJob& job, DoubleGroup& group, const std::uint8
       lanes.cx[lane] = start.cx;
       lanes.cy[lane] = start.cy;
       lanes.step[lane] = 0.0;
-      group.pixel[lane] = pixel;
+      pixels[lane] = pixel;
       ++*busy;
     } else {
       lanes.x[lane] = lanes.y[lane] = lanes.xx[lane] = lanes.yy[lane] = 0.0;
       lanes.cx[lane] = lanes.cy[lane] = 0.0;
       lanes.step[lane] = -HUGE_VAL;
-      group.pixel[lane] = kParked;
+      pixels[lane] = kParked;
     }
   }
   group.x = hn::Load(d, lanes.x);
@@ -259,16 +288,17 @@ HWY_INLINE M StepDouble(D d, DoubleGroup& g, V bailout, V lastStep) {
 void DoubleRow(RowJob& job) {
   const D d;
   std::uint8_t all[8] = {0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff};
-  std::uint8_t bits0[8] = {};
-  std::uint8_t bits1[8] = {};
-  DoubleGroup g0;
-  DoubleGroup g1;
-  for (std::size_t lane = 0; lane < kMaxLanes; ++lane) g0.pixel[lane] = g1.pixel[lane] = kParked;
-  g0.x = g0.y = g0.xx = g0.yy = g0.cx = g0.cy = g0.step = hn::Zero(d);
-  g1.x = g1.y = g1.xx = g1.yy = g1.cx = g1.cy = g1.step = hn::Zero(d);
+  std::uint8_t bits[8] = {};
+  std::size_t pixels0[kMaxLanes];
+  std::size_t pixels1[kMaxLanes];
+  for (std::size_t lane = 0; lane < kMaxLanes; ++lane) pixels0[lane] = pixels1[lane] = kParked;
+  DoubleGroup memory;
+  memory.x = memory.y = memory.xx = memory.yy = memory.cx = memory.cy = memory.step = hn::Zero(d);
   std::size_t busy = 0;
-  RefillDouble(job, g0, all, &busy);
-  RefillDouble(job, g1, all, &busy);
+  RefillDouble(job, memory, pixels0, all, &busy);
+  DoubleGroup g0 = memory;
+  RefillDouble(job, memory, pixels1, all, &busy);
+  DoubleGroup g1 = memory;
   const V bailout = hn::Set(d, job.setup->bailout);
   const V lastStep = hn::Set(d, static_cast<double>(job.setup->maxIterations) - 1.0);
   while (busy > 0) {
@@ -276,12 +306,16 @@ void DoubleRow(RowJob& job) {
     const M done1 = StepDouble(d, g1, bailout, lastStep);
     if (HWY_UNLIKELY(!hn::AllFalse(d, hn::Or(done0, done1)))) {
       if (!hn::AllFalse(d, done0)) {
-        hn::StoreMaskBits(d, done0, bits0);
-        RefillDouble(job, g0, bits0, &busy);
+        hn::StoreMaskBits(d, done0, bits);
+        memory = g0;
+        RefillDouble(job, memory, pixels0, bits, &busy);
+        g0 = memory;
       }
       if (!hn::AllFalse(d, done1)) {
-        hn::StoreMaskBits(d, done1, bits1);
-        RefillDouble(job, g1, bits1, &busy);
+        hn::StoreMaskBits(d, done1, bits);
+        memory = g1;
+        RefillDouble(job, memory, pixels1, bits, &busy);
+        g1 = memory;
       }
     }
   }
@@ -289,11 +323,10 @@ void DoubleRow(RowJob& job) {
 
 // -------------------------------------------------------------- kExtended
 
-// The double orbit with its disc: radius r, growth = r(2|z| + r) of the
-// current iterate, slack = d of its magnitude test.
+// The double orbit with its disc: growth = r(2|z| + r) of the current
+// iterate's radius r.
 struct BallGroup {
-  V x, y, xx, yy, magnitude, radius, growth, slack, cx, cy, step;
-  std::size_t pixel[kMaxLanes];
+  V x, y, xx, yy, magnitude, growth, cx, cy, step;
 };
 
 struct BallLanes {
@@ -302,21 +335,20 @@ struct BallLanes {
   HWY_ALIGN double xx[kMaxLanes];
   HWY_ALIGN double yy[kMaxLanes];
   HWY_ALIGN double magnitude[kMaxLanes];
-  HWY_ALIGN double radius[kMaxLanes];
   HWY_ALIGN double growth[kMaxLanes];
-  HWY_ALIGN double slack[kMaxLanes];
   HWY_ALIGN double cx[kMaxLanes];
   HWY_ALIGN double cy[kMaxLanes];
   HWY_ALIGN double step[kMaxLanes];
 };
 
 struct BallLimits {
-  double stays;    // m + d below this: the long double iterate did not escape
-  double escapes;  // m - d at or above this: it did
+  double stays;    // m(1+2^-48) + growth below this: the long double iterate stayed
+  double escapes;  // m(1-2^-48) - growth at or above this: it escaped
 };
 
-HWY_NOINLINE void RefillBall(RowJob& job, BallGroup& group, const std::uint8_t* bits,
-                             const BallLimits& limits, std::size_t* busy) {
+HWY_NOINLINE void RefillBall(RowJob& job, BallGroup& group, std::size_t* pixels,
+                             const std::uint8_t* bits, const BallLimits& limits,
+                             std::size_t* busy) {
   const D d;
   const OrbitSetup& setup = *job.setup;
   BallLanes lanes;
@@ -325,21 +357,19 @@ HWY_NOINLINE void RefillBall(RowJob& job, BallGroup& group, const std::uint8_t* 
   hn::Store(group.xx, d, lanes.xx);
   hn::Store(group.yy, d, lanes.yy);
   hn::Store(group.magnitude, d, lanes.magnitude);
-  hn::Store(group.radius, d, lanes.radius);
   hn::Store(group.growth, d, lanes.growth);
-  hn::Store(group.slack, d, lanes.slack);
   hn::Store(group.cx, d, lanes.cx);
   hn::Store(group.cy, d, lanes.cy);
   hn::Store(group.step, d, lanes.step);
   for (std::size_t lane = 0; lane < hn::Lanes(d); ++lane) {
     if (((bits[lane / 8] >> (lane % 8)) & 1) == 0) continue;
-    const std::size_t done = group.pixel[lane];
+    const std::size_t done = pixels[lane];
     if (done != kParked) {
       const double m = lanes.magnitude[lane];
-      const double slack = lanes.slack[lane];
-      if (m + slack < limits.stays) {
+      const double growth = lanes.growth[lane];
+      if (m * kMagnitudeUp + growth < limits.stays) {
         Finish(job, done, Inside(setup));  // every tested iterate stayed
-      } else if (m - slack >= limits.escapes && !job.wantEscapedValue) {
+      } else if (m * kMagnitudeDown - growth >= limits.escapes && !job.wantEscapedValue) {
         OrbitOutcome outcome;
         outcome.count = static_cast<std::uint32_t>(lanes.step[lane]);
         outcome.escaped = true;
@@ -360,21 +390,18 @@ HWY_NOINLINE void RefillBall(RowJob& job, BallGroup& group, const std::uint8_t* 
       lanes.xx[lane] = start.x * start.x;
       lanes.yy[lane] = start.y * start.y;
       lanes.magnitude[lane] = lanes.xx[lane] + lanes.yy[lane];
-      lanes.radius[lane] = radius;
       lanes.growth[lane] = Growth(radius, lanes.magnitude[lane]);
-      lanes.slack[lane] = 0.0;
       lanes.cx[lane] = start.cx;
       lanes.cy[lane] = start.cy;
       lanes.step[lane] = 0.0;
-      group.pixel[lane] = pixel;
+      pixels[lane] = pixel;
       ++*busy;
     } else {
       lanes.x[lane] = lanes.y[lane] = lanes.xx[lane] = lanes.yy[lane] = 0.0;
-      lanes.magnitude[lane] = lanes.radius[lane] = 0.0;
-      lanes.growth[lane] = lanes.slack[lane] = 0.0;
+      lanes.magnitude[lane] = lanes.growth[lane] = 0.0;
       lanes.cx[lane] = lanes.cy[lane] = 0.0;
       lanes.step[lane] = -HUGE_VAL;
-      group.pixel[lane] = kParked;
+      pixels[lane] = kParked;
     }
   }
   group.x = hn::Load(d, lanes.x);
@@ -382,9 +409,7 @@ HWY_NOINLINE void RefillBall(RowJob& job, BallGroup& group, const std::uint8_t* 
   group.xx = hn::Load(d, lanes.xx);
   group.yy = hn::Load(d, lanes.yy);
   group.magnitude = hn::Load(d, lanes.magnitude);
-  group.radius = hn::Load(d, lanes.radius);
   group.growth = hn::Load(d, lanes.growth);
-  group.slack = hn::Load(d, lanes.slack);
   group.cx = hn::Load(d, lanes.cx);
   group.cy = hn::Load(d, lanes.cy);
   group.step = hn::Load(d, lanes.step);
@@ -392,31 +417,27 @@ HWY_NOINLINE void RefillBall(RowJob& job, BallGroup& group, const std::uint8_t* 
 
 // One step of the double orbit and its disc. The mask says which lanes need
 // attention: the test was not a certain "stays", or the last step is done.
-HWY_INLINE M StepBall(D d, BallGroup& g, V stays, V lastStep) {
+HWY_INLINE M StepBall(D d, BallGroup& g, V fromC, V stays, V lastStep) {
   const V xy = hn::Mul(g.x, g.y);
   const V x = hn::Add(hn::Sub(g.xx, g.yy), g.cx);
   const V y = hn::Add(hn::Add(xy, xy), g.cy);
   const V xx = hn::Mul(x, x);
   const V yy = hn::Mul(y, y);
   const V magnitude = hn::Add(xx, yy);
-  const V norm = hn::Add(hn::Abs(x), hn::Abs(y));
-  const V rounding = hn::Mul(hn::Set(d, kRoundingUnits),
-                             hn::Add(hn::Mul(g.magnitude, hn::Set(d, 3.0)), norm));
-  const V radius = hn::Add(hn::Mul(hn::Set(d, kEvaluationSlack), hn::Add(g.growth, rounding)),
-                           hn::Set(d, kUnderflowSlack));
+  const V radius = hn::Add(hn::Mul(g.growth, hn::Set(d, kGrowthSlack)),
+                           hn::Add(hn::Mul(g.magnitude, hn::Set(d, kRoundingPerMagnitude)),
+                                   fromC));
   const V modulus = hn::Sqrt(hn::Add(magnitude, hn::Set(d, kTinyMagnitude)));
   const V growth = hn::Mul(radius, hn::Add(hn::Add(modulus, modulus), radius));
-  g.slack = hn::Add(hn::Mul(growth, hn::Set(d, kEvaluationSlack)),
-                    hn::Mul(magnitude, hn::Set(d, kMagnitudeSlack)));
   g.x = x;
   g.y = y;
   g.xx = xx;
   g.yy = yy;
   g.magnitude = magnitude;
-  g.radius = radius;
   g.growth = growth;
   g.step = hn::Add(g.step, hn::Set(d, 1.0));
-  return hn::Or(hn::Not(hn::Lt(hn::Add(magnitude, g.slack), stays)), hn::Ge(g.step, lastStep));
+  const V high = hn::Add(hn::Mul(magnitude, hn::Set(d, kMagnitudeUp)), growth);
+  return hn::Or(hn::Not(hn::Lt(high, stays)), hn::Ge(g.step, lastStep));
 }
 
 void BallRow(RowJob& job) {
@@ -429,27 +450,36 @@ void BallRow(RowJob& job) {
   }
   const BallLimits limits{bailout * (1.0 - kBailoutMargin), bailout * (1.0 + kBailoutMargin)};
   std::uint8_t all[8] = {0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff};
-  std::uint8_t bits0[8] = {};
-  std::uint8_t bits1[8] = {};
-  BallGroup g0;
-  BallGroup g1;
-  for (std::size_t lane = 0; lane < kMaxLanes; ++lane) g0.pixel[lane] = g1.pixel[lane] = kParked;
+  std::uint8_t bits[8] = {};
+  std::size_t pixels0[kMaxLanes];
+  std::size_t pixels1[kMaxLanes];
+  for (std::size_t lane = 0; lane < kMaxLanes; ++lane) pixels0[lane] = pixels1[lane] = kParked;
+  BallGroup memory;
+  memory.x = memory.y = memory.xx = memory.yy = memory.magnitude = hn::Zero(d);
+  memory.growth = memory.cx = memory.cy = memory.step = hn::Zero(d);
   std::size_t busy = 0;
-  RefillBall(job, g0, all, limits, &busy);
-  RefillBall(job, g1, all, limits, &busy);
+  RefillBall(job, memory, pixels0, all, limits, &busy);
+  BallGroup g0 = memory;
+  RefillBall(job, memory, pixels1, all, limits, &busy);
+  BallGroup g1 = memory;
+  const V fromC = hn::Set(d, RoundingFromC(job));
   const V stays = hn::Set(d, limits.stays);
   const V lastStep = hn::Set(d, static_cast<double>(job.setup->maxIterations) - 1.0);
   while (busy > 0) {
-    const M attend0 = StepBall(d, g0, stays, lastStep);
-    const M attend1 = StepBall(d, g1, stays, lastStep);
+    const M attend0 = StepBall(d, g0, fromC, stays, lastStep);
+    const M attend1 = StepBall(d, g1, fromC, stays, lastStep);
     if (HWY_UNLIKELY(!hn::AllFalse(d, hn::Or(attend0, attend1)))) {
       if (!hn::AllFalse(d, attend0)) {
-        hn::StoreMaskBits(d, attend0, bits0);
-        RefillBall(job, g0, bits0, limits, &busy);
+        hn::StoreMaskBits(d, attend0, bits);
+        memory = g0;
+        RefillBall(job, memory, pixels0, bits, limits, &busy);
+        g0 = memory;
       }
       if (!hn::AllFalse(d, attend1)) {
-        hn::StoreMaskBits(d, attend1, bits1);
-        RefillBall(job, g1, bits1, limits, &busy);
+        hn::StoreMaskBits(d, attend1, bits);
+        memory = g1;
+        RefillBall(job, memory, pixels1, bits, limits, &busy);
+        g1 = memory;
       }
     }
   }
