@@ -20,9 +20,6 @@
 namespace zr::render {
 namespace {
 
-constexpr int kMinSide = 2;
-constexpr int kMaxSide = 16384;
-
 OrbitSetup SetupOf(const View& view) {
   OrbitSetup setup;
   setup.julia = view.type == FractalType::kJulia;
@@ -68,7 +65,8 @@ bool RenderPicture(const View& view, const RenderOptions& options, Picture& pict
   picture = Picture{};
   const int width = view.width;
   const int height = view.height;
-  if (width < kMinSide || height < kMinSide || width > kMaxSide || height > kMaxSide) {
+  if (width < kMinPictureSide || height < kMinPictureSide || width > kMaxPictureSide ||
+      height > kMaxPictureSide) {
     error = view.name + ": picture size " + std::to_string(width) + "x" +
             std::to_string(height) + " is outside 2x2 .. 16384x16384";
     return false;

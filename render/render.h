@@ -70,6 +70,10 @@ struct RenderStats {
   std::uint64_t iterations = 0;
 };
 
+// The sides a picture may have, in pixels.
+inline constexpr int kMinPictureSide = 2;
+inline constexpr int kMaxPictureSide = 16384;
+
 // Renders view at view.width x view.height. FALSE with a message when the
 // view cannot be drawn (a size below 2x2 or above 16384 on a side, a
 // setting no path supports); picture is then empty. stats may be null.

@@ -4,6 +4,8 @@
 #include <filesystem>
 #include <system_error>
 
+#include "render/render.h"
+
 namespace zr::rendertool {
 namespace {
 
@@ -27,6 +29,13 @@ bool SetSize(std::string_view value, ToolRequest& request, std::string& error) {
       !ParseWhole(value.substr(x + 1), height) || width == 0 || height == 0) {
     error = "--size " + std::string(value) +
             ": give the width and height in pixels, for example 640x480";
+    return false;
+  }
+  if (width < render::kMinPictureSide || height < render::kMinPictureSide ||
+      width > render::kMaxPictureSide || height > render::kMaxPictureSide) {
+    error = "--size " + std::string(value) + ": each side takes " +
+            std::to_string(render::kMinPictureSide) + " to " +
+            std::to_string(render::kMaxPictureSide) + " pixels";
     return false;
   }
   request.width = width;

@@ -44,6 +44,9 @@ TEST_F(OptionsTest, GoodCommandLinesFillTheRequest) {
   everything.output = "x.png";
   everything.fast = true;
   everything.threads = 4;
+  ToolRequest edges = request("opt/A.PAR", "", false);
+  edges.width = 2;
+  edges.height = 16384;
   ToolRequest help;
   help.help = true;
   ToolRequest dashFile = request("-odd.PAR", "", false);
@@ -60,6 +63,7 @@ TEST_F(OptionsTest, GoodCommandLinesFillTheRequest) {
       {{"opt/sub/B.PAR", "--fast", "-o", "x.png", "--threads", "4", "--size",
         "17x3"},
        everything},
+      {{"opt/A.PAR", "--size", "2x16384"}, edges},
       {{"--help"}, help},
       {{"--", "-odd.PAR"}, dashFile},
   };
@@ -96,6 +100,8 @@ TEST_F(OptionsTest, BadCommandLinesSayWhatIsWrong) {
       {{"opt/A.PAR", "--size", "640x-4"}, "--size 640x-4"},
       {{"opt/A.PAR", "--size", "640x480x2"}, "--size 640x480x2"},
       {{"opt/A.PAR", "--size", "99999999999x2"}, "--size 99999999999x2"},
+      {{"opt/A.PAR", "--size", "1x480"}, "--size 1x480: each side takes 2 to"},
+      {{"opt/A.PAR", "--size", "640x16385"}, "--size 640x16385: each side"},
       {{"opt/A.PAR", "--threads", "0"}, "--threads 0: give a number from 1"},
       {{"opt/A.PAR", "--threads", "4096"}, "--threads 4096"},
       {{"opt/A.PAR", "--threads", "two"}, "--threads two"},

@@ -82,6 +82,16 @@ class RenderToolTest : public ::testing::Test {
               "First {\n  reset=2004 type=mandel corners=-2/1/-1.2/1.2\n  }\n"
               "Second {\n  type=mandel maxiter=50\n  }\n");
     WriteFile("rt/BROKEN.PAR", "Bad { maxiter=x }\n");
+    WriteFile("rt/REFUSED.PAR",
+              "Lorenz { type=lorenz }\n"
+              "Decomp { type=mandel decomp=256 }\n"
+              "NoMap { type=mandel colors=@NONE.MAP }\n"
+              "LowIter { type=mandel maxiter=1 }\n"
+              "Inside { type=mandel inside=epscross }\n"
+              "Deep { type=mandel corners=-0.74364388703721762/"
+              "-0.74364388703708439/0.13182590420528001/0.13182590420537998 }\n"
+              "Fine { type=mandel corners=-0.743643887037151/"
+              "-0.743643887035818/0.131825904205330/0.131825904206330 }\n");
   }
 };
 
@@ -102,6 +112,18 @@ TEST_F(RenderToolTest, BadInputIsOneLineAndExitTwoAndLeavesNothing) {
       {{"rt/A.PAR/Third"},
        "rt/A.PAR: no entry named Third (it has First, Second)"},
       {{"rt/BROKEN.PAR"}, "rt/BROKEN.PAR: entry 1 (Bad) is not PAR text"},
+      {{"rt/REFUSED.PAR/Lorenz"},
+       "Lorenz: type=lorenz is not supported (mandel and julia are)"},
+      {{"rt/REFUSED.PAR/Decomp"}, "Decomp: decomp=256 is not supported"},
+      {{"rt/REFUSED.PAR/NoMap"}, "NoMap: colors=@NONE.MAP: map file not found"},
+      {{"rt/REFUSED.PAR/LowIter"}, "LowIter: maxiter=1 is below 2"},
+      {{"rt/REFUSED.PAR/Inside"}, "Inside: inside=epscross is not supported"},
+      {{"rt/REFUSED.PAR/Deep"}, "Deep: magnification 2e+13 is too deep"},
+      // Fine enough at its own size, too fine at the size asked for.
+      {{"rt/REFUSED.PAR/Fine", "--size", "16000x12000"},
+       "Fine: magnification 2e+12 is too deep"},
+      {{"rt/A.PAR", "--size", "1x1"}, "--size 1x1: each side takes 2 to 16384"},
+      {{"rt/A.PAR", "--size", "16385x2"}, "--size 16385x2: each side takes"},
   };
   for (const Case& c : cases) {
     std::string label;
@@ -118,6 +140,89 @@ TEST_F(RenderToolTest, BadInputIsOneLineAndExitTwoAndLeavesNothing) {
     EXPECT_EQ(FolderEntries("."),
               (std::vector<std::string>{"rt"})) << label << "in the current folder";
   }
+}
+
+// A picture that is written holds exactly what the renderer made of the
+// entry, with its name and PAR text.
+TEST_F(RenderToolTest, ThePictureIsTheRenderedEntryWithItsText) {
+  WriteFile("rt/K.PAR",
+            "Key {\n  reset=2004 type=julia params=-0.8/0.156 maxiter=64\n"
+            "  sound=off batch=yes\n  }\n");
+  fs::create_directories("rt/out");
+  struct Case {
+    std::vector<std::string> args;
+    const char* picture;
+    bool fast;
+    int width, height;
+  } cases[] = {
+      {{"rt/K.PAR", "--size", "40x30", "-o", "rt/k.png"}, "rt/k.png", false, 40, 30},
+      {{"rt/K.PAR/key", "--fast", "--size", "41x29", "--threads", "3", "-o",
+        "rt/out"},
+       "rt/out/Key.png", true, 41, 29},
+      {{"rt/K.PAR/Key", "-o", "rt/out/big.png"}, "rt/out/big.png", false, 320, 200},
+  };
+  std::vector<ParFileEntry> entries;
+  std::string error;
+  ASSERT_TRUE(ReadParFileEntries("rt/K.PAR", entries, error)) << error;
+  for (const Case& c : cases) {
+    fs::remove(c.picture);
+    const ToolRun run = RunInProcess(c.args);
+    ASSERT_EQ(run.code, kExitOk) << c.picture << ": " << run.err;
+    EXPECT_EQ(run.err, "zoomreel-render: Key: ignored keys: sound, batch\n")
+        << c.picture;
+    EXPECT_EQ(run.out, std::string(c.picture) + ": " + std::to_string(c.width) +
+                           "x" + std::to_string(c.height) +
+                           (c.fast ? ", fast\n" : ", exact\n"));
+
+    render::View view;
+    ASSERT_TRUE(render::BuildView(entries[0].entry, {}, view, nullptr, error));
+    view.width = c.width;
+    view.height = c.height;
+    render::RenderOptions options;
+    options.mode = c.fast ? render::RenderMode::kFast : render::RenderMode::kExact;
+    render::Picture expected;
+    ASSERT_TRUE(render::RenderPicture(view, options, expected, nullptr, error));
+
+    PngContents png;
+    ASSERT_TRUE(ReadPngFile(c.picture, png, error)) << c.picture << error;
+    EXPECT_EQ(png.width, std::uint32_t(c.width)) << c.picture;
+    EXPECT_EQ(png.height, std::uint32_t(c.height)) << c.picture;
+    EXPECT_TRUE(png.indices == expected.indices) << c.picture;
+    ASSERT_EQ(png.plte.size(), 768u);
+    for (int i = 0; i < 256; ++i) {
+      for (int k = 0; k < 3; ++k) {
+        ASSERT_EQ(png.plte[3 * i + k], WidenComponent(expected.palette[i][k]))
+            << c.picture << " palette entry " << i;
+      }
+    }
+    ASSERT_EQ(png.texts.size(), 3u) << c.picture;
+    EXPECT_EQ(png.texts[0].keyword, "Title");
+    EXPECT_EQ(png.texts[0].text, "Key");
+    EXPECT_EQ(png.texts[1].keyword, "FRACTINT PAR");
+    EXPECT_EQ(png.texts[1].text, entries[0].text);
+    EXPECT_EQ(png.texts[2].text, c.fast ? "zoomreel-render (fast mode)"
+                                        : "zoomreel-render (exact mode)");
+  }
+  EXPECT_EQ(FolderEntries("rt/out"),
+            (std::vector<std::string>{"Key.png", "big.png"}));
+}
+
+TEST_F(RenderToolTest, WithoutAnEntryTheFirstIsRenderedUnderItsName) {
+  const ToolRun run = RunInProcess({"rt/A.PAR", "--size", "8x6", "--fast"});
+  ASSERT_EQ(run.code, kExitOk) << run.err;
+  EXPECT_EQ(run.out, "First.png: 8x6, fast\n");
+  EXPECT_TRUE(fs::is_regular_file("First.png"));
+  fs::remove("First.png");
+}
+
+TEST_F(RenderToolTest, AFailedWriteIsReportedAndLeavesNothing) {
+  const ToolRun run =
+      RunInProcess({"rt/A.PAR", "--size", "8x6", "-o", "rt/none/x.png"});
+  EXPECT_EQ(run.code, kExitWriteFailed);
+  EXPECT_EQ(run.err,
+            "zoomreel-render: rt/none/x.png: No such file or directory\n");
+  EXPECT_EQ(FolderEntries("rt"),
+            (std::vector<std::string>{"A.PAR", "BROKEN.PAR", "REFUSED.PAR"}));
 }
 
 TEST_F(RenderToolTest, PicturePathsFollowTheEntryName) {
