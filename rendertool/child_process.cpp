@@ -133,7 +133,7 @@ ChildResult RunChild(const std::vector<std::string>& argv,
     }
     if (options.stop != nullptr) {
       if (options.stop->load() && !terminated) {
-        kill(pid, SIGTERM);
+        kill(pid, options.stopSignal);
         terminated = true;
         result.stopped = true;
         killAt = std::chrono::steady_clock::now() + std::chrono::seconds(1);

@@ -20,9 +20,10 @@ struct ChildOptions {
   std::string outputPath;  // standard output and error; empty: inherited
   // Extra NAME=VALUE entries added to (or replacing in) the environment.
   std::vector<std::string> environment;
-  // When set while the child runs, the child is sent SIGTERM (SIGKILL a
-  // second later) and the run counts as failed.
+  // When set while the child runs, the child is sent stopSignal (SIGKILL a
+  // second later) and the run counts as stopped.
   const std::atomic<bool>* stop = nullptr;
+  int stopSignal = 15;  // SIGTERM
 };
 
 struct ChildResult {

@@ -1,0 +1,331 @@
+// The whole-file mode of zoomreel-render, run as a user runs it: the program
+// as a child process on the demo flight, checked by what it leaves.
+#include "rendertool/whole_file.h"
+
+#include <gtest/gtest.h>
+#include <sys/mount.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <csignal>
+#include <filesystem>
+#include <map>
+#include <sstream>
+#include <thread>
+
+#include "picture/png_file.h"
+#include "rendertool/child_process.h"
+#include "testing/test_support.h"
+
+namespace zr::rendertool {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kDemoFrames = 194;
+
+const std::string kFlight = std::string(ZR_SOURCE_DIR) + "/e2e/expected/ANIMATIO.PAR";
+
+struct ProgramRun {
+  ChildResult result;
+  std::string out;
+  std::string err;
+};
+
+// Runs the program with the arguments; standard error is kept apart from
+// standard output by a shell around it.
+ProgramRun RunProgram(const std::vector<std::string>& args, ChildOptions options = {}) {
+  static int serial = 0;
+  const std::string out = fs::absolute("run" + std::to_string(++serial) + ".out");
+  const std::string err = out + ".err";
+  std::vector<std::string> argv = {"sh", "-c", "exec \"$@\" 2>\"$ZR_ERR\"", "sh",
+                                   ZR_RENDER_PROGRAM};
+  argv.insert(argv.end(), args.begin(), args.end());
+  options.outputPath = out;
+  options.environment.push_back("ZR_ERR=" + err);
+  ProgramRun run;
+  run.result = RunChild(argv, options);
+  run.out = ReadFile(out);
+  run.err = ReadFile(err);
+  fs::remove(out);
+  fs::remove(err);
+  return run;
+}
+
+// Every file of a folder with its bytes.
+std::map<std::string, std::string> Pictures(const fs::path& dir) {
+  std::map<std::string, std::string> files;
+  if (!fs::is_directory(dir)) return files;
+  for (const auto& e : fs::directory_iterator(dir)) {
+    if (e.path().extension() == ".png") {
+      files[e.path().filename().string()] = ReadFile(e.path());
+    }
+  }
+  return files;
+}
+
+// Files that are not finished pictures.
+std::vector<std::string> Strays(const fs::path& dir) {
+  std::vector<std::string> strays;
+  for (const std::string& name : FolderEntries(dir)) {
+    if (!name.ends_with(".png") || name.starts_with(".")) strays.push_back(name);
+  }
+  return strays;
+}
+
+// One uninterrupted run of the whole demo flight in fast mode at a small
+// size, the reference the other ways of rendering are compared with.
+class WholeFileTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    reference_ = new std::map<std::string, std::string>();
+    const ProgramRun run = RunProgram({kFlight, "-o", "reference", "--fast", "--size", "96x60"});
+    ASSERT_TRUE(run.result.Succeeded()) << run.err;
+    *reference_ = Pictures("reference");
+  }
+  static void TearDownTestSuite() { delete reference_; }
+
+  static std::map<std::string, std::string>* reference_;
+};
+std::map<std::string, std::string>* WholeFileTest::reference_ = nullptr;
+
+TEST_F(WholeFileTest, TheDemoFlightGivesOnePicturePerFrameNamedAfterIt) {
+  ASSERT_EQ(reference_->size(), static_cast<std::size_t>(kDemoFrames));
+  EXPECT_TRUE(reference_->count("APR00000.png"));
+  EXPECT_TRUE(reference_->count("APR00193.png"));
+  EXPECT_TRUE(Strays("reference").empty());
+  PngContents png;
+  std::string error;
+  ASSERT_TRUE(ReadPngFile("reference/APR00100.png", png, error)) << error;
+  EXPECT_EQ(png.width, 96u);
+  EXPECT_EQ(png.height, 60u);
+}
+
+TEST_F(WholeFileTest, FrameRangesAndStepsTakeTheirEntries) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    std::vector<std::string> expected;
+  };
+  const Case cases[] = {
+      {"range", {"--frames", "190-193"},
+       {"APR00190.png", "APR00191.png", "APR00192.png", "APR00193.png"}},
+      {"step from the range start", {"--frames", "10-30", "--every", "10"},
+       {"APR00010.png", "APR00020.png", "APR00030.png"}},
+      {"step over the whole file", {"--every", "97"}, {"APR00000.png", "APR00097.png"}},
+  };
+  for (const Case& c : cases) {
+    fs::remove_all("part");
+    std::vector<std::string> args = {kFlight, "-o", "part", "--fast", "--size", "96x60"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const ProgramRun run = RunProgram(args);
+    ASSERT_TRUE(run.result.Succeeded()) << c.name << ": " << run.err;
+    std::vector<std::string> names;
+    for (const auto& [name, bytes] : Pictures("part")) {
+      names.push_back(name);
+      EXPECT_EQ(bytes, reference_->at(name)) << c.name << ": " << name;
+    }
+    EXPECT_EQ(names, c.expected) << c.name;
+  }
+}
+
+TEST_F(WholeFileTest, BadRequestsAreRefusedBeforeAnythingIsWritten) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"range past the file", {"--frames", "100-194"}, "0-193"},
+      {"range backwards", {"--frames", "9-3"}, "--frames 9-3"},
+      {"step zero", {"--every", "0"}, "--every 0"},
+      {"bad fps", {"--video", "v.mp4", "--fps", "0"}, "--fps 0"},
+      {"both ways of spreading", {"--jobs", "2", "--slurm", "2"}, "choose one"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = {kFlight, "-o", "refused"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const ProgramRun run = RunProgram(args);
+    EXPECT_EQ(run.result.exitCode, 2) << c.name;
+    EXPECT_NE(run.err.find(c.message), std::string::npos) << c.name << ": " << run.err;
+    EXPECT_FALSE(fs::exists("refused")) << c.name;
+  }
+}
+
+TEST_F(WholeFileTest, ARunAgainKeepsWhatIsThereAndForceRendersAll) {
+  fs::create_directories("again");
+  WriteFile("again/APR00001.png", "kept");
+  ProgramRun run = RunProgram({kFlight, "-o", "again", "--fast", "--size", "96x60",
+                        "--frames", "0-3"});
+  ASSERT_TRUE(run.result.Succeeded()) << run.err;
+  EXPECT_NE(run.out.find("4 of 4 frames (1 were there already)"), std::string::npos)
+      << run.out;
+  EXPECT_EQ(ReadFile("again/APR00001.png"), "kept");
+  run = RunProgram({kFlight, "-o", "again", "--fast", "--size", "96x60", "--frames",
+                    "0-3", "--force", "--quiet"});
+  ASSERT_TRUE(run.result.Succeeded()) << run.err;
+  EXPECT_EQ(ReadFile("again/APR00001.png"), reference_->at("APR00001.png"));
+  EXPECT_EQ(run.err, "") << "--quiet shows no progress";
+}
+
+// Stopped half-way by Ctrl-C, the run leaves only whole pictures, says how
+// many, and the same command then renders the rest: the same bytes as one
+// uninterrupted run.
+TEST_F(WholeFileTest, AStoppedRunResumesToTheSamePictures) {
+  struct Case {
+    const char* name;
+    int signal;
+  };
+  const Case cases[] = {{"Ctrl-C", SIGINT}, {"SIGTERM", SIGTERM}};
+  for (const Case& c : cases) {
+    const fs::path dir = std::string("stopped ") + c.name;
+    // One thread and a larger size keep the run long enough to stop it.
+    const std::vector<std::string> args = {kFlight, "-o", dir.string(), "--fast",
+                                           "--size", "96x60", "--threads", "1"};
+    std::atomic<bool> stop{false};
+    std::jthread watcher([&](std::stop_token token) {
+      while (!token.stop_requested()) {
+        std::error_code ec;
+        std::size_t n = 0;
+        for (auto it = fs::directory_iterator(dir, ec); !ec && it != fs::directory_iterator();
+             it.increment(ec)) {
+          ++n;
+        }
+        if (n >= 20) {
+          stop = true;
+          return;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      }
+    });
+    ChildOptions options;
+    options.stop = &stop;
+    options.stopSignal = c.signal;
+    const ProgramRun stopped = RunProgram(args, options);
+    watcher.request_stop();
+    watcher.join();
+    ASSERT_TRUE(stop.load()) << c.name << ": the run ended before it could be stopped";
+    EXPECT_EQ(stopped.result.exitCode, 128 + c.signal)
+        << c.name << ": it stopped itself within a second, not killed; " << stopped.err;
+    EXPECT_TRUE(Strays(dir).empty()) << c.name << ": " << ::testing::PrintToString(Strays(dir));
+    const auto partial = Pictures(dir);
+    EXPECT_LT(partial.size(), static_cast<std::size_t>(kDemoFrames)) << c.name;
+    EXPECT_NE(stopped.err.find("stopped: " + std::to_string(partial.size()) + " of 194"),
+              std::string::npos)
+        << c.name << ": " << stopped.err;
+    for (const auto& [name, bytes] : partial) {
+      EXPECT_EQ(bytes, reference_->at(name)) << c.name << ": " << name << " is whole";
+    }
+
+    const ProgramRun resumed = RunProgram(args);
+    ASSERT_TRUE(resumed.result.Succeeded()) << c.name << ": " << resumed.err;
+    EXPECT_NE(resumed.out.find("(" + std::to_string(partial.size()) + " were there already)"),
+              std::string::npos)
+        << c.name << ": " << resumed.out;
+    EXPECT_EQ(Pictures(dir), *reference_) << c.name;
+  }
+}
+
+// A full disk: a tiny tmpfs when this test may mount one, else a folder
+// whose permissions refuse (which root ignores, so root without mounting
+// cannot run this test).
+TEST_F(WholeFileTest, AWriteErrorNamesTheFileAndTheReason) {
+  const fs::path dir = fs::absolute("small disk");
+  fs::create_directories(dir);
+  std::string reason;
+  bool mounted = mount("tmpfs", dir.c_str(), "tmpfs", 0, "size=64k") == 0;
+  if (mounted) {
+    reason = "No space left on device";
+  } else if (geteuid() != 0) {
+    fs::permissions(dir, fs::perms::owner_read | fs::perms::owner_exec);
+    reason = "Permission denied";
+  } else {
+    GTEST_SKIP() << "running as root without the right to mount a tmpfs: "
+                    "no way to make a write fail";
+  }
+  const ProgramRun run = RunProgram({kFlight, "-o", dir.string(), "--fast", "--size", "96x60"});
+  EXPECT_EQ(run.result.exitCode, 1) << run.err;
+  EXPECT_NE(run.err.find(dir.string() + "/APR"), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find(reason), std::string::npos) << run.err;
+  EXPECT_TRUE(Strays(dir).empty()) << ::testing::PrintToString(Strays(dir));
+  for (const auto& [name, bytes] : Pictures(dir)) {
+    EXPECT_EQ(bytes, reference_->at(name)) << name << " is whole";
+  }
+  if (mounted) {
+    EXPECT_FALSE(Pictures(dir).empty()) << "some pictures fit before the disk was full";
+    umount(dir.c_str());
+  } else {
+    fs::permissions(dir, fs::perms::owner_all);
+  }
+}
+
+TEST_F(WholeFileTest, GnuParallelRunsTheJobListToTheSamePictures) {
+  const ProgramRun list = RunProgram({kFlight, "-o", "parallel 'out'", "--fast", "--size",
+                               "96x60", "--jobs", "4"});
+  ASSERT_TRUE(list.result.Succeeded()) << list.err;
+  EXPECT_EQ(std::count(list.out.begin(), list.out.end(), '\n'), 4) << list.out;
+  EXPECT_FALSE(fs::exists("parallel 'out'")) << "the list renders nothing";
+  WriteFile("jobs.txt", list.out);
+  ChildOptions options;
+  options.stdinPath = fs::absolute("jobs.txt").string();
+  options.outputPath = fs::absolute("parallel.log").string();
+  const ChildResult r = RunChild({"parallel", "--will-cite", "-j", "4"}, options);
+  ASSERT_TRUE(r.Succeeded()) << r.error << "\n" << ReadFile("parallel.log");
+  EXPECT_EQ(Pictures("parallel 'out'"), *reference_);
+}
+
+TEST_F(WholeFileTest, SlurmTasksRenderTheSamePictures) {
+  const ProgramRun made = RunProgram({kFlight, "-o", "slurm $out", "--fast", "--size", "96x60",
+                               "--slurm", "3"});
+  ASSERT_TRUE(made.result.Succeeded()) << made.err;
+  const fs::path script = fs::path("slurm $out") / "render.sbatch";
+  ASSERT_TRUE(fs::exists(script)) << made.out;
+  EXPECT_NE(made.out.find("sbatch"), std::string::npos) << made.out;
+  for (int task = 0; task < 3; ++task) {
+    ChildOptions options;
+    options.environment = {"SLURM_ARRAY_TASK_ID=" + std::to_string(task)};
+    const ChildResult r = RunChild({"sh", script.string()}, options);
+    EXPECT_TRUE(r.Succeeded()) << "task " << task << ": " << r.error;
+  }
+  EXPECT_EQ(Pictures("slurm $out"), *reference_);
+}
+
+// The acceptance run: the flight to pictures and on to a video, and then
+// --video alone on the complete folder, which only assembles.
+TEST_F(WholeFileTest, TheFlightBecomesAVideoOfItsFrames) {
+  fs::create_directories("film");
+  fs::copy("reference", "film/frames");
+  const ProgramRun run = RunProgram({kFlight, "-o", "film/frames", "--fast", "--size", "96x60",
+                              "--video", "film/demo flight.mp4", "--fps", "25"});
+  ASSERT_TRUE(run.result.Succeeded()) << run.err;
+  EXPECT_NE(run.out.find("rendered 0 in"), std::string::npos)
+      << "a complete folder is only assembled: " << run.out;
+  const fs::path probeOut = fs::absolute("probe.txt");
+  ChildOptions options;
+  options.outputPath = probeOut.string();
+  ASSERT_TRUE(RunChild({"ffprobe", "-v", "error", "-select_streams", "v:0",
+                        "-count_frames", "-show_entries",
+                        "stream=codec_name,pix_fmt,width,height,nb_read_frames,r_frame_rate",
+                        "-show_entries", "format=duration", "-of",
+                        "default=noprint_wrappers=1", "film/demo flight.mp4"},
+                       options)
+                  .Succeeded());
+  EXPECT_EQ(ReadFile(probeOut),
+            "codec_name=h264\nwidth=96\nheight=60\npix_fmt=yuv420p\n"
+            "r_frame_rate=25/1\nnb_read_frames=194\nduration=7.760000\n");
+}
+
+TEST_F(WholeFileTest, AMissingFfmpegIsSaidBeforeRendering) {
+  const fs::path bin = fs::absolute("bin without ffmpeg");
+  fs::create_directories(bin);
+  fs::create_symlink("/bin/sh", bin / "sh");
+  ChildOptions options;
+  options.environment = {"PATH=" + bin.string()};
+  const ProgramRun run = RunProgram({kFlight, "-o", "no video", "--video", "v.mp4"}, options);
+  EXPECT_EQ(run.result.exitCode, 2) << run.err;
+  EXPECT_NE(run.err.find("ffmpeg"), std::string::npos) << run.err;
+  EXPECT_FALSE(fs::exists("no video")) << "nothing was rendered";
+}
+
+}  // namespace
+}  // namespace zr::rendertool
