@@ -16,6 +16,7 @@
 #include "screen/message_window.h"
 #include "screen/screen.h"
 #include "settings/settings.h"
+#include "testing/program_state.h"
 
 namespace zr {
 namespace {
@@ -57,12 +58,7 @@ class CalculateTest : public ::testing::Test {
  protected:
   void SetUp() override {
     LoadTestLanguage();
-    InitScreen();
-    ResetProgress();
-    OpenMessageWindow(0, 15, 79, 23);
-    ClearError();
-    SetAllocationLimit(-1);
-    FreeAll();
+    ResetProgramState();
     lastKey_ = nullptr;
     firstWidth = 4.0;
     firstHeight = 3.0;
@@ -70,12 +66,7 @@ class CalculateTest : public ::testing::Test {
     Settings.SmoothingEnviromentValue = 0.5;
     Settings.SmoothingFaktorValue = 1.0;
   }
-  void TearDown() override {
-    SetAllocationLimit(-1);
-    FreeAll();
-    ClearError();
-  }
-  static void FreeAll() { EmptyAllLists(); }
+  void TearDown() override { ResetProgramState(); }
 
   // Appends a key frame that copies `view` and returns it for filling.
   FrameNode& AddKeyFrame(const FrameNode& view = FrameNode()) {

@@ -18,6 +18,7 @@
 #include "screen/message_window.h"
 #include "screen/screen.h"
 #include "settings/settings.h"
+#include "testing/program_state.h"
 
 namespace zr {
 namespace {
@@ -52,24 +53,14 @@ class SmoothTest : public ::testing::Test {
               "CALC_INVALID \"No valid view\"\r\n");
     LoadLanguage(language, 10000);
     std::remove(language.c_str());
-    InitScreen();
-    ResetProgress();
-    OpenMessageWindow(0, 15, 79, 23);
-    ClearError();
-    SetAllocationLimit(-1);
-    FreeAll();
+    ResetProgramState();
     firstWidth = 4.0;
     firstHeight = 3.0;
     Settings.AnimationVelocityValue = 0.1;
     Settings.SmoothingEnviromentValue = 0.5;
     Settings.SmoothingFaktorValue = 1.0;
   }
-  void TearDown() override {
-    SetAllocationLimit(-1);
-    FreeAll();
-    ClearError();
-  }
-  static void FreeAll() { EmptyAllLists(); }
+  void TearDown() override { ResetProgramState(); }
   // Makes `frames` a list of the given views, as a calculation would leave
   // it.
   static void SetFrames(const std::vector<FrameNode>& views) {

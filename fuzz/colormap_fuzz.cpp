@@ -20,7 +20,7 @@ void ReadInto(std::size_t capacity) {
   // An exact heap block: the address checker sees every byte past it.
   std::unique_ptr<char[]> dest(new char[capacity]);
   bool ok = false;
-  Check(zr::fuzz::RunUntilHalt([&] {
+  Check(zr::RunUntilHalt([&] {
           ok = zr::ReadColorMap(kMapFile, dest.get(), capacity);
         }),
         "reading a colour map never stops the program");
@@ -37,7 +37,7 @@ void ReadInto(std::size_t capacity) {
   }
   // What the reader made must be a colour string the decoder takes.
   zr::Palette palette;
-  Check(zr::fuzz::RunUntilHalt([&] {
+  Check(zr::RunUntilHalt([&] {
           zr::DecodeColors(std::string_view(dest.get(), length), palette);
         }),
         "a read colour map decodes");

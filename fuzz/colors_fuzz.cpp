@@ -61,7 +61,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   const std::string_view view(exact.get(), colors.size());
 
   zr::Palette palette;
-  if (!zr::fuzz::RunUntilHalt([&] { zr::DecodeColors(view, palette); })) {
+  if (!zr::RunUntilHalt([&] { zr::DecodeColors(view, palette); })) {
     return 0;
   }
   CheckPalette(palette);
@@ -69,7 +69,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   char encoded[zr::kEncodedColorsLength];
   zr::EncodeColors(palette, encoded, sizeof encoded);
   zr::Palette again;
-  Check(zr::fuzz::RunUntilHalt([&] {
+  Check(zr::RunUntilHalt([&] {
           zr::DecodeColors(std::string_view(encoded, sizeof encoded), again);
         }),
         "an encoded palette decodes");
@@ -97,7 +97,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   const std::size_t capacities[] = {781, 1 + colors.size() % 768};
   for (std::size_t capacity : capacities) {
     std::unique_ptr<char[]> dest(new char[capacity]);
-    Check(zr::fuzz::RunUntilHalt([&] {
+    Check(zr::RunUntilHalt([&] {
             zr::RotateColors(view, dest.get(), capacity, shift);
           }),
           "a string that decoded once rotates");

@@ -1,13 +1,11 @@
-// What every fuzz target shares: the orderly stop turned into an outcome the
-// target can go on from, a private working folder for the files the readers
-// open, and a check that stops the fuzzer when an invariant breaks.
+// What every fuzz target shares: a private working folder for the files the
+// readers open, and a check that stops the fuzzer when an invariant breaks.
 //
 // The program answers a malformed source file, language file or colour
 // string with the orderly stop, which ends the process. Under the fuzzer that
-// is an accepted result, so the halt hook throws instead and the target
-// catches it; the exception unwinds through the readers, whose locals
-// (files, buffers) clean up after themselves, and the target then resets
-// the module state that outlives a call (the parser's open file, the lists).
+// is an accepted result: the targets run such steps with RunUntilHalt
+// (testing/halt_support.h) and then put the module state that outlives a
+// call back with ResetProgramState (testing/program_state.h).
 #ifndef ZOOMREEL_FUZZ_FUZZ_SUPPORT_H
 #define ZOOMREEL_FUZZ_FUZZ_SUPPORT_H
 
@@ -22,25 +20,10 @@
 #include <string_view>
 #include <system_error>
 
-#include "textio/halt.h"
+#include "testing/halt_support.h"
+#include "testing/program_state.h"
 
 namespace zr::fuzz {
-
-struct HaltSignal {};
-
-inline void ThrowHaltSignal() { throw HaltSignal{}; }
-
-// Runs the step; TRUE when it returned, FALSE when it made the orderly stop.
-template <typename Step>
-bool RunUntilHalt(Step&& step) {
-  SetHaltHook(ThrowHaltSignal);
-  try {
-    step();
-  } catch (const HaltSignal&) {
-    return false;
-  }
-  return true;
-}
 
 // An invariant of the code under test; a broken one is a finding.
 inline void Check(bool condition, const char* what) {

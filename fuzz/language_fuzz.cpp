@@ -21,7 +21,7 @@ constexpr std::string_view kSentinelText = "kept";
 
 void LoadSentinel() {
   zr::fuzz::WriteBytes(kLanguageFile, "ZZFUZZSENTINEL 'kept'\n");
-  zr::fuzz::Check(zr::fuzz::RunUntilHalt(
+  zr::fuzz::Check(zr::RunUntilHalt(
                       [] { zr::LoadLanguage(kLanguageFile, kStoreSize); }),
                   "the sentinel language file loads");
 }
@@ -71,7 +71,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   const std::string_view file(reinterpret_cast<const char*>(data), size);
   LoadSentinel();
   zr::fuzz::WriteBytes(kLanguageFile, data, size);
-  if (zr::fuzz::RunUntilHalt(
+  if (zr::RunUntilHalt(
           [] { zr::LoadLanguage(kLanguageFile, kStoreSize); })) {
     LookUpKeysOf(file);
   } else {
@@ -83,7 +83,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   const std::size_t smallStore = size % 64;
   LoadSentinel();
   zr::fuzz::WriteBytes(kLanguageFile, data, size);
-  if (!zr::fuzz::RunUntilHalt(
+  if (!zr::RunUntilHalt(
           [smallStore] { zr::LoadLanguage(kLanguageFile, smallStore); })) {
     Check(zr::LangText(kSentinelKey) == kSentinelText,
           "a failed load keeps the earlier texts");

@@ -24,10 +24,8 @@ constexpr const char* kSourceFile = "SOURCE.PAR";
 constexpr const char* kLanguageFile = "fuzz.lng";
 
 void ResetKeyFrameState() {
-  zr::ResetParser();
-  zr::EmptyAllLists();
-  zr::colorRotationUsed = false;
-  zr::ClearError();
+  zr::ResetProgramState();
+  zr::Settings.ParFilename = kSourceFile;
 }
 
 void CheckKeyFrames() {
@@ -63,7 +61,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
                        "READING_PARA \"reading\"\r\nPARA_READ \"read\"\r\n"
                        "PARA_NOT_FOUND \"missing \"\r\n"
                        "FIRST_WIDTH_0 \"no width\"\r\n");
-  zr::fuzz::Check(zr::fuzz::RunUntilHalt(
+  zr::fuzz::Check(zr::RunUntilHalt(
                       [] { zr::LoadLanguage(kLanguageFile, 10000); }),
                   "the fuzzer's language file loads");
   zr::InitScreen();
@@ -77,7 +75,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
                                       std::size_t size) {
   zr::fuzz::WriteBytes(kSourceFile, data, size);
   ResetKeyFrameState();
-  const bool finished = zr::fuzz::RunUntilHalt([] { zr::ReadSourcePar(); });
+  const bool finished = zr::RunUntilHalt([] { zr::ReadSourcePar(); });
   if (finished) {
     CheckKeyFrames();
   } else {

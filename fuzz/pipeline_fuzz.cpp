@@ -45,18 +45,12 @@ constexpr const char* kMapFile = "FUZZ.MAP";
 constexpr unsigned kMaxWrittenFrames = 3000;
 
 void ResetState() {
-  zr::ResetParser();
-  zr::ClearKeyQueue();
-  zr::EmptyAllLists();
-  zr::ClearError();
-  zr::InitPalette();
-  zr::SetDefaultSettings();
+  zr::ResetProgramState();
   zr::Settings.ParFilename = kSourceFile;
   zr::Settings.Colors = std::string("@") + kMapFile;
   zr::Settings.AnimationVelocityValue = 0.1;
   zr::Settings.SmoothingEnviromentValue = 0.5;
   zr::Settings.SmoothingFaktorValue = 1.0;
-  zr::quitFlag = false;
 }
 
 // Leaves a settings line with Enter, so that its after-actions run.
@@ -131,7 +125,7 @@ void SaveAndReadBack(const zr::FrameNode* list) {
   if (WrittenTextsReadBack()) {
     CheckAnimationFile(list);
   } else {
-    zr::fuzz::RunUntilHalt([] {
+    zr::RunUntilHalt([] {
       WriteEntriesOnly("ENTRIES.PAR");
       zr::OpenParFile("ENTRIES.PAR");
       zr::ParEntry entry;
@@ -181,7 +175,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
       "READING_PARA \"reading\"\r\nPARA_READ \"read\"\r\n"
       "FRAMES_CALC \" frames\"\r\nWRONGMAP \"wrong map\"\r\n"
       "SAVE_FAILED \"not saved\"\r\n");
-  zr::fuzz::Check(zr::fuzz::RunUntilHalt(
+  zr::fuzz::Check(zr::RunUntilHalt(
                       [] { zr::LoadLanguage(kLanguageFile, 10000); }),
                   "the fuzzer's language file loads");
   // Sixteen colours for the rotations.
@@ -200,7 +194,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
                                       std::size_t size) {
   zr::fuzz::WriteBytes(kSourceFile, data, size);
   ResetState();
-  zr::fuzz::RunUntilHalt(RunFlight);
+  zr::RunUntilHalt(RunFlight);
   ResetState();
   Check(zr::LiveNodeCount() == 0, "every list is released");
   return 0;

@@ -39,7 +39,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   zr::fuzz::WriteBytes(kLanguageFile,
                        "BAD_INI \"bad settings\"\r\n"
                        "INI_NOT_SAVED \"not saved\"\r\n");
-  zr::fuzz::Check(zr::fuzz::RunUntilHalt(
+  zr::fuzz::Check(zr::RunUntilHalt(
                       [] { zr::LoadLanguage(kLanguageFile, 10000); }),
                   "the fuzzer's language file loads");
   zr::InitScreen();
@@ -51,12 +51,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
                                       std::size_t size) {
   using zr::fuzz::Check;
   zr::fuzz::WriteBytes(zr::kSettingsFileName, data, size);
-  Check(zr::fuzz::RunUntilHalt([] { zr::LoadSettings(); }),
+  Check(zr::RunUntilHalt([] { zr::LoadSettings(); }),
         "reading the settings never stops the program");
   const zr::SettingsRecord loaded = zr::Settings;
 
   Check(zr::SaveSettings(), "the settings can be saved");
-  Check(zr::fuzz::RunUntilHalt([] { zr::LoadSettings(); }),
+  Check(zr::RunUntilHalt([] { zr::LoadSettings(); }),
         "reading saved settings never stops the program");
   Check(SameTexts(loaded, zr::Settings), "saved settings read back unchanged");
   return 0;

@@ -62,7 +62,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   zr::fuzz::WriteBytes(kSourceFile, data, size);
   zr::ResetParser();
   int entries = 0;
-  zr::fuzz::RunUntilHalt([&] {
+  zr::RunUntilHalt([&] {
     zr::OpenParFile(kSourceFile);
     zr::ParEntry entry;
     while (entries < kMaxEntries && zr::ReadParEntry(entry)) {

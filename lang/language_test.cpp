@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "testing/halt_support.h"
 #include "textio/halt.h"
 
 namespace zr {
@@ -25,11 +26,9 @@ std::string WriteFixture(const std::string& name, const std::string& bytes) {
   return path;
 }
 
-// The stop message goes to standard output; death tests read the error
-// stream, so the dying child sends its output there.
+// The death test's child: loads, and the stop's message reaches the test.
 void LoadExpectingStop(const std::string& path) {
-  dup2(STDERR_FILENO, STDOUT_FILENO);
-  LoadLanguage(path, kStoreSize);
+  HaltInDeathTest([&] { LoadLanguage(path, kStoreSize); });
 }
 
 void Load(const std::string& name, const std::string& bytes,
@@ -37,19 +36,10 @@ void Load(const std::string& name, const std::string& bytes,
   LoadLanguage(WriteFixture(name, bytes), storeSize);
 }
 
-struct HaltSeen {};
-void ThrowOnHalt() { throw HaltSeen{}; }
-
 // Loads and reports whether the loader asked for the orderly stop.
 bool LoadHalts(const std::string& name, const std::string& bytes,
                std::size_t storeSize = kStoreSize) {
-  SetHaltHook(ThrowOnHalt);
-  bool halted = false;
-  try {
-    Load(name, bytes, storeSize);
-  } catch (const HaltSeen&) {
-    halted = true;
-  }
+  const bool halted = !RunUntilHalt([&] { Load(name, bytes, storeSize); });
   SetHaltHook(nullptr);
   return halted;
 }

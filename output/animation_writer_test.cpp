@@ -22,9 +22,11 @@
 #include "screen/message_window.h"
 #include "screen/screen.h"
 #include "settings/settings.h"
+#include "testing/halt_support.h"
+#include "testing/program_state.h"
+#include "testing/test_support.h"
 #include "textio/halt.h"
 #include "textio/text_file.h"
-#include "testing/test_support.h"
 
 namespace zr {
 namespace {
@@ -114,10 +116,7 @@ class AnimationWriterTest : public ::testing::Test {
   }
 
   void SetUp() override {
-    InitScreen();
-    ResetProgress();
-    OpenMessageWindow(0, 15, 79, 23);
-    SetDefaultSettings();
+    ResetProgramState();
     Settings.PicName = "APR";
     Settings.FracTyp = "mandel";
     Settings.VideoMode = "F3";
@@ -131,11 +130,6 @@ class AnimationWriterTest : public ::testing::Test {
     Settings.BATFilename = batPath_;
     firstWidth = 4.0;
     firstHeight = 3.0;
-    firstEntry = ParEntry{};
-    colorRotationUsed = false;
-    InitPalette();
-    SetWriteFailureAfter(-1);
-    SetHaltHook(nullptr);
   }
 
   void TearDown() override {
@@ -654,9 +648,7 @@ TEST_F(AnimationWriterFaultTest, WithoutRotationTheMapIsNotRead) {
 
 void WriteWithHaltMessageOnStderr(const std::string& parPath,
                                   const FrameNode* frames) {
-  SetHaltHook(nullptr);
-  dup2(STDERR_FILENO, STDOUT_FILENO);
-  WriteAnimation(parPath, frames);
+  HaltInDeathTest([&] { WriteAnimation(parPath, frames); });
 }
 
 TEST_F(AnimationWriterFaultTest, ValueBeyondTheNumberFormsStopsMidFile) {

@@ -22,9 +22,11 @@
 #include "screen/message_window.h"
 #include "screen/screen.h"
 #include "settings/settings.h"
+#include "testing/halt_support.h"
+#include "testing/program_state.h"
+#include "testing/test_support.h"
 #include "textio/halt.h"
 #include "textio/text_file.h"
-#include "testing/test_support.h"
 
 namespace zr {
 namespace {
@@ -54,19 +56,11 @@ class OutputRobustTest : public ::testing::Test {
   }
 
   void SetUp() override {
-    InitScreen();
-    ResetProgress();
-    OpenMessageWindow(0, 15, 79, 23);
-    SetDefaultSettings();
+    ResetProgramState();
     Settings.Colors = "@APROACH.MAP";
     Settings.BATFilename = kBatPath;
     firstWidth = 4.0;
     firstHeight = 3.0;
-    firstEntry = ParEntry{};
-    colorRotationUsed = false;
-    InitPalette();
-    SetWriteFailureAfter(-1);
-    SetHaltHook(nullptr);
     fs::remove_all(kDir);
     fs::create_directory(kDir);
     WriteFile(kParPath, kOldPar);
@@ -186,9 +180,7 @@ TEST_F(OutputRobustTest, DiskFullAtAnyByteKeepsThePreviousFiles) {
 }
 
 void SaveWithHaltMessageOnStderr(const FrameNode* frames) {
-  SetHaltHook(nullptr);
-  dup2(STDERR_FILENO, STDOUT_FILENO);
-  WriteAnimation(kParPath, frames);
+  HaltInDeathTest([&] { WriteAnimation(kParPath, frames); });
 }
 
 // A corner beyond the 12-decimal form stops the program after hundreds of

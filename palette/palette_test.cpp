@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include "testing/halt_support.h"
 #include "textio/halt.h"
 
 namespace zr {
@@ -114,10 +115,10 @@ TEST_F(PaletteTest, DecodingStopsAtTheLastEntryAndTheItemLimit) {
 }
 
 void DecodeWithHaltMessageOnStderr(const std::string& colors) {
-  SetHaltHook(nullptr);
-  dup2(STDERR_FILENO, STDOUT_FILENO);
-  Palette p;
-  DecodeColors(colors, p);
+  HaltInDeathTest([&] {
+    Palette p;
+    DecodeColors(colors, p);
+  });
 }
 
 TEST_F(PaletteTest, TextOutsideTheFormatStopsTheProgram) {

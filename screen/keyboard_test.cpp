@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "screen/screen.h"
+#include "testing/halt_support.h"
 #include "textio/halt.h"
 
 namespace zr {
@@ -129,19 +130,15 @@ TEST(KeyboardDeathTest, CtrlCEndsTheProgramThroughTheEndActions) {
       ::testing::ExitedWithCode(130), "end actions ran");
 }
 
-struct HaltSignal {};
-void ThrowOnHalt() { throw HaltSignal{}; }
-
 TEST(KeyboardHaltTest, NoKeyToComeIsAnOrderlyStop) {
   SetKeySource(nullptr);
   ClearKeyQueue();
   QueueKeys("k");
-  SetHaltHook(ThrowOnHalt);
+  const ThrowOnHalt throwing;
   EXPECT_EQ(ReadKey(), 'k');
   int halts = HaltCount();
   EXPECT_THROW(ReadKey(), HaltSignal);
   EXPECT_EQ(HaltCount(), halts + 1);
-  SetHaltHook(nullptr);
 }
 
 }  // namespace

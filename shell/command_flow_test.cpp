@@ -61,7 +61,6 @@ class CommandFlowTest : public ShellTest {
     Settings.AnimationVelocityValue = 0.1;
     Settings.SmoothingEnviromentValue = 0.5;
     Settings.SmoothingFaktorValue = 1.0;
-    EmptyAllLists();
     playedHertz.clear();
     SetSoundPlayer(RecordSound);
   }

@@ -13,6 +13,7 @@
 #include "screen/screen.h"
 #include "settings/settings.h"
 #include "shell/settings_lines.h"
+#include "testing/program_state.h"
 
 namespace zr::shelltest {
 
@@ -31,19 +32,16 @@ inline const std::string kEnter(1, kKeyEnter);
 inline const std::string kEsc(1, kKeyEsc);
 inline const std::string kBack(1, kKeyBackspace);
 
-// The shipped texts, a grey screen with the message window open, default
-// settings, no keys queued.
+// The shipped texts, the program's state as at start (default settings, no
+// keys queued), a grey screen with the message window open.
 class ShellTest : public ::testing::Test {
  protected:
   void SetUp() override {
     LoadLanguage(ZR_SOURCE_DIR "/demo/zoomreel.lng", 10000);
-    InitScreen();
+    ResetProgramState();
     TextBackground(kLightGrey);
     ClearRect(0, 0, kScreenColumns - 1, kScreenRows - 1);
     OpenMessageWindow(0, 15, 79, 23);
-    ClearKeyQueue();
-    SetDefaultSettings();
-    quitFlag = false;
   }
   void TearDown() override { ClearKeyQueue(); }
 };

@@ -1,0 +1,48 @@
+#include "testing/program_state.h"
+
+#include "engine/error_state.h"
+#include "engine/frame_list.h"
+#include "palette/palette.h"
+#include "par/par_parser.h"
+#include "par/records.h"
+#include "screen/keyboard.h"
+#include "screen/message_window.h"
+#include "screen/screen.h"
+#include "screen/sound.h"
+#include "settings/settings.h"
+#include "shell/settings_lines.h"
+#include "textio/halt.h"
+#include "textio/text_file.h"
+
+namespace zr {
+
+void ResetProgramState() {
+  SetHaltHook(nullptr);
+  SetWriteFailureAfter(-1);
+
+  ClearError();
+  SetAllocationLimit(-1);
+  EmptyAllLists();
+  firstWidth = 0.0;
+  firstHeight = 0.0;
+  firstEntry = ParEntry{};
+  colorRotationUsed = false;
+
+  ResetParser();
+  SetDefaultSettings();
+  InitPalette();
+
+  ClearKeyQueue();
+  SetKeySource(nullptr);
+  SetSoundPlayer(nullptr);
+  SetPresentHook(nullptr);
+  quitFlag = false;
+  lastKey = '\0';
+
+  InitScreen();
+  SetPaging(false);
+  ResetProgress();
+  OpenMessageWindow(0, 15, 79, 23);
+}
+
+}  // namespace zr
