@@ -61,7 +61,13 @@ std::vector<std::uint8_t> BuildLogTable(long logMap, std::uint32_t maxIterations
   return table;
 }
 
-long long Trunc(long double v) { return static_cast<long long>(v); }
+// Truncation toward zero; values beyond the range of long long (an orbit
+// that overflowed in double arithmetic) saturate, NaN gives 0.
+long long Trunc(long double v) {
+  constexpr long double kLimit = 4e18L;
+  if (!(std::fabs(v) < kLimit)) return v != v ? 0 : (v > 0 ? 4000000000000000000LL : -4000000000000000000LL);
+  return static_cast<long long>(v);
+}
 
 }  // namespace
 

@@ -23,7 +23,10 @@ struct Axis {
 
 // Axis position for a side from low (index 0) to high (index count - 1).
 Axis AxisOf(double atFirst, double atLast, int count) {
-  const double f = ((0 - atFirst) / (atLast - atFirst)) * (count - 1) + 0.25;
+  double f = ((0 - atFirst) / (atLast - atFirst)) * (count - 1) + 0.25;
+  // Only an axis that crosses the picture is used; keep any other (or a
+  // degenerate side's NaN) to a harmless index below the first.
+  if (!(f >= 0 && f <= count)) f = -1;
   Axis axis;
   axis.index = static_cast<int>(f);
   axis.between = f - axis.index >= 0.5 ? 1 : 0;
