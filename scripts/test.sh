@@ -35,4 +35,14 @@ if [ -x scripts/fuzz.sh ]; then
   echo "== fuzz targets"
   sh scripts/fuzz.sh
 fi
+echo "== the render tool through a one-node Slurm cluster"
+# 3 and 4 say that this machine cannot run Slurm (no root, no packages);
+# that is reported, not a failure of the program.
+slurm_status=0
+sh scripts/test-slurm.sh || slurm_status=$?
+case $slurm_status in
+  0) ;;
+  3|4) echo "== Slurm could not run here (exit code $slurm_status); its test was left out" ;;
+  *) exit "$slurm_status" ;;
+esac
 echo "== all tests passed"
