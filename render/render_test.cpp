@@ -1,0 +1,99 @@
+// The frame renderer as a whole: independent of the thread count, counts
+// what it computed, refuses what it cannot draw.
+#include "render/render.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace zr::render {
+namespace {
+
+View FullMandel(int width, int height) {
+  View view;
+  view.name = "full";
+  view.width = width;
+  view.height = height;
+  return view;
+}
+
+TEST(RenderTest, ThreadCountDoesNotChangeThePicture) {
+  View julia = FullMandel(157, 113);
+  julia.type = FractalType::kJulia;
+  julia.xMin = julia.x3rd = -1.3;
+  julia.xMax = 1.7;
+  julia.yMin = julia.y3rd = -0.9;
+  julia.yMax = 1.35;
+  julia.params[0] = -0.8;
+  julia.params[1] = 0.156;
+  julia.maxIterations = 300;
+  View bof = FullMandel(160, 120);
+  bof.inside = InsideRule::kBof61;
+  for (const View& view : {julia, bof}) {
+    for (RenderMode mode : {RenderMode::kExact, RenderMode::kFast}) {
+      Picture one;
+      Picture many;
+      std::string error;
+      ASSERT_TRUE(RenderPicture(view, RenderOptions{mode, 1}, one, nullptr, error)) << error;
+      ASSERT_TRUE(RenderPicture(view, RenderOptions{mode, 7}, many, nullptr, error)) << error;
+      EXPECT_EQ(one.indices, many.indices) << view.name;
+    }
+  }
+}
+
+TEST(RenderTest, StatsCountComputedPixelsNotCopies) {
+  View view = FullMandel(320, 240);
+  RenderStats mirrored;
+  RenderStats direct;
+  Picture picture;
+  std::string error;
+  ASSERT_TRUE(RenderPicture(view, RenderOptions{}, picture, &mirrored, error)) << error;
+  view.symmetry = SymmetryRequest::kNone;
+  ASSERT_TRUE(RenderPicture(view, RenderOptions{}, picture, &direct, error)) << error;
+  EXPECT_EQ(direct.pixels, 320u * 240u);
+  // Rows 0..119 are computed; 120..239 are their mirrors about row 119.5.
+  EXPECT_EQ(mirrored.pixels, 320u * 120u);
+  EXPECT_GT(direct.iterations, mirrored.iterations);
+  EXPECT_EQ(picture.width, 320);
+  EXPECT_EQ(picture.height, 240);
+  EXPECT_EQ(picture.indices.size(), 320u * 240u);
+  EXPECT_EQ(picture.palette, view.palette);
+}
+
+struct RefusedCase {
+  const char* name;
+  void (*change)(View&);
+  const char* message;
+};
+
+const RefusedCase kRefused[] = {
+    {"one column", [](View& v) { v.width = 1; }, "picture size 1x200"},
+    {"too tall", [](View& v) { v.height = kMaxPictureSide + 1; }, "picture size 320x16385"},
+    {"maxiter 1", [](View& v) { v.maxIterations = 1; }, "maxiter must be at least 2"},
+    {"far away", [](View& v) { v.xMax = 40000; }, "beyond +-32767.99"},
+    {"too deep", [](View& v) {
+       v.xMin = v.x3rd = 0.25;
+       v.xMax = 0.25 + 4e-14;
+       v.yMin = v.y3rd = 0.5;
+       v.yMax = 0.5 + 3e-14;
+     }, "is too deep"},
+    {"forced symmetry on a rotated view", [](View& v) {
+       v.x3rd = -2.0;
+       v.symmetry = SymmetryRequest::kXAxis;
+     }, "rotated"},
+};
+
+TEST(RenderTest, RefusesWhatItCannotDraw) {
+  for (const RefusedCase& c : kRefused) {
+    View view = FullMandel(320, 200);
+    c.change(view);
+    Picture picture;
+    std::string error;
+    EXPECT_FALSE(RenderPicture(view, RenderOptions{}, picture, nullptr, error)) << c.name;
+    EXPECT_NE(error.find(c.message), std::string::npos) << c.name << ": " << error;
+    EXPECT_TRUE(picture.indices.empty()) << c.name;
+  }
+}
+
+}  // namespace
+}  // namespace zr::render
