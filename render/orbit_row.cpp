@@ -70,12 +70,9 @@ constexpr double kUnderflowSlack = 0x1p-1060;
 // Added to m before its square root, so that sqrt bounds |z| even where the
 // squares underflow.
 constexpr double kTinyMagnitude = 0x1p-1000;
-// m' against the long double sum: both roundings of the double sum, both of
-// the long double one, and the rounding of the test itself.
-constexpr double kMagnitudeUp = 1.0 + 0x1p-48;
-constexpr double kMagnitudeDown = 1.0 - 0x1p-48;
-// The bailout seen through the rounding of Q to double.
-constexpr double kBailoutMargin = 0x1p-50;
+// The bailout seen through the rounding of m' and of the long double sum Q
+// to double, and through the rounding of the tests themselves.
+constexpr double kBailoutMargin = 0x1p-48;
 // Below this bailout, underflow in the magnitude would matter; such views
 // (none FRACTINT can make) go to the long double loop entirely.
 constexpr double kSmallestBoundedBailout = 0x1p-900;
@@ -195,12 +192,47 @@ using V = hn::Vec<D>;
 using M = hn::Mask<D>;
 constexpr std::size_t kMaxLanes = hn::MaxLanes(D());
 
+// Which pixel each lane of a group holds, and the loop turn it started on:
+// every lane takes one step per turn, so a lane's step count is the turns
+// since its start, and only the earliest end of all lanes (the deadline) is
+// checked per turn, as one scalar comparison.
+struct LaneBook {
+  std::size_t pixel[kMaxLanes];
+  std::uint64_t start[kMaxLanes];
+};
+
+void ParkAll(LaneBook& book) {
+  for (std::size_t lane = 0; lane < kMaxLanes; ++lane) {
+    book.pixel[lane] = kParked;
+    book.start[lane] = 0;
+  }
+}
+
+std::uint64_t Deadline(const LaneBook& a, const LaneBook& b, std::uint64_t lastStep) {
+  std::uint64_t deadline = UINT64_MAX;
+  for (const LaneBook* book : {&a, &b}) {
+    for (std::size_t lane = 0; lane < kMaxLanes; ++lane) {
+      if (book->pixel[lane] != kParked && book->start[lane] + lastStep < deadline) {
+        deadline = book->start[lane] + lastStep;
+      }
+    }
+  }
+  return deadline;
+}
+
+// Whether a lane needs its refill: its bit of the mask, or its last step.
+bool Attend(const LaneBook& book, const std::uint8_t* bits, std::size_t lane, std::uint64_t now,
+            std::uint64_t lastStep) {
+  if (((bits[lane / 8] >> (lane % 8)) & 1) != 0) return true;
+  return book.pixel[lane] != kParked && now - book.start[lane] >= lastStep;
+}
+
 // ---------------------------------------------------------------- kDouble
 
 // The lanes' orbits as vectors. The loops keep them in local copies, which
 // the compiler holds in registers; only a refill goes through memory.
 struct DoubleGroup {
-  V x, y, xx, yy, cx, cy, step;
+  V x, y, xx, yy, cx, cy;
 };
 
 struct DoubleLanes {
@@ -210,16 +242,17 @@ struct DoubleLanes {
   HWY_ALIGN double yy[kMaxLanes];
   HWY_ALIGN double cx[kMaxLanes];
   HWY_ALIGN double cy[kMaxLanes];
-  HWY_ALIGN double step[kMaxLanes];
 };
 
-// Writes out the finished lanes (bits) of the group and gives them new
-// pixels, or parks them when the row is used up. A parked lane stays at
-// z = c = 0 with a step count of -infinity: it never escapes and never ends.
-HWY_NOINLINE void RefillDouble(RowJob& job, DoubleGroup& group, std::size_t* pixels,
-                               const std::uint8_t* bits, std::size_t* busy) {
+// Writes out the finished lanes of the group and gives them new pixels, or
+// parks them when the row is used up. A parked lane stays at z = c = 0: it
+// never escapes and has no last step.
+HWY_NOINLINE void RefillDouble(RowJob& job, DoubleGroup& group, LaneBook& book,
+                               const std::uint8_t* bits, std::uint64_t now,
+                               std::size_t* busy) {
   const D d;
   const OrbitSetup& setup = *job.setup;
+  const std::uint64_t lastStep = setup.maxIterations - 1;
   DoubleLanes lanes;
   hn::Store(group.x, d, lanes.x);
   hn::Store(group.y, d, lanes.y);
@@ -227,13 +260,12 @@ HWY_NOINLINE void RefillDouble(RowJob& job, DoubleGroup& group, std::size_t* pix
   hn::Store(group.yy, d, lanes.yy);
   hn::Store(group.cx, d, lanes.cx);
   hn::Store(group.cy, d, lanes.cy);
-  hn::Store(group.step, d, lanes.step);
   for (std::size_t lane = 0; lane < hn::Lanes(d); ++lane) {
-    if (((bits[lane / 8] >> (lane % 8)) & 1) == 0) continue;
-    if (pixels[lane] != kParked) {
+    if (!Attend(book, bits, lane, now, lastStep)) continue;
+    if (book.pixel[lane] != kParked) {
       OrbitOutcome outcome;
       if (lanes.xx[lane] + lanes.yy[lane] >= setup.bailout) {
-        outcome.count = static_cast<std::uint32_t>(lanes.step[lane]);
+        outcome.count = static_cast<std::uint32_t>(now - book.start[lane]);
         outcome.escaped = true;
         if (job.wantEscapedValue) {
           outcome.x = static_cast<long double>(lanes.x[lane]);
@@ -242,7 +274,7 @@ HWY_NOINLINE void RefillDouble(RowJob& job, DoubleGroup& group, std::size_t* pix
       } else {
         outcome = Inside(setup);
       }
-      Finish(job, pixels[lane], outcome);
+      Finish(job, book.pixel[lane], outcome);
       --*busy;
     }
     std::size_t pixel = 0;
@@ -254,14 +286,13 @@ HWY_NOINLINE void RefillDouble(RowJob& job, DoubleGroup& group, std::size_t* pix
       lanes.yy[lane] = start.y * start.y;
       lanes.cx[lane] = start.cx;
       lanes.cy[lane] = start.cy;
-      lanes.step[lane] = 0.0;
-      pixels[lane] = pixel;
+      book.pixel[lane] = pixel;
+      book.start[lane] = now;
       ++*busy;
     } else {
       lanes.x[lane] = lanes.y[lane] = lanes.xx[lane] = lanes.yy[lane] = 0.0;
       lanes.cx[lane] = lanes.cy[lane] = 0.0;
-      lanes.step[lane] = -HUGE_VAL;
-      pixels[lane] = kParked;
+      book.pixel[lane] = kParked;
     }
   }
   group.x = hn::Load(d, lanes.x);
@@ -270,53 +301,51 @@ HWY_NOINLINE void RefillDouble(RowJob& job, DoubleGroup& group, std::size_t* pix
   group.yy = hn::Load(d, lanes.yy);
   group.cx = hn::Load(d, lanes.cx);
   group.cy = hn::Load(d, lanes.cy);
-  group.step = hn::Load(d, lanes.step);
 }
 
-// One step of every lane; the mask says which lanes escaped or used their
-// last step.
-HWY_INLINE M StepDouble(D d, DoubleGroup& g, V bailout, V lastStep) {
+// One step of every lane; the mask says which lanes escaped.
+HWY_INLINE M StepDouble(DoubleGroup& g, V bailout) {
   const V xy = hn::Mul(g.x, g.y);
   g.x = hn::Add(hn::Sub(g.xx, g.yy), g.cx);
   g.y = hn::Add(hn::Add(xy, xy), g.cy);
   g.xx = hn::Mul(g.x, g.x);
   g.yy = hn::Mul(g.y, g.y);
-  g.step = hn::Add(g.step, hn::Set(d, 1.0));
-  return hn::Or(hn::Ge(hn::Add(g.xx, g.yy), bailout), hn::Ge(g.step, lastStep));
+  return hn::Ge(hn::Add(g.xx, g.yy), bailout);
 }
 
 void DoubleRow(RowJob& job) {
   const D d;
+  const std::uint64_t lastStep = job.setup->maxIterations - 1;
   std::uint8_t all[8] = {0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff};
   std::uint8_t bits[8] = {};
-  std::size_t pixels0[kMaxLanes];
-  std::size_t pixels1[kMaxLanes];
-  for (std::size_t lane = 0; lane < kMaxLanes; ++lane) pixels0[lane] = pixels1[lane] = kParked;
+  LaneBook book0;
+  LaneBook book1;
+  ParkAll(book0);
+  ParkAll(book1);
   DoubleGroup memory;
-  memory.x = memory.y = memory.xx = memory.yy = memory.cx = memory.cy = memory.step = hn::Zero(d);
+  memory.x = memory.y = memory.xx = memory.yy = memory.cx = memory.cy = hn::Zero(d);
   std::size_t busy = 0;
-  RefillDouble(job, memory, pixels0, all, &busy);
+  std::uint64_t now = 0;
+  RefillDouble(job, memory, book0, all, now, &busy);
   DoubleGroup g0 = memory;
-  RefillDouble(job, memory, pixels1, all, &busy);
+  RefillDouble(job, memory, book1, all, now, &busy);
   DoubleGroup g1 = memory;
+  std::uint64_t deadline = Deadline(book0, book1, lastStep);
   const V bailout = hn::Set(d, job.setup->bailout);
-  const V lastStep = hn::Set(d, static_cast<double>(job.setup->maxIterations) - 1.0);
   while (busy > 0) {
-    const M done0 = StepDouble(d, g0, bailout, lastStep);
-    const M done1 = StepDouble(d, g1, bailout, lastStep);
-    if (HWY_UNLIKELY(!hn::AllFalse(d, hn::Or(done0, done1)))) {
-      if (!hn::AllFalse(d, done0)) {
-        hn::StoreMaskBits(d, done0, bits);
-        memory = g0;
-        RefillDouble(job, memory, pixels0, bits, &busy);
-        g0 = memory;
-      }
-      if (!hn::AllFalse(d, done1)) {
-        hn::StoreMaskBits(d, done1, bits);
-        memory = g1;
-        RefillDouble(job, memory, pixels1, bits, &busy);
-        g1 = memory;
-      }
+    const M done0 = StepDouble(g0, bailout);
+    const M done1 = StepDouble(g1, bailout);
+    ++now;
+    if (HWY_UNLIKELY(!hn::AllFalse(d, hn::Or(done0, done1)) || now >= deadline)) {
+      hn::StoreMaskBits(d, done0, bits);
+      memory = g0;
+      RefillDouble(job, memory, book0, bits, now, &busy);
+      g0 = memory;
+      hn::StoreMaskBits(d, done1, bits);
+      memory = g1;
+      RefillDouble(job, memory, book1, bits, now, &busy);
+      g1 = memory;
+      deadline = Deadline(book0, book1, lastStep);
     }
   }
 }
@@ -326,7 +355,7 @@ void DoubleRow(RowJob& job) {
 // The double orbit with its disc: growth = r(2|z| + r) of the current
 // iterate's radius r.
 struct BallGroup {
-  V x, y, xx, yy, magnitude, growth, cx, cy, step;
+  V x, y, xx, yy, growth, cx, cy;
 };
 
 struct BallLanes {
@@ -334,44 +363,41 @@ struct BallLanes {
   HWY_ALIGN double y[kMaxLanes];
   HWY_ALIGN double xx[kMaxLanes];
   HWY_ALIGN double yy[kMaxLanes];
-  HWY_ALIGN double magnitude[kMaxLanes];
   HWY_ALIGN double growth[kMaxLanes];
   HWY_ALIGN double cx[kMaxLanes];
   HWY_ALIGN double cy[kMaxLanes];
-  HWY_ALIGN double step[kMaxLanes];
 };
 
 struct BallLimits {
-  double stays;    // m(1+2^-48) + growth below this: the long double iterate stayed
-  double escapes;  // m(1-2^-48) - growth at or above this: it escaped
+  double stays;    // m + growth below this: the long double iterate stayed
+  double escapes;  // m - growth at or above this: it escaped
 };
 
-HWY_NOINLINE void RefillBall(RowJob& job, BallGroup& group, std::size_t* pixels,
+HWY_NOINLINE void RefillBall(RowJob& job, BallGroup& group, LaneBook& book,
                              const std::uint8_t* bits, const BallLimits& limits,
-                             std::size_t* busy) {
+                             std::uint64_t now, std::size_t* busy) {
   const D d;
   const OrbitSetup& setup = *job.setup;
+  const std::uint64_t lastStep = setup.maxIterations - 1;
   BallLanes lanes;
   hn::Store(group.x, d, lanes.x);
   hn::Store(group.y, d, lanes.y);
   hn::Store(group.xx, d, lanes.xx);
   hn::Store(group.yy, d, lanes.yy);
-  hn::Store(group.magnitude, d, lanes.magnitude);
   hn::Store(group.growth, d, lanes.growth);
   hn::Store(group.cx, d, lanes.cx);
   hn::Store(group.cy, d, lanes.cy);
-  hn::Store(group.step, d, lanes.step);
   for (std::size_t lane = 0; lane < hn::Lanes(d); ++lane) {
-    if (((bits[lane / 8] >> (lane % 8)) & 1) == 0) continue;
-    const std::size_t done = pixels[lane];
+    if (!Attend(book, bits, lane, now, lastStep)) continue;
+    const std::size_t done = book.pixel[lane];
     if (done != kParked) {
-      const double m = lanes.magnitude[lane];
+      const double m = lanes.xx[lane] + lanes.yy[lane];
       const double growth = lanes.growth[lane];
-      if (m * kMagnitudeUp + growth < limits.stays) {
+      if (m + growth < limits.stays) {
         Finish(job, done, Inside(setup));  // every tested iterate stayed
-      } else if (m * kMagnitudeDown - growth >= limits.escapes && !job.wantEscapedValue) {
+      } else if (m - growth >= limits.escapes && !job.wantEscapedValue) {
         OrbitOutcome outcome;
-        outcome.count = static_cast<std::uint32_t>(lanes.step[lane]);
+        outcome.count = static_cast<std::uint32_t>(now - book.start[lane]);
         outcome.escaped = true;
         Finish(job, done, outcome);
       } else {
@@ -384,60 +410,49 @@ HWY_NOINLINE void RefillBall(RowJob& job, BallGroup& group, std::size_t* pixels,
       const double re = job.re[pixel];
       const double im = job.im[pixel];
       const OrbitStart start = StartDouble(setup, re, im);
-      const double radius = StartRadius(setup, start, re, im);
       lanes.x[lane] = start.x;
       lanes.y[lane] = start.y;
       lanes.xx[lane] = start.x * start.x;
       lanes.yy[lane] = start.y * start.y;
-      lanes.magnitude[lane] = lanes.xx[lane] + lanes.yy[lane];
-      lanes.growth[lane] = Growth(radius, lanes.magnitude[lane]);
+      lanes.growth[lane] =
+          Growth(StartRadius(setup, start, re, im), lanes.xx[lane] + lanes.yy[lane]);
       lanes.cx[lane] = start.cx;
       lanes.cy[lane] = start.cy;
-      lanes.step[lane] = 0.0;
-      pixels[lane] = pixel;
+      book.pixel[lane] = pixel;
+      book.start[lane] = now;
       ++*busy;
     } else {
       lanes.x[lane] = lanes.y[lane] = lanes.xx[lane] = lanes.yy[lane] = 0.0;
-      lanes.magnitude[lane] = lanes.growth[lane] = 0.0;
-      lanes.cx[lane] = lanes.cy[lane] = 0.0;
-      lanes.step[lane] = -HUGE_VAL;
-      pixels[lane] = kParked;
+      lanes.growth[lane] = lanes.cx[lane] = lanes.cy[lane] = 0.0;
+      book.pixel[lane] = kParked;
     }
   }
   group.x = hn::Load(d, lanes.x);
   group.y = hn::Load(d, lanes.y);
   group.xx = hn::Load(d, lanes.xx);
   group.yy = hn::Load(d, lanes.yy);
-  group.magnitude = hn::Load(d, lanes.magnitude);
   group.growth = hn::Load(d, lanes.growth);
   group.cx = hn::Load(d, lanes.cx);
   group.cy = hn::Load(d, lanes.cy);
-  group.step = hn::Load(d, lanes.step);
 }
 
 // One step of the double orbit and its disc. The mask says which lanes need
-// attention: the test was not a certain "stays", or the last step is done.
-HWY_INLINE M StepBall(D d, BallGroup& g, V fromC, V stays, V lastStep) {
+// attention: the test was not a certain "stays".
+HWY_INLINE M StepBall(D d, BallGroup& g, V fromC, V stays) {
   const V xy = hn::Mul(g.x, g.y);
+  const V before = hn::Add(g.xx, g.yy);
   const V x = hn::Add(hn::Sub(g.xx, g.yy), g.cx);
   const V y = hn::Add(hn::Add(xy, xy), g.cy);
-  const V xx = hn::Mul(x, x);
-  const V yy = hn::Mul(y, y);
-  const V magnitude = hn::Add(xx, yy);
   const V radius = hn::Add(hn::Mul(g.growth, hn::Set(d, kGrowthSlack)),
-                           hn::Add(hn::Mul(g.magnitude, hn::Set(d, kRoundingPerMagnitude)),
-                                   fromC));
-  const V modulus = hn::Sqrt(hn::Add(magnitude, hn::Set(d, kTinyMagnitude)));
-  const V growth = hn::Mul(radius, hn::Add(hn::Add(modulus, modulus), radius));
+                           hn::Add(hn::Mul(before, hn::Set(d, kRoundingPerMagnitude)), fromC));
   g.x = x;
   g.y = y;
-  g.xx = xx;
-  g.yy = yy;
-  g.magnitude = magnitude;
-  g.growth = growth;
-  g.step = hn::Add(g.step, hn::Set(d, 1.0));
-  const V high = hn::Add(hn::Mul(magnitude, hn::Set(d, kMagnitudeUp)), growth);
-  return hn::Or(hn::Not(hn::Lt(high, stays)), hn::Ge(g.step, lastStep));
+  g.xx = hn::Mul(x, x);
+  g.yy = hn::Mul(y, y);
+  const V magnitude = hn::Add(g.xx, g.yy);
+  const V modulus = hn::Sqrt(hn::Add(magnitude, hn::Set(d, kTinyMagnitude)));
+  g.growth = hn::Mul(radius, hn::Add(hn::Add(modulus, modulus), radius));
+  return hn::Not(hn::Lt(hn::Add(magnitude, g.growth), stays));
 }
 
 void BallRow(RowJob& job) {
@@ -449,38 +464,39 @@ void BallRow(RowJob& job) {
     return;
   }
   const BallLimits limits{bailout * (1.0 - kBailoutMargin), bailout * (1.0 + kBailoutMargin)};
+  const std::uint64_t lastStep = job.setup->maxIterations - 1;
   std::uint8_t all[8] = {0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff};
   std::uint8_t bits[8] = {};
-  std::size_t pixels0[kMaxLanes];
-  std::size_t pixels1[kMaxLanes];
-  for (std::size_t lane = 0; lane < kMaxLanes; ++lane) pixels0[lane] = pixels1[lane] = kParked;
+  LaneBook book0;
+  LaneBook book1;
+  ParkAll(book0);
+  ParkAll(book1);
   BallGroup memory;
-  memory.x = memory.y = memory.xx = memory.yy = memory.magnitude = hn::Zero(d);
-  memory.growth = memory.cx = memory.cy = memory.step = hn::Zero(d);
+  memory.x = memory.y = memory.xx = memory.yy = hn::Zero(d);
+  memory.growth = memory.cx = memory.cy = hn::Zero(d);
   std::size_t busy = 0;
-  RefillBall(job, memory, pixels0, all, limits, &busy);
+  std::uint64_t now = 0;
+  RefillBall(job, memory, book0, all, limits, now, &busy);
   BallGroup g0 = memory;
-  RefillBall(job, memory, pixels1, all, limits, &busy);
+  RefillBall(job, memory, book1, all, limits, now, &busy);
   BallGroup g1 = memory;
+  std::uint64_t deadline = Deadline(book0, book1, lastStep);
   const V fromC = hn::Set(d, RoundingFromC(job));
   const V stays = hn::Set(d, limits.stays);
-  const V lastStep = hn::Set(d, static_cast<double>(job.setup->maxIterations) - 1.0);
   while (busy > 0) {
-    const M attend0 = StepBall(d, g0, fromC, stays, lastStep);
-    const M attend1 = StepBall(d, g1, fromC, stays, lastStep);
-    if (HWY_UNLIKELY(!hn::AllFalse(d, hn::Or(attend0, attend1)))) {
-      if (!hn::AllFalse(d, attend0)) {
-        hn::StoreMaskBits(d, attend0, bits);
-        memory = g0;
-        RefillBall(job, memory, pixels0, bits, limits, &busy);
-        g0 = memory;
-      }
-      if (!hn::AllFalse(d, attend1)) {
-        hn::StoreMaskBits(d, attend1, bits);
-        memory = g1;
-        RefillBall(job, memory, pixels1, bits, limits, &busy);
-        g1 = memory;
-      }
+    const M attend0 = StepBall(d, g0, fromC, stays);
+    const M attend1 = StepBall(d, g1, fromC, stays);
+    ++now;
+    if (HWY_UNLIKELY(!hn::AllFalse(d, hn::Or(attend0, attend1)) || now >= deadline)) {
+      hn::StoreMaskBits(d, attend0, bits);
+      memory = g0;
+      RefillBall(job, memory, book0, bits, limits, now, &busy);
+      g0 = memory;
+      hn::StoreMaskBits(d, attend1, bits);
+      memory = g1;
+      RefillBall(job, memory, book1, bits, limits, now, &busy);
+      g1 = memory;
+      deadline = Deadline(book0, book1, lastStep);
     }
   }
 }
