@@ -1,9 +1,9 @@
 // Vector row kernels for the escape-time orbit (IterateRow).
 //
-// Both kernels keep a vector of pixels in flight, two vectors at a time to
-// hide the latency of the dependent multiply-add chain. A lane whose pixel is
-// finished is written out and refilled with the next pixel of the row at once,
-// so no vector waits for its slowest pixel. Highway builds the kernels for
+// Both kernels keep a few vectors of pixels in flight, to hide the latency of
+// the dependent multiply-add chain. A lane whose pixel is finished is written
+// out and refilled with the next pixel of the row at once, so no vector waits
+// for its slowest pixel. Highway builds the kernels for
 // every x86 instruction set and picks the best one the processor has at the
 // first call; the plain x86-64 build is among them.
 //
@@ -24,14 +24,14 @@
 // bounds the next distance even when evaluated in doubles with |z| taken as
 // sqrt(m); the spare factors cover that evaluation's own rounding. The long
 // double sum Q whose double rounding the escape test compares lies within
-// r'(2|z'| + r') of |z'|^2, and |z'|^2 within 2^-48 m' of the double m'. So
-// the long double iterate certainly stays (fl(Q) < bailout) if
-// m'(1+2^-48) + r'(2|z'| + r') < bailout(1-2^-50), and certainly escapes
-// (Q >= bailout) if m'(1-2^-48) - r'(2|z'| + r') >= bailout(1+2^-50); the
-// margins absorb the rounding of the tests. A pixel whose tested iterates
-// are all decided gets the long double loop's count; any other pixel (a test
-// within the disc, a disc grown too large, an overflow, a NaN) is computed
-// by IterateExtended and counted in extendedPixels. When the caller wants the
+// g' = r'(2|z'| + r') of |z'|^2, which is within a few units of m'. So the
+// long double iterate certainly stays (fl(Q) < bailout) if
+// m' + g' < bailout(1-2^-48) and certainly escapes (Q >= bailout) if
+// m' - g' >= bailout(1+2^-48); the margins absorb those few units and the
+// rounding of the tests. A pixel whose tested iterates are all decided gets
+// the long double loop's count; any other pixel (a test within the disc, a
+// disc grown too large, an overflow, a NaN) is computed by IterateExtended
+// and counted in extendedPixels. When the caller wants the
 // escaped value, escaping pixels are recomputed by IterateExtended as well:
 // their count is decided, but trunc() of a long double iterate is not worth
 // bounding for the few pictures that colour by it.
@@ -40,10 +40,12 @@
 #include <hwy/foreach_target.h>  // IWYU pragma: keep
 #include <hwy/highway.h>
 
+#include <array>
 #include <atomic>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "render/orbit.h"
@@ -208,12 +210,13 @@ void ParkAll(LaneBook& book) {
   }
 }
 
-std::uint64_t Deadline(const LaneBook& a, const LaneBook& b, std::uint64_t lastStep) {
+template <std::size_t kGroups>
+std::uint64_t Deadline(const LaneBook (&books)[kGroups], std::uint64_t lastStep) {
   std::uint64_t deadline = UINT64_MAX;
-  for (const LaneBook* book : {&a, &b}) {
+  for (const LaneBook& book : books) {
     for (std::size_t lane = 0; lane < kMaxLanes; ++lane) {
-      if (book->pixel[lane] != kParked && book->start[lane] + lastStep < deadline) {
-        deadline = book->start[lane] + lastStep;
+      if (book.pixel[lane] != kParked && book.start[lane] + lastStep < deadline) {
+        deadline = book.start[lane] + lastStep;
       }
     }
   }
@@ -225,6 +228,15 @@ bool Attend(const LaneBook& book, const std::uint8_t* bits, std::size_t lane, st
             std::uint64_t lastStep) {
   if (((bits[lane / 8] >> (lane % 8)) & 1) != 0) return true;
   return book.pixel[lane] != kParked && now - book.start[lane] >= lastStep;
+}
+
+// Calls visit(group, mask, book) for every group, written out group by
+// group with constant indices, like the steps.
+template <class Visit, class Group, std::size_t... k>
+HWY_INLINE void ForEachGroup(Visit&& visit, std::array<Group, sizeof...(k)>& groups,
+                             const std::array<M, sizeof...(k)>& masks,
+                             LaneBook (&books)[sizeof...(k)], std::index_sequence<k...>) {
+  (visit(std::get<k>(groups), std::get<k>(masks), books[k]), ...);
 }
 
 // ---------------------------------------------------------------- kDouble
@@ -313,39 +325,54 @@ HWY_INLINE M StepDouble(DoubleGroup& g, V bailout) {
   return hn::Ge(hn::Add(g.xx, g.yy), bailout);
 }
 
+// One step of every group, written out group by group (the indices are
+// constants) so that the compiler keeps every group in registers. True when
+// any lane needs a refill.
+template <std::size_t... k>
+HWY_INLINE bool StepGroups(D d, std::array<DoubleGroup, sizeof...(k)>& groups,
+                           std::array<M, sizeof...(k)>& done, V bailout,
+                           std::index_sequence<k...>) {
+  ((std::get<k>(done) = StepDouble(std::get<k>(groups), bailout)), ...);
+  M any = std::get<0>(done);
+  ((any = hn::Or(any, std::get<k>(done))), ...);
+  return !hn::AllFalse(d, any);
+}
+
+template <std::size_t kGroups>
 void DoubleRow(RowJob& job) {
   const D d;
   const std::uint64_t lastStep = job.setup->maxIterations - 1;
-  std::uint8_t all[8] = {0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff};
+  const std::uint8_t all[8] = {0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff};
   std::uint8_t bits[8] = {};
-  LaneBook book0;
-  LaneBook book1;
-  ParkAll(book0);
-  ParkAll(book1);
-  DoubleGroup memory;
-  memory.x = memory.y = memory.xx = memory.yy = memory.cx = memory.cy = hn::Zero(d);
+  LaneBook books[kGroups];
+  std::array<DoubleGroup, kGroups> groups;
+  std::array<M, kGroups> done;
   std::size_t busy = 0;
   std::uint64_t now = 0;
-  RefillDouble(job, memory, book0, all, now, &busy);
-  DoubleGroup g0 = memory;
-  RefillDouble(job, memory, book1, all, now, &busy);
-  DoubleGroup g1 = memory;
-  std::uint64_t deadline = Deadline(book0, book1, lastStep);
+  DoubleGroup memory;
+  memory.x = memory.y = memory.xx = memory.yy = memory.cx = memory.cy = hn::Zero(d);
+  for (LaneBook& book : books) ParkAll(book);
+  ForEachGroup(
+      [&](DoubleGroup& group, M, LaneBook& book) {
+        RefillDouble(job, memory, book, all, now, &busy);
+        group = memory;
+      },
+      groups, done, books, std::make_index_sequence<kGroups>());
+  std::uint64_t deadline = Deadline(books, lastStep);
   const V bailout = hn::Set(d, job.setup->bailout);
   while (busy > 0) {
-    const M done0 = StepDouble(g0, bailout);
-    const M done1 = StepDouble(g1, bailout);
+    const bool any = StepGroups(d, groups, done, bailout, std::make_index_sequence<kGroups>());
     ++now;
-    if (HWY_UNLIKELY(!hn::AllFalse(d, hn::Or(done0, done1)) || now >= deadline)) {
-      hn::StoreMaskBits(d, done0, bits);
-      memory = g0;
-      RefillDouble(job, memory, book0, bits, now, &busy);
-      g0 = memory;
-      hn::StoreMaskBits(d, done1, bits);
-      memory = g1;
-      RefillDouble(job, memory, book1, bits, now, &busy);
-      g1 = memory;
-      deadline = Deadline(book0, book1, lastStep);
+    if (HWY_UNLIKELY(any || now >= deadline)) {
+      ForEachGroup(
+          [&](DoubleGroup& group, M mask, LaneBook& book) {
+            hn::StoreMaskBits(d, mask, bits);
+            memory = group;
+            RefillDouble(job, memory, book, bits, now, &busy);
+            group = memory;
+          },
+          groups, done, books, std::make_index_sequence<kGroups>());
+      deadline = Deadline(books, lastStep);
     }
   }
 }
@@ -455,6 +482,17 @@ HWY_INLINE M StepBall(D d, BallGroup& g, V fromC, V stays) {
   return hn::Not(hn::Lt(hn::Add(magnitude, g.growth), stays));
 }
 
+template <std::size_t... k>
+HWY_INLINE bool StepGroups(D d, std::array<BallGroup, sizeof...(k)>& groups,
+                           std::array<M, sizeof...(k)>& attend, V fromC, V stays,
+                           std::index_sequence<k...>) {
+  ((std::get<k>(attend) = StepBall(d, std::get<k>(groups), fromC, stays)), ...);
+  M any = std::get<0>(attend);
+  ((any = hn::Or(any, std::get<k>(attend))), ...);
+  return !hn::AllFalse(d, any);
+}
+
+template <std::size_t kGroups>
 void BallRow(RowJob& job) {
   const D d;
   const double bailout = job.setup->bailout;
@@ -465,38 +503,40 @@ void BallRow(RowJob& job) {
   }
   const BallLimits limits{bailout * (1.0 - kBailoutMargin), bailout * (1.0 + kBailoutMargin)};
   const std::uint64_t lastStep = job.setup->maxIterations - 1;
-  std::uint8_t all[8] = {0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff};
+  const std::uint8_t all[8] = {0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff};
   std::uint8_t bits[8] = {};
-  LaneBook book0;
-  LaneBook book1;
-  ParkAll(book0);
-  ParkAll(book1);
+  LaneBook books[kGroups];
+  std::array<BallGroup, kGroups> groups;
+  std::array<M, kGroups> attend;
+  std::size_t busy = 0;
+  std::uint64_t now = 0;
   BallGroup memory;
   memory.x = memory.y = memory.xx = memory.yy = hn::Zero(d);
   memory.growth = memory.cx = memory.cy = hn::Zero(d);
-  std::size_t busy = 0;
-  std::uint64_t now = 0;
-  RefillBall(job, memory, book0, all, limits, now, &busy);
-  BallGroup g0 = memory;
-  RefillBall(job, memory, book1, all, limits, now, &busy);
-  BallGroup g1 = memory;
-  std::uint64_t deadline = Deadline(book0, book1, lastStep);
+  for (LaneBook& book : books) ParkAll(book);
+  ForEachGroup(
+      [&](BallGroup& group, M, LaneBook& book) {
+        RefillBall(job, memory, book, all, limits, now, &busy);
+        group = memory;
+      },
+      groups, attend, books, std::make_index_sequence<kGroups>());
+  std::uint64_t deadline = Deadline(books, lastStep);
   const V fromC = hn::Set(d, RoundingFromC(job));
   const V stays = hn::Set(d, limits.stays);
   while (busy > 0) {
-    const M attend0 = StepBall(d, g0, fromC, stays);
-    const M attend1 = StepBall(d, g1, fromC, stays);
+    const bool any =
+        StepGroups(d, groups, attend, fromC, stays, std::make_index_sequence<kGroups>());
     ++now;
-    if (HWY_UNLIKELY(!hn::AllFalse(d, hn::Or(attend0, attend1)) || now >= deadline)) {
-      hn::StoreMaskBits(d, attend0, bits);
-      memory = g0;
-      RefillBall(job, memory, book0, bits, limits, now, &busy);
-      g0 = memory;
-      hn::StoreMaskBits(d, attend1, bits);
-      memory = g1;
-      RefillBall(job, memory, book1, bits, limits, now, &busy);
-      g1 = memory;
-      deadline = Deadline(book0, book1, lastStep);
+    if (HWY_UNLIKELY(any || now >= deadline)) {
+      ForEachGroup(
+          [&](BallGroup& group, M mask, LaneBook& book) {
+            hn::StoreMaskBits(d, mask, bits);
+            memory = group;
+            RefillBall(job, memory, book, bits, limits, now, &busy);
+            group = memory;
+          },
+          groups, attend, books, std::make_index_sequence<kGroups>());
+      deadline = Deadline(books, lastStep);
     }
   }
 }
@@ -504,8 +544,14 @@ void BallRow(RowJob& job) {
 }  // namespace
 
 // Entry points of one instruction set, for the dispatch tables below.
-void DoubleRowKernel(row_detail::RowJob* job) { DoubleRow(*job); }
-void ExtendedRowKernel(row_detail::RowJob* job) { BallRow(*job); }
+// Vectors in flight per kernel: enough to hide the latency of the step's
+// dependent operations, few enough to stay in the 16 registers of AVX2
+// (measured: 3 and 4 beat 2 by a fifth in fast mode; 3 does not beat 2 in
+// exact mode, where the square root's throughput is the limit).
+constexpr std::size_t kDoubleGroups = 3;
+constexpr std::size_t kBallGroups = 2;
+void DoubleRowKernel(row_detail::RowJob* job) { DoubleRow<kDoubleGroups>(*job); }
+void ExtendedRowKernel(row_detail::RowJob* job) { BallRow<kBallGroups>(*job); }
 std::int64_t KernelTarget() { return HWY_TARGET; }
 
 }  // namespace HWY_NAMESPACE
