@@ -80,6 +80,8 @@ const KeyUse kKeys[] = {
     {"FIRST_WIDTH_0", Place::kMessage},
     {"SAVE_FAILED", Place::kMessage},
     {"TERM_TOO_SMALL", Place::kStatus},
+    // After a save, followed by the render command on a line of its own.
+    {"RENDER_CMD", Place::kMessage},
 };
 
 constexpr std::size_t kWindowColumns = 78;

@@ -110,6 +110,11 @@ TEST_F(CommandFlowTest, CalcSmoothSaveWriteTheDemoAnimation) {
     EXPECT_TRUE(entry.hasThirdCorner) << entry.name.Str();
   }
   EXPECT_EQ(entries, frameCount);
+  // The message window names the command that renders what was saved.
+  EXPECT_NE(WindowLines().find("zoomreel-render ANIMATIO.PAR -o frames --video "
+                               "ANIMATIO.mp4"),
+            std::string::npos)
+      << WindowLines();
 }
 
 TEST_F(CommandFlowTest, SmoothingTwiceWorksOnTheWholeFlight) {
@@ -157,6 +162,8 @@ TEST_F(CommandFlowTest, SaveIntoAMissingFolderFailsWithTheErrorTone) {
   Run(kEnter + kRight + kRight + kEnter);
   EXPECT_EQ(playedHertz, (std::vector<int>{988, 220}));
   EXPECT_FALSE(fs::exists("APROACH.BAT"));
+  EXPECT_EQ(WindowLines().find("zoomreel-render"), std::string::npos)
+      << "no render command for files that were not written";
 }
 
 TEST_F(CommandFlowTest, DefaFailureSoundsTheErrorToneAndKeepsTheOldFile) {

@@ -7,6 +7,7 @@
 #include "output/animation_writer.h"
 #include "par/records.h"
 #include "par/source_reader.h"
+#include "shell/render_command.h"
 #include "screen/keyboard.h"
 #include "screen/message_window.h"
 #include "screen/screen.h"
@@ -128,6 +129,10 @@ void RunSave() {
     list = frames;
   }
   if (WriteAnimation(Settings.AniParFilename.View(), list)) {
+    WriteTextKey("RENDER_CMD");
+    WriteText(kLineEndText);
+    WriteText(RenderCommandFor(Settings.AniParFilename.View()));
+    WriteText(kLineEndText);
     SuccessChime();
   } else {
     ErrorTone();
