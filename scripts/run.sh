@@ -7,7 +7,7 @@ jobs=$(nproc 2>/dev/null || echo 2)
 
 sh scripts/setup.sh
 cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release -DZR_BENCHMARKS=OFF >/dev/null
-cmake --build build/release -j "$jobs" --target zoomreel
+cmake --build build/release -j "$jobs" --target zoomreel zoomreel-render
 
 rm -rf run/demo
 mkdir -p run
