@@ -148,19 +148,31 @@ bool BeyondDoublePrecision(const CornerSet& c, int width, int height,
   magnification = CentreMagOf(c).magnification;
   if (!(std::fabs(magnification) < 1e13L)) return true;
   // FRACTINT's test: the double steps added up across the picture must give
-  // its width and height within 5 %.
+  // its extent within 5 %. Of the two directions that move x (along a row,
+  // down a column) the one that spans more is tested, likewise for y, so
+  // that a rotated view is judged by its real extent.
   auto bad = [](double actual, double desired) {
     if (desired == 0) return false;
     const double ratio = actual / desired;
     return !(ratio >= 0.95 && ratio <= 1.05);
   };
-  const double stepX = static_cast<double>(static_cast<long double>(c.xMax - c.x3rd) / (width - 1));
-  const double stepY = static_cast<double>(static_cast<long double>(c.yMax - c.y3rd) / (height - 1));
-  double x = c.xMin;
-  for (int i = 1; i < width; ++i) x += stepX;
-  double y = c.yMax;
-  for (int j = 1; j < height; ++j) y -= stepY;
-  return bad(x - c.xMin, c.xMax - c.x3rd) || bad(c.yMax - y, c.yMax - c.y3rd);
+  auto summed = [](double start, double span, int count) {
+    const double step = static_cast<double>(static_cast<long double>(span) / (count - 1));
+    double at = start;
+    for (int i = 1; i < count; ++i) at += step;
+    return at - start;
+  };
+  const double xAlongRow = c.xMax - c.x3rd;
+  const double xDownColumn = c.x3rd - c.xMin;
+  const double yDownColumn = c.y3rd - c.yMax;
+  const double yAlongRow = c.y3rd - c.yMin;
+  const bool xBad = std::fabs(xAlongRow) >= std::fabs(xDownColumn)
+                        ? bad(summed(c.xMin, xAlongRow, width), xAlongRow)
+                        : bad(summed(c.xMin, xDownColumn, height), xDownColumn);
+  const bool yBad = std::fabs(yDownColumn) >= std::fabs(yAlongRow)
+                        ? bad(summed(c.yMax, yDownColumn, height), yDownColumn)
+                        : bad(summed(c.yMin, yAlongRow, width), yAlongRow);
+  return xBad || yBad;
 }
 
 std::string TooDeepMessage(const std::string& entry, long double magnification) {

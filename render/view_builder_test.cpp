@@ -74,6 +74,7 @@ const ErrorCase kErrorCases[] = {
     // Near x = 1000 the pixel step at 1e11 is below one unit of the last
     // place: the steps no longer add up to the picture's width.
     {"center-mag=1000/0/1e11", "magnification 1e+11 is too deep"},
+    {"center-mag=1000/0/1e11/1/90", "magnification 1e+11 is too deep"},
 };
 
 TEST(ViewBuilderTest, RefusesWhatItDoesNotDraw) {
@@ -94,6 +95,8 @@ TEST(ViewBuilderTest, KeysThatDoNotChangeThePictureAreAccepted) {
       // Deep, but still in double arithmetic at 320x200.
       "center-mag=1000/0/1e8",
       "center-mag=-0.743643887037151/0.13182590420533/1e10",
+      // Turned a quarter: x changes down the columns, not along the rows.
+      "center-mag=-0.75/0.1/1e9/1/90",
   };
   for (const char* body : bodies) {
     View view;
