@@ -22,8 +22,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int kSmallWidth = 32;
-constexpr int kSmallHeight = 24;
+constexpr int kSmallWidth = 12;
+constexpr int kSmallHeight = 9;
 
 // The demo flight as the program makes it: read the source file, take over
 // its first entry's values into the settings, calculate, smooth and save.
@@ -81,7 +81,7 @@ TEST_F(DemoFlightTest, EveryFrameRendersAsTheSavedFileRendersIt) {
     const char* modeName = mode == render::RenderMode::kExact ? "exact" : "fast";
     render::RenderOptions options;
     options.mode = mode;
-    options.threads = 2;
+    options.threads = 0;
     for (std::size_t k = 0; k < smoothedCount; ++k) {
       const std::string frame = saved[k].entry.name.Str() + " " + modeName;
       std::string error;

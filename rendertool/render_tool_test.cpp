@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <fcntl.h>
+#include <signal.h>
 
 #include <filesystem>
 #include <sstream>
@@ -266,6 +267,44 @@ TEST_F(RenderToolTest, TheProgramExplainsItselfAndRefusesBadInput) {
   EXPECT_EQ(missing.code, 2);
   EXPECT_EQ(missing.err, "zoomreel-render: rt/NONE.PAR: no such file\n");
   EXPECT_EQ(missing.out, "");
+}
+
+// A stop signal in the middle of a render ends the program by that signal
+// and leaves neither the picture nor a temporary file.
+TEST_F(RenderToolTest, AStopSignalLeavesNoPicture) {
+  WriteFile("rt/LONG.PAR", "Long { type=mandel maxiter=30000 }\n");
+  for (int signal : {SIGTERM, SIGINT}) {
+    std::string program = ZR_RENDER_PROGRAM;
+    std::vector<std::string> argv = {program,   "rt/LONG.PAR", "--size",
+                                     "4000x3000", "--threads",   "2",
+                                     "-o",        "rt/long.png"};
+    std::vector<char*> pointers;
+    for (std::string& a : argv) pointers.push_back(a.data());
+    pointers.push_back(nullptr);
+    pid_t pid = 0;
+    ASSERT_EQ(posix_spawn(&pid, program.c_str(), nullptr, nullptr,
+                          pointers.data(), environ),
+              0);
+    usleep(300 * 1000);
+    kill(pid, signal);
+    int status = 0;
+    pid_t done = 0;
+    for (int wait = 0; wait < 100 && done == 0; ++wait) {
+      done = waitpid(pid, &status, WNOHANG);
+      if (done == 0) usleep(50 * 1000);
+    }
+    if (done == 0) {
+      kill(pid, SIGKILL);
+      waitpid(pid, &status, 0);
+      FAIL() << "signal " << signal << ": still running after 5 s";
+    }
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal)
+        << "signal " << signal;
+    EXPECT_EQ(FolderEntries("rt"),
+              (std::vector<std::string>{"A.PAR", "BROKEN.PAR", "LONG.PAR",
+                                        "REFUSED.PAR"}))
+        << "signal " << signal;
+  }
 }
 
 }  // namespace
