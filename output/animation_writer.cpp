@@ -17,8 +17,6 @@
 namespace zr {
 namespace {
 
-constexpr std::string_view kLineEndText(&kLineEnd, 1);
-
 // The PAR text is collected in memory and handed to the file in blocks.
 constexpr std::size_t kFlushThreshold = 1 << 16;
 
@@ -87,7 +85,7 @@ bool PutInPlace(TextWriter& par, TextWriter& bat) {
 
 }  // namespace
 
-bool WriteAnimation(std::string_view aniParName, const FrameNode* frames) {
+bool WriteAnimation(std::string_view aniParName, const FrameNode* list) {
   const std::string parTarget(aniParName.substr(0, aniParName.find('\0')));
   const std::string batTarget(Settings.BATFilename.View());
 
@@ -115,7 +113,7 @@ bool WriteAnimation(std::string_view aniParName, const FrameNode* frames) {
 
   std::uint16_t fslk = 0;
   std::uint16_t frameCounter = 0;
-  for (const FrameNode* node = frames; node != nullptr; node = node->next) {
+  for (const FrameNode* node = list; node != nullptr; node = node->next) {
     fslk = node->IsKeyFrame() ? 0 : static_cast<std::uint16_t>(fslk + 1);
     // A value beyond the number forms is the orderly stop; the temporary
     // files go with it.

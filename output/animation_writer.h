@@ -12,7 +12,7 @@
 namespace zr {
 
 // Writes the animation PAR file aniParName and the batch file named by the
-// settings for the frame list that starts at frames, reading the settings,
+// settings for the frame list that starts at `list`, reading the settings,
 // framesAdded and the key-frame state. Each entry is the one
 // FormatFrameEntry gives for that frame. Both files are written to
 // temporary files and put in place together only when both are complete,
@@ -24,7 +24,7 @@ namespace zr {
 // number forms cannot hold, and a colour string that breaks the colour
 // format while colours rotate, make the orderly stop (the previous files
 // stay, the temporary ones are removed).
-bool WriteAnimation(std::string_view aniParName, const FrameNode* frames);
+bool WriteAnimation(std::string_view aniParName, const FrameNode* list);
 
 }  // namespace zr
 

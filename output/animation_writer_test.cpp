@@ -647,8 +647,8 @@ TEST_F(AnimationWriterFaultTest, WithoutRotationTheMapIsNotRead) {
 }
 
 void WriteWithHaltMessageOnStderr(const std::string& parPath,
-                                  const FrameNode* frames) {
-  HaltInDeathTest([&] { WriteAnimation(parPath, frames); });
+                                  const FrameNode* list) {
+  HaltInDeathTest([&] { WriteAnimation(parPath, list); });
 }
 
 TEST_F(AnimationWriterFaultTest, ValueBeyondTheNumberFormsStopsMidFile) {

@@ -156,11 +156,11 @@ bool FrameEntryFormatter::Write(ParLineWriter& out, const FrameNode& node,
   return wasOk && out.Ok();
 }
 
-FrameEntryStatus FormatFrameEntry(const FrameNode* frames, std::size_t index,
+FrameEntryStatus FormatFrameEntry(const FrameNode* list, std::size_t index,
                                   std::string& text) {
   FrameName name = FirstFrameName(Settings.PicName.View());
   std::uint16_t fslk = 0;
-  const FrameNode* node = frames;
+  const FrameNode* node = list;
   for (std::size_t i = 0;; ++i) {
     if (node == nullptr) return FrameEntryStatus::kNoSuchFrame;
     fslk = node->IsKeyFrame() ? 0 : static_cast<std::uint16_t>(fslk + 1);

@@ -78,7 +78,7 @@ enum class FrameEntryStatus {
 };
 
 // The complete entry of frame `index` (0 for the first) of the frame list
-// that starts at frames, exactly the bytes the animation file holds for it
+// that starts at `list`, exactly the bytes the animation file holds for it
 // when the list is saved with the same settings: from its name line to the
 // empty line after the closing brace, each line ended by CR LF, no end
 // byte. Its name and fslk are counted from the start of the list as the
@@ -88,7 +88,7 @@ enum class FrameEntryStatus {
 // The text is assigned to `text` only with kOk; otherwise text is left as
 // it was. A colour string that breaks the colour format makes the orderly
 // stop, as in the save.
-FrameEntryStatus FormatFrameEntry(const FrameNode* frames, std::size_t index,
+FrameEntryStatus FormatFrameEntry(const FrameNode* list, std::size_t index,
                                   std::string& text);
 
 }  // namespace zr

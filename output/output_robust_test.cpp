@@ -179,8 +179,8 @@ TEST_F(OutputRobustTest, DiskFullAtAnyByteKeepsThePreviousFiles) {
             total);
 }
 
-void SaveWithHaltMessageOnStderr(const FrameNode* frames) {
-  HaltInDeathTest([&] { WriteAnimation(kParPath, frames); });
+void SaveWithHaltMessageOnStderr(const FrameNode* list) {
+  HaltInDeathTest([&] { WriteAnimation(kParPath, list); });
 }
 
 // A corner beyond the 12-decimal form stops the program after hundreds of

@@ -23,8 +23,6 @@
 namespace zr {
 namespace {
 
-constexpr std::string_view kLineEndText(&kLineEnd, 1);
-
 // The key frames read so far are dropped: a list that is not the whole file
 // must not be animated.
 void DropKeyFrames() {

@@ -25,12 +25,12 @@ std::string PlainLines(const std::string& crlf) {
 
 }  // namespace
 
-bool BuildFrameView(const FrameNode* frames, std::size_t index,
+bool BuildFrameView(const FrameNode* list, std::size_t index,
                     const render::ViewSource& source, render::View& view,
                     std::string* entryText, render::BuildReport* report,
                     std::string& error) {
   std::string text;
-  switch (FormatFrameEntry(frames, index, text)) {
+  switch (FormatFrameEntry(list, index, text)) {
     case FrameEntryStatus::kOk:
       break;
     case FrameEntryStatus::kNoSuchFrame:

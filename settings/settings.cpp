@@ -31,7 +31,6 @@ SettingsRecord Settings;
 namespace {
 
 constexpr std::size_t kMaxKeyLength = 32;
-constexpr std::string_view kLineEndText(&kLineEnd, 1);
 
 // One text field of the record as the file sees it.
 struct FileField {

@@ -21,7 +21,6 @@
 namespace zr {
 namespace {
 
-constexpr std::string_view kLineEndText(&kLineEnd, 1);
 constexpr const char* kTitle = "ZOOMREEL Version 2.3";
 constexpr int kTitleColumn = 30;
 

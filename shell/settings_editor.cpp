@@ -18,8 +18,6 @@ namespace {
 // The line whose editor runs, so that F1 knows which help to give.
 int editingLine = 0;
 
-constexpr std::string_view kLineEndText(&kLineEnd, 1);
-
 bool IsPrintable(char c) {
   unsigned char u = static_cast<unsigned char>(c);
   return u >= 0x20 && u <= 0x7E;

@@ -19,6 +19,8 @@ namespace zr {
 // yields it for CR LF, lone CR and lone LF; writing turns it into CR LF.
 // The keyboard delivers Enter as the same character.
 inline constexpr char kLineEnd = 0x1E;
+// The same line end as a text, for the writers that take texts.
+inline constexpr std::string_view kLineEndText(&kLineEnd, 1);
 
 template <std::size_t N>
 struct Text {
