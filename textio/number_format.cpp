@@ -8,11 +8,11 @@
 // of the 2-decimal form, and of the 12-decimal form below 500, are the exact
 // decimal expansion of the double as rounded.
 //
-// ParseReal is a state machine over the characters; the mantissa digits form
-// a whole number M (of its first 40 significant digits) that is scaled by
-// ten, step by step, exponent minus fraction digits times, again in long
-// double, and rounded to a double at the very end. A number whose value
-// leaves the double range is refused.
+// ParseReal scans, then scales. Scanning is a state machine over the
+// characters; the mantissa digits form a whole number M (of its first 40
+// significant digits). Scaling multiplies M by ten, step by step, exponent
+// minus fraction digits times, again in long double, and rounds to a double
+// at the very end. A number whose value leaves the double range is refused.
 #include "textio/number_format.h"
 
 #include <cfloat>
@@ -117,7 +117,59 @@ bool FormatReal(double x, int decimals, unsigned width, char* out,
   return true;
 }
 
-bool ParseReal(std::string_view text, double& value) {
+namespace {
+
+// What scanning a number gives the scaling: the sign, the whole number M of
+// the kept mantissa digits and the power of ten it is to be multiplied by.
+struct ScannedReal {
+  bool negative = false;
+  Extended mantissa = 0.0L;
+  long long scale = 0;
+};
+
+// The scanning half of ParseReal: one state per place in the grammar, each
+// character either moves the state on or refuses the text.
+class RealScanner {
+ public:
+  // FALSE when the text leaves the grammar or the exponent makes the
+  // magnitude leave the parser's range.
+  bool Scan(std::string_view text) {
+    for (std::size_t i = 0;; ++i) {
+      const char c = CharAt(text, i);
+      const unsigned char byte = static_cast<unsigned char>(c);
+      if (byte <= 0x20) {
+        if (state_ == State::kStart && c == ' ') continue;
+        break;  // the number ends here; what follows is not looked at
+      }
+      bool accepted = false;
+      if (c == '+' || c == '-') {
+        accepted = Sign(c == '-');
+      } else if (c == '.') {
+        accepted = Point();
+      } else if (c == 'E' || c == 'e') {
+        accepted = ExponentMark();
+      } else if (IsDigit(c)) {
+        accepted = Digit(c - '0');
+      }
+      if (!accepted) return false;
+    }
+    return state_ == State::kIntegerDigits || state_ == State::kAfterPoint ||
+           state_ == State::kFractionDigits ||
+           state_ == State::kExponentDigits;
+  }
+
+  // The scanned number; only meaningful after Scan returned TRUE.
+  ScannedReal Result() const {
+    ScannedReal out;
+    out.negative = negative_;
+    // "E5" alone stands for 1E5.
+    out.mantissa = !mantissaHasDigits_ && exponentDigits_ > 0 ? 1.0L
+                                                              : mantissa_;
+    out.scale = SignedExponent() + decimalShift_;
+    return out;
+  }
+
+ private:
   enum class State {
     kStart,
     kAfterSign,
@@ -129,107 +181,105 @@ bool ParseReal(std::string_view text, double& value) {
     kExponentDigits,
   };
 
-  State state = State::kStart;
-  bool negative = false;
-  bool exponentNegative = false;
-  Extended mantissa = 0.0L;
-  bool mantissaHasDigits = false;
-  long long significantDigits = 0;
-  long long fractionDigits = 0;
-  long long exponent = 0;
-  int exponentDigits = 0;
-  // Places the kept mantissa digits must move: minus one per kept fraction
-  // digit, plus one per dropped integer digit.
-  long long decimalShift = 0;
+  long long SignedExponent() const {
+    return exponentNegative_ ? -exponent_ : exponent_;
+  }
 
-  for (std::size_t i = 0;; ++i) {
-    const char c = CharAt(text, i);
-    const unsigned char byte = static_cast<unsigned char>(c);
-
-    if (byte <= 0x20) {
-      if (state == State::kStart && c == ' ') continue;
-      break;  // the number ends here; what follows is not looked at
-    }
-
-    if (c == '+' || c == '-') {
-      if (state == State::kStart) {
-        negative = c == '-';
-        state = State::kAfterSign;
-      } else if (state == State::kAfterE) {
-        exponentNegative = c == '-';
-        state = State::kAfterExponentSign;
-      } else {
-        return false;
-      }
-    } else if (c == '.') {
-      if (state != State::kStart && state != State::kAfterSign &&
-          state != State::kIntegerDigits) {
-        return false;
-      }
-      state = State::kAfterPoint;
-    } else if (c == 'E' || c == 'e') {
-      if (state == State::kAfterE || state == State::kAfterExponentSign ||
-          state == State::kExponentDigits) {
-        return false;
-      }
-      state = State::kAfterE;
-    } else if (IsDigit(c)) {
-      const int digit = c - '0';
-      switch (state) {
-        case State::kStart:
-        case State::kAfterSign:
-        case State::kIntegerDigits:
-          state = State::kIntegerDigits;
-          break;
-        case State::kAfterPoint:
-        case State::kFractionDigits:
-          state = State::kFractionDigits;
-          ++fractionDigits;
-          break;
-        case State::kAfterE:
-        case State::kAfterExponentSign:
-        case State::kExponentDigits:
-          state = State::kExponentDigits;
-          break;
-      }
-      if (state == State::kExponentDigits) {
-        exponent = exponent * 10 + digit;
-        ++exponentDigits;
-        if (exponentDigits >= 2) {
-          const long long signedExponent =
-              exponentNegative ? -exponent : exponent;
-          const long long counted =
-              significantDigits == 0 ? 1 : significantDigits;
-          const long long magnitude =
-              signedExponent - fractionDigits + counted;
-          if (magnitude > kHighestMagnitude || magnitude < kLowestMagnitude) {
-            return false;
-          }
-        }
-      } else {
-        mantissaHasDigits = true;
-        if (digit != 0 || significantDigits > 0) ++significantDigits;
-        const bool fraction = state == State::kFractionDigits;
-        if (significantDigits <= kKeptMantissaDigits) {
-          mantissa = mantissa * 10.0L + digit;
-          if (fraction) --decimalShift;
-        } else if (!fraction) {
-          ++decimalShift;  // a dropped integer digit still counts as a place
-        }
-      }
+  bool Sign(bool minus) {
+    if (state_ == State::kStart) {
+      negative_ = minus;
+      state_ = State::kAfterSign;
+    } else if (state_ == State::kAfterE) {
+      exponentNegative_ = minus;
+      state_ = State::kAfterExponentSign;
     } else {
       return false;
     }
+    return true;
   }
 
-  if (state != State::kIntegerDigits && state != State::kAfterPoint &&
-      state != State::kFractionDigits && state != State::kExponentDigits) {
-    return false;
+  bool Point() {
+    if (state_ != State::kStart && state_ != State::kAfterSign &&
+        state_ != State::kIntegerDigits) {
+      return false;
+    }
+    state_ = State::kAfterPoint;
+    return true;
   }
 
-  if (!mantissaHasDigits && exponentDigits > 0) mantissa = 1.0L;
-  long long scale = (exponentNegative ? -exponent : exponent) + decimalShift;
-  Extended result = mantissa;
+  bool ExponentMark() {
+    if (state_ == State::kAfterE || state_ == State::kAfterExponentSign ||
+        state_ == State::kExponentDigits) {
+      return false;
+    }
+    state_ = State::kAfterE;
+    return true;
+  }
+
+  bool Digit(int digit) {
+    switch (state_) {
+      case State::kStart:
+      case State::kAfterSign:
+      case State::kIntegerDigits:
+        state_ = State::kIntegerDigits;
+        break;
+      case State::kAfterPoint:
+      case State::kFractionDigits:
+        state_ = State::kFractionDigits;
+        ++fractionDigits_;
+        break;
+      case State::kAfterE:
+      case State::kAfterExponentSign:
+      case State::kExponentDigits:
+        state_ = State::kExponentDigits;
+        return ExponentDigit(digit);
+    }
+    MantissaDigit(digit, state_ == State::kFractionDigits);
+    return true;
+  }
+
+  // From the second exponent digit on, the magnitude the number would have
+  // is checked at once, so that an endless exponent cannot overflow.
+  bool ExponentDigit(int digit) {
+    exponent_ = exponent_ * 10 + digit;
+    ++exponentDigits_;
+    if (exponentDigits_ < 2) return true;
+    const long long counted = significantDigits_ == 0 ? 1 : significantDigits_;
+    const long long magnitude = SignedExponent() - fractionDigits_ + counted;
+    return magnitude <= kHighestMagnitude && magnitude >= kLowestMagnitude;
+  }
+
+  void MantissaDigit(int digit, bool fraction) {
+    mantissaHasDigits_ = true;
+    if (digit != 0 || significantDigits_ > 0) ++significantDigits_;
+    if (significantDigits_ <= kKeptMantissaDigits) {
+      mantissa_ = mantissa_ * 10.0L + digit;
+      if (fraction) --decimalShift_;
+    } else if (!fraction) {
+      ++decimalShift_;  // a dropped integer digit still counts as a place
+    }
+  }
+
+  State state_ = State::kStart;
+  bool negative_ = false;
+  bool exponentNegative_ = false;
+  Extended mantissa_ = 0.0L;
+  bool mantissaHasDigits_ = false;
+  long long significantDigits_ = 0;
+  long long fractionDigits_ = 0;
+  long long exponent_ = 0;
+  int exponentDigits_ = 0;
+  // Places the kept mantissa digits must move: minus one per kept fraction
+  // digit, plus one per dropped integer digit.
+  long long decimalShift_ = 0;
+};
+
+// The scaling half of ParseReal: M times ten to the scale, one step at a
+// time in long double, rounded to a double at the end. FALSE when the value
+// leaves the double range.
+bool ScaleReal(const ScannedReal& scanned, double& value) {
+  Extended result = scanned.mantissa;
+  long long scale = scanned.scale;
   // Once the value is zero or has left the range, further steps change
   // nothing that matters.
   for (; scale > 0 && result != 0.0L && result <= kLargestDouble; --scale) {
@@ -241,8 +291,16 @@ bool ParseReal(std::string_view text, double& value) {
   // exceed the double range; such a number is refused, not turned into an
   // infinity.
   if (!(result <= kLargestDouble)) return false;
-  value = static_cast<double>(negative ? -result : result);
+  value = static_cast<double>(scanned.negative ? -result : result);
   return true;
+}
+
+}  // namespace
+
+bool ParseReal(std::string_view text, double& value) {
+  RealScanner scanner;
+  if (!scanner.Scan(text)) return false;
+  return ScaleReal(scanner.Result(), value);
 }
 
 void FormatUnsigned(std::uint16_t n, unsigned width, char* out,
