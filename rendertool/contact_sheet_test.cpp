@@ -81,9 +81,13 @@ TEST(ContactSheetTest, EachCellShowsItsFrameAndItsLabel) {
   std::vector<SheetFrame> frames;
   constexpr int kFrames = 60;  // every second one is shown: 30 cells
   for (int k = 0; k < kFrames; ++k) {
-    const std::string path = (dir / ("K" + std::to_string(k) + ".png")).string();
+    // Appended rather than "K" + ...: g++ 12 at -O3 reports a false
+    // overlap (-Wrestrict) for a literal added to a temporary string.
+    std::string name = "K";
+    name += std::to_string(k);
+    const std::string path = (dir / (name + ".png")).string();
     ASSERT_TRUE(WriteTestFrame(path, k, 64, 40)) << k;
-    frames.push_back({path, "K" + std::to_string(k), static_cast<std::size_t>(100 + k)});
+    frames.push_back({path, name, static_cast<std::size_t>(100 + k)});
   }
   const fs::path sheetPath = dir / "the sheet.png";
   std::size_t shown = 0;
@@ -97,17 +101,17 @@ TEST(ContactSheetTest, EachCellShowsItsFrameAndItsLabel) {
   const int cellW = kThumbWidth + 4, thumbH = 100, cellH = thumbH + 11 + 4;
   EXPECT_EQ(sheet.width, 8 * cellW + 4);
   EXPECT_EQ(sheet.height, 4 * cellH + 4);
-  std::set<std::vector<std::uint8_t>> labels;
+  std::set<std::string> labels;  // a label's pixels as bytes
   for (int i = 0; i < 30; ++i) {
     const int left = 4 + (i % 8) * cellW, top = 4 + (i / 8) * cellH;
     EXPECT_EQ(PixelAt(sheet, left + 80, top + 50), TestFrameColour(2 * i)) << "cell " << i;
     EXPECT_EQ(PixelAt(sheet, left, top), TestFrameColour(2 * i)) << "cell " << i;
-    std::vector<std::uint8_t> label;
+    std::string label;
     int lit = 0;
     for (int y = top + thumbH; y < top + thumbH + 11; ++y) {
       for (int x = left; x < left + kThumbWidth; ++x) {
         const auto p = PixelAt(sheet, x, y);
-        label.insert(label.end(), p.begin(), p.end());
+        label.append(p.begin(), p.end());
         lit += p[0] > 128 ? 1 : 0;
       }
     }
