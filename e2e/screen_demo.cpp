@@ -4,7 +4,8 @@
 // single cell and nothing else (for counting the bytes of a small change),
 // f fills every cell with coloured text (the bytes of a whole new screen),
 // s sounds the error tone and then says so, v shows the cursor at column 10
-// of row 20 (any other key hides it again).
+// of row 20 (any other key hides it again), p draws a picture of 80 x 4
+// cells on rows 16..19 (DemoPixel gives its colours) and then says so.
 //
 // When ZR_DEMO_SYNC_FD names an open file descriptor, a line "ready" goes
 // there each time the screen has been sent and the demo waits for a key, so
@@ -15,7 +16,9 @@
 #include <cstdlib>
 #include <iterator>
 #include <string>
+#include <vector>
 
+#include "e2e/screen_demo.h"
 #include "screen/keyboard.h"
 #include "screen/screen.h"
 #include "screen/sound.h"
@@ -77,6 +80,19 @@ void FillScreen() {
   zr::GotoXY(80, 24);
 }
 
+void DrawDemoPicture() {
+  std::vector<zr::Rgb> pixels;
+  for (int y = 0; y < 2 * zr::e2e::kDemoPictureRows; ++y) {
+    for (int x = 0; x < zr::kScreenColumns; ++x) {
+      pixels.push_back(zr::e2e::DemoPixel(x, y));
+    }
+  }
+  zr::DrawPicture(0, zr::e2e::kDemoPictureRow, zr::kScreenColumns,
+                  zr::e2e::kDemoPictureRows, pixels);
+  zr::SetAttribute(0x07);
+  zr::WriteStringAt(0, 21, "PICTURE DONE");
+}
+
 std::string Hex(char code) {
   char buffer[4];
   std::snprintf(buffer, sizeof buffer, "%02X", static_cast<unsigned char>(code));
@@ -105,6 +121,10 @@ int main() {
     if (key == 's') {
       zr::ErrorTone();
       zr::WriteStringAt(0, 15, "SOUND DONE");
+      continue;
+    }
+    if (key == 'p') {
+      DrawDemoPicture();
       continue;
     }
     if (key == 'v') {

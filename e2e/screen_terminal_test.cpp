@@ -8,7 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "e2e/screen_demo.h"
 #include "e2e/tmux_harness.h"
+#include "screen/colour_match.h"
 #include "screen/cp437.h"
 
 namespace zr::e2e {
@@ -113,6 +115,92 @@ TEST(ScreenTerminalTest, ColoursOfCells) {
   }
 }
 
+// How a terminal shows a picture pixel: its own colour where the terminal
+// takes direct colours (values below 8 would be palette entries there), the
+// nearest palette entry on 256-colour terminals, the nearest text colour
+// (dark ones for the background) on 8-colour terminals.
+enum class Expect { kDirect, kPalette, kText };
+
+int ExpectedColour(Expect expect, Rgb rgb, bool background) {
+  switch (expect) {
+    case Expect::kDirect: {
+      int value = rgb.r << 16 | rgb.g << 8 | rgb.b;
+      return kDirectColour + (value < 8 ? 8 : value);
+    }
+    case Expect::kPalette:
+      return NearestPaletteColour(rgb);
+    case Expect::kText:
+      return NearestTextColour(rgb, background ? 8 : 16);
+  }
+  return -2;
+}
+
+TEST(ScreenTerminalTest, PicturesInTheBestColoursTheTerminalHas) {
+  const struct {
+    const char* term;
+    Expect expect;
+  } cases[] = {
+      {"tmux-direct", Expect::kDirect},
+      {"tmux-256color", Expect::kPalette},
+      {"xterm-256color", Expect::kPalette},
+      {"screen", Expect::kText},
+  };
+  const std::string halfBlock = Utf8(Cp437ToUnicode(kUpperHalfBlock));
+  for (const auto& c : cases) {
+    TmuxSession session;
+    StartOptions options;
+    options.term = c.term;
+    ASSERT_NO_FATAL_FAILURE(StartDemo(session, options));
+    // Twice: the second picture reuses the pairs of the first.
+    for (int round = 0; round < 2; ++round) {
+      session.SendKeys({"p"});
+      ASSERT_TRUE(session.WaitForRow(21, "PICTURE DONE")) << c.term;
+      session.SendKeys({"a"});
+      ASSERT_TRUE(session.WaitFor("KEY " + std::to_string(round + 1)))
+          << c.term;
+    }
+    std::vector<std::vector<CapturedCell>> cells = session.CaptureCells();
+    ASSERT_GE(cells.size(), 20u) << c.term;
+    int wrong = 0;
+    for (int y = 0; y < kDemoPictureRows; ++y) {
+      const auto& row = cells[static_cast<std::size_t>(kDemoPictureRow + y)];
+      ASSERT_EQ(row.size(), 80u) << c.term << " row " << y;
+      for (int x = 0; x < 80 && wrong < 5; ++x) {
+        const CapturedCell& cell = row[static_cast<std::size_t>(x)];
+        const Rgb upper = DemoPixel(x, 2 * y);
+        const Rgb lower = DemoPixel(x, 2 * y + 1);
+        int fg = cell.fg;
+        int bg = cell.bg;
+        if (c.expect == Expect::kText) {
+          PcColour pc = ToPcColour(cell);
+          fg = pc.fg;
+          bg = pc.bg;
+        }
+        const bool right = cell.text == halfBlock &&
+                           fg == ExpectedColour(c.expect, upper, false) &&
+                           bg == ExpectedColour(c.expect, lower, true);
+        if (!right) {
+          ++wrong;
+          ADD_FAILURE() << c.term << ": cell " << x << "," << y << " shows "
+                        << cell.text << " fg " << fg << " bg " << bg;
+        }
+      }
+    }
+    // The text around the picture keeps its colours: on a direct-colour
+    // terminal bright yellow goes as its own colour, blue as palette blue.
+    const CapturedCell& yellowOnBlue = cells[11][0];
+    if (c.expect == Expect::kDirect) {
+      EXPECT_EQ(yellowOnBlue.fg, kDirectColour + 0xFFFF55) << c.term;
+      EXPECT_EQ(yellowOnBlue.bg, 4) << c.term;
+    } else {
+      EXPECT_EQ(ToPcColour(yellowOnBlue).fg, 14) << c.term;
+      EXPECT_EQ(ToPcColour(yellowOnBlue).bg, 1) << c.term;
+    }
+    session.SendKeys({"q"});
+    EXPECT_EQ(session.WaitForExit(), 0) << c.term;
+  }
+}
+
 TEST(ScreenTerminalTest, KeysArriveAsPcCodes) {
   struct KeyCase {
     const char* name;
@@ -129,6 +217,8 @@ TEST(ScreenTerminalTest, KeysArriveAsPcCodes) {
       {"end", {"End"}, "", "00 4F"},
       {"f1", {"F1"}, "", "00 3B"},
       {"del", {"DC"}, "", "00 53"},
+      {"page up", {"PPage"}, "", "00 49"},
+      {"page down", {"NPage"}, "", "00 51"},
       {"esc alone", {"Escape"}, "", "1B"},
       {"alt-x", {"M-x"}, "", "00 2D"},
       {"enter", {"Enter"}, "", "1E"},

@@ -182,7 +182,8 @@ void ApplySgr(std::string_view params, CapturedCell& state) {
         target = codes[i + 2];
         i += 2;
       } else if (codes[i + 1] == 2 && i + 4 < codes.size()) {
-        target = 1000;  // direct colour: none of ours
+        target = kDirectColour + ((codes[i + 2] & 0xFF) << 16) +
+                 ((codes[i + 3] & 0xFF) << 8) + (codes[i + 4] & 0xFF);
         i += 4;
       }
     }

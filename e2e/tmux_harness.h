@@ -34,11 +34,16 @@ struct PcColour {
   int bg = 0;
 };
 
+// Captured colours at or above this are direct colours: kDirectColour plus
+// the colour's value 0xRRGGBB.
+inline constexpr int kDirectColour = 0x1000000;
+
 // One cell of a coloured capture: its text (UTF-8, one character) and the
 // SGR state it was drawn with, as tmux reports it.
 struct CapturedCell {
   std::string text = " ";
-  int fg = -1;  // ANSI index 0..255, -1 default
+  // ANSI index 0..255, kDirectColour + 0xRRGGBB, or -1 for the default.
+  int fg = -1;
   int bg = -1;
   bool bold = false;
   bool reverse = false;

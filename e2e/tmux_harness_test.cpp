@@ -49,6 +49,26 @@ TEST(TmuxHarnessTest, ParsesColouredCapture) {
   }
 }
 
+TEST(TmuxHarnessTest, ParsesDirectAndPaletteColours) {
+  const struct {
+    const char* name;
+    std::string capture;
+    int fg, bg;  // as captured
+  } cases[] = {
+      {"direct colour", "\x1B[38;2;1;2;3m\x1B[48;2;250;128;0mx\n",
+       kDirectColour + 0x010203, kDirectColour + 0xFA8000},
+      {"palette entries", "\x1B[38;5;196;48;5;232mx\n", 196, 232},
+      {"direct then reset", "\x1B[38;2;9;9;9m\x1B[0mx\n", -1, -1},
+  };
+  for (const auto& c : cases) {
+    auto rows = ParseColouredCapture(c.capture);
+    ASSERT_EQ(rows.size(), 1u) << c.name;
+    ASSERT_EQ(rows[0].size(), 1u) << c.name;
+    EXPECT_EQ(rows[0][0].fg, c.fg) << c.name;
+    EXPECT_EQ(rows[0][0].bg, c.bg) << c.name;
+  }
+}
+
 TEST(TmuxHarnessTest, RowLengthCountsCells) {
   auto rows = ParseColouredCapture("\x1B[44m\xE2\x96\x88\x1B[0m \x0Eq\x0F\n\n");
   ASSERT_EQ(rows.size(), 2u);

@@ -30,6 +30,8 @@ bool ScanForTilde(int number, char& scan) {
     case 1: case 7: scan = kScanHome; return true;
     case 4: case 8: scan = kScanEnd; return true;
     case 3: scan = kScanDel; return true;
+    case 5: scan = kScanPgUp; return true;
+    case 6: scan = kScanPgDn; return true;
     case 11: scan = kScanF1; return true;
     default: return false;
   }
@@ -208,6 +210,8 @@ void KeyDecoder::EmitDecoded(int unit) {
     case kInputF1: EmitExtended(kScanF1); break;
     case kInputBackspace: Emit(kKeyBackspace); break;
     case kInputEnter: Emit(kKeyEnter); break;
+    case kInputPageUp: EmitExtended(kScanPgUp); break;
+    case kInputPageDown: EmitExtended(kScanPgDn); break;
     default: break;
   }
 }

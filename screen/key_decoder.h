@@ -2,9 +2,9 @@
 //
 // Input arrives as units: raw bytes (0..255) and, beside them, keys the
 // terminal library has already recognised (the kInput... values). A lone Esc
-// and the escape sequences of arrows, Home, End, Del and F1 both start with
-// the byte 0x1B; what follows within the escape delay belongs to the same
-// key, so Esc alone is known only once the delay has passed without more.
+// and the escape sequences of arrows, Home, End, PgUp, PgDn, Del and F1 all
+// start with the byte 0x1B; what follows within the escape delay belongs to
+// the same key, so Esc alone is known only once the delay has passed without more.
 // Esc followed within the delay by x or X is Alt-X. The decoder keeps no
 // clock of its own: every unit comes with its arrival time, and the caller
 // reports the passing of time with Expire, which makes it testable.
@@ -28,6 +28,8 @@ enum InputKey : int {
   kInputF1,
   kInputBackspace,
   kInputEnter,
+  kInputPageUp,
+  kInputPageDown,
   kInputUnknown,  // any other key the library knows: ignored
 };
 

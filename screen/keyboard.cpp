@@ -13,6 +13,7 @@ namespace {
 // and whatever tests or tools feed in.
 std::deque<char> keyQueue;
 KeySource keySource = nullptr;
+KeyPoll keyPoll = nullptr;
 // The code after an extended-key 0 is a scan code, not a character; it is
 // never taken for Ctrl-C.
 bool scanCodeNext = false;
@@ -67,5 +68,15 @@ void ClearKeyQueue() {
 }
 
 void SetKeySource(KeySource source) { keySource = source; }
+
+bool KeyWaiting(int timeoutMs) {
+  if (!keyQueue.empty()) return true;
+  if (!keySource) return false;
+  if (!keyPoll) return true;
+  PresentScreen();
+  return keyPoll(timeoutMs < 0 ? 0 : timeoutMs);
+}
+
+void SetKeyPoll(KeyPoll poll) { keyPoll = poll; }
 
 }  // namespace zr

@@ -21,8 +21,10 @@ inline constexpr char kScanHome = 0x47;
 inline constexpr char kScanUp = 0x48;
 inline constexpr char kScanLeft = 0x4B;
 inline constexpr char kScanRight = 0x4D;
+inline constexpr char kScanPgUp = 0x49;
 inline constexpr char kScanEnd = 0x4F;
 inline constexpr char kScanDown = 0x50;
+inline constexpr char kScanPgDn = 0x51;
 inline constexpr char kScanDel = 0x53;
 inline constexpr char kScanAltX = 0x2D;
 
@@ -43,6 +45,17 @@ void ClearKeyQueue();
 // The terminal backend installs one; tests may install their own.
 using KeySource = char (*)();
 void SetKeySource(KeySource source);
+
+// TRUE when ReadKey can deliver a key without waiting; waits up to
+// timeoutMs for one to arrive. Queued keys count, and so does a key source
+// without a key poll (it is taken to have its keys ready). The screen is
+// sent before any wait. With no key anywhere: FALSE at once.
+bool KeyWaiting(int timeoutMs);
+
+// How the key source is asked whether a key arrives within timeoutMs,
+// without taking it. The terminal backend installs one.
+using KeyPoll = bool (*)(int timeoutMs);
+void SetKeyPoll(KeyPoll poll);
 
 }  // namespace zr
 

@@ -107,6 +107,52 @@ TEST_F(KeyboardTest, AScanCodeOfThreeIsNoBreak) {
   EXPECT_EQ(ReadKey(), '#');
 }
 
+// A key poll that answers from a script of answers and records the waits
+// it was asked for.
+std::vector<int> pollWaits;
+bool pollAnswer = false;
+bool ScriptedPoll(int timeoutMs) {
+  pollWaits.push_back(timeoutMs);
+  return pollAnswer;
+}
+
+TEST_F(KeyboardTest, KeyWaitingAsksThePollOnlyWhenNothingIsQueued) {
+  struct Case {
+    const char* name;
+    std::string queued;
+    bool source;
+    bool poll;
+    bool pollAnswer;
+    int timeoutMs;
+    bool expected;
+    std::vector<int> waits;  // what the poll was asked
+  } cases[] = {
+      {"queued key, no wait", "a", true, true, false, 40, true, {}},
+      {"poll says a key came", "", true, true, true, 40, true, {40}},
+      {"poll says none came", "", true, true, false, 40, false, {40}},
+      {"negative wait asks for none", "", true, true, false, -5, false, {0}},
+      {"source without poll is ready", "", true, false, false, 40, true, {}},
+      {"no source, nothing queued", "", false, true, true, 40, false, {}},
+  };
+  for (const Case& c : cases) {
+    ClearKeyQueue();
+    QueueKeys(c.queued);
+    SetKeySource(c.source ? ScriptedKey : nullptr);
+    SetKeyPoll(c.poll ? ScriptedPoll : nullptr);
+    pollWaits.clear();
+    pollAnswer = c.pollAnswer;
+    presentCalls = 0;
+    EXPECT_EQ(KeyWaiting(c.timeoutMs), c.expected) << c.name;
+    EXPECT_EQ(pollWaits, c.waits) << c.name;
+    // The user sees the screen before any wait for a key.
+    EXPECT_EQ(presentCalls, c.waits.empty() ? 0 : 1) << c.name;
+    if (!c.queued.empty()) {
+      EXPECT_EQ(ReadKey(), c.queued[0]) << c.name;
+    }
+  }
+  SetKeyPoll(nullptr);
+}
+
 void ReportEnd() { std::fprintf(stderr, "end actions ran\n"); }
 
 TEST(KeyboardDeathTest, CtrlCEndsTheProgramThroughTheEndActions) {

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "screen/colour_match.h"
 #include "textio/halt.h"
 
 namespace zr {
@@ -136,6 +137,32 @@ void WriteStringAt(int column, int row, std::string_view text) {
   GotoXY(column, row);
   WriteString(text);
   GotoXY(savedColumn, savedRow);
+}
+
+bool DrawPicture(int column, int row, int width, int height,
+                 std::span<const Rgb> pixels) {
+  if (width < 0 || height < 0) return false;
+  const auto w = static_cast<std::size_t>(width);
+  if (w > 0 && pixels.size() / 2 / w < static_cast<std::size_t>(height)) {
+    return false;  // fewer than 2 * w * height pixels
+  }
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      if (!OnGrid(column + x, row + y)) continue;
+      const std::size_t upper = 2 * static_cast<std::size_t>(y) * w +
+                                static_cast<std::size_t>(x);
+      Cell cell;
+      cell.ch = kUpperHalfBlock;
+      cell.direct = true;
+      cell.fg = pixels[upper];
+      cell.bg = pixels[upper + w];
+      // Backgrounds are the eight dark colours on every terminal.
+      cell.attr = static_cast<unsigned char>(NearestTextColour(cell.fg, 16) |
+                                             NearestTextColour(cell.bg, 8) << 4);
+      screen.cells[row + y][column + x] = cell;
+    }
+  }
+  return true;
 }
 
 void ReadCell(char& ch, unsigned char& attribute) {

@@ -7,6 +7,7 @@
 #define ZOOMREEL_SCREEN_SCREEN_H
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -25,12 +26,31 @@ enum Colour : int {
   kYellow = 14, kWhite = 15,
 };
 
+// A colour given directly, 8 bits per channel.
+struct Rgb {
+  unsigned char r = 0;
+  unsigned char g = 0;
+  unsigned char b = 0;
+  friend bool operator==(const Rgb&, const Rgb&) = default;
+};
+
 // A cell: a code page 437 byte and its attribute (bits 0..3 foreground,
-// bits 4..7 background).
+// bits 4..7 background). A picture cell also carries its two colours
+// directly (direct is TRUE); its attribute then holds the nearest text
+// colours, for terminals that cannot show more. Every other write leaves
+// direct FALSE, so ordinary cells are what they always were.
 struct Cell {
   unsigned char ch = ' ';
   unsigned char attr = 0x07;
+  bool direct = false;
+  Rgb fg = {};
+  Rgb bg = {};
+  friend bool operator==(const Cell&, const Cell&) = default;
 };
+
+// The glyph of picture cells: its upper half shows the foreground, the
+// lower half the background.
+inline constexpr unsigned char kUpperHalfBlock = 0xDF;
 
 // Start-up of the screen state: attribute 7, every cell a blank in
 // attribute 7, cursor at (column, row) as the display reports it.
@@ -57,6 +77,15 @@ template <std::size_t N>
 void WriteString(const Text<N>& text) { WriteString(text.View()); }
 // Writes at (column, row) and puts the cursor back where it was.
 void WriteStringAt(int column, int row, std::string_view text);
+
+// Pictures: the block of width x height cells from (column, row) shows
+// width x 2*height pixels, given row by row. Each cell is the upper-half
+// block with the upper pixel as foreground and the lower one as
+// background. Cells off the grid are skipped; the cursor and the current
+// attribute stay. FALSE (and nothing drawn) when pixels holds fewer than
+// width * 2 * height colours or the size is negative.
+bool DrawPicture(int column, int row, int width, int height,
+                 std::span<const Rgb> pixels);
 
 void ReadCell(char& ch, unsigned char& attribute);  // the cell under the cursor
 Cell CellAt(int column, int row);

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "textio/halt.h"
 #include "textio/text.h"
@@ -266,6 +267,118 @@ TEST(ScreenDeathTest, TheEndOfTheProgramRestoresTheScreen) {
         EndProgram(0);
       },
       ::testing::ExitedWithCode(0), "top row at end: \\[before\\]");
+}
+
+// Pixels that differ from each other in every channel: pixel i of a
+// picture is (i, 2i, 3i) modulo 256.
+std::vector<Rgb> NumberedPixels(int count) {
+  std::vector<Rgb> pixels;
+  for (int i = 0; i < count; ++i) {
+    pixels.push_back(Rgb{static_cast<unsigned char>(i),
+                         static_cast<unsigned char>(2 * i),
+                         static_cast<unsigned char>(3 * i)});
+  }
+  return pixels;
+}
+
+TEST_F(ScreenTest, DrawPictureShowsTwoPixelsPerCell) {
+  // 3 x 2 cells show 3 x 4 pixels: cell (x, y) has pixel (x, 2y) above and
+  // (x, 2y + 1) below.
+  std::vector<Rgb> pixels = NumberedPixels(12);
+  SetAttribute(0x1E);
+  GotoXY(5, 6);
+  ASSERT_TRUE(DrawPicture(10, 3, 3, 2, pixels));
+  for (int y = 0; y < 2; ++y) {
+    for (int x = 0; x < 3; ++x) {
+      Cell cell = CellAt(10 + x, 3 + y);
+      std::string tag = std::to_string(x) + "," + std::to_string(y);
+      EXPECT_EQ(cell.ch, kUpperHalfBlock) << tag;
+      EXPECT_TRUE(cell.direct) << tag;
+      EXPECT_EQ(cell.fg, pixels[static_cast<std::size_t>(2 * y * 3 + x)]) << tag;
+      EXPECT_EQ(cell.bg, pixels[static_cast<std::size_t>((2 * y + 1) * 3 + x)])
+          << tag;
+    }
+  }
+  // Around the block nothing changed, and neither did cursor or attribute.
+  EXPECT_FALSE(CellAt(9, 3).direct);
+  EXPECT_FALSE(CellAt(13, 4).direct);
+  EXPECT_FALSE(CellAt(10, 5).direct);
+  EXPECT_EQ(CurrentAttribute(), 0x1E);
+  int column = -1, row = -1;
+  WhereXY(column, row);
+  EXPECT_EQ(column, 5);
+  EXPECT_EQ(row, 6);
+}
+
+TEST_F(ScreenTest, PictureCellsCarryTheirNearestTextColours) {
+  const struct {
+    Rgb upper, lower;
+    unsigned char attr;
+  } cases[] = {
+      {{255, 255, 255}, {0, 0, 0}, 0x0F},
+      {{0, 0, 0}, {255, 255, 255}, 0x70},  // no white background
+      {{250, 250, 90}, {0, 0, 170}, 0x1E},
+      {{170, 85, 0}, {0, 170, 0}, 0x26},
+  };
+  for (const auto& c : cases) {
+    std::vector<Rgb> pixels = {c.upper, c.lower};
+    ASSERT_TRUE(DrawPicture(0, 0, 1, 1, pixels));
+    EXPECT_EQ(CellAt(0, 0).attr, c.attr) << static_cast<int>(c.attr);
+  }
+}
+
+TEST_F(ScreenTest, DrawPictureClipsAndRefusesTooFewPixels) {
+  std::vector<Rgb> pixels = NumberedPixels(2 * 4 * 3);
+  // A block hanging over the right and bottom edges keeps what fits.
+  ASSERT_TRUE(DrawPicture(78, 23, 4, 3, pixels));
+  EXPECT_EQ(CellAt(78, 23).fg, pixels[0]);
+  EXPECT_EQ(CellAt(79, 23).fg, pixels[1]);
+  EXPECT_EQ(CellAt(78, 24).fg, pixels[8]);
+  EXPECT_EQ(CellAt(79, 24).bg, pixels[13]);
+  EXPECT_EQ(CellAt(0, 0).direct, false) << "nothing wrapped round";
+  // And over the left and top edges.
+  InitScreen();
+  ASSERT_TRUE(DrawPicture(-1, -1, 4, 3, pixels));
+  EXPECT_EQ(CellAt(0, 0).fg, pixels[8 + 1]);
+  EXPECT_EQ(CellAt(2, 1).bg, pixels[16 + 4 + 3]);
+  EXPECT_FALSE(CellAt(3, 0).direct);
+
+  const struct {
+    const char* name;
+    int width, height;
+    std::size_t pixels;
+    bool accepted;
+  } sizes[] = {
+      {"exactly enough", 4, 3, 24, true},
+      {"one pixel short", 4, 3, 23, false},
+      {"negative width", -1, 3, 24, false},
+      {"negative height", 4, -3, 24, false},
+      {"empty block", 0, 3, 0, true},
+  };
+  for (const auto& c : sizes) {
+    InitScreen();
+    EXPECT_EQ(DrawPicture(0, 0, c.width, c.height,
+                          std::span<const Rgb>(pixels.data(), c.pixels)),
+              c.accepted)
+        << c.name;
+    EXPECT_EQ(CellAt(0, 0).direct, c.accepted && c.width > 0) << c.name;
+  }
+}
+
+TEST_F(ScreenTest, OrdinaryWritesOverPictureCellsMakeOrdinaryCells) {
+  std::vector<Rgb> pixels = NumberedPixels(2 * 80 * 2);
+  ASSERT_TRUE(DrawPicture(0, 0, 80, 2, pixels));
+  SetAttribute(0x07);
+  WriteStringAt(0, 0, "ab");
+  ClearRect(0, 1, 0, 1);
+  const Cell written = CellAt(0, 0);
+  EXPECT_EQ(written, (Cell{'a', 0x07})) << "text over a picture";
+  EXPECT_EQ(CellAt(0, 1), (Cell{' ', 0x07})) << "cleared";
+  EXPECT_TRUE(CellAt(2, 0).direct) << "the rest of the picture stays";
+  // Scrolling carries picture cells along as they are.
+  Cell before = CellAt(5, 1);
+  ScrollUp(0, 0, 79, 1, 1);
+  EXPECT_EQ(CellAt(5, 0), before);
 }
 
 int presentCalls = 0;

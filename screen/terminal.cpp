@@ -7,6 +7,11 @@
 // terminal has 16 colours; on 8-colour terminals bright foregrounds become
 // bold. Light grey on black is always pair 0: without default colours
 // curses sends it as white on black, and the update ends in it anyway.
+//
+// Picture cells (two pixels each) go out in the best colours the terminal
+// has: direct colour where its description says RGB, else the nearest of
+// the 256-colour palette, else their nearest text colours. Their pairs come
+// from a cache after the text pairs, shared by cells of the same colours.
 #define NCURSES_WIDECHAR 1
 
 #include "screen/terminal.h"
@@ -25,6 +30,8 @@
 #include <string_view>
 
 #include "lang/language.h"
+#include "screen/colour_match.h"
+#include "screen/colour_pairs.h"
 #include "screen/cp437.h"
 #include "screen/key_decoder.h"
 #include "screen/keyboard.h"
@@ -35,6 +42,17 @@ namespace zr {
 namespace {
 
 enum class ColourMode { kSixteen, kEight, kNone };
+// How picture cells are coloured: their own pairs in direct colour or the
+// 256-colour palette, or the text pairs of their nearest text colours.
+enum class PictureMode { kDirect, kPalette, kText };
+
+// The text pairs of the 16-colour mode are 1..128; picture pairs follow.
+constexpr int kFirstPicturePair = 129;
+// Picture pairs are only worth it when every cell can have its own.
+constexpr int kMinPicturePairs = kScreenColumns * kScreenRows;
+// Direct colours are numbered 0xRRGGBB, but terminal descriptions send
+// numbers below 8 as the palette's own eight colours.
+constexpr int kFirstDirectColour = 8;
 
 constexpr char kTooSmallFallback[] =
     "Please enlarge the terminal to at least 80 columns and 25 rows.";
@@ -46,9 +64,13 @@ struct TerminalState {
   SCREEN* screen = nullptr;
   bool utf8 = false;
   ColourMode colours = ColourMode::kNone;
+  PictureMode pictures = PictureMode::kText;
+  ColourPairCache picturePairs;
   bool tooSmall = false;
-  // What the terminal shows, so that only changed cells are sent.
+  // What the terminal shows, so that only changed cells are sent, and the
+  // picture pair each cell was drawn with (-1: a text pair).
   Cell shown[kScreenRows][kScreenColumns];
+  int shownPair[kScreenRows][kScreenColumns];
   bool shownValid = false;
   int cursorVisibility = -1;  // as last set with curs_set; -1 unknown
   KeyDecoder decoder;
@@ -72,17 +94,41 @@ short CursesColour(int pcColour) {
   return kMap[pcColour & 7];
 }
 
+int DirectColour(Rgb rgb) {
+  const int value = rgb.r << 16 | rgb.g << 8 | rgb.b;
+  return value < kFirstDirectColour ? kFirstDirectColour : value;
+}
+
+// A text colour as the terminal numbers it. Bright colours are 8..15 on
+// palette terminals; on direct-colour ones those numbers are nearly black,
+// so the bright colours go as their own RGB there.
+int TerminalTextColour(int pcColour, bool direct) {
+  if (pcColour < 8) return CursesColour(pcColour);
+  if (direct) return DirectColour(TextColourRgb(pcColour));
+  return CursesColour(pcColour) + 8;
+}
+
 void SetUpColours() {
   term.colours = ColourMode::kNone;
+  term.pictures = PictureMode::kText;
+  term.picturePairs.Reset(0, 0);
+  for (auto& line : term.shownPair) {
+    for (int& pair : line) pair = -1;
+  }
   if (!has_colors() || start_color() == ERR) return;
-  if (COLORS >= 16 && COLOR_PAIRS >= 129) {
+  if (COLORS >= 16 && COLOR_PAIRS >= kFirstPicturePair) {
     term.colours = ColourMode::kSixteen;
+    const bool direct = COLORS >= (1 << 24);
     for (int bg = 0; bg < 8; ++bg) {
       for (int fg = 0; fg < 16; ++fg) {
-        auto colour = static_cast<short>(CursesColour(fg) + (fg >= 8 ? 8 : 0));
-        init_pair(static_cast<short>(1 + bg * 16 + fg), colour,
-                  CursesColour(bg));
+        init_extended_pair(1 + bg * 16 + fg, TerminalTextColour(fg, direct),
+                           CursesColour(bg));
       }
+    }
+    if (COLOR_PAIRS - kFirstPicturePair >= kMinPicturePairs &&
+        (direct || COLORS >= 256)) {
+      term.pictures = direct ? PictureMode::kDirect : PictureMode::kPalette;
+      term.picturePairs.Reset(kFirstPicturePair, COLOR_PAIRS);
     }
   } else if (COLORS >= 8 && COLOR_PAIRS >= 64) {
     term.colours = ColourMode::kEight;
@@ -171,7 +217,40 @@ void SetUpGlyphs() {
   }
 }
 
-void MakeCell(Cell cell, cchar_t& out) {
+// The picture pair for a picture cell, defined when new; -1 when the cell
+// goes out in its text colours. Without Unicode there is no half block: the
+// cell becomes a blank in the mean of its two colours.
+int PicturePairFor(const Cell& cell) {
+  if (!cell.direct || term.pictures == PictureMode::kText) return -1;
+  Rgb fg = cell.fg;
+  Rgb bg = cell.bg;
+  if (!term.utf8) {
+    auto mean = [](unsigned char a, unsigned char b) {
+      return static_cast<unsigned char>((a + b + 1) / 2);
+    };
+    fg = bg = Rgb{mean(fg.r, bg.r), mean(fg.g, bg.g), mean(fg.b, bg.b)};
+  }
+  int fgColour;
+  int bgColour;
+  if (term.pictures == PictureMode::kDirect) {
+    fgColour = DirectColour(fg);
+    bgColour = DirectColour(bg);
+  } else {
+    fgColour = NearestPaletteColour(fg);
+    bgColour = NearestPaletteColour(bg);
+  }
+  ColourPairCache::Grant grant = term.picturePairs.Acquire(fgColour, bgColour);
+  if (grant.define) init_extended_pair(grant.pair, fgColour, bgColour);
+  return grant.pair;
+}
+
+// picturePair: the cell's picture pair, or -1 for its text colours.
+void MakeCell(Cell cell, int picturePair, cchar_t& out) {
+  if (picturePair >= 0) {
+    wchar_t picture[2] = {term.utf8 ? glyphs[cell.ch] : L' ', L'\0'};
+    setcchar(&out, picture, A_NORMAL, 0, &picturePair);
+    return;
+  }
   attr_t attrs;
   short pair;
   StyleFor(cell.attr, attrs, pair);
@@ -209,7 +288,7 @@ void ShowTooSmall() {
   for (char c : text) {
     if (row >= LINES) break;
     cchar_t cell;
-    MakeCell(Cell{static_cast<unsigned char>(c), 0x07}, cell);
+    MakeCell(Cell{static_cast<unsigned char>(c), 0x07}, -1, cell);
     mvadd_wchnstr(row, column, &cell, 1);
     if (++column >= width) {
       column = 0;
@@ -253,11 +332,13 @@ void Present() {
     for (int column = 0; column < kScreenColumns; ++column) {
       Cell cell = CellAt(column, row);
       Cell& shown = term.shown[row][column];
-      if (term.shownValid && shown.ch == cell.ch && shown.attr == cell.attr) {
-        continue;
-      }
+      if (term.shownValid && shown == cell) continue;
+      // The old pair is let go first, so that it can serve this cell.
+      int& pair = term.shownPair[row][column];
+      if (pair >= 0) term.picturePairs.Release(pair);
+      pair = PicturePairFor(cell);
       cchar_t out;
-      MakeCell(cell, out);
+      MakeCell(cell, pair, out);
       // Unlike add_wch, this never advances (or scrolls) from the last cell.
       mvadd_wchnstr(row, column, &out, 1);
       shown = cell;
@@ -307,38 +388,59 @@ int TranslateCursesKey(int key) {
     case KEY_F(1): return kInputF1;
     case KEY_BACKSPACE: return kInputBackspace;
     case KEY_ENTER: return kInputEnter;
+    case KEY_PPAGE: return kInputPageUp;
+    case KEY_NPAGE: return kInputPageDown;
     default: return kInputUnknown;
   }
+}
+
+// One round of input: waits up to waitMs (-1: for ever) for what the
+// terminal sends and hands it to the decoder. A resize redraws; keys typed
+// blind at a terminal too small are dropped, except the break key.
+void ReadTerminalInput(int waitMs) {
+  timeout(waitMs);
+  errno = 0;
+  const int key = getch();
+  const long long now = NowMs();
+  if (key == ERR) {
+    if (waitMs < 0 && errno != EINTR && ++term.failedReads > kMaxFailedReads) {
+      // End of input without a hangup signal: nobody can answer any more.
+      EndProgram(128 + SIGHUP);
+    }
+    term.decoder.Expire(now);
+    return;
+  }
+  term.failedReads = 0;
+  if (key == KEY_RESIZE) {
+    Redraw();
+    return;
+  }
+  if (term.tooSmall) {
+    if (key == kKeyCtrlC) term.decoder.Feed(kKeyCtrlC, now);
+    return;
+  }
+  term.decoder.Feed(TranslateCursesKey(key), now);
 }
 
 // Waits for the next key code. The screen was sent by ReadKey before.
 char ReadTerminalKey() {
   for (;;) {
     if (term.decoder.HasKey()) return term.decoder.TakeKey();
-    const int wait = term.decoder.WaitLimitMs(NowMs());
-    timeout(wait);
-    errno = 0;
-    const int key = getch();
+    ReadTerminalInput(term.decoder.WaitLimitMs(NowMs()));
+  }
+}
+
+// TRUE once a key code is ready, waiting up to timeoutMs for it. An escape
+// sequence still open at the end stays open for the next read.
+bool PollTerminalKey(int timeoutMs) {
+  const long long deadline = NowMs() + timeoutMs;
+  for (;;) {
+    if (term.decoder.HasKey()) return true;
     const long long now = NowMs();
-    if (key == ERR) {
-      if (wait < 0 && errno != EINTR && ++term.failedReads > kMaxFailedReads) {
-        // End of input without a hangup signal: nobody can answer any more.
-        EndProgram(128 + SIGHUP);
-      }
-      term.decoder.Expire(now);
-      continue;
-    }
-    term.failedReads = 0;
-    if (key == KEY_RESIZE) {
-      Redraw();
-      continue;
-    }
-    if (term.tooSmall) {
-      // Keys typed blind are dropped; the break key still works.
-      if (key == kKeyCtrlC) return kKeyCtrlC;
-      continue;
-    }
-    term.decoder.Feed(TranslateCursesKey(key), now);
+    if (now >= deadline) return false;
+    const int left = static_cast<int>(deadline - now);
+    const int escapeWait = term.decoder.WaitLimitMs(now);
+    ReadTerminalInput(escapeWait >= 0 && escapeWait < left ? escapeWait : left);
   }
 }
 
@@ -353,6 +455,7 @@ void DefineMissingKeys() {
       {"\033[1~", KEY_HOME}, {"\033[7~", KEY_HOME}, {"\033[H", KEY_HOME},
       {"\033OH", KEY_HOME},  {"\033[4~", KEY_END},  {"\033[8~", KEY_END},
       {"\033[F", KEY_END},   {"\033OF", KEY_END},   {"\033[3~", KEY_DC},
+      {"\033[5~", KEY_PPAGE}, {"\033[6~", KEY_NPAGE},
       {"\033OP", KEY_F(1)},  {"\033[11~", KEY_F(1)}, {"\033[[A", KEY_F(1)},
       {"\033[A", KEY_UP},    {"\033[B", KEY_DOWN},  {"\033[C", KEY_RIGHT},
       {"\033[D", KEY_LEFT},  {"\033OA", KEY_UP},    {"\033OB", KEY_DOWN},
@@ -419,6 +522,7 @@ bool StartTerminal() {
   erase();
   SetPresentHook(Present);
   SetKeySource(ReadTerminalKey);
+  SetKeyPoll(PollTerminalKey);
   AddEndAction(StopTerminal);
   Present();
   return true;
@@ -430,6 +534,7 @@ void StopTerminal() {
   term.started = false;
   SetPresentHook(nullptr);
   SetKeySource(nullptr);
+  SetKeyPoll(nullptr);
   curs_set(1);
   endwin();
 }
