@@ -4,8 +4,10 @@
 // a summary gives, per frame and mode, the time on all threads, the
 // pixel-iterations per second, the speed-up of all threads over one, the
 // speed-up of the vector kernels over the per-pixel loops on one thread, and
-// the share of pixels computed in long double. Times are medians when the
-// benchmark runs with --benchmark_repetitions.
+// the share of pixels computed in long double. "cores got" is the CPU time
+// of all threads over the wall time of the all-threads render: on a shared
+// machine it shows how much of the hardware the render really had. Times
+// are medians when the benchmark runs with --benchmark_repetitions.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -137,24 +139,30 @@ class SummaryReporter : public benchmark::ConsoleReporter {
     for (const Run& run : runs) {
       const std::string name = run.run_name.function_name;
       if (run.run_type == Run::RT_Aggregate) {
-        if (run.aggregate_name == "median") medians_[name] = run.GetAdjustedRealTime();
+        if (run.aggregate_name == "median") {
+          medians_[name] = {run.GetAdjustedRealTime(), run.GetAdjustedCPUTime()};
+        }
       } else if (!run.error_occurred) {
-        singles_[name] = run.GetAdjustedRealTime();
+        singles_[name] = {run.GetAdjustedRealTime(), run.GetAdjustedCPUTime()};
       }
     }
     ConsoleReporter::ReportRuns(runs);
   }
 
-  // Milliseconds, or a negative value when the benchmark did not run.
-  double Milliseconds(const std::string& name) const {
+  struct Times {
+    double real = -1.0;  // milliseconds; negative when the benchmark did not run
+    double cpu = -1.0;
+  };
+
+  Times TimesOf(const std::string& name) const {
     if (auto m = medians_.find(name); m != medians_.end()) return m->second;
     if (auto s = singles_.find(name); s != singles_.end()) return s->second;
-    return -1.0;
+    return {};
   }
 
  private:
-  std::map<std::string, double> medians_;
-  std::map<std::string, double> singles_;
+  std::map<std::string, Times> medians_;
+  std::map<std::string, Times> singles_;
 };
 
 double LoadAverage() {
@@ -171,14 +179,15 @@ void PrintSummary(const SummaryReporter& reporter, double loadBefore) {
   std::printf("\nSummary at %dx%d, %u hardware threads, kernels for %s", kWidth, kHeight, cores,
               RowKernelTargetName(ActiveRowKernelTarget()));
   std::printf(", load average %.1f before and %.1f after\n", loadBefore, LoadAverage());
-  std::printf("%-9s %-6s %9s %13s %15s %14s %12s\n", "frame", "mode", "ms", "Mpixel-it/s",
-              "threads x (/core)", "vector x scalar", "long double");
+  std::printf("%-9s %-6s %8s %12s %18s %10s %16s %12s\n", "frame", "mode", "ms", "Mpixel-it/s",
+              "threads x (/core)", "cores got", "vector x scalar", "long double");
   for (const char* frame : kFrames) {
     for (const Mode& mode : kModes) {
       const std::string all = NameOf(frame, mode, kVariants[0]);
-      const double msAll = reporter.Milliseconds(all);
-      const double msOne = reporter.Milliseconds(NameOf(frame, mode, kVariants[1]));
-      const double msScalar = reporter.Milliseconds(NameOf(frame, mode, kVariants[2]));
+      const SummaryReporter::Times timesAll = reporter.TimesOf(all);
+      const double msAll = timesAll.real;
+      const double msOne = reporter.TimesOf(NameOf(frame, mode, kVariants[1])).real;
+      const double msScalar = reporter.TimesOf(NameOf(frame, mode, kVariants[2])).real;
       if (msAll <= 0) continue;
       const RenderStats& stats = LastStats()[all];
       const double rate = static_cast<double>(stats.iterations) / (msAll * 1e3);
@@ -192,8 +201,8 @@ void PrintSummary(const SummaryReporter& reporter, double loadBefore) {
       }
       char vector[32] = "-";
       if (msOne > 0 && msScalar > 0) std::snprintf(vector, sizeof vector, "%.1f", msScalar / msOne);
-      std::printf("%-9s %-6s %9.1f %13.0f %17s %15s %11.2f%%\n", frame, mode.label, msAll, rate,
-                  threads, vector, share);
+      std::printf("%-9s %-6s %8.1f %12.0f %18s %10.1f %16s %11.2f%%\n", frame, mode.label, msAll,
+                  rate, threads, timesAll.cpu / msAll, vector, share);
     }
   }
 }
@@ -213,13 +222,13 @@ int main(int argc, char** argv) {
     for (const Mode& mode : kModes) {
       for (const Variant& variant : kVariants) {
         const std::string name = NameOf(frame, mode, variant);
-        benchmark::RegisterBenchmark(name.c_str(),
-                                     [name, &view = view->second, &mode,
-                                      &variant](benchmark::State& state) {
-                                       RenderFrame(state, name, view, mode.mode, variant);
-                                     })
-            ->UseRealTime()
-            ->Unit(benchmark::kMillisecond);
+        auto* bench = benchmark::RegisterBenchmark(
+            name.c_str(), [name, &view = view->second, &mode, &variant](benchmark::State& state) {
+              RenderFrame(state, name, view, mode.mode, variant);
+            });
+        bench->UseRealTime()->Unit(benchmark::kMillisecond);
+        // CPU time of all threads, to see how many cores the machine gave.
+        if (variant.allThreads) bench->MeasureProcessCPUTime();
       }
     }
   }
