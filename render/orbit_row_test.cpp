@@ -44,6 +44,10 @@ const RowFamily kFamilies[] = {
     {"bailout 16", false, 0, 0, 300, 16, -0.75, 0.1, 0.05, 257, 5},
     {"bailout 1000", false, 0, 0, 150, 1000, -0.5, 0.0, 3.0, 200, 4},
     {"fractional bailout", false, 0, 0, 100, 2.5, -0.5, 0.0, 3.0, 100, 4},
+    // Every tested iterate reaches a bailout of 0: all counts are 1.
+    {"bailout 0", false, 0, 0, 50, 0, -0.5, 0.0, 3.0, 40, 2},
+    // Double orbits overflow to infinity and NaN before they reach it.
+    {"bailout 1e300", true, -0.8, 0.156, 60, 1e300, 0.0, 0.0, 4.0, 64, 3},
     {"maxiter 1: nothing is tested", false, 0, 0, 1, 4, -0.5, 0.0, 3.0, 37, 2},
     {"maxiter 2: only z2 is tested", false, 0, 0, 2, 4, -0.5, 0.0, 5.0, 37, 3},
     {"maxiter 3", true, -0.4, 0.6, 3, 4, 0.0, 0.0, 4.0, 41, 3},
@@ -108,6 +112,8 @@ TEST_F(RowKernelTest, EachInstructionSetIsTheOneThatRuns) {
     ForceRowKernelTarget(target);
     EXPECT_EQ(ActiveRowKernelTarget(), target) << RowKernelTargetName(target);
   }
+  ForceRowKernelTarget(0);
+  EXPECT_EQ(ActiveRowKernelTarget(), targets.front()) << "the best one is the default";
 }
 
 // Every pixel of every family, on every instruction set: the fast kernel
@@ -189,10 +195,10 @@ TEST_F(RowKernelTest, VectorKernelsEqualTheScalarLoops) {
   }
 }
 
-// Away from the boundary of deep views the box decides nearly every pixel in
+// Away from the boundary of deep views the disc decides nearly every pixel in
 // doubles; only pixels whose escape test falls within rounding distance of
 // the bailout go to the long double loop.
-TEST_F(RowKernelTest, BoxDecidesShallowViewsInDoubles) {
+TEST_F(RowKernelTest, DiscDecidesShallowViewsInDoubles) {
   const RowFamily shallow[] = {kFamilies[0], kFamilies[1], kFamilies[12]};
   for (const RowFamily& family : shallow) {
     const OrbitSetup setup = SetupOf(family);
