@@ -18,10 +18,11 @@
 #include "settings/settings.h"
 
 #include <cstddef>
-#include <cstring>
 
 #include "par/records.h"
 #include "screen/message_window.h"
+#include "settings/settings_table.h"
+#include "textio/number_format.h"
 #include "textio/text_file.h"
 
 namespace zr {
@@ -35,44 +36,19 @@ constexpr std::size_t kMaxKeyLength = 32;
 // One text field of the record as the file sees it.
 struct FileField {
   std::string_view key;
-  char* data;
-  std::size_t capacity;
+  TextSpan text;
   bool quoted;
 };
 
-template <std::size_t N>
-FileField Field(std::string_view key, Text<N>& text, bool quoted = false) {
-  return FileField{key, text.data, N, quoted};
-}
-
-constexpr std::size_t kFieldCount = 12;
+constexpr std::size_t kFieldCount = kSettingsLineCount;
 
 // The fields in the order in which the file is written.
 void FileFields(FileField (&fields)[kFieldCount]) {
-  SettingsRecord& s = Settings;
-  FileField table[kFieldCount] = {
-      Field("ParFilename", s.ParFilename),
-      Field("BATFilename", s.BATFilename),
-      Field("Colors", s.Colors),
-      Field("AniParFilename", s.AniParFilename),
-      Field("PicPath", s.PicPath),
-      Field("PicName", s.PicName),
-      Field("FracTyp", s.FracTyp),
-      Field("VideoMode", s.VideoMode),
-      Field("addPar", s.addPar, true),
-      Field("SmoothingEnviroment", s.SmoothingEnviroment),
-      Field("SmoothingFaktor", s.SmoothingFaktor),
-      Field("AnimationVelocity", s.AnimationVelocity),
-  };
-  for (std::size_t i = 0; i < kFieldCount; ++i) fields[i] = table[i];
-}
-
-std::string_view FieldValue(const FileField& field) {
-  const void* nul = std::memchr(field.data, 0, field.capacity);
-  std::size_t length =
-      nul ? static_cast<std::size_t>(static_cast<const char*>(nul) - field.data)
-          : field.capacity;
-  return std::string_view(field.data, length);
+  for (int line = 0; line < kSettingsLineCount; ++line) {
+    const SettingRow& row = SettingLine(line);
+    fields[row.fileOrder] =
+        FileField{row.fileKey, row.field.span(Settings), row.fileQuoted};
+  }
 }
 
 // Characters of keys and unquoted values.
@@ -157,9 +133,10 @@ class SettingsScanner {
 
   // A line end after the "=" means the value was left empty.
   void ReadValue(const FileField& field) {
-    std::memset(field.data, 0, field.capacity);
+    TextSpan text = field.text;
+    text.Clear();
     if (lineEnd_) return;
-    CollectToken(field.data, field.capacity);
+    CollectToken(text.data, text.capacity);
   }
 
   void ReadQuotedValue(const FileField& field) {
@@ -190,20 +167,36 @@ class SettingsScanner {
 }  // namespace
 
 void SetDefaultSettings() {
-  Settings.ParFilename = "APROACH.PAR";
-  Settings.BATFilename = "APROACH.BAT";
-  Settings.PicPath = "C:\\FRACTINT";
-  Settings.Colors = "APROACH.MAP";
-  Settings.AniParFilename = "ANIMATIO.PAR";
-  Settings.PicName = "APR";
-  Settings.FracTyp = "MANDEL";
-  Settings.VideoMode = "F3";
-  Settings.addPar = "reset";
-  Settings.SmoothingEnviroment = "50.0";
-  Settings.SmoothingFaktor = "1.0";
-  Settings.AnimationVelocity = "10.0";
+  for (int line = 0; line < kSettingsLineCount; ++line) {
+    SettingText(line).Assign(SettingLine(line).defaultText);
+  }
   // Defaults describe no source file, so no key frame rotates colours.
   colorRotationUsed = false;
+}
+
+namespace {
+
+// A number of the first entry in the setting form; a value that is not
+// above 0 or does not fit leaves the text as it was.
+template <std::size_t N>
+void TakeOverNumber(double value, Text<N>& setting) {
+  if (value <= 0.0) return;
+  Text<8> text;
+  if (!FormatReal(value, 2, 8, text)) return;
+  StripLeadingBlanks(text);
+  setting = text;
+}
+
+}  // namespace
+
+void TakeOverFirstEntry(const ParEntry& first) {
+  Settings.FracTyp = first.type;
+  Settings.VideoMode = first.video;
+  if (!first.colors.Empty()) Settings.Colors = first.colors;
+  Settings.addPar = first.otherKeys;
+  TakeOverNumber(first.velocity, Settings.AnimationVelocity);
+  TakeOverNumber(first.smoothingFactor, Settings.SmoothingFaktor);
+  TakeOverNumber(first.smoothingEnvironment, Settings.SmoothingEnviroment);
 }
 
 void LoadSettings() {
@@ -232,7 +225,7 @@ bool SaveSettings() {
       writer.Write(field.key);
       writer.WriteChar('=');
       if (field.quoted) writer.WriteChar('\'');
-      writer.Write(FieldValue(field));
+      writer.Write(field.text.View());
       if (field.quoted) writer.WriteChar('\'');
       writer.WriteChar(kLineEnd);
     }

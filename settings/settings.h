@@ -4,6 +4,7 @@
 
 #include <string_view>
 
+#include "par/records.h"
 #include "textio/text.h"
 
 namespace zr {
@@ -35,6 +36,11 @@ extern SettingsRecord Settings;
 // All twelve texts to their defaults; clears colorRotationUsed. The numbers
 // are not touched.
 void SetDefaultSettings();
+// What the first key frame of a source file decides: the fractal type, the
+// video mode, the extra keys, the colours when it names any, and each of
+// its velocity and smoothing numbers that is above 0, in the setting form
+// (a number too wide for that form leaves its text as it was).
+void TakeOverFirstEntry(const ParEntry& first);
 // Defaults, then the settings file if there is one; a bad file is reported
 // ("BAD_INI") and gives all defaults.
 void LoadSettings();

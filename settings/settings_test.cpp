@@ -310,5 +310,62 @@ TEST_F(SettingsTest, ReaderCases) {
   }
 }
 
+// Reading a source file hands the first key frame's own settings over;
+// what it does not carry, or cannot be shown in the setting form, stays.
+TEST_F(SettingsTest, FirstEntryTakesOverTheSettingsItCarries) {
+  struct TakeOverCase {
+    const char* name;
+    void (*setUp)(ParEntry&);
+    std::vector<std::string> expected;  // the twelve texts, file order
+  };
+  const std::vector<std::string> kept = {
+      "APROACH.PAR", "APROACH.BAT", "OLD.MAP", "ANIMATIO.PAR", "C:\\FRACTINT",
+      "APR", "julia", "VGA", "float=y", "50.0", "1.0", "10.0"};
+  auto with = [&](std::size_t field, std::string value) {
+    std::vector<std::string> texts = kept;
+    texts[field] = std::move(value);
+    return texts;
+  };
+  const TakeOverCase cases[] = {
+      {"numbers not given stay", [](ParEntry&) {}, kept},
+      {"colours not named stay",
+       [](ParEntry& e) { e.colors = ""; }, kept},
+      {"colours named are taken",
+       [](ParEntry& e) { e.colors = "@NEW.MAP"; }, with(2, "@NEW.MAP")},
+      {"velocity in the setting form",
+       [](ParEntry& e) { e.velocity = 12.345; }, with(11, "12.35")},
+      {"smoothing numbers to their own lines",
+       [](ParEntry& e) {
+         e.smoothingFactor = 2.0;
+         e.smoothingEnvironment = 30.0;
+       },
+       [&] {
+         std::vector<std::string> texts = with(10, "2.00");
+         texts[9] = "30.00";
+         return texts;
+       }()},
+      {"zero is not given", [](ParEntry& e) { e.velocity = 0.0; }, kept},
+      {"too wide for eight cells stays",
+       [](ParEntry& e) { e.velocity = 123456.0; }, kept},
+      {"widest that fits, with room for a sign",
+       [](ParEntry& e) { e.velocity = 9999.99; }, with(11, "9999.99")},
+      {"one digit more stays", [](ParEntry& e) { e.velocity = 99999.99; },
+       kept},
+  };
+  for (const TakeOverCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetDefaultSettings();
+    Settings.Colors = "OLD.MAP";
+    ParEntry first;
+    first.type = "julia";
+    first.video = "VGA";
+    first.colors = "";
+    first.otherKeys = "float=y";
+    c.setUp(first);
+    TakeOverFirstEntry(first);
+    EXPECT_EQ(AllTexts(), c.expected);
+  }
+}
+
 }  // namespace
 }  // namespace zr

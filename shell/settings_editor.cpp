@@ -54,119 +54,130 @@ Key ReadEditorKey() {
   return Key::kOther;
 }
 
-// Value in the current colours, then filler dots black on light grey in the
-// rest of the field's cells; the black on light grey stays current.
-void RedrawShort(TextRef value, int startX, int startY) {
-  int x, y;
-  WhereXY(x, y);
-  GotoXY(startX, startY);
-  std::size_t length = value.Length();
-  for (std::size_t i = 0; i < length; ++i) WriteChar(value.data[i]);
-  TextColor(kBlack);
-  TextBackground(kLightGrey);
-  for (std::size_t i = length; i < value.capacity; ++i) WriteChar(kFillerChar);
-  GotoXY(x, y);
-}
+// How an editor shows its value while the keys come: the key loop is one,
+// the views differ.
+class FieldView {
+ public:
+  FieldView(TextSpan value, int startX, int startY)
+      : value_(value), startX_(startX), startY_(startY) {}
+  virtual ~FieldView() = default;
 
-// 40 cells from `scroll` on, then the markers beside the field that say
-// there is more of the value to the left or right.
-void RedrawLong(TextRef value, int startX, int startY, std::size_t scroll) {
-  int x, y;
-  WhereXY(x, y);
-  GotoXY(startX, startY);
-  std::size_t length = value.Length();
-  std::size_t last = value.capacity - 1;
-  std::size_t i = 0;
-  for (; i < length && i < static_cast<std::size_t>(kVisibleCells); ++i) {
-    WriteChar(i + scroll < length ? value.data[i + scroll] : kFillerChar);
+  TextSpan Value() const { return value_; }
+
+  // The value as it stands.
+  virtual void Draw() = 0;
+  // Whether a typed character may go in.
+  virtual bool TakesCharacter() const = 0;
+  // After a key: keeps the cursor inside the value, redraws, and puts the
+  // cursor where the next character goes.
+  virtual void Follow(std::size_t& pos) = 0;
+  // The focus leaves with Up or Down.
+  virtual void LeaveByArrow() {}
+  // Esc put the value back: show it from its start.
+  virtual void ShowRestored() = 0;
+
+ protected:
+  TextSpan value_;
+  int startX_;
+  int startY_;
+};
+
+// A value shown in its full capacity of cells. A character typed into a
+// full value pushes its last character out.
+class ShortView : public FieldView {
+ public:
+  using FieldView::FieldView;
+
+  void Draw() override { Redraw(); }
+  bool TakesCharacter() const override { return true; }
+  void Follow(std::size_t& pos) override {
+    Redraw();
+    if (pos > value_.capacity - 1) pos = value_.capacity - 1;
+    GotoXY(startX_ + static_cast<int>(pos), startY_);
   }
-  TextColor(kBlack);
-  TextBackground(kLightGrey);
-  for (; i <= last && i < static_cast<std::size_t>(kVisibleCells); ++i) {
-    WriteChar(kFillerChar);
+  void ShowRestored() override { Redraw(); }
+
+ private:
+  // Value in the current colours, then filler dots black on light grey in
+  // the rest of the field's cells; the black on light grey stays current.
+  void Redraw() {
+    int x, y;
+    WhereXY(x, y);
+    GotoXY(startX_, startY_);
+    std::size_t length = value_.Length();
+    for (std::size_t i = 0; i < length; ++i) WriteChar(value_.data[i]);
+    TextColor(kBlack);
+    TextBackground(kLightGrey);
+    for (std::size_t i = length; i < value_.capacity; ++i) {
+      WriteChar(kFillerChar);
+    }
+    GotoXY(x, y);
   }
-  WriteStringAt(startX - 1, startY, " ");
-  WriteStringAt(startX + kVisibleCells, startY, " ");
-  TextColor(kRed);
-  if (scroll > 0) WriteStringAt(startX - 1, startY, std::string(1, kMoreLeftChar));
-  if (scroll + kVisibleCells < length) {
-    WriteStringAt(startX + kVisibleCells, startY, std::string(1, kMoreRightChar));
+};
+
+// A long value seen through 40 cells that scroll with the cursor. One cell
+// stays free, so a value holds at most capacity - 1 characters.
+class ScrollingView : public FieldView {
+ public:
+  using FieldView::FieldView;
+
+  void Draw() override { Redraw(scroll_); }
+  bool TakesCharacter() const override { return value_.Length() < Last(); }
+  void Follow(std::size_t& pos) override {
+    const std::size_t last = Last();
+    scroll_ = 0;
+    if (pos > last) pos = last;
+    if (pos > 35) scroll_ = pos - 35;
+    if (pos + 5 > last) scroll_ = last - kVisibleCells;
+    Redraw(scroll_);
+    GotoXY(startX_ + static_cast<int>(pos - scroll_), startY_);
   }
-  TextColor(kBlack);
-  GotoXY(x, y);
-}
-
-// The numeric settings are taken over from the first entry in the setting
-// form; a value that does not fit leaves the text as it was.
-template <std::size_t N>
-void TakeOverNumber(double value, Text<N>& setting) {
-  if (value <= 0.0) return;
-  Text<8> text;
-  if (!FormatReal(value, 2, 8, text)) return;
-  StripLeadingBlanks(text);
-  setting = text;
-}
-
-void AfterSourceLine() {
-  ReadSourcePar();
-  ReportPendingError();
-  if (keyFrameCount > 0) {
-    Settings.FracTyp = firstEntry.type;
-    Settings.VideoMode = firstEntry.video;
-    if (!firstEntry.colors.Empty()) Settings.Colors = firstEntry.colors;
-    Settings.addPar = firstEntry.otherKeys;
-    TakeOverNumber(firstEntry.velocity, Settings.AnimationVelocity);
-    TakeOverNumber(firstEntry.smoothingFactor, Settings.SmoothingFaktor);
-    TakeOverNumber(firstEntry.smoothingEnvironment,
-                   Settings.SmoothingEnviroment);
+  void LeaveByArrow() override {
+    GotoXY(startX_, startY_);
+    Redraw(0);
   }
-  for (int line = 0; line < kSettingsLineCount; ++line) ShowSettingValue(line);
-}
+  void ShowRestored() override { Redraw(0); }
 
-void ReplaceNumber(int line, std::string_view key, const char* text) {
-  WriteTextKey(key);
-  WriteText(kLineEndText);
-  LineValue(line).Assign(text);
-  ShowSettingValue(line);
-}
+ private:
+  std::size_t Last() const { return value_.capacity - 1; }
 
-// The engine needs a velocity above 0, a smoothing environment above 0 and
-// below 100 times the velocity, and a smoothing factor above 0; a number
-// outside that is replaced by its default with a message.
-void CheckNumber(int line, double v) {
-  switch (line) {
-    case 8:
-      if (v <= 0.0) {
-        ReplaceNumber(8, "ANV_BIGGER_0", "10.0");
-        v = 10.0;
-      }
-      Settings.AnimationVelocityValue = v / 100.0;
-      break;
-    case 9:
-      if (v <= 0.0) {
-        ReplaceNumber(9, "SME_BIGGER_0", "10.0");
-        v = 10.0;
-      } else if (v >= Settings.AnimationVelocityValue * 10000.0) {
-        ReplaceNumber(9, "SME_SMALL100ANV", "5.0");
-        v = 5.0;
-      }
-      Settings.SmoothingEnviromentValue = v / 100.0;
-      break;
-    case 10:
-      if (v <= 0.0) {
-        ReplaceNumber(10, "SMF_BIGGER_0", "3.0");
-        v = 3.0;
-      }
-      Settings.SmoothingFaktorValue = v;
-      break;
-    default:
-      break;
+  // 40 cells from `scroll` on, then the markers beside the field that say
+  // there is more of the value to the left or right.
+  void Redraw(std::size_t scroll) {
+    int x, y;
+    WhereXY(x, y);
+    GotoXY(startX_, startY_);
+    const std::size_t length = value_.Length();
+    const std::size_t last = Last();
+    std::size_t i = 0;
+    for (; i < length && i < static_cast<std::size_t>(kVisibleCells); ++i) {
+      WriteChar(i + scroll < length ? value_.data[i + scroll] : kFillerChar);
+    }
+    TextColor(kBlack);
+    TextBackground(kLightGrey);
+    for (; i <= last && i < static_cast<std::size_t>(kVisibleCells); ++i) {
+      WriteChar(kFillerChar);
+    }
+    WriteStringAt(startX_ - 1, startY_, " ");
+    WriteStringAt(startX_ + kVisibleCells, startY_, " ");
+    TextColor(kRed);
+    if (scroll > 0) {
+      WriteStringAt(startX_ - 1, startY_, std::string(1, kMoreLeftChar));
+    }
+    if (scroll + kVisibleCells < length) {
+      WriteStringAt(startX_ + kVisibleCells, startY_,
+                    std::string(1, kMoreRightChar));
+    }
+    TextColor(kBlack);
+    GotoXY(x, y);
   }
-}
 
-// The cursor and deletion keys, the same in both text editors.
-void MoveOrDelete(Key key, TextRef value, std::size_t& pos) {
-  std::size_t length = value.Length();
+  std::size_t scroll_ = 0;
+};
+
+// The cursor and deletion keys.
+void MoveOrDelete(Key key, TextSpan value, std::size_t& pos) {
+  const std::size_t length = value.Length();
   switch (key) {
     case Key::kBackspace:
       if (pos > 0) value.Delete(--pos);
@@ -191,80 +202,23 @@ void MoveOrDelete(Key key, TextRef value, std::size_t& pos) {
   }
 }
 
-}  // namespace
-
-bool EditShortField(TextRef value) {
-  std::string backup(value.View());
-  int startX, startY;
-  WhereXY(startX, startY);
+// The key loop of every text editor, white on blue until the first key.
+// The first printable key replaces the whole value; Esc puts back `undo`.
+bool EditField(FieldView& view, std::string_view undo) {
+  TextSpan value = view.Value();
   std::size_t pos = 0;
 
   TextColor(kWhite);
   TextBackground(kBlue);
-  RedrawShort(value, startX, startY);
+  view.Draw();
 
   Key key = ReadEditorKey();
   if (key == Key::kPrintable) value.Assign("");
-  RedrawShort(value, startX, startY);
+  view.Draw();
   for (;;) {
     switch (key) {
       case Key::kPrintable:
-        value.Insert(pos, lastKey);
-        ++pos;
-        break;
-      case Key::kBackspace:
-      case Key::kDel:
-      case Key::kLeft:
-      case Key::kRight:
-      case Key::kHome:
-      case Key::kEnd:
-        MoveOrDelete(key, value, pos);
-        break;
-      case Key::kUp:
-        return true;
-      case Key::kDown:
-      case Key::kEnter:
-        return false;
-      case Key::kEsc:
-        value.Assign(backup);
-        RedrawShort(value, startX, startY);
-        return false;
-      case Key::kF1:
-        FieldHelp(editingLine);
-        break;
-      case Key::kAltX:
-        quitFlag = true;
-        return false;
-      case Key::kOther:
-        break;
-    }
-    RedrawShort(value, startX, startY);
-    if (pos > value.capacity - 1) pos = value.capacity - 1;
-    GotoXY(startX + static_cast<int>(pos), startY);
-    key = ReadEditorKey();
-  }
-}
-
-bool EditLongField(TextRef value) {
-  std::string backup(value.View());
-  int startX, startY;
-  WhereXY(startX, startY);
-  const std::size_t last = value.capacity - 1;
-  std::size_t pos = 0;
-  std::size_t scroll = 0;
-
-  TextColor(kWhite);
-  TextBackground(kBlue);
-  RedrawLong(value, startX, startY, scroll);
-
-  Key key = ReadEditorKey();
-  if (key == Key::kPrintable) value.Assign("");
-  RedrawLong(value, startX, startY, scroll);
-  for (;;) {
-    switch (key) {
-      case Key::kPrintable:
-        // One cell stays free, so a value holds at most capacity - 1.
-        if (value.Length() < last) {
+        if (view.TakesCharacter()) {
           value.Insert(pos, lastKey);
           ++pos;
         }
@@ -279,14 +233,13 @@ bool EditLongField(TextRef value) {
         break;
       case Key::kUp:
       case Key::kDown:
-        GotoXY(startX, startY);
-        RedrawLong(value, startX, startY, 0);
+        view.LeaveByArrow();
         return key == Key::kUp;
       case Key::kEnter:
         return false;
       case Key::kEsc:
-        value.Assign(backup);
-        RedrawLong(value, startX, startY, 0);
+        value.Assign(undo);
+        view.ShowRestored();
         return false;
       case Key::kF1:
         FieldHelp(editingLine);
@@ -297,28 +250,76 @@ bool EditLongField(TextRef value) {
       case Key::kOther:
         break;
     }
-    scroll = 0;
-    if (pos > last) pos = last;
-    if (pos > 35) scroll = pos - 35;
-    if (pos + 5 > last) scroll = last - kVisibleCells;
-    RedrawLong(value, startX, startY, scroll);
-    GotoXY(startX + static_cast<int>(pos - scroll), startY);
+    view.Follow(pos);
     key = ReadEditorKey();
   }
 }
 
-bool EditRealField(TextRef value, double& target) {
+// The text editor of the kind, from the cursor position on.
+bool EditText(TextSpan value, EditorKind editor, std::string_view undo) {
+  int startX, startY;
+  WhereXY(startX, startY);
+  if (editor == EditorKind::kScrolling) {
+    ScrollingView view(value, startX, startY);
+    return EditField(view, undo);
+  }
+  ShortView view(value, startX, startY);
+  return EditField(view, undo);
+}
+
+// The short editor until the text is a valid real number, stored in target.
+bool EditNumber(TextSpan value, double& target) {
   int x, y;
   WhereXY(x, y);
   bool moveUp;
   for (;;) {
     GotoXY(x, y);
-    moveUp = EditShortField(value);
+    const std::string undo(value.View());
+    moveUp = EditText(value, EditorKind::kShort, undo);
     if (ParseReal(value.View(), target)) break;
     ShowStatus("NOREAL");
   }
   return moveUp;
 }
+
+void ReplaceNumber(int line, std::string_view key, const char* text) {
+  WriteTextKey(key);
+  WriteText(kLineEndText);
+  LineValue(line).Assign(text);
+  ShowSettingValue(line);
+}
+
+// A number outside its line's rule is replaced by the rule's default, with
+// a message; the engine's number is set either way.
+void CheckNumber(int line, double v) {
+  const NumberRule& rule = LineInfo(line).number;
+  const char* key = nullptr;
+  const char* replacement = nullptr;
+  if (v <= 0.0) {
+    key = rule.notPositiveKey;
+    replacement = rule.notPositiveText;
+  } else if (rule.limitBy != nullptr &&
+             v >= Settings.*rule.limitBy * rule.limitFactor) {
+    key = rule.tooLargeKey;
+    replacement = rule.tooLargeText;
+  }
+  if (replacement != nullptr) {
+    ReplaceNumber(line, key, replacement);
+    ParseReal(replacement, v);
+  }
+  Settings.*rule.engineValue = v / rule.divisor;
+}
+
+// Leaving the source line reads the key frames anew; the first of them
+// decides the settings it carries.
+void AfterSourceLine() {
+  ReadSourcePar();
+  ReportPendingError();
+  if (keyFrameCount > 0) TakeOverFirstEntry(firstEntry);
+  for (int line = 0; line < kSettingsLineCount; ++line) ShowSettingValue(line);
+}
+
+}  // namespace
 
 void FieldHelp(int line) {
   int x, y;
@@ -326,7 +327,7 @@ void FieldHelp(int line) {
   unsigned char attribute = CurrentAttribute();
   WriteText(kLineEndText);
   SetPaging(true);
-  const SettingsLine& info = LineInfo(line);
+  const SettingRow& info = LineInfo(line);
   if (info.help == HelpKind::kDirectory) {
     ListDirectory(LineValue(line).View(), info.helpArg);
   } else if (info.help == HelpKind::kHelpText) {
@@ -342,24 +343,26 @@ void FieldHelp(int line) {
 bool EditSettingLine(int line) {
   editingLine = line;
   GotoXY(kValueColumn, kFirstSettingsRow + line);
-  const SettingsLine& info = LineInfo(line);
-  TextRef value = LineValue(line);
+  const SettingRow& info = LineInfo(line);
+  TextSpan value = LineValue(line);
   bool moveUp = false;
-  switch (info.editor) {
-    case EditorKind::kShort:
-      moveUp = EditShortField(value);
-      break;
-    case EditorKind::kScrolling:
-      moveUp = EditLongField(value);
-      break;
-    case EditorKind::kNumber: {
-      double v = 0.0;
-      moveUp = EditRealField(value, v);
-      CheckNumber(line, v);
-      break;
-    }
+  double number = 0.0;
+  if (info.editor == EditorKind::kNumber) {
+    moveUp = EditNumber(value, number);
+  } else {
+    const std::string undo(value.View());
+    moveUp = EditText(value, info.editor, undo);
   }
-  if (line == 0) AfterSourceLine();
+  switch (info.after) {
+    case AfterLeaving::kNothing:
+      break;
+    case AfterLeaving::kCheckNumber:
+      CheckNumber(line, number);
+      break;
+    case AfterLeaving::kReadSourceFile:
+      AfterSourceLine();
+      break;
+  }
   return moveUp;
 }
 

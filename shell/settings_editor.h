@@ -9,18 +9,10 @@
 
 namespace zr {
 
-// Runs the line's editor from column 36 of its row, then the line's
-// after-actions (re-reading the source PAR file after line 0, converting
-// and checking the numbers of lines 8 to 10).
+// Runs the line's editor from column 36 of its row, then what its row says
+// follows when the line is left (re-reading the source PAR file, checking
+// a number).
 bool EditSettingLine(int line);
-
-// A value shown in its full capacity of cells; the first printable key
-// replaces the whole value, Esc restores the value found on entry.
-bool EditShortField(TextRef value);
-// A long value seen through 40 cells that scroll with the cursor.
-bool EditLongField(TextRef value);
-// EditShortField until the text is a valid real number, stored in target.
-bool EditRealField(TextRef value, double& target);
 
 // F1: help text or directory listing for the line being edited.
 void FieldHelp(int line);

@@ -9,6 +9,7 @@
 #define ZOOMREEL_TEXTIO_TEXT_H
 
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -21,6 +22,67 @@ namespace zr {
 inline constexpr char kLineEnd = 0x1E;
 // The same line end as a text, for the writers that take texts.
 inline constexpr std::string_view kLineEndText(&kLineEnd, 1);
+
+// The editing of every fixed-capacity text: a view of a character array of
+// `capacity` bytes. Text<N> owns such an array; a table that lists texts of
+// different capacities (the settings lines) holds spans of them.
+struct TextSpan {
+  char* data;
+  std::size_t capacity;
+
+  // Index of the first NUL, or the capacity when there is none.
+  std::size_t Length() const {
+    const void* nul = std::memchr(data, 0, capacity);
+    return nul ? static_cast<std::size_t>(static_cast<const char*>(nul) - data)
+               : capacity;
+  }
+  bool Empty() const { return capacity == 0 || data[0] == 0; }
+  std::string_view View() const { return std::string_view(data, Length()); }
+
+  void Clear() { std::memset(data, 0, capacity); }
+
+  // value := s, cut at the capacity.
+  void Assign(std::string_view s) {
+    std::size_t n = s.size() < capacity ? s.size() : capacity;
+    // s may point into this very value, never before its start, so a
+    // forward copy is safe.
+    for (std::size_t i = 0; i < n; ++i) data[i] = s[i];
+    if (n < capacity) std::memset(data + n, 0, capacity - n);
+  }
+
+  // Inserts s at pos; a pos past the end appends. When the result does not
+  // fit, the old tail is dropped first, then s itself is cut.
+  void Insert(std::size_t pos, std::string_view s) {
+    const std::size_t len = Length();
+    if (pos > len) pos = len;
+    std::string copy;
+    const auto from = reinterpret_cast<std::uintptr_t>(s.data());
+    const auto begin = reinterpret_cast<std::uintptr_t>(data);
+    if (from >= begin && from < begin + capacity) {
+      copy.assign(s);  // s points into this very value
+      s = copy;
+    }
+    const std::size_t inserted =
+        s.size() < capacity - pos ? s.size() : capacity - pos;
+    std::size_t kept = len - pos;
+    if (kept > capacity - pos - inserted) kept = capacity - pos - inserted;
+    std::memmove(data + pos + inserted, data + pos, kept);
+    if (inserted > 0) std::memcpy(data + pos, s.data(), inserted);
+    const std::size_t end = pos + inserted + kept;
+    if (end < capacity) std::memset(data + end, 0, capacity - end);
+  }
+  void Insert(std::size_t pos, char c) { Insert(pos, std::string_view(&c, 1)); }
+
+  // Deletes count characters from pos. A pos at or past the end changes
+  // nothing; a count beyond the end cuts the value at pos.
+  void Delete(std::size_t pos, std::size_t count = 1) {
+    const std::size_t len = Length();
+    if (pos >= len) return;
+    if (count > len - pos) count = len - pos;
+    std::memmove(data + pos, data + pos + count, len - pos - count);
+    std::memset(data + len - count, 0, capacity - (len - count));
+  }
+};
 
 template <std::size_t N>
 struct Text {
@@ -40,6 +102,8 @@ struct Text {
 
   static constexpr std::size_t Capacity() { return N; }
 
+  TextSpan Span() { return TextSpan{data, N}; }
+
   // Index of the first NUL, or the capacity when there is none.
   std::size_t Length() const {
     const void* nul = std::memchr(data, 0, N);
@@ -55,47 +119,16 @@ struct Text {
     return i < N && i < Length() ? data[i] : '\0';
   }
 
-  void Clear() { std::memset(data, 0, N); }
+  void Clear() { Span().Clear(); }
 
-  // value := s, cut at the capacity.
-  void Assign(std::string_view s) {
-    std::size_t n = s.size() < N ? s.size() : N;
-    // s may point into this very value, never before its start, so a
-    // forward copy is safe.
-    for (std::size_t i = 0; i < n; ++i) data[i] = s[i];
-    if (n < N) std::memset(data + n, 0, N - n);
-  }
+  // The editing operations are those of TextSpan.
+  void Assign(std::string_view s) { Span().Assign(s); }
   void Assign(const char* s) { Assign(std::string_view(s ? s : "")); }
-
-  // value := value + s, cut at the capacity.
   void Append(std::string_view s) { Insert(Length(), s); }
   void Append(char c) { Insert(Length(), std::string_view(&c, 1)); }
-
-  // Inserts s at pos; a pos past the end appends. When the result does not
-  // fit, the old tail is dropped first, then s itself is cut.
-  void Insert(std::size_t pos, std::string_view s) {
-    std::size_t len = Length();
-    if (pos > len) pos = len;
-    // Built aside first: s may point into this very value.
-    char result[N];
-    std::size_t n = 0;
-    for (std::size_t i = 0; i < pos; ++i) result[n++] = data[i];
-    for (std::size_t i = 0; i < s.size() && n < N; ++i) result[n++] = s[i];
-    for (std::size_t i = pos; i < len && n < N; ++i) result[n++] = data[i];
-    std::memcpy(data, result, n);
-    if (n < N) std::memset(data + n, 0, N - n);
-  }
+  void Insert(std::size_t pos, std::string_view s) { Span().Insert(pos, s); }
   void Insert(std::size_t pos, char c) { Insert(pos, std::string_view(&c, 1)); }
-
-  // Deletes count characters from pos. A pos at or past the end changes
-  // nothing; a count beyond the end cuts the value at pos.
-  void Delete(std::size_t pos, std::size_t count) {
-    std::size_t len = Length();
-    if (pos >= len) return;
-    if (count > len - pos) count = len - pos;
-    std::memmove(data + pos, data + pos + count, len - pos - count);
-    std::memset(data + len - count, 0, N - (len - count));
-  }
+  void Delete(std::size_t pos, std::size_t count) { Span().Delete(pos, count); }
 
   template <std::size_t M>
   Text& operator=(const Text<M>& other) {

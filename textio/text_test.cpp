@@ -168,6 +168,52 @@ TEST(Text, DeleteRules) {
   }
 }
 
+// A span edits a text of its capacity inside a larger array (a field of a
+// record): no operation may touch a byte past its capacity.
+TEST(TextSpan, EditsStayInsideTheCapacity) {
+  struct Case {
+    const char* name;
+    void (*edit)(TextSpan&);
+    std::string raw;  // the span's four bytes afterwards
+  } cases[] = {
+      {"assign longer is cut", [](TextSpan& t) { t.Assign("vwxyz"); }, "vwxy"},
+      {"assign shorter clears the rest", [](TextSpan& t) { t.Assign("v"); },
+       std::string("v\0\0\0", 4)},
+      {"insert into a full value drops its tail",
+       [](TextSpan& t) {
+         t.Assign("abcd");
+         t.Insert(1, 'X');
+       },
+       "aXbc"},
+      {"insert at the capacity changes nothing",
+       [](TextSpan& t) {
+         t.Assign("abcd");
+         t.Insert(4, 'X');
+       },
+       "abcd"},
+      {"insert its own bytes",
+       [](TextSpan& t) {
+         t.Assign("ab");
+         t.Insert(1, t.View());
+       },
+       "aabb"},
+      {"delete from a full value",
+       [](TextSpan& t) {
+         t.Assign("abcd");
+         t.Delete(0);
+       },
+       std::string("bcd\0", 4)},
+      {"clear", [](TextSpan& t) { t.Clear(); }, std::string(4, '\0')},
+  };
+  for (const Case& c : cases) {
+    char bytes[8] = {'a', 'b', 0, 0, '#', '#', '#', '#'};
+    TextSpan span{bytes, 4};
+    c.edit(span);
+    EXPECT_EQ(std::string(bytes, 4), c.raw) << c.name;
+    EXPECT_EQ(std::string(bytes + 4, 4), "####") << c.name;
+  }
+}
+
 TEST(Text, ComparisonIsBytewiseAndCaseSensitive) {
   struct Case {
     const char* name;

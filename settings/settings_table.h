@@ -1,0 +1,93 @@
+// The settings lines: one row per line of the main screen, and everything
+// about a setting in it. The record's text field, the key and place in the
+// settings file, the default, the prompt, hint and help, the editor, the
+// rule for a number and what happens when the focus leaves the line all
+// come from the row, so that a new setting is one new row (and its field in
+// the record).
+#ifndef ZOOMREEL_SETTINGS_SETTINGS_TABLE_H
+#define ZOOMREEL_SETTINGS_SETTINGS_TABLE_H
+
+#include <cstddef>
+#include <string_view>
+#include <type_traits>
+#include <utility>
+
+#include "settings/settings.h"
+#include "textio/text.h"
+
+namespace zr {
+
+inline constexpr int kSettingsLineCount = 12;
+
+enum class EditorKind {
+  kShort,      // the whole capacity on the screen
+  kScrolling,  // a long value seen through 40 cells
+  kNumber,     // short, and kept until the text is a number
+};
+enum class HelpKind { kNone, kDirectory, kHelpText };
+
+// What follows when the focus leaves the line, after its editor.
+enum class AfterLeaving {
+  kNothing,
+  kCheckNumber,     // the row's number rule
+  kReadSourceFile,  // read the key frames and take over the first entry
+};
+
+// Where a number line's value goes and what it must be. A number that is
+// not above 0, or not below limitFactor times the number limitBy (when
+// there is one), is replaced by the default that goes with its message key.
+struct NumberRule {
+  double SettingsRecord::*engineValue = nullptr;
+  double divisor = 1.0;  // the engine's number is the typed one / divisor
+  const char* notPositiveKey = nullptr;
+  const char* notPositiveText = nullptr;
+  double SettingsRecord::*limitBy = nullptr;
+  double limitFactor = 0.0;
+  const char* tooLargeKey = nullptr;
+  const char* tooLargeText = nullptr;
+};
+
+// A text field of the record, with its capacity known from its type.
+struct SettingField {
+  TextSpan (*span)(SettingsRecord&);
+  std::size_t capacity;
+};
+
+template <auto Member>
+TextSpan SpanOf(SettingsRecord& record) {
+  return (record.*Member).Span();
+}
+
+template <auto Member>
+constexpr SettingField FieldOf() {
+  using Field = std::remove_reference_t<decltype(std::declval<SettingsRecord&>().*Member)>;
+  return SettingField{&SpanOf<Member>, Field::Capacity()};
+}
+
+struct SettingRow {
+  SettingField field;
+  std::string_view fileKey;
+  int fileOrder;       // place of its line in the settings file
+  bool fileQuoted;     // its value stands between apostrophes there
+  const char* defaultText;
+  const char* promptKey;
+  const char* hintKey;
+  int cells;           // value cells on the screen
+  EditorKind editor;
+  HelpKind help;
+  const char* helpArg;  // pattern for a listing, or the help text key
+  NumberRule number;    // for kNumber lines
+  AfterLeaving after;
+};
+
+// Line 0..11, top to bottom.
+const SettingRow& SettingLine(int line);
+
+// The setting behind a line, in Settings.
+inline TextSpan SettingText(int line) {
+  return SettingLine(line).field.span(Settings);
+}
+
+}  // namespace zr
+
+#endif  // ZOOMREEL_SETTINGS_SETTINGS_TABLE_H
