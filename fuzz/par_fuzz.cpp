@@ -1,10 +1,11 @@
 // The source PAR file as the user gives it: the parser and the key-frame
-// reader over arbitrary bytes. A syntax error is the orderly stop, which is
-// fine; a crash, a hang, a leak or a key-frame state that does not match the
-// list is not.
+// reader over arbitrary bytes. A fault in the file is a reported refusal,
+// which is fine; a crash, a hang, a stop, a leak or a key-frame state that
+// does not match the list is not.
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 #include "engine/error_state.h"
 #include "engine/frame_list.h"
@@ -49,8 +50,6 @@ void CheckKeyFrames() {
           "sizes are measured in a real first width");
     Check(zr::keyFrames->size == 1.0, "the first key frame has size 1");
   }
-  zr::ParEntry after;
-  Check(!zr::ReadParEntry(after), "the parser is closed after the read");
 }
 
 }  // namespace
@@ -75,17 +74,26 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
                                       std::size_t size) {
   zr::fuzz::WriteBytes(kSourceFile, data, size);
   ResetKeyFrameState();
-  const bool finished = zr::RunUntilHalt([] { zr::ReadSourcePar(); });
-  if (finished) {
-    CheckKeyFrames();
+  const bool read = zr::ReadSourcePar() == zr::SourceRead::kRead;
+  CheckKeyFrames();
+  zr::fuzz::Check(read || zr::keyFrameCount == 0,
+                  "a refused read leaves the (empty) earlier key frames");
+  // The same bytes read straight: a refusal names a fault and a line of
+  // the file, and a fault is never followed by more entries.
+  zr::ParParser parser;
+  parser.OpenBytes(std::string_view(reinterpret_cast<const char*>(data), size));
+  zr::ParEntry entry;
+  zr::ParStatus status;
+  while ((status = parser.Read(entry)) == zr::ParStatus::kEntry) {
+  }
+  if (status == zr::ParStatus::kFault) {
+    const zr::ParProblem& problem = parser.Problem();
+    zr::fuzz::Check(!zr::ParFaultKey(problem.fault).empty(), "a fault has its message");
+    zr::fuzz::Check(problem.line >= 1, "a fault names a line of the file");
+    zr::fuzz::Check(parser.Read(entry) == zr::ParStatus::kFault, "a fault stays");
   } else {
-    // A halt must not have left a list the reader lost track of.
-    unsigned count = 0;
-    for (const zr::FrameNode* n = zr::keyFrames; n != nullptr; n = n->next) {
-      ++count;
-    }
-    zr::fuzz::Check(zr::LiveNodeCount() == static_cast<long>(count),
-                    "a stopped read leaves no unreachable node");
+    zr::fuzz::Check(parser.Problem().fault == zr::ParFault::kNone,
+          "the end of a file without fault names none");
   }
   ResetKeyFrameState();
   return 0;

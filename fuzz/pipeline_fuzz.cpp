@@ -97,11 +97,13 @@ void WriteEntriesOnly(const char* entriesFile) {
 void CheckAnimationFile(const zr::FrameNode* list) {
   constexpr const char* kEntriesFile = "ENTRIES.PAR";
   WriteEntriesOnly(kEntriesFile);
-  zr::OpenParFile(kEntriesFile);
+  zr::ParParser parser;
+  Check(parser.Open(kEntriesFile), "the entries can be read");
   zr::ParEntry entry;
   zr::FrameName frameName = zr::FirstFrameName(zr::Settings.PicName.View());
   for (const zr::FrameNode* node = list; node != nullptr; node = node->next) {
-    Check(zr::ReadParEntry(entry), "every frame has its entry");
+    Check(parser.Read(entry) == zr::ParStatus::kEntry,
+          "every frame has its entry");
     Check(entry.name == frameName.View(), "entries are named in order");
     const zr::Corners c = zr::CornersOf(*node, zr::firstWidth,
                                         zr::firstHeight);
@@ -117,7 +119,8 @@ void CheckAnimationFile(const zr::FrameNode* list) {
     }
     zr::NextFrameName(frameName);
   }
-  Check(!zr::ReadParEntry(entry), "nothing follows the last frame");
+  Check(parser.Read(entry) == zr::ParStatus::kEnd,
+        "nothing follows the last frame");
 }
 
 void SaveAndReadBack(const zr::FrameNode* list) {
@@ -125,14 +128,12 @@ void SaveAndReadBack(const zr::FrameNode* list) {
   if (WrittenTextsReadBack()) {
     CheckAnimationFile(list);
   } else {
-    zr::RunUntilHalt([] {
-      WriteEntriesOnly("ENTRIES.PAR");
-      zr::OpenParFile("ENTRIES.PAR");
-      zr::ParEntry entry;
-      while (zr::ReadParEntry(entry)) {
-      }
-    });
-    zr::ResetParser();
+    WriteEntriesOnly("ENTRIES.PAR");
+    zr::ParParser parser;
+    Check(parser.Open("ENTRIES.PAR"), "the entries can be read");
+    zr::ParEntry entry;
+    while (parser.Read(entry) == zr::ParStatus::kEntry) {
+    }
   }
 }
 

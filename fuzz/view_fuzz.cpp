@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "fuzz/fuzz_support.h"
 #include "par/par_parser.h"
@@ -14,7 +15,6 @@
 
 namespace {
 
-constexpr const char* kSourceFile = "VIEW.PAR";
 constexpr int kMaxEntries = 32;
 
 void CheckEntry(const zr::ParEntry& entry) {
@@ -59,17 +59,13 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  zr::fuzz::WriteBytes(kSourceFile, data, size);
-  zr::ResetParser();
+  zr::ParParser parser;
+  parser.OpenBytes(std::string_view(reinterpret_cast<const char*>(data), size));
   int entries = 0;
-  zr::RunUntilHalt([&] {
-    zr::OpenParFile(kSourceFile);
-    zr::ParEntry entry;
-    while (entries < kMaxEntries && zr::ReadParEntry(entry)) {
-      ++entries;
-      CheckEntry(entry);
-    }
-  });
-  zr::ResetParser();
+  zr::ParEntry entry;
+  while (entries < kMaxEntries && parser.Read(entry) == zr::ParStatus::kEntry) {
+    ++entries;
+    CheckEntry(entry);
+  }
   return 0;
 }

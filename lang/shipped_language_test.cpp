@@ -25,6 +25,7 @@ enum class Place {
   kBeforeName,   // one line, followed by up to 40 characters of a name
   kBeforeDirectory,  // one line, followed by "X:" and up to 40 characters
   kAfterNumber,  // one line, written after a 5-column number
+  kAfterWhere,   // one line, after a file name, line number and entry name
 };
 
 struct KeyUse {
@@ -82,6 +83,29 @@ const KeyUse kKeys[] = {
     {"TERM_TOO_SMALL", Place::kStatus},
     // After a save, followed by the render command on a line of its own.
     {"RENDER_CMD", Place::kMessage},
+    // Faults in the source PAR file.
+    {"PARA_FAILED", Place::kErrorLine},
+    {"PARA_FAILED", Place::kStatus},
+    {"PAR_AT_LINE", Place::kAfterWhere},
+    {"PAR_IN_ENTRY", Place::kAfterWhere},
+    {"PAR_NO_BRACE", Place::kAfterWhere},
+    {"PAR_NOT_CLOSED", Place::kAfterWhere},
+    {"PAR_NAME_LONG", Place::kAfterWhere},
+    {"PAR_KEY_LONG", Place::kAfterWhere},
+    {"PAR_NO_EQUALS", Place::kAfterWhere},
+    {"PAR_NUMBER", Place::kAfterWhere},
+    {"PAR_COUNT", Place::kAfterWhere},
+    {"PAR_NUMBER_LONG", Place::kAfterWhere},
+    {"PAR_VALUE_LONG", Place::kAfterWhere},
+    {"PAR_CORNERS", Place::kAfterWhere},
+    {"PAR_CYCLERANGE", Place::kAfterWhere},
+    {"PAR_PARAMS", Place::kAfterWhere},
+    {"PAR_CENTERMAG", Place::kAfterWhere},
+    {"PAR_MAG_ZERO", Place::kAfterWhere},
+    {"PAR_ZR_LETTER", Place::kAfterWhere},
+    {"PAR_ZR_FORM", Place::kAfterWhere},
+    {"PAR_ZR_HOLD", Place::kAfterWhere},
+    {"PAR_CONTINUE", Place::kAfterWhere},
 };
 
 constexpr std::size_t kWindowColumns = 78;
@@ -118,6 +142,8 @@ std::size_t MaxLength(Place place) {
     case Place::kBeforeName: return kWindowColumns - 40;
     case Place::kBeforeDirectory: return kWindowColumns - 2 - 40;
     case Place::kAfterNumber: return kWindowColumns - 5;
+    // "DEMO.PAR line 120, entry Valley: maxiter= " takes about 30.
+    case Place::kAfterWhere: return kWindowColumns - 30;
   }
   return 0;
 }

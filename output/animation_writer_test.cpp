@@ -836,11 +836,13 @@ TEST_F(AnimationWriterTest, EntriesReadBackWithTheirViews) {
   const std::string entriesPath = kDir + "/ENTRIES.PAR";
   WriteFile(entriesPath, bytes.substr(headerEnd + 7));
 
-  OpenParFile(entriesPath);
+  ParParser parser;
+  ASSERT_TRUE(parser.Open(entriesPath));
   ParEntry entry;
   std::size_t index = 0;
   FrameName name = FirstFrameName("APR");
-  while (ReadParEntry(entry)) {
+  ParStatus status;
+  while ((status = parser.Read(entry)) == ParStatus::kEntry) {
     ASSERT_LT(index, nodes.size());
     SCOPED_TRACE("entry " + std::to_string(index));
     const FrameNode& f = nodes[index];
@@ -866,8 +868,8 @@ TEST_F(AnimationWriterTest, EntriesReadBackWithTheirViews) {
     NextFrameName(name);
     ++index;
   }
+  EXPECT_EQ(status, ParStatus::kEnd);
   EXPECT_EQ(index, nodes.size());
-  ResetParser();
 }
 
 }  // namespace

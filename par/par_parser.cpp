@@ -6,7 +6,6 @@
 #include <cstdint>
 #include <system_error>
 
-#include "textio/halt.h"
 #include "textio/number_format.h"
 #include "textio/text.h"
 #include "textio/text_file.h"
@@ -35,128 +34,25 @@ enum KeyNumber {
 constexpr char kBlank = ' ';
 constexpr char kBackslash = '\\';
 
-// Room of the scratch texts. Anything longer cannot be what a FRACTINT
-// entry holds, so it is treated like a syntax error.
-constexpr std::size_t kMaxKeyWordChars = 31;
-constexpr std::size_t kMaxRealChars = 24;
+// Room of the number texts. FRACTINT writes 17 significant digits; a save
+// of its arbitrary-precision mode writes more than a double can use, and
+// nothing near this long.
+constexpr std::size_t kMaxRealChars = 64;
 constexpr std::size_t kMaxIntegerChars = 20;
 
 constexpr std::string_view kRealChars = "+-.0123456789Ee";
 constexpr std::string_view kIntegerChars = "+-0123456789";
 constexpr std::string_view kDigits = "0123456789";
 
-TextReader reader;
-bool open = false;
-// One character of look-ahead: the first character not yet consumed.
-char ch = kBlank;
-// Set by NextChar when it dropped a line end in front of the character it
-// returned; tells a ";" at the end of a line from one followed by text.
-bool lineEndDropped = false;
-
 bool IsBlankOrControl(char c) { return static_cast<unsigned char>(c) <= 0x20; }
 
 char ToUpper(char c) { return (c >= 'a' && c <= 'z') ? c - 'a' + 'A' : c; }
 
-bool AtFileEnd() { return reader.AtEnd(); }
-
-// Plain reading: line ends come through. Only comments are read this way.
-char PlainChar() { return reader.ReadChar(); }
-
-// Reading for names, keys and values: line ends are invisible, and a
-// backslash joins the next character above the blank onto what came before
-// (a continued line loses its line end and its indentation).
-char NextChar() {
-  lineEndDropped = false;
-  char c = reader.ReadChar();
-  while (c == kLineEnd) {
-    lineEndDropped = true;
-    c = reader.ReadChar();
-  }
-  if (c == kBackslash) {
-    do {
-      c = reader.ReadChar();
-      if (reader.AtEnd()) Halt();  // a continuation that never continues
-    } while (IsBlankOrControl(c));
-  }
-  return c;
-}
-
-void SkipBlanks() {
-  while (IsBlankOrControl(ch) && !AtFileEnd()) ch = NextChar();
-}
-
-// Blanks only, and never past the line end: a key-frame line is one line.
-void SkipPlainBlanks() {
-  while (ch == kBlank) ch = PlainChar();
-}
-
-void Expect(char wanted) {
-  if (ch != wanted) Halt();
-  ch = NextChar();
-}
-
-void ExpectPlain(char wanted) {
-  if (ch != wanted) Halt();
-  ch = PlainChar();
-}
-
-// Text value: up to a blank or ")". A value longer than the field can take
-// halts, as a cut type or palette would silently give another picture.
-template <std::size_t N>
-void ReadTextValue(Text<N>& field) {
-  field.Clear();
-  std::size_t length = 0;
-  while (ch != kBlank && ch != ')' && ch != kLineEnd && !AtFileEnd()) {
-    if (length == N - 1) Halt();
-    field.data[length++] = ch;
-    ch = NextChar();
-  }
-}
-
-// The longest run of characters from `allowed`, at most N - 1 of them.
-template <std::size_t N>
-void ReadRun(std::string_view allowed, Text<N>& run) {
-  run.Clear();
-  std::size_t length = 0;
-  while (ch != '\0' && allowed.find(ch) != std::string_view::npos) {
-    if (length == N - 1) Halt();
-    run.data[length++] = ch;
-    ch = NextChar();
-  }
-}
-
-double ReadReal() {
-  Text<kMaxRealChars + 1> run;
-  ReadRun(kRealChars, run);
-  double value = 0.0;
-  if (!ParseReal(run.View(), value)) Halt();
-  return value;
-}
-
-// A real exactly as the C library converts it (nearest value of T), for the
-// view given by centre and magnification: the picture depends on the last
-// bit of these values. The number forms still decide what a number is.
-template <typename T>
-T ReadNearestReal() {
-  Text<kMaxRealChars + 1> run;
-  ReadRun(kRealChars, run);
-  double checked = 0.0;
-  if (!ParseReal(run.View(), checked)) Halt();
-  std::string_view digits = run.View();
-  while (!digits.empty() && digits.front() == ' ') digits.remove_prefix(1);
-  if (!digits.empty() && digits.front() == '+') digits.remove_prefix(1);
-  T value = 0;
-  const std::from_chars_result result =
-      std::from_chars(digits.data(), digits.data() + digits.size(), value);
-  if (result.ec != std::errc{}) Halt();
-  return value;
-}
-
 // centre-mag view: Xctr/Yctr/Mag[/Xmagfactor[/Rotation[/Skew]]]. Half the
 // height is 1 / Mag, half the width that over 0.75 (the screen's aspect)
 // times Xmagfactor. The arithmetic is the one FRACTINT itself uses, type by
-// type and step by step, so that the six corners come out bit for bit as
-// FRACTINT's own: Mag is a long double, everything else a double.
+// type and step by step, so that the six corners agree with FRACTINT's own
+// to their last bits: Mag is a long double, everything else a double.
 void SetCentreMagCorners(ParEntry& entry, double xCentre, double yCentre,
                          long double mag, double xMagFactor, double rotation,
                          double skew) {
@@ -187,69 +83,9 @@ void SetCentreMagCorners(ParEntry& entry, double xCentre, double yCentre,
   entry.hasThirdCorner = true;
 }
 
-// FRACTINT allows 3 to 6 values, or none at all: a bare center-mag only
-// switches how FRACTINT shows the view and changes no corner.
-void ReadCentreMag(ParEntry& entry) {
-  if (ch != '=') return;
-  ch = NextChar();
-  if (lineEndDropped || ch == kBlank || ch == '}' || AtFileEnd()) return;
-  double values[6] = {0.0, 0.0, 0.0, 0.0, 0.0, 0.0};
-  long double mag = 0.0L;
-  int given = 0;
-  for (;;) {
-    if (given == 6) Halt();
-    if (given == 2) {
-      mag = ReadNearestReal<long double>();
-    } else {
-      values[given] = ReadNearestReal<double>();
-    }
-    ++given;
-    SkipBlanks();
-    if (ch != '/') break;
-    ch = NextChar();
-  }
-  if (given < 3 || mag == 0.0L) Halt();
-  SetCentreMagCorners(entry, values[0], values[1], mag, values[3], values[4],
-                      values[5]);
-  entry.cornersGiven = true;
-}
 
-std::uint16_t ReadUnsigned() {
-  Text<kMaxIntegerChars + 1> run;
-  ReadRun(kDigits, run);
-  std::uint16_t value = 0;
-  if (!ParseUnsigned(run.View(), value)) Halt();
-  return value;
-}
-
-std::int16_t ReadInteger() {
-  Text<kMaxIntegerChars + 1> run;
-  ReadRun(kIntegerChars, run);
-  std::int16_t value = 0;
-  if (!ParseInteger(run.View(), value)) Halt();
-  return value;
-}
-
-// A key word runs up to "=" or a blank; a tab is part of it. A ";" that
-// ends its line is a key word of its own (an empty comment), so that the
-// next line is read as items and not swallowed by the comment.
-void ReadKeyWord(Text<kMaxKeyWordChars + 1>& word, bool& endsLine) {
-  word.Clear();
-  endsLine = false;
-  std::size_t length = 0;
-  while (ch != '=' && ch != kBlank && !AtFileEnd()) {
-    if (length == kMaxKeyWordChars) Halt();
-    word.data[length++] = ch;
-    ch = NextChar();
-    if (length == 1 && word.data[0] == ';' && lineEndDropped) {
-      endsLine = true;
-      return;
-    }
-  }
-}
-
-int KeyNumberOf(const Text<kMaxKeyWordChars + 1>& word) {
-  Text<kMaxKeyWordChars + 1> upper = word;
+int KeyNumberOf(const Text<32>& word) {
+  Text<32> upper = word;
   for (std::size_t i = 0; i < upper.Length(); ++i) {
     upper.data[i] = ToUpper(upper.data[i]);
   }
@@ -264,18 +100,242 @@ int KeyNumberOf(const Text<kMaxKeyWordChars + 1>& word) {
   return kOtherKey;
 }
 
+}  // namespace
+
+std::string_view ParFaultKey(ParFault fault) {
+  for (const ParFaultRow& row : kParFaults) {
+    if (row.fault == fault) return row.key;
+  }
+  return {};
+}
+
+bool ParParser::Open(std::string_view name) {
+  Close();
+  failed_ = false;
+  problem_ = ParProblem{};
+  if (!reader_.Open(name)) return false;
+  Start();
+  return true;
+}
+
+void ParParser::OpenBytes(std::string_view bytes) {
+  Close();
+  reader_.OpenBytes(bytes);
+  Start();
+}
+
+void ParParser::Close() {
+  reader_.Close();
+  open_ = false;
+}
+
+void ParParser::Start() {
+  open_ = true;
+  failed_ = false;
+  problem_ = ParProblem{};
+  ch_ = kBlank;
+  lineEndDropped_ = false;
+  line_ = itemLine_ = entryLine_ = 1;
+  entryName_.Clear();
+  subject_.Clear();
+  SkipBlanks();
+  SkipCommentLines();
+}
+
+void ParParser::Fail(ParFault fault, unsigned limit) {
+  if (failed_) return;  // the first fault is the one to mend
+  failed_ = true;
+  problem_.fault = fault;
+  problem_.line = itemLine_;
+  problem_.entryName = entryName_;
+  problem_.subject = subject_;
+  problem_.limit = limit;
+  // From here on every read sees the end, so every loop ends at once.
+  ch_ = '\0';
+}
+
+char ParParser::RawChar() {
+  const char c = reader_.ReadChar();
+  if (c == kLineEnd) ++line_;
+  return c;
+}
+
+// Plain reading: line ends come through. Only comments are read this way.
+char ParParser::PlainChar() { return failed_ ? '\0' : RawChar(); }
+
+// Reading for names, keys and values: line ends are invisible, and a
+// backslash joins the next character above the blank onto what came before
+// (a continued line loses its line end and its indentation).
+char ParParser::NextChar() {
+  if (failed_) return '\0';
+  lineEndDropped_ = false;
+  char c = RawChar();
+  while (c == kLineEnd) {
+    lineEndDropped_ = true;
+    c = RawChar();
+  }
+  if (c == kBackslash) {
+    const unsigned backslashLine = line_;
+    do {
+      c = RawChar();
+      if (reader_.AtEnd()) {
+        if (entryName_.Empty()) itemLine_ = backslashLine;  // between entries
+        Fail(ParFault::kContinuationAtEnd);
+        return '\0';
+      }
+    } while (IsBlankOrControl(c));
+  }
+  return c;
+}
+
+void ParParser::SkipBlanks() {
+  while (IsBlankOrControl(ch_) && !AtFileEnd()) ch_ = NextChar();
+}
+
+// Blanks only, and never past the line end: a key-frame line is one line.
+void ParParser::SkipPlainBlanks() {
+  while (ch_ == kBlank) ch_ = PlainChar();
+}
+
+// Outside the braces a ";" starts a comment that runs to the end of its
+// line; real files begin with such lines and have them between entries.
+void ParParser::SkipCommentLines() {
+  while (ch_ == ';') {
+    while (ch_ != kLineEnd && !AtFileEnd()) ch_ = PlainChar();
+    SkipBlanks();
+  }
+}
+
+void ParParser::Expect(char wanted, ParFault fault) {
+  if (ch_ != wanted) {
+    Fail(fault);
+    return;
+  }
+  ch_ = NextChar();
+}
+
+void ParParser::ExpectPlain(char wanted, ParFault fault) {
+  if (ch_ != wanted) {
+    Fail(fault);
+    return;
+  }
+  ch_ = PlainChar();
+}
+
+// Text value: up to a blank or ")". A value longer than the field can take
+// is a fault, as a cut type or palette would silently give another picture.
+template <std::size_t N>
+void ParParser::ReadTextValue(Text<N>& field) {
+  field.Clear();
+  std::size_t length = 0;
+  while (ch_ != kBlank && ch_ != ')' && ch_ != kLineEnd && !AtFileEnd()) {
+    if (length == N - 1) {
+      Fail(ParFault::kValueTooLong, static_cast<unsigned>(N - 1));
+      return;
+    }
+    field.data[length++] = ch_;
+    ch_ = NextChar();
+  }
+}
+
+// The longest run of characters from `allowed`, at most N - 1 of them;
+// FALSE (and a fault) when it is longer.
+template <std::size_t N>
+bool ParParser::ReadRun(std::string_view allowed, Text<N>& run) {
+  run.Clear();
+  std::size_t length = 0;
+  while (ch_ != '\0' && allowed.find(ch_) != std::string_view::npos) {
+    if (length == N - 1) {
+      Fail(ParFault::kNumberTooLong, static_cast<unsigned>(N - 1));
+      return false;
+    }
+    run.data[length++] = ch_;
+    ch_ = NextChar();
+  }
+  return true;
+}
+
+double ParParser::ReadReal() {
+  Text<kMaxRealChars + 1> run;
+  double value = 0.0;
+  if (ReadRun(kRealChars, run) && !ParseReal(run.View(), value)) {
+    Fail(ParFault::kNotANumber);
+  }
+  return value;
+}
+
+// A real exactly as the C library converts it (nearest value of T), for the
+// view given by centre and magnification: the picture depends on the last
+// bit of these values. The number forms still decide what a number is.
+template <typename T>
+T ParParser::ReadNearestReal() {
+  Text<kMaxRealChars + 1> run;
+  double checked = 0.0;
+  if (!ReadRun(kRealChars, run)) return 0;
+  if (!ParseReal(run.View(), checked)) {
+    Fail(ParFault::kNotANumber);
+    return 0;
+  }
+  std::string_view digits = run.View();
+  if (!digits.empty() && digits.front() == '+') digits.remove_prefix(1);
+  T value = 0;
+  const std::from_chars_result result =
+      std::from_chars(digits.data(), digits.data() + digits.size(), value);
+  if (result.ec != std::errc{}) Fail(ParFault::kNotANumber);
+  return value;
+}
+
+std::uint16_t ParParser::ReadUnsigned() {
+  Text<kMaxIntegerChars + 1> run;
+  std::uint16_t value = 0;
+  if (ReadRun(kDigits, run) && !ParseUnsigned(run.View(), value)) {
+    Fail(ParFault::kNotACount);
+  }
+  return value;
+}
+
+// A key word runs up to "=" or a blank; a tab is part of it. A ";" that
+// ends its line is a key word of its own (an empty comment), so that the
+// next line is read as items and not swallowed by the comment.
+void ParParser::ReadKeyWord(KeyWord& word, bool& endsLine) {
+  word.Clear();
+  endsLine = false;
+  std::size_t length = 0;
+  while (ch_ != '=' && ch_ != kBlank && !AtFileEnd()) {
+    if (length == kMaxKeyWordChars) {
+      subject_ = word;
+      Fail(ParFault::kKeyWordTooLong, kMaxKeyWordChars);
+      return;
+    }
+    word.data[length++] = ch_;
+    ch_ = NextChar();
+    if (length == 1 && word.data[0] == ';' && lineEndDropped_) {
+      endsLine = true;
+      return;
+    }
+  }
+}
+
 // After "#ZR": letter(value) items up to the end of the line.
-void ReadKeyFrameLine(ParEntry& entry) {
+void ParParser::ReadKeyFrameLine(ParEntry& entry) {
   for (;;) {
     SkipPlainBlanks();
-    if (ch == kLineEnd || AtFileEnd()) return;
-    const char letter = ToUpper(ch);
-    ch = NextChar();
-    ExpectPlain('(');
+    if (ch_ == kLineEnd || AtFileEnd()) return;
+    const char letter = ToUpper(ch_);
+    subject_ = "#ZR ";
+    subject_.Append(letter);
+    subject_.Append("()");
+    ch_ = NextChar();
+    ExpectPlain('(', ParFault::kDirectiveForm);
     switch (letter) {
       case 'S': {
-        const std::int16_t frames = ReadInteger();
-        if (frames < 0) Halt();  // a count of still frames
+        Text<kMaxIntegerChars + 1> run;
+        std::int16_t frames = 0;
+        // A count of still frames.
+        if (ReadRun(kIntegerChars, run) &&
+            (!ParseInteger(run.View(), frames) || frames < 0)) {
+          Fail(ParFault::kHoldFrames);
+        }
         entry.holdFrames = frames;
         break;
       }
@@ -298,42 +358,43 @@ void ReadKeyFrameLine(ParEntry& entry) {
         entry.smoothingEnvironment = ReadReal();
         break;
       default:
-        Halt();
+        Fail(ParFault::kDirectiveLetter);
+        return;
     }
     SkipPlainBlanks();
-    ExpectPlain(')');
+    ExpectPlain(')', ParFault::kDirectiveForm);
   }
 }
 
-// TRUE when "#", "Z" and "R" follow (either case); `ch` is then the
+// TRUE when "#", "Z" and "R" follow (either case); `ch_` is then the
 // character after them, otherwise the one that did not match.
-bool KeyFrameMarkerFollows() {
-  if (ch != '#') return false;
-  ch = PlainChar();
-  if (ch != 'Z' && ch != 'z') return false;
-  ch = PlainChar();
-  if (ch != 'R' && ch != 'r') return false;
-  ch = PlainChar();
+bool ParParser::KeyFrameMarkerFollows() {
+  if (ch_ != '#') return false;
+  ch_ = PlainChar();
+  if (ch_ != 'Z' && ch_ != 'z') return false;
+  ch_ = PlainChar();
+  if (ch_ != 'R' && ch_ != 'r') return false;
+  ch_ = PlainChar();
   return true;
 }
 
-// A comment covers the rest of the line of its ";". `ch` is the blank or
+// A comment covers the rest of the line of its ";". `ch_` is the blank or
 // "=" after the ";", or, when the ";" ended its line, already the first
 // character of the next line.
-void ReadComment(ParEntry& entry, bool endsLine) {
+void ParParser::ReadComment(ParEntry& entry, bool endsLine) {
   if (!endsLine) {
-    ch = PlainChar();
+    ch_ = PlainChar();
     SkipPlainBlanks();
     if (KeyFrameMarkerFollows()) {
       ReadKeyFrameLine(entry);
     } else {
-      while (ch != kLineEnd && !AtFileEnd()) ch = PlainChar();
+      while (ch_ != kLineEnd && !AtFileEnd()) ch_ = PlainChar();
     }
   }
   SkipBlanks();
 }
 
-void ReadOtherKey(ParEntry& entry, const Text<kMaxKeyWordChars + 1>& word) {
+void ParParser::ReadOtherKey(ParEntry& entry, const KeyWord& word) {
   // Once otherKeys is full the rest of the item is still read, but nothing
   // is copied any more: a value of megabytes must not cost a copy per byte.
   auto keep = [&entry](std::string_view text) {
@@ -342,168 +403,197 @@ void ReadOtherKey(ParEntry& entry, const Text<kMaxKeyWordChars + 1>& word) {
     }
   };
   keep(word.View());
-  while (ch != kBlank && !AtFileEnd()) {
-    keep(std::string_view(&ch, 1));
-    ch = NextChar();
+  while (ch_ != kBlank && !AtFileEnd()) {
+    keep(std::string_view(&ch_, 1));
+    ch_ = NextChar();
   }
   keep(std::string_view(&kBlank, 1));
   SkipBlanks();
 }
 
-void ReadItem(ParEntry& entry) {
-  Text<kMaxKeyWordChars + 1> word;
-  bool endsLine = false;
-  ReadKeyWord(word, endsLine);
-  const int number = KeyNumberOf(word);
-  switch (number) {
-    case kTypeKey:
-      Expect('=');
-      ReadTextValue(entry.type);
-      break;
-    case kCornersKey:
-      Expect('=');
-      entry.cornersGiven = true;
-      entry.xMin = ReadReal();
-      SkipBlanks();
-      Expect('/');
-      entry.xMax = ReadReal();
-      SkipBlanks();
-      Expect('/');
-      entry.yMin = ReadReal();
-      SkipBlanks();
-      Expect('/');
-      entry.yMax = ReadReal();
-      SkipBlanks();
-      if (ch == '/') {
-        Expect('/');
-        entry.x3rd = ReadReal();
-        SkipBlanks();
-        Expect('/');
-        entry.y3rd = ReadReal();
-        entry.hasThirdCorner = true;
-      } else {
-        entry.hasThirdCorner = false;
-      }
-      break;
-    case kColorsKey:
-      Expect('=');
-      ReadTextValue(entry.colors);
-      break;
-    case kMaxIterKey:
-      Expect('=');
-      entry.maxIter = ReadUnsigned();
-      break;
-    case kParamsKey: {
-      Expect('=');
-      entry.paramsGiven = true;
-      entry.params[0] = ReadReal();
-      SkipBlanks();
-      int given = 1;
-      while (ch == '/') {
-        // FRACTINT reads no more than this.
-        if (given == kMaxParams) Halt();
-        Expect('/');
-        entry.params[given++] = ReadReal();
-        SkipBlanks();
-      }
-      break;
-    }
-    case kVideoKey:
-      Expect('=');
-      ReadTextValue(entry.video);
-      break;
-    case kCycleRangeKey:
-      Expect('=');
-      entry.cycleLow = ReadUnsigned();
-      SkipBlanks();
-      Expect('/');
-      entry.cycleHigh = ReadUnsigned();
-      break;
-    case kBailoutKey:
-      Expect('=');
-      entry.bailout = ReadReal();
-      break;
-    case kCenterMagKey:
-      ReadCentreMag(entry);
-      break;
-    case kCommentKey:
-      ReadComment(entry, endsLine);
-      return;
-    default:
-      ReadOtherKey(entry, word);
-      return;
+// Four values, or six with the third corner; FRACTINT takes nothing else.
+void ParParser::ReadCorners(ParEntry& entry) {
+  double* const fields[6] = {&entry.xMin, &entry.xMax, &entry.yMin,
+                             &entry.yMax, &entry.x3rd, &entry.y3rd};
+  int given = 0;
+  for (;;) {
+    *fields[given++] = ReadReal();
+    SkipBlanks();
+    if (ch_ != '/' || given == 6) break;
+    ch_ = NextChar();
   }
-  SkipBlanks();
+  if ((given != 4 && given != 6) || ch_ == '/') {
+    Fail(ParFault::kCornersCount);
+    return;
+  }
+  entry.hasThirdCorner = given == 6;
 }
 
-// Outside the braces a ";" starts a comment that runs to the end of its
-// line; real files begin with such lines and have them between entries.
-void SkipCommentLines() {
-  while (ch == ';') {
-    while (ch != kLineEnd && !AtFileEnd()) ch = PlainChar();
+void ParParser::ReadParams(ParEntry& entry) {
+  entry.params[0] = ReadReal();
+  SkipBlanks();
+  int given = 1;
+  while (ch_ == '/') {
+    if (given == kMaxParams) {
+      Fail(ParFault::kParamsCount);
+      return;
+    }
+    ch_ = NextChar();
+    entry.params[given++] = ReadReal();
     SkipBlanks();
   }
 }
 
-void CloseParFile() {
-  reader.Close();
-  open = false;
+// FRACTINT allows 3 to 6 values, or none at all: a bare center-mag only
+// switches how FRACTINT shows the view and changes no corner.
+void ParParser::ReadCentreMag(ParEntry& entry) {
+  if (ch_ != '=') return;
+  ch_ = NextChar();
+  if (lineEndDropped_ || ch_ == kBlank || ch_ == '}' || AtFileEnd()) return;
+  double values[6] = {0.0, 0.0, 0.0, 0.0, 0.0, 0.0};
+  long double mag = 0.0L;
+  int given = 0;
+  for (;;) {
+    if (given == 6) {
+      Fail(ParFault::kCenterMagCount);
+      return;
+    }
+    if (given == 2) {
+      mag = ReadNearestReal<long double>();
+    } else {
+      values[given] = ReadNearestReal<double>();
+    }
+    ++given;
+    SkipBlanks();
+    if (ch_ != '/') break;
+    ch_ = NextChar();
+  }
+  if (failed_) return;
+  if (given < 3) {
+    Fail(ParFault::kCenterMagCount);
+    return;
+  }
+  if (mag == 0.0L) {
+    Fail(ParFault::kMagnificationZero);
+    return;
+  }
+  SetCentreMagCorners(entry, values[0], values[1], mag, values[3], values[4],
+                      values[5]);
+  entry.cornersGiven = true;
 }
 
-}  // namespace
-
-void OpenParFile(std::string_view name) {
-  CloseParFile();
-  if (!reader.Open(name)) Halt();
-  open = true;
-  ch = kBlank;
+void ParParser::ReadItem(ParEntry& entry) {
+  itemLine_ = line_;
+  subject_.Clear();
+  KeyWord word;
+  bool endsLine = false;
+  ReadKeyWord(word, endsLine);
+  const int number = KeyNumberOf(word);
+  if (number == kCommentKey) {
+    ReadComment(entry, endsLine);
+    return;
+  }
+  if (number == kOtherKey) {
+    ReadOtherKey(entry, word);
+    return;
+  }
+  subject_ = word;
+  if (number == kCenterMagKey) {
+    subject_.Append("=");
+    ReadCentreMag(entry);
+    SkipBlanks();
+    return;
+  }
+  Expect('=', ParFault::kNoEquals);
+  subject_.Append("=");
+  switch (number) {
+    case kTypeKey:
+      ReadTextValue(entry.type);
+      break;
+    case kCornersKey:
+      entry.cornersGiven = true;
+      ReadCorners(entry);
+      break;
+    case kColorsKey:
+      ReadTextValue(entry.colors);
+      break;
+    case kMaxIterKey:
+      entry.maxIter = ReadUnsigned();
+      break;
+    case kParamsKey:
+      entry.paramsGiven = true;
+      ReadParams(entry);
+      break;
+    case kVideoKey:
+      ReadTextValue(entry.video);
+      break;
+    case kCycleRangeKey:
+      entry.cycleLow = ReadUnsigned();
+      SkipBlanks();
+      Expect('/', ParFault::kCycleRangeCount);
+      entry.cycleHigh = ReadUnsigned();
+      break;
+    case kBailoutKey:
+      entry.bailout = ReadReal();
+      break;
+    default:
+      break;
+  }
   SkipBlanks();
-  SkipCommentLines();
 }
 
-void OpenParBytes(std::string_view bytes) {
-  CloseParFile();
-  reader.OpenBytes(bytes);
-  open = true;
-  ch = kBlank;
-  SkipBlanks();
-  SkipCommentLines();
-}
-
-bool ReadParEntry(ParEntry& entry) {
-  if (!open) return false;
-  if (AtFileEnd()) {
-    // Nothing but blanks and line ends: a file without entries.
-    CloseParFile();
-    return false;
+ParStatus ParParser::Read(ParEntry& entry) {
+  if (failed_) return ParStatus::kFault;
+  if (!open_) return ParStatus::kEnd;
+  if (reader_.AtEnd()) {
+    // Nothing but blanks, line ends and comments.
+    Close();
+    return ParStatus::kEnd;
   }
   entry = ParEntry{};
+  entryLine_ = itemLine_ = line_;
+  entryName_.Clear();
+  subject_.Clear();
 
   std::size_t length = 0;
   do {
-    if (length == entry.name.Capacity() - 1) Halt();
-    entry.name.data[length++] = ch;
-    ch = NextChar();
-  } while (ch != kBlank && ch != '{' && !AtFileEnd());
+    if (length == entry.name.Capacity() - 1) {
+      entryName_ = entry.name;
+      Fail(ParFault::kNameTooLong,
+           static_cast<unsigned>(entry.name.Capacity() - 1));
+      break;
+    }
+    entry.name.data[length++] = ch_;
+    ch_ = NextChar();
+  } while (ch_ != kBlank && ch_ != '{' && !AtFileEnd());
+  entryName_ = entry.name;
   SkipBlanks();
-  Expect('{');
+  Expect('{', ParFault::kNoOpeningBrace);
   SkipBlanks();
 
-  while (ch != '}') {
-    if (AtFileEnd()) Halt();  // the file ended inside the entry
+  while (!failed_ && ch_ != '}') {
+    if (reader_.AtEnd()) {
+      // Found at the end of the file, mended where the entry starts.
+      itemLine_ = entryLine_;
+      subject_.Clear();
+      Fail(ParFault::kNotClosed);
+      break;
+    }
     ReadItem(entry);
   }
-  ch = NextChar();
-  SkipBlanks();
-  SkipCommentLines();
-  if (AtFileEnd()) CloseParFile();
-  return true;
-}
-
-void ResetParser() {
-  CloseParFile();
-  ch = kBlank;
-  lineEndDropped = false;
+  if (!failed_) {
+    entryName_.Clear();
+    subject_.Clear();
+    ch_ = NextChar();
+    SkipBlanks();
+    SkipCommentLines();
+  }
+  if (failed_) {
+    Close();
+    return ParStatus::kFault;
+  }
+  if (reader_.AtEnd()) Close();
+  return ParStatus::kEntry;
 }
 
 }  // namespace zr

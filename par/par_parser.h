@@ -1,38 +1,166 @@
 // Reader of FRACTINT parameter (PAR) files, one entry at a time.
 //
 // An entry is a name followed by a block in braces of key=value items and
-// comments. The eight keys the program understands fill their fields of
-// ParEntry, every other key is kept verbatim in otherKeys, and a comment
-// starting with #ZR carries the key-frame items of this program. The parser
-// does not recover: every syntax error, and every value beyond the room its
-// field has, is an orderly stop (Halt).
+// comments. The keys the program understands fill their fields of ParEntry,
+// every other key is kept verbatim in otherKeys, and a comment starting
+// with #ZR carries the key-frame items of this program. Outside the braces
+// a line starting with ";" is a comment.
+//
+// A syntax error, or a value beyond the room its field has, ends the
+// reading of the file with a fault that says what is wrong, on which line
+// and in which entry; nothing stops the program.
 #ifndef ZOOMREEL_PAR_PAR_PARSER_H
 #define ZOOMREEL_PAR_PAR_PARSER_H
 
+#include <cstddef>
+#include <cstdint>
 #include <string_view>
 
 #include "par/records.h"
+#include "textio/text.h"
+#include "textio/text_file.h"
 
 namespace zr {
 
-// Opens the named file and moves to its first character that is neither
-// blank nor control. Halts when the file cannot be opened. A file still open
-// from an earlier call is closed first.
-void OpenParFile(std::string_view name);
+// Everything that can be wrong in a source file. Each has a language text
+// of its own (kParFaults).
+enum class ParFault : std::uint8_t {
+  kNone,
+  kNoOpeningBrace,
+  kNotClosed,
+  kNameTooLong,
+  kKeyWordTooLong,
+  kNoEquals,
+  kNotANumber,
+  kNotACount,
+  kNumberTooLong,
+  kValueTooLong,
+  kCornersCount,
+  kCycleRangeCount,
+  kParamsCount,
+  kCenterMagCount,
+  kMagnificationZero,
+  kDirectiveLetter,
+  kDirectiveForm,
+  kHoldFrames,
+  kContinuationAtEnd,
+};
 
-// The same for the bytes of a PAR text held in memory, read by the rules of
-// a file (a frame's entry made in memory reads as the saved file does).
-void OpenParBytes(std::string_view bytes);
+struct ParFaultRow {
+  ParFault fault;
+  const char* key;  // language key of its message
+};
 
-// FALSE, with `entry` untouched, when no file is open. Otherwise resets
-// `entry` to the defaults, reads the next entry into it and returns TRUE;
-// when nothing but blanks and line ends follows the entry, the file is
-// closed so that the next call returns FALSE. A file that holds no entry at
-// all (empty or only blanks) is closed and gives FALSE at once.
-bool ReadParEntry(ParEntry& entry);
+// One row per fault; the shipped language file has every key.
+inline constexpr ParFaultRow kParFaults[] = {
+    {ParFault::kNoOpeningBrace, "PAR_NO_BRACE"},
+    {ParFault::kNotClosed, "PAR_NOT_CLOSED"},
+    {ParFault::kNameTooLong, "PAR_NAME_LONG"},
+    {ParFault::kKeyWordTooLong, "PAR_KEY_LONG"},
+    {ParFault::kNoEquals, "PAR_NO_EQUALS"},
+    {ParFault::kNotANumber, "PAR_NUMBER"},
+    {ParFault::kNotACount, "PAR_COUNT"},
+    {ParFault::kNumberTooLong, "PAR_NUMBER_LONG"},
+    {ParFault::kValueTooLong, "PAR_VALUE_LONG"},
+    {ParFault::kCornersCount, "PAR_CORNERS"},
+    {ParFault::kCycleRangeCount, "PAR_CYCLERANGE"},
+    {ParFault::kParamsCount, "PAR_PARAMS"},
+    {ParFault::kCenterMagCount, "PAR_CENTERMAG"},
+    {ParFault::kMagnificationZero, "PAR_MAG_ZERO"},
+    {ParFault::kDirectiveLetter, "PAR_ZR_LETTER"},
+    {ParFault::kDirectiveForm, "PAR_ZR_FORM"},
+    {ParFault::kHoldFrames, "PAR_ZR_HOLD"},
+    {ParFault::kContinuationAtEnd, "PAR_CONTINUE"},
+};
 
-// Back to the start-up state: closes an open file, nothing open.
-void ResetParser();
+// The language key of the fault's message; empty for kNone.
+std::string_view ParFaultKey(ParFault fault);
+
+// Where and what: the first fault of a file.
+struct ParProblem {
+  ParFault fault = ParFault::kNone;
+  unsigned line = 0;       // 1 for the first line of the file
+  Text<32> entryName;      // empty outside an entry
+  Text<34> subject;        // the key or #ZR item the fault is about, if any
+  unsigned limit = 0;      // the most characters allowed, for the long ones
+};
+
+enum class ParStatus : std::uint8_t {
+  kEntry,  // an entry was read
+  kEnd,    // no entry follows (or no file is open)
+  kFault,  // the file has a fault; Problem() says which
+};
+
+class ParParser {
+ public:
+  ParParser() = default;
+  ParParser(const ParParser&) = delete;
+  ParParser& operator=(const ParParser&) = delete;
+
+  // Opens the named file and moves to its first entry; FALSE when it cannot
+  // be opened for reading. A file still open is closed first.
+  bool Open(std::string_view name);
+  // The same for bytes held in memory, read as a file's would be.
+  void OpenBytes(std::string_view bytes);
+
+  // kEntry: `entry` was reset to the defaults and holds the next entry.
+  // kEnd: nothing but blanks, line ends and comments follows; `entry` is
+  // untouched. kFault: the first fault is in Problem(); the file is closed
+  // and every later call gives kFault again until the next Open.
+  ParStatus Read(ParEntry& entry);
+
+  const ParProblem& Problem() const { return problem_; }
+  void Close();
+
+ private:
+  // Room of the scratch texts.
+  static constexpr std::size_t kMaxKeyWordChars = 31;
+  using KeyWord = Text<kMaxKeyWordChars + 1>;
+
+  void Start();
+  bool AtFileEnd() const { return failed_ || reader_.AtEnd(); }
+  char RawChar();
+  char PlainChar();
+  char NextChar();
+  void SkipBlanks();
+  void SkipPlainBlanks();
+  void SkipCommentLines();
+  void Fail(ParFault fault, unsigned limit = 0);
+  void Expect(char wanted, ParFault fault);
+  void ExpectPlain(char wanted, ParFault fault);
+  template <std::size_t N>
+  void ReadTextValue(Text<N>& field);
+  template <std::size_t N>
+  bool ReadRun(std::string_view allowed, Text<N>& run);
+  double ReadReal();
+  template <typename T>
+  T ReadNearestReal();
+  std::uint16_t ReadUnsigned();
+  void ReadKeyWord(KeyWord& word, bool& endsLine);
+  void ReadKeyFrameLine(ParEntry& entry);
+  bool KeyFrameMarkerFollows();
+  void ReadComment(ParEntry& entry, bool endsLine);
+  void ReadOtherKey(ParEntry& entry, const KeyWord& word);
+  void ReadCorners(ParEntry& entry);
+  void ReadParams(ParEntry& entry);
+  void ReadCentreMag(ParEntry& entry);
+  void ReadItem(ParEntry& entry);
+
+  TextReader reader_;
+  bool open_ = false;
+  bool failed_ = false;
+  // One character of look-ahead: the first character not yet consumed.
+  char ch_ = ' ';
+  // Set by NextChar when it dropped a line end in front of the character
+  // it returned; tells a ";" at the end of a line from one followed by text.
+  bool lineEndDropped_ = false;
+  unsigned line_ = 1;       // line of the look-ahead character
+  unsigned itemLine_ = 1;   // where the item being read starts
+  unsigned entryLine_ = 1;  // where the entry being read starts
+  Text<32> entryName_;      // of the entry being read
+  Text<34> subject_;        // the key or item being read
+  ParProblem problem_;
+};
 
 }  // namespace zr
 

@@ -1,10 +1,8 @@
 #include "par/par_parser.h"
 
 #include "testing/test_support.h"
-#include "textio/halt.h"
 
-#include <unistd.h>
-
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -31,35 +29,21 @@ std::string WriteFixture(const std::string& text, int number = 0) {
   return path;
 }
 
-// Outside death tests a halt becomes this exception, so that an unexpected
-// halt fails the one test instead of ending the whole run.
-struct HaltRequested {};
-void ThrowOnHalt() { throw HaltRequested{}; }
-
 // Reads every entry; the bound keeps a parser that never ends from hanging
-// the test.
+// the test. A fault fails the test.
 std::vector<ParEntry> ReadAll(const std::string& path) {
   std::vector<ParEntry> entries;
-  try {
-    OpenParFile(path);
-    ParEntry entry;
-    while (entries.size() < 50 && ReadParEntry(entry)) entries.push_back(entry);
-  } catch (const HaltRequested&) {
-    ADD_FAILURE() << "halted reading " << path;
-  }
-  return entries;
-}
-
-// Runs in the child of a death test: the real orderly stop, with its
-// message, which goes to standard output, joined to standard error so that
-// it can be matched.
-void ReadAllWithHaltMessageOnStderr(const std::string& path) {
-  SetHaltHook(nullptr);
-  dup2(STDERR_FILENO, STDOUT_FILENO);
-  OpenParFile(path);
+  ParParser parser;
+  EXPECT_TRUE(parser.Open(path)) << path;
   ParEntry entry;
-  for (int i = 0; i < 50 && ReadParEntry(entry); ++i) {
+  ParStatus status = ParStatus::kEnd;
+  while (entries.size() < 50 &&
+         (status = parser.Read(entry)) == ParStatus::kEntry) {
+    entries.push_back(entry);
   }
+  EXPECT_EQ(status, ParStatus::kEnd) << "fault on line "
+                                     << parser.Problem().line << " of " << path;
+  return entries;
 }
 
 void ExpectSameEntry(const ParEntry& got, const ParEntry& want) {
@@ -91,19 +75,7 @@ void ExpectSameEntry(const ParEntry& got, const ParEntry& want) {
   EXPECT_EQ(got.smoothingEnvironment, want.smoothingEnvironment);
 }
 
-class ParParserTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    ResetParser();
-    SetHaltHook(ThrowOnHalt);
-  }
-  void TearDown() override {
-    SetHaltHook(nullptr);
-    ResetParser();
-  }
-};
-
-TEST_F(ParParserTest, ExampleEntryYieldsExactlyItsValues) {
+TEST(ParParserTest, ExampleEntryYieldsExactlyItsValues) {
   const std::string path = WriteFixture(
       "Start              { ; first key frame\r\n"
       "                     ; #ZR S(10) V(20) R(0)\r\n"
@@ -327,7 +299,7 @@ const EntryCase kEntryCases[] = {
      }},
 };
 
-TEST_F(ParParserTest, EntriesYieldTheirValues) {
+TEST(ParParserTest, EntriesYieldTheirValues) {
   int number = 0;
   for (const EntryCase& c : kEntryCases) {
     SCOPED_TRACE(c.label);
@@ -340,7 +312,7 @@ TEST_F(ParParserTest, EntriesYieldTheirValues) {
   }
 }
 
-TEST_F(ParParserTest, OtherKeysAreCutAtTheirCapacity) {
+TEST(ParParserTest, OtherKeysAreCutAtTheirCapacity) {
   std::string items;
   std::string written;
   for (int i = 10; i < 50; ++i) {
@@ -355,18 +327,19 @@ TEST_F(ParParserTest, OtherKeysAreCutAtTheirCapacity) {
   EXPECT_EQ(entries[0].maxIter, 12);  // items after the cut are still read
 }
 
-TEST_F(ParParserTest, ReadingStopsCleanlyAfterTheLastEntry) {
+TEST(ParParserTest, ReadingStopsCleanlyAfterTheLastEntry) {
   const std::string path = WriteFixture(
       "first { maxiter=10\n ; #ZR S(2)\n }\r\n\r\n  second { }\n\t \n\x1a"
       "third { }");
-  OpenParFile(path);
+  ParParser parser;
+  ASSERT_TRUE(parser.Open(path));
   ParEntry entry;
-  ASSERT_TRUE(ReadParEntry(entry));
+  ASSERT_EQ(parser.Read(entry), ParStatus::kEntry);
   EXPECT_EQ(entry.name.Str(), "first");
   EXPECT_EQ(entry.maxIter, 10);
   EXPECT_EQ(entry.holdFrames, 2);
 
-  ASSERT_TRUE(ReadParEntry(entry));
+  ASSERT_EQ(parser.Read(entry), ParStatus::kEntry);
   ParEntry want;
   want.name = "second";
   ExpectSameEntry(entry, want);  // nothing carries over from the first
@@ -377,51 +350,64 @@ TEST_F(ParParserTest, ReadingStopsCleanlyAfterTheLastEntry) {
     ParEntry untouched;
     untouched.name = "sentinel";
     untouched.maxIter = 7;
-    EXPECT_FALSE(ReadParEntry(untouched)) << "call " << call;
+    EXPECT_EQ(parser.Read(untouched), ParStatus::kEnd) << "call " << call;
     EXPECT_EQ(untouched.name.Str(), "sentinel");
     EXPECT_EQ(untouched.maxIter, 7);
   }
 }
 
-TEST_F(ParParserTest, FileWithoutEntriesGivesNone) {
+TEST(ParParserTest, FileWithoutEntriesGivesNone) {
   const std::string cases[] = {"", "   \r\n\t \n\n", "\x1a{ not read }"};
   int number = 0;
   for (const std::string& text : cases) {
     SCOPED_TRACE(number);
-    OpenParFile(WriteFixture(text, number++));
+    ParParser parser;
+    ASSERT_TRUE(parser.Open(WriteFixture(text, number++)));
     ParEntry entry;
     entry.name = "sentinel";
-    EXPECT_FALSE(ReadParEntry(entry));
-    EXPECT_FALSE(ReadParEntry(entry));
+    EXPECT_EQ(parser.Read(entry), ParStatus::kEnd);
+    EXPECT_EQ(parser.Read(entry), ParStatus::kEnd);
     EXPECT_EQ(entry.name.Str(), "sentinel");
   }
 }
 
-TEST_F(ParParserTest, NothingIsReadWithoutAnOpenFile) {
+TEST(ParParserTest, NothingIsReadWithoutAnOpenFile) {
+  ParParser parser;
   ParEntry entry;
   entry.name = "sentinel";
-  EXPECT_FALSE(ReadParEntry(entry));
+  EXPECT_EQ(parser.Read(entry), ParStatus::kEnd);
   EXPECT_EQ(entry.name.Str(), "sentinel");
 
-  OpenParFile(WriteFixture("a { } b { }"));
-  ASSERT_TRUE(ReadParEntry(entry));
+  ASSERT_TRUE(parser.Open(WriteFixture("a { } b { }")));
+  ASSERT_EQ(parser.Read(entry), ParStatus::kEntry);
   EXPECT_EQ(entry.name.Str(), "a");
-  ResetParser();
-  EXPECT_FALSE(ReadParEntry(entry));
+  parser.Close();
+  EXPECT_EQ(parser.Read(entry), ParStatus::kEnd);
   EXPECT_EQ(entry.name.Str(), "a");
+
+  const std::string missing = "par_fixture_no_such_file.par";
+  std::remove(missing.c_str());
+  EXPECT_FALSE(parser.Open(missing));
+  EXPECT_EQ(parser.Read(entry), ParStatus::kEnd);
 }
 
-TEST_F(ParParserTest, OpeningAgainStartsFromTheTop) {
+TEST(ParParserTest, OpeningAgainStartsFromTheTop) {
   const std::string path = WriteFixture("a { } b { }");
-  OpenParFile(path);
+  ParParser parser;
+  ASSERT_TRUE(parser.Open(path));
   ParEntry entry;
-  ASSERT_TRUE(ReadParEntry(entry));
-  OpenParFile(path);
-  ASSERT_TRUE(ReadParEntry(entry));
+  ASSERT_EQ(parser.Read(entry), ParStatus::kEntry);
+  ASSERT_TRUE(parser.Open(path));
+  ASSERT_EQ(parser.Read(entry), ParStatus::kEntry);
   EXPECT_EQ(entry.name.Str(), "a");
+  // Bytes held in memory read the same way.
+  parser.OpenBytes("m { maxiter=3 }");
+  ASSERT_EQ(parser.Read(entry), ParStatus::kEntry);
+  EXPECT_EQ(entry.name.Str(), "m");
+  EXPECT_EQ(entry.maxIter, 3);
 }
 
-TEST_F(ParParserTest, CommentLinesOutsideEntriesAreSkipped) {
+TEST(ParParserTest, CommentLinesOutsideEntriesAreSkipped) {
   const std::string cases[] = {
       "; written by hand\r\n  ; second remark\r\na { }\r\nb { }\r\n",
       "a { }\n; between { x }\n\n   ; indented\nb { }",
@@ -437,9 +423,10 @@ TEST_F(ParParserTest, CommentLinesOutsideEntriesAreSkipped) {
     const std::vector<std::string> want = {"a", "b"};
     EXPECT_EQ(names, want);
   }
-  OpenParFile(WriteFixture("; only remarks\n;\n", number++));
+  ParParser parser;
+  ASSERT_TRUE(parser.Open(WriteFixture("; only remarks\n;\n", number++)));
   ParEntry entry;
-  EXPECT_FALSE(ReadParEntry(entry));
+  EXPECT_EQ(parser.Read(entry), ParStatus::kEnd);
 }
 
 // The six corners FRACTINT itself rendered for each entry of a file it
@@ -462,7 +449,7 @@ std::map<std::string, std::vector<double>> FractintCorners() {
   return corners;
 }
 
-TEST_F(ParParserTest, SavedEntriesGiveFractintsOwnCorners) {
+TEST(ParParserTest, SavedEntriesGiveFractintsOwnCorners) {
   const std::vector<ParEntry> entries =
       ReadAll(ZR_SOURCE_DIR "/par/testdata/SAVED.PAR");
   const std::map<std::string, std::vector<double>> corners = FractintCorners();
@@ -488,65 +475,138 @@ TEST_F(ParParserTest, SavedEntriesGiveFractintsOwnCorners) {
   }
 }
 
-struct HaltCase {
+// A fault case: the file, then what the parser must say about it.
+struct FaultCase {
   const char* label;
   std::string text;
+  ParFault fault;
+  unsigned line;
+  const char* entryName;
+  const char* subject;
+  unsigned limit = 0;
 };
 
-const HaltCase kHaltCases[] = {
-    {"blank before the equals sign", "a { type = mandel }"},
-    {"understood key without a value", "a { maxiter }"},
-    {"name not followed by a brace", "a b { }"},
-    {"five corners", "a { corners=1/2/3/4/5 }"},
-    {"three corners", "a { corners=1/2/3 }"},
-    {"cyclerange with one value", "a { cyclerange=1 }"},
-    {"real that is no number", "a { bailout=x }"},
-    {"real with two points", "a { params=1.2.3 }"},
-    {"unsigned out of range", "a { maxiter=70000 }"},
-    {"unsigned with a sign", "a { maxiter=-5 }"},
-    {"unknown directive letter", "a {\n ; #ZR Q(1)\n }"},
-    {"blank between letter and parenthesis", "a {\n ; #ZR S (1)\n }"},
-    {"blank after the opening parenthesis", "a {\n ; #ZR S( 1)\n }"},
-    {"directive without closing parenthesis", "a {\n ; #ZR S(1\n }"},
-    {"file ends after a backslash", "a { colors=12\\  \n   "},
-    {"file ends inside an entry", "a { maxiter=5 "},
-    {"file ends in a comment", "a { ; remark"},
-    {"closing brace taken by a text value", "a { type=mandel}\n"},
-    {"name alone", "a"},
-    {"brace alone", "a {"},
-    {"name of 32 characters", Repeat('n', 32) + " { }"},
-    {"key word of 32 characters", "a { " + Repeat('k', 32) + "=1 }"},
-    {"type of 16 characters", "a { type=" + Repeat('t', 16) + " }"},
-    {"video of 8 characters", "a { video=" + Repeat('v', 8) + " }"},
-    {"colors of 771 characters", "a { colors=" + Repeat('c', 771) + " }"},
+const FaultCase kFaultCases[] = {
+    {"blank before the equals sign", "a { type = mandel }",
+     ParFault::kNoEquals, 1, "a", "type"},
+    {"understood key without a value", "a {\n maxiter }",
+     ParFault::kNoEquals, 2, "a", "maxiter"},
+    {"name not followed by a brace", "first { }\n\nb c { }",
+     ParFault::kNoOpeningBrace, 3, "b", ""},
+    {"five corners", "a { corners=1/2/3/4/5 }", ParFault::kCornersCount, 1,
+     "a", "corners="},
+    {"three corners", "a {\r\n  corners=1/2/3 }", ParFault::kCornersCount, 2,
+     "a", "corners="},
+    {"seven corners", "a { corners=1/2/3/4/5/6/7 }", ParFault::kCornersCount,
+     1, "a", "corners="},
+    {"cyclerange with one value", "a { cyclerange=1 }",
+     ParFault::kCycleRangeCount, 1, "a", "cyclerange="},
+    {"real that is no number", "a { bailout=x }", ParFault::kNotANumber, 1,
+     "a", "bailout="},
+    {"real with two points", "a { params=1.2.3 }", ParFault::kNotANumber, 1,
+     "a", "params="},
+    {"real beyond the double range", "a { corners=1e999/1/2/3 }",
+     ParFault::kNotANumber, 1, "a", "corners="},
+    {"unsigned out of range", "a { maxiter=70000 }", ParFault::kNotACount, 1,
+     "a", "maxiter="},
+    {"unsigned with a sign", "a { MaxIter=-5 }", ParFault::kNotACount, 1, "a",
+     "MaxIter="},
+    {"unknown directive letter", "a {\n ; #ZR S(1) Q(1)\n }",
+     ParFault::kDirectiveLetter, 2, "a", "#ZR Q()"},
+    {"blank between letter and parenthesis", "a {\n ; #ZR S (1)\n }",
+     ParFault::kDirectiveForm, 2, "a", "#ZR S()"},
+    {"blank after the opening parenthesis", "a {\n ; #ZR S( 1)\n }",
+     ParFault::kHoldFrames, 2, "a", "#ZR S()"},
+    {"directive without closing parenthesis", "a {\n ; #ZR V(1\n }",
+     ParFault::kDirectiveForm, 2, "a", "#ZR V()"},
+    {"directive value that is no number", "a {\n ; #ZR R(x)\n }",
+     ParFault::kNotANumber, 2, "a", "#ZR R()"},
+    {"negative still frames", "a {\n ; #ZR S(-1)\n }", ParFault::kHoldFrames,
+     2, "a", "#ZR S()"},
+    {"still frames out of range", "a {\n ; #ZR S(32768)\n }",
+     ParFault::kHoldFrames, 2, "a", "#ZR S()"},
+    {"file ends after a backslash", "a { colors=12\\  \n   ",
+     ParFault::kContinuationAtEnd, 1, "a", "colors="},
+    {"file ends after a backslash between entries", "a { }\n\\\n",
+     ParFault::kContinuationAtEnd, 2, "", ""},
+    {"file ends inside an entry", "a { }\n\nb {\n maxiter=5 ",
+     ParFault::kNotClosed, 3, "b", ""},
+    {"file ends in a comment", "a { ; remark", ParFault::kNotClosed, 1, "a",
+     ""},
+    {"closing brace taken by a text value", "a { type=mandel}\n",
+     ParFault::kNotClosed, 1, "a", ""},
+    {"name alone", "a", ParFault::kNoOpeningBrace, 1, "a", ""},
+    {"brace alone", "a {", ParFault::kNotClosed, 1, "a", ""},
+    {"name of 32 characters", Repeat('n', 32) + " { }",
+     ParFault::kNameTooLong, 1, "nnnnnnnnnnnnnnnnnnnnnnnnnnnnnnn", "", 31},
+    {"key word of 32 characters", "a { " + Repeat('k', 32) + "=1 }",
+     ParFault::kKeyWordTooLong, 1, "a", "kkkkkkkkkkkkkkkkkkkkkkkkkkkkkkk", 31},
+    {"type of 16 characters", "a { type=" + Repeat('t', 16) + " }",
+     ParFault::kValueTooLong, 1, "a", "type=", 15},
+    {"video of 8 characters", "a { video=" + Repeat('v', 8) + " }",
+     ParFault::kValueTooLong, 1, "a", "video=", 7},
+    {"colors of 771 characters", "a { colors=" + Repeat('c', 771) + " }",
+     ParFault::kValueTooLong, 1, "a", "colors=", 770},
     {"directive text of 32 characters",
-     "a {\n ; #ZR L(" + Repeat('l', 32) + ")\n }"},
-    {"real of 25 characters", "a { bailout=1.00000000000000000000000 }"},
-    {"integer of 21 characters", "a { maxiter=000000000000000000150 }"},
-    {"eleventh params value", "a { params=1/2/3/4/5/6/7/8/9/10/11 }"},
-    {"center-mag with two values", "a { center-mag=1/2 }"},
-    {"center-mag with seven values", "a { center-mag=0/0/1/1/0/0/0 }"},
-    {"center-mag with magnification 0", "a { center-mag=0/0/0 }"},
-    {"center-mag value that is no number", "a { center-mag=0/x/1 }"},
-    {"negative still frames", "a {\n ; #ZR S(-1)\n }"},
-    {"still frames out of range", "a {\n ; #ZR S(32768)\n }"},
+     "a {\n ; #ZR L(" + Repeat('l', 32) + ")\n }", ParFault::kValueTooLong, 2,
+     "a", "#ZR L()", 31},
+    {"real of 65 characters", "a { bailout=1." + Repeat('0', 63) + " }",
+     ParFault::kNumberTooLong, 1, "a", "bailout=", 64},
+    {"integer of 21 characters", "a { maxiter=000000000000000000150 }",
+     ParFault::kNumberTooLong, 1, "a", "maxiter=", 20},
+    {"eleventh params value", "a { params=1/2/3/4/5/6/7/8/9/10/11 }",
+     ParFault::kParamsCount, 1, "a", "params="},
+    {"center-mag with two values", "a { center-mag=1/2 }",
+     ParFault::kCenterMagCount, 1, "a", "center-mag="},
+    {"center-mag with seven values", "a { center-mag=0/0/1/1/0/0/0 }",
+     ParFault::kCenterMagCount, 1, "a", "center-mag="},
+    {"center-mag with magnification 0", "a { center-mag=0/0/0 }",
+     ParFault::kMagnificationZero, 1, "a", "center-mag="},
+    {"center-mag value that is no number", "a { center-mag=0/x/1 }",
+     ParFault::kNotANumber, 1, "a", "center-mag="},
+    {"fault in a value continued on the next line",
+     "; remark\r\nok { }\r\nValley {\r\n  corners=1/2/\\\r\n  3 }",
+     ParFault::kCornersCount, 4, "Valley", "corners="},
 };
 
-TEST_F(ParParserTest, SyntaxErrorsAndValuesBeyondTheLimitsHalt) {
+TEST(ParParserTest, FaultsSayWhatIsWrongWhereAndStopTheFile) {
   int number = 0;
-  for (const HaltCase& c : kHaltCases) {
-    const std::string path = WriteFixture(c.text, number++);
-    EXPECT_EXIT(ReadAllWithHaltMessageOnStderr(path),
-                ::testing::ExitedWithCode(2), "HALT called")
-        << c.label;
+  for (const FaultCase& c : kFaultCases) {
+    SCOPED_TRACE(c.label);
+    ParParser parser;
+    ASSERT_TRUE(parser.Open(WriteFixture(c.text, number++)));
+    ParEntry entry;
+    ParStatus status = ParStatus::kEntry;
+    for (int i = 0; i < 10 && status == ParStatus::kEntry; ++i) {
+      status = parser.Read(entry);
+    }
+    ASSERT_EQ(status, ParStatus::kFault);
+    const ParProblem& problem = parser.Problem();
+    EXPECT_EQ(problem.fault, c.fault);
+    EXPECT_EQ(problem.line, c.line);
+    EXPECT_EQ(problem.entryName.Str(), c.entryName);
+    EXPECT_EQ(problem.subject.Str(), c.subject);
+    EXPECT_EQ(problem.limit, c.limit);
+    // The fault stays until the parser is opened again.
+    EXPECT_EQ(parser.Read(entry), ParStatus::kFault);
+    parser.OpenBytes("b { }");
+    EXPECT_EQ(parser.Read(entry), ParStatus::kEntry);
+    EXPECT_EQ(parser.Problem().fault, ParFault::kNone);
   }
 }
 
-TEST_F(ParParserTest, MissingFileHalts) {
-  const std::string path = "par_fixture_no_such_file.par";
-  std::remove(path.c_str());
-  EXPECT_EXIT(ReadAllWithHaltMessageOnStderr(path),
-              ::testing::ExitedWithCode(2), "HALT called");
+TEST(ParParserTest, EveryFaultHasAKeyOfItsOwn) {
+  std::vector<std::string> keys;
+  for (const ParFaultRow& row : kParFaults) {
+    EXPECT_EQ(ParFaultKey(row.fault), row.key);
+    keys.emplace_back(row.key);
+  }
+  std::sort(keys.begin(), keys.end());
+  EXPECT_EQ(std::adjacent_find(keys.begin(), keys.end()), keys.end());
+  EXPECT_TRUE(ParFaultKey(ParFault::kNone).empty());
+  for (int f = 1; f <= static_cast<int>(ParFault::kContinuationAtEnd); ++f) {
+    EXPECT_FALSE(ParFaultKey(static_cast<ParFault>(f)).empty()) << "fault " << f;
+  }
 }
 
 }  // namespace

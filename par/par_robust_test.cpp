@@ -1,8 +1,8 @@
 // The source file reader under inputs far beyond any real animation: more
 // entries than a list may hold, and files of 20 MB that are not a PAR file
 // at all. Each must end in a clear outcome (key frames, a refusal through
-// the error state, or the orderly stop), read the whole input at most once,
-// and leave no node, no open file and no half-built list behind.
+// the error state, or a reported fault), read the whole input at most once,
+// and leave no node and no half-built list behind.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -21,7 +21,6 @@
 #include "screen/message_window.h"
 #include "screen/screen.h"
 #include "settings/settings.h"
-#include "textio/halt.h"
 #include "testing/test_support.h"
 
 namespace zr {
@@ -32,9 +31,6 @@ constexpr const char* kSourceFile = "par_robust_test.par";
 constexpr const char* kReadText = "<read>";
 constexpr const char* kNotFoundText = "<missing>";
 constexpr std::size_t kGarbageBytes = 20u << 20;
-
-struct HaltCalled {};
-void ThrowHaltCalled() { throw HaltCalled{}; }
 
 unsigned ListLength(const FrameNode* head) {
   unsigned n = 0;
@@ -67,12 +63,12 @@ class ParRobustTest : public ::testing::Test {
     WriteFile(kLanguageFile, std::string("READING_PARA \"reading\"\r\n"
                                          "PARA_READ \"") +
                                  kReadText + "\"\r\nPARA_NOT_FOUND \"" +
-                                 kNotFoundText + "\"\r\n");
+                                 kNotFoundText + "\"\r\n"
+                                 "PAR_AT_LINE \"<line>\"\r\n");
     LoadLanguage(kLanguageFile, 10000);
   }
 
   void SetUp() override {
-    SetHaltHook(ThrowHaltCalled);
     ResetState();
     SetDefaultSettings();
     Settings.ParFilename = kSourceFile;
@@ -83,33 +79,19 @@ class ParRobustTest : public ::testing::Test {
 
   void TearDown() override {
     ResetState();
-    SetHaltHook(nullptr);
     std::remove(kSourceFile);
   }
 
   static void ResetState() {
-    ResetParser();
     EmptyAllLists();
     colorRotationUsed = false;
     ClearError();
     SetAllocationLimit(-1);
   }
 
-  // TRUE when the read ended with the orderly stop.
-  static bool ReadHalts() {
-    try {
-      ReadSourcePar();
-    } catch (const HaltCalled&) {
-      return true;
-    }
-    return false;
-  }
-
-  // After any outcome the parser holds no file and the key-frame state
-  // describes exactly the list there is.
+  // After any outcome the key-frame state describes exactly the list there
+  // is.
   void ExpectConsistentState() {
-    ParEntry entry;
-    EXPECT_FALSE(ReadParEntry(entry)) << "no file stays open";
     EXPECT_EQ(ListLength(keyFrames), keyFrameCount);
     EXPECT_EQ(LiveNodeCount(), liveBefore_ + static_cast<long>(keyFrameCount))
         << "every node lives in the key-frame list";
@@ -119,8 +101,8 @@ class ParRobustTest : public ::testing::Test {
 };
 
 // More entries than the 16-bit key-frame count can hold: the list is
-// refused as a whole, like a list that ran out of memory, and the next
-// file reads normally.
+// refused as a whole, like a list that ran out of memory, the key frames
+// read before stay, and the next file reads normally.
 TEST_F(ParRobustTest, SeventyThousandEntriesAreRefusedWholeAndTheNextFileReads) {
   std::string file;
   file.reserve(70000 * 140);
@@ -129,19 +111,20 @@ TEST_F(ParRobustTest, SeventyThousandEntriesAreRefusedWholeAndTheNextFileReads) 
 
   WriteFile(kSourceFile + std::string(".small"), KeyFrameEntry(1));
   Settings.ParFilename = kSourceFile + std::string(".small");
-  ReadSourcePar();
+  ASSERT_EQ(ReadSourcePar(), SourceRead::kRead);
   ASSERT_EQ(keyFrameCount, 1);
+  const FrameNode* head = keyFrames;
 
   InitScreen();
   OpenMessageWindow(0, 15, 79, 23);
   Settings.ParFilename = kSourceFile;
-  EXPECT_FALSE(ReadHalts());
+  EXPECT_EQ(ReadSourcePar(), SourceRead::kRefused);
   EXPECT_TRUE(ErrorFlag);
   EXPECT_EQ(ErrorText, kHeapOverflow);
-  EXPECT_EQ(keyFrameCount, 0) << "a list that is not the whole file";
-  EXPECT_EQ(keyFrames, nullptr) << "the earlier key frames are gone too";
-  EXPECT_EQ(LiveNodeCount(), liveBefore_) << "no node outlives the refusal";
-  EXPECT_EQ(firstEntry.name, "f0");
+  EXPECT_EQ(keyFrameCount, 1) << "the earlier key frames stay";
+  EXPECT_EQ(keyFrames, head);
+  EXPECT_EQ(LiveNodeCount(), liveBefore_ + 1) << "no node outlives the refusal";
+  EXPECT_EQ(firstEntry.name, "f1");
   EXPECT_EQ(WindowText().find(kReadText), std::string::npos)
       << "the read is not reported as complete";
   // The read stops at the first entry beyond the limit, never holding more
@@ -152,7 +135,7 @@ TEST_F(ParRobustTest, SeventyThousandEntriesAreRefusedWholeAndTheNextFileReads) 
 
   ClearError();
   Settings.ParFilename = kSourceFile + std::string(".small");
-  EXPECT_FALSE(ReadHalts());
+  EXPECT_EQ(ReadSourcePar(), SourceRead::kRead);
   EXPECT_FALSE(ErrorFlag);
   EXPECT_EQ(keyFrameCount, 1);
   ExpectConsistentState();
@@ -167,8 +150,8 @@ TEST_F(ParRobustTest, TwentyMegabytesOfGarbageEndClearly) {
   struct Case {
     const char* label;
     std::string file;
-    bool halts;
-    unsigned keyFrames;  // when it does not halt
+    bool faults;
+    unsigned keyFrames;  // when it is read
     std::size_t otherKeysLength = 0;
   };
   const std::string entry = "e { corners=-2/2/-1.5/1.5 ";
@@ -206,19 +189,20 @@ TEST_F(ParRobustTest, TwentyMegabytesOfGarbageEndClearly) {
     SCOPED_TRACE(c.label);
     ResetState();
     WriteFile(kSourceFile, c.file);
-    const bool halted = ReadHalts();
-    EXPECT_EQ(halted, c.halts);
-    if (halted) {
-      // The stop interrupted the reader; the parser is closed by the
-      // program's end, here by hand.
-      ResetParser();
-    } else {
-      EXPECT_FALSE(ErrorFlag);
+    const bool read = ReadSourcePar() == SourceRead::kRead;
+    EXPECT_EQ(!read, c.faults);
+    EXPECT_FALSE(ErrorFlag);
+    if (read) {
       EXPECT_EQ(keyFrameCount, c.keyFrames);
       EXPECT_NE(WindowText().find(kReadText), std::string::npos);
+    } else {
+      // Reported with the file's name and where in it.
+      EXPECT_NE(WindowText().find(std::string(kSourceFile) + " <line> "),
+                std::string::npos);
+      EXPECT_EQ(keyFrameCount, 0);
     }
     ExpectConsistentState();
-    if (!halted && c.keyFrames == 1) {
+    if (read && c.keyFrames == 1) {
       EXPECT_EQ(firstWidth, 4.0);
       // Kept keys are cut at their room, never stored beyond it.
       EXPECT_EQ(firstEntry.otherKeys.Length(), c.otherKeysLength);
@@ -237,12 +221,12 @@ TEST_F(ParRobustTest, DevicesAndPipesAreNotSourceFiles) {
     SCOPED_TRACE(name);
     Settings.ParFilename = kSourceFile;
     WriteFile(kSourceFile, KeyFrameEntry(0) + KeyFrameEntry(1));
-    ReadSourcePar();
+    ASSERT_EQ(ReadSourcePar(), SourceRead::kRead);
     ASSERT_EQ(keyFrameCount, 2);
     InitScreen();
     OpenMessageWindow(0, 15, 79, 23);
     Settings.ParFilename = name;
-    EXPECT_FALSE(ReadHalts());
+    EXPECT_EQ(ReadSourcePar(), SourceRead::kMissing);
     EXPECT_NE(WindowText().find(kNotFoundText + name), std::string::npos);
     EXPECT_EQ(keyFrameCount, 2);
     ExpectConsistentState();

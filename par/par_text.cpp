@@ -1,16 +1,12 @@
 #include "par/par_text.h"
 
+#include <memory>
+#include <new>
+
 #include "par/par_parser.h"
-#include "textio/halt.h"
 
 namespace zr {
 namespace {
-
-// The parser answers a syntax error with the orderly stop. A caller that
-// reads a user's text must get a status instead and go on, so while the
-// text is read, the stop's hook unwinds back here.
-struct ParserStopped {};
-[[noreturn]] void ThrowParserStopped() { throw ParserStopped{}; }
 
 bool Blank(char c) { return static_cast<unsigned char>(c) <= 0x20; }
 
@@ -55,18 +51,15 @@ std::string WithNewlines(std::string_view raw) {
 
 bool ReadParText(std::string_view bytes, std::vector<ParEntry>& entries) {
   entries.clear();
-  bool stopped = false;
-  SetHaltHook(ThrowParserStopped);
-  try {
-    OpenParBytes(bytes);
-    ParEntry entry;
-    while (ReadParEntry(entry)) entries.push_back(entry);
-  } catch (const ParserStopped&) {
-    stopped = true;
+  std::unique_ptr<ParParser> parser(new (std::nothrow) ParParser);
+  if (!parser) return false;
+  parser->OpenBytes(bytes);
+  ParEntry entry;
+  ParStatus status;
+  while ((status = parser->Read(entry)) == ParStatus::kEntry) {
+    entries.push_back(entry);
   }
-  SetHaltHook(nullptr);
-  ResetParser();
-  return !stopped;
+  return status == ParStatus::kEnd;
 }
 
 std::vector<std::string> EntryTexts(std::string_view bytes,

@@ -1,6 +1,6 @@
 // PAR text held in memory, read through the PAR parser by the rules of a
-// file, with a syntax error returned as a status instead of the orderly
-// stop; and a PAR file cut into its entries' texts, each read on its own.
+// file, a fault returned as a status; and a PAR file cut into its entries'
+// texts, each read on its own.
 #ifndef ZOOMREEL_PAR_PAR_TEXT_H
 #define ZOOMREEL_PAR_PAR_TEXT_H
 
@@ -16,7 +16,7 @@ namespace zr {
 // Reads every entry of bytes, in order, into entries. FALSE when the
 // parser refuses the text (a syntax error or a value beyond its field);
 // entries then holds the entries before the refused one, whose position
-// (0-based) is entries.size(). The parser is left closed either way.
+// (0-based) is entries.size().
 bool ReadParText(std::string_view bytes, std::vector<ParEntry>& entries);
 
 // The texts of the entries of a PAR file's bytes, in order: each from the

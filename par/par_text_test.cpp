@@ -21,9 +21,10 @@ TEST(ParTextTest, ATextReadsAsTheSameFileDoes) {
   for (const std::string& text : texts) {
     WriteFile("PARTEXT.PAR", text);
     std::vector<ParEntry> fromFile;
-    OpenParFile("PARTEXT.PAR");
+    ParParser parser;
+    ASSERT_TRUE(parser.Open("PARTEXT.PAR"));
     ParEntry entry;
-    while (ReadParEntry(entry)) fromFile.push_back(entry);
+    while (parser.Read(entry) == ParStatus::kEntry) fromFile.push_back(entry);
 
     std::vector<ParEntry> fromText;
     ASSERT_TRUE(ReadParText(text, fromText)) << text;
@@ -60,13 +61,11 @@ TEST(ParTextTest, ARefusedTextKeepsTheEntriesBeforeIt) {
     EXPECT_FALSE(ReadParText(c.text, entries)) << c.text;
     EXPECT_EQ(entries.size(), c.readBefore) << c.text;
   }
-  // Nothing of a refused text stays open in the parser.
+  // A refused text leaves nothing behind for the next one.
   std::vector<ParEntry> entries;
   ASSERT_TRUE(ReadParText("G { maxiter=7 }", entries));
   ASSERT_EQ(entries.size(), 1u);
   EXPECT_EQ(entries[0].maxIter, 7);
-  ParEntry entry;
-  EXPECT_FALSE(ReadParEntry(entry));
 }
 
 TEST(EntryTextsTest, EachEntryFromItsNameToItsClosingBrace) {

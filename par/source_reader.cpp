@@ -10,7 +10,11 @@
 #include "par/source_reader.h"
 
 #include <cmath>
+#include <memory>
+#include <new>
+#include <string>
 
+#include "engine/error_state.h"
 #include "engine/frame_list.h"
 #include "engine/real_helpers.h"
 #include "par/par_parser.h"
@@ -23,39 +27,66 @@
 namespace zr {
 namespace {
 
-// The key frames read so far are dropped: a list that is not the whole file
-// must not be animated.
-void DropKeyFrames() {
-  ResetParser();
-  EmptyKeyFrames();
-}
+void WriteUnsigned(unsigned n) { WriteText(std::to_string(n)); }
 
 }  // namespace
 
-void ReadSourcePar() {
-  EmptyFrames();
-  EmptySmoothedFrames();
-
+void WriteParProblem(std::string_view fileName, const ParProblem& problem) {
+  WriteText(fileName);
+  WriteText(" ");
+  WriteTextKey("PAR_AT_LINE");
+  WriteText(" ");
+  WriteUnsigned(problem.line);
+  if (!problem.entryName.Empty()) {
+    WriteText(", ");
+    WriteTextKey("PAR_IN_ENTRY");
+    WriteText(" ");
+    WriteText(problem.entryName);
+  }
+  WriteText(": ");
+  if (!problem.subject.Empty()) {
+    WriteText(problem.subject);
+    WriteText(" ");
+  }
+  WriteTextKey(ParFaultKey(problem.fault));
+  if (problem.limit > 0) {
+    WriteText(" ");
+    WriteUnsigned(problem.limit);
+  }
   WriteText(kLineEndText);
-  if (!FileExists(Settings.ParFilename.View())) {
+}
+
+SourceRead ReadSourcePar() {
+  WriteText(kLineEndText);
+  // The parser holds a file buffer of its own; it lives only for the read.
+  std::unique_ptr<ParParser> parser(new (std::nothrow) ParParser);
+  if (!parser) {
+    RaiseError(kHeapOverflow);
+    return SourceRead::kRefused;
+  }
+  if (!FileExists(Settings.ParFilename.View()) ||
+      !parser->Open(Settings.ParFilename.View())) {
     WriteTextKey("PARA_NOT_FOUND");
     WriteText(Settings.ParFilename);
     WriteText(kLineEndText);
-    return;
+    return SourceRead::kMissing;
   }
-  OpenParFile(Settings.ParFilename.View());
   WriteTextKey("READING_PARA");
   WriteText(kLineEndText);
 
-  EmptyKeyFrames();
+  // Built aside and taken only when the whole file has been read.
+  FrameNode* fresh = nullptr;
   FrameNode* last = nullptr;
-  // Counted apart from keyFrameCount so that the list stops at what a 16-bit
-  // counter can hold.
-  unsigned nodes = 0;
+  unsigned nodes = 0;  // stops the list at what a 16-bit counter can hold
+  ParEntry first;
+  double width0 = 0.0;
+  double height0 = 0.0;
+  bool rotates = false;
   double previousAngle = 0.0;
   ParEntry entry;
-  while (ReadParEntry(entry)) {
-    if (nodes == 0) firstEntry = entry;
+  ParStatus status;
+  while ((status = parser->Read(entry)) == ParStatus::kEntry) {
+    if (nodes == 0) first = entry;
     WriteText(entry.name);
     WriteText(", ");
 
@@ -73,11 +104,10 @@ void ReadSourcePar() {
 
     if (nodes == 0 && !(width > 0.0 && std::isfinite(width))) {
       // Every size is measured in the first view's width.
-      DropKeyFrames();
       WriteText(kLineEndText);
       WriteTextKey("FIRST_WIDTH_0");
       WriteText(kLineEndText);
-      return;
+      return SourceRead::kRefused;
     }
 
     // A refused node leaves the count as it was (an error raised earlier
@@ -85,17 +115,15 @@ void ReadSourcePar() {
     const unsigned before = nodes;
     AppendNode(last, &nodes);
     if (nodes == before) {
-      DropKeyFrames();
+      FreeList(fresh);
       WriteText(kLineEndText);
-      return;
+      return SourceRead::kRefused;
     }
-    if (keyFrames == nullptr) {
-      firstWidth = width;
-      firstHeight = height;
-      previousAngle = 0.0;
-      keyFrames = last;
+    if (fresh == nullptr) {
+      fresh = last;
+      width0 = width;
+      height0 = height;
     }
-    keyFrameCount = static_cast<std::uint16_t>(nodes);
 
     while (Abs(angle - previousAngle) > kPi) {
       angle -= Sign(angle - previousAngle) * kTwoPi;
@@ -104,20 +132,39 @@ void ReadSourcePar() {
     FrameNode& node = *last;
     node.centreX = (entry.xMin + entry.xMax) / 2.0;
     node.centreY = (entry.yMin + entry.yMax) / 2.0;
-    node.size = width / firstWidth;
+    node.size = width / width0;
     node.maxIter = entry.maxIter;
     node.bailout = entry.bailout;
     for (int i = 0; i < kMaxParams; ++i) node.params[i] = entry.params[i];
     node.angle = angle;
     node.colorRotation = entry.colorRotation;
-    if (entry.colorRotation != 0.0) colorRotationUsed = true;
+    if (entry.colorRotation != 0.0) rotates = true;
     node.velocity = entry.velocity;
     node.holdFrames = entry.holdFrames;
 
     previousAngle = angle;
   }
+  if (status == ParStatus::kFault) {
+    FreeList(fresh);
+    WriteText(kLineEndText);
+    WriteParProblem(Settings.ParFilename.View(), parser->Problem());
+    return SourceRead::kRefused;
+  }
+
+  EmptyFrames();
+  EmptySmoothedFrames();
+  EmptyKeyFrames();
+  keyFrames = fresh;
+  keyFrameCount = static_cast<std::uint16_t>(nodes);
+  if (nodes > 0) {
+    firstEntry = first;
+    firstWidth = width0;
+    firstHeight = height0;
+  }
+  if (rotates) colorRotationUsed = true;
   WriteTextKey("PARA_READ");
   WriteText(kLineEndText);
+  return SourceRead::kRead;
 }
 
 }  // namespace zr

@@ -54,6 +54,12 @@ std::vector<const FrameNode*> KeyFrameNodes() {
   return nodes;
 }
 
+unsigned ListLength(const FrameNode* head) {
+  unsigned n = 0;
+  for (; head != nullptr; head = head->next) ++n;
+  return n;
+}
+
 void BuildList(FrameNode*& head, int count) {
   FreeList(head);
   FrameNode* last = nullptr;
@@ -75,7 +81,6 @@ class SourceReaderTest : public ::testing::Test {
   }
 
   void SetUp() override {
-    ResetParser();
     EmptyAllLists();
     colorRotationUsed = false;
     ClearError();
@@ -89,7 +94,6 @@ class SourceReaderTest : public ::testing::Test {
   void TearDown() override {
     SetAllocationLimit(-1);
     ClearError();
-    ResetParser();
     EmptyKeyFrames();
     std::remove(kSourceFile);
   }
@@ -99,9 +103,10 @@ class SourceReaderTest : public ::testing::Test {
     OpenMessageWindow(0, 15, 79, 23);
   }
 
+  // A file that must be read whole.
   static void ReadFrom(const std::string& content) {
     WriteFile(kSourceFile, content);
-    ReadSourcePar();
+    EXPECT_EQ(ReadSourcePar(), SourceRead::kRead);
   }
 
   long liveBefore_ = 0;
@@ -247,8 +252,6 @@ TEST_F(SourceReaderTest, NamesAreListedThenTheReadingIsReported) {
   EXPECT_EQ(framesAdded, 0);
   EXPECT_EQ(smoothedCount, 0);
   EXPECT_EQ(LiveNodeCount(), liveBefore_ + 3) << "only the key frames live";
-  ParEntry after;
-  EXPECT_FALSE(ReadParEntry(after)) << "the file is read to its end";
 }
 
 TEST_F(SourceReaderTest, MissingFileKeepsTheEarlierKeyFrames) {
@@ -259,7 +262,7 @@ TEST_F(SourceReaderTest, MissingFileKeepsTheEarlierKeyFrames) {
   framesAdded = 1;
   OpenWindow();
   Settings.ParFilename = "source_reader_test_missing.par";
-  ReadSourcePar();
+  EXPECT_EQ(ReadSourcePar(), SourceRead::kMissing);
   EXPECT_EQ(WindowLines(), std::string("\n") + kNotFound +
                               "source_reader_test_missing.par");
   EXPECT_EQ(keyFrameCount, 2);
@@ -267,11 +270,26 @@ TEST_F(SourceReaderTest, MissingFileKeepsTheEarlierKeyFrames) {
   EXPECT_EQ(KeyFrameNodes().size(), 2u);
   EXPECT_EQ(firstEntry.name, "a");
   EXPECT_EQ(firstWidth, 4.0);
-  EXPECT_EQ(frames, nullptr) << "the frame lists are emptied all the same";
-  EXPECT_EQ(framesAdded, 0);
+  EXPECT_EQ(ListLength(frames), 2u) << "the frame list stays too";
+  EXPECT_EQ(framesAdded, 1);
 }
 
-TEST_F(SourceReaderTest, FirstViewWithoutWidthIsRefused) {
+// What a refused read must leave: the key frames, frame lists and first
+// view of the file read before, untouched.
+void ExpectEarlierState(const FrameNode* head, long liveNodes) {
+  EXPECT_EQ(keyFrameCount, 1);
+  EXPECT_EQ(keyFrames, head);
+  EXPECT_EQ(firstEntry.name, "old");
+  EXPECT_EQ(firstWidth, 4.0);
+  EXPECT_EQ(firstHeight, 3.0);
+  EXPECT_EQ(ListLength(frames), 3u);
+  EXPECT_EQ(framesAdded, 2);
+  EXPECT_EQ(ListLength(smoothedFrames), 2u);
+  EXPECT_EQ(smoothedCount, 2);
+  EXPECT_EQ(LiveNodeCount(), liveNodes) << "no node of the refused read lives";
+}
+
+TEST_F(SourceReaderTest, FirstViewWithoutWidthKeepsTheEarlierState) {
   struct Case {
     const char* name;
     std::string file;
@@ -287,20 +305,23 @@ TEST_F(SourceReaderTest, FirstViewWithoutWidthIsRefused) {
     SCOPED_TRACE(c.name);
     ReadFrom("old { corners=-2/2/-1.5/1.5 }\r\n");
     ASSERT_EQ(keyFrameCount, 1);
+    const FrameNode* head = keyFrames;
+    BuildList(frames, 3);
+    framesAdded = 2;
+    BuildList(smoothedFrames, 2);
+    smoothedCount = 2;
+    const long live = LiveNodeCount();
     OpenWindow();
-    ReadFrom(c.file);
+    WriteFile(kSourceFile, c.file);
+    EXPECT_EQ(ReadSourcePar(), SourceRead::kRefused);
     EXPECT_EQ(WindowLines(), std::string("\n") + kReading + "\n" + c.names +
                                 "\n" + kNoWidth);
-    EXPECT_EQ(keyFrameCount, 0);
-    EXPECT_EQ(keyFrames, nullptr);
-    EXPECT_EQ(LiveNodeCount(), liveBefore_);
+    ExpectEarlierState(head, live);
     EXPECT_FALSE(ErrorFlag);
-    ParEntry after;
-    EXPECT_FALSE(ReadParEntry(after)) << "the parser is left closed";
   }
 }
 
-TEST_F(SourceReaderTest, NodeThatCannotBeHadDropsTheKeyFrames) {
+TEST_F(SourceReaderTest, NodeThatCannotBeHadKeepsTheEarlierState) {
   const std::string file =
       "a { corners=-2/2/-1.5/1.5 }\r\nb { corners=-1/1/-1/1 }\r\n"
       "c { corners=-0.5/0.5/-0.5/0.5 }\r\n";
@@ -313,18 +334,21 @@ TEST_F(SourceReaderTest, NodeThatCannotBeHadDropsTheKeyFrames) {
     SCOPED_TRACE("allocations " + std::to_string(c.allocations));
     ReadFrom("old { corners=-2/2/-1.5/1.5 }\r\n");
     ASSERT_EQ(keyFrameCount, 1);
+    const FrameNode* head = keyFrames;
+    BuildList(frames, 3);
+    framesAdded = 2;
+    BuildList(smoothedFrames, 2);
+    smoothedCount = 2;
+    const long live = LiveNodeCount();
     OpenWindow();
     SetAllocationLimit(c.allocations);
-    ReadFrom(file);
+    WriteFile(kSourceFile, file);
+    EXPECT_EQ(ReadSourcePar(), SourceRead::kRefused);
     SetAllocationLimit(-1);
     EXPECT_TRUE(ErrorFlag);
     EXPECT_EQ(ErrorText, kHeapOverflow);
-    EXPECT_EQ(keyFrameCount, 0);
-    EXPECT_EQ(keyFrames, nullptr);
-    EXPECT_EQ(LiveNodeCount(), liveBefore_) << "no node is left behind";
+    ExpectEarlierState(head, live);
     EXPECT_EQ(WindowLines(), std::string("\n") + kReading + "\n" + c.names);
-    ParEntry after;
-    EXPECT_FALSE(ReadParEntry(after)) << "the parser is left closed";
     ClearError();
   }
 }
@@ -340,17 +364,20 @@ TEST_F(SourceReaderTest, EarlierPendingErrorDoesNotStopTheReading) {
 // One entry more than a 16-bit counter can count is refused like exhausted
 // memory instead of wrapping the count.
 TEST_F(SourceReaderTest, FileBeyondTheNodeLimitIsRefused) {
+  ReadFrom("old { corners=-2/2/-1.5/1.5 }\r\n");
+  const FrameNode* head = keyFrames;
   std::string file;
   file.reserve(1300000);
   for (unsigned i = 0; i <= kMaxListNodes; ++i) {
     file.append("e").append(std::to_string(i)).append(" { }\r\n");
   }
-  ReadFrom(file);
+  WriteFile(kSourceFile, file);
+  EXPECT_EQ(ReadSourcePar(), SourceRead::kRefused);
   EXPECT_TRUE(ErrorFlag);
-  EXPECT_EQ(keyFrameCount, 0);
-  EXPECT_EQ(keyFrames, nullptr);
-  EXPECT_EQ(firstEntry.name, "e0") << "the first entry is not replaced";
-  EXPECT_EQ(LiveNodeCount(), liveBefore_);
+  EXPECT_EQ(keyFrameCount, 1);
+  EXPECT_EQ(keyFrames, head);
+  EXPECT_EQ(firstEntry.name, "old") << "the first entry is not replaced";
+  EXPECT_EQ(LiveNodeCount(), liveBefore_ + 1);
 }
 
 TEST_F(SourceReaderTest, FileAtTheNodeLimitIsRead) {

@@ -14,15 +14,11 @@
 #include "par/par_parser.h"
 #include "picture/png_file.h"
 #include "render/render.h"
-#include "textio/halt.h"
 
 namespace zr::render {
 namespace {
 
 const std::string kData = ZR_SOURCE_DIR "/render/testdata/";
-
-struct HaltRequested {};
-void ThrowOnHalt() { throw HaltRequested{}; }
 
 struct Reference {
   ParEntry entry;
@@ -52,11 +48,13 @@ std::map<std::string, std::pair<int, int>> ManifestSizes() {
 std::vector<Reference> LoadReferences() {
   const auto sizes = ManifestSizes();
   std::vector<Reference> refs;
-  SetHaltHook(ThrowOnHalt);
-  try {
-    OpenParFile(kData + "CASES.PAR");
+  {
+    ParParser parser;
+    if (!parser.Open(kData + "CASES.PAR")) ADD_FAILURE() << "no CASES.PAR";
     ParEntry entry;
-    while (refs.size() < 100 && ReadParEntry(entry)) {
+    ParStatus status = ParStatus::kEnd;
+    while (refs.size() < 100 &&
+           (status = parser.Read(entry)) == ParStatus::kEntry) {
       Reference ref;
       ref.entry = entry;
       const auto size = sizes.find(entry.name.Str());
@@ -73,10 +71,11 @@ std::vector<Reference> LoadReferences() {
       }
       refs.push_back(std::move(ref));
     }
-  } catch (const HaltRequested&) {
-    ADD_FAILURE() << "halted reading CASES.PAR";
+    if (status == ParStatus::kFault) {
+      ADD_FAILURE() << "CASES.PAR line " << parser.Problem().line << ": "
+                    << ParFaultKey(parser.Problem().fault);
+    }
   }
-  SetHaltHook(nullptr);
   return refs;
 }
 

@@ -9,13 +9,9 @@
 
 #include "par/par_parser.h"
 #include "render/render.h"
-#include "textio/halt.h"
 
 namespace zr::render {
 namespace {
-
-struct HaltRequested {};
-void ThrowOnHalt() { throw HaltRequested{}; }
 
 // The first entry of a PAR file holding only this text.
 ParEntry EntryFrom(const std::string& body, const std::string& file = "builder_test.par") {
@@ -24,15 +20,11 @@ ParEntry EntryFrom(const std::string& body, const std::string& file = "builder_t
     out << "case { " << body << " }\n";
   }
   ParEntry entry;
-  SetHaltHook(ThrowOnHalt);
-  try {
-    OpenParFile(file);
-    if (!ReadParEntry(entry)) ADD_FAILURE() << "no entry in: " << body;
-  } catch (const HaltRequested&) {
-    ADD_FAILURE() << "the reader stopped on: " << body;
+  ParParser parser;
+  if (!parser.Open(file) || parser.Read(entry) != ParStatus::kEntry) {
+    ADD_FAILURE() << "no entry in: " << body << " ("
+                  << ParFaultKey(parser.Problem().fault) << ")";
   }
-  ResetParser();
-  SetHaltHook(nullptr);
   return entry;
 }
 

@@ -44,6 +44,9 @@ struct MessageWindow {
 
 MessageWindow window;
 int lastDrawnPercentage = 0;
+// Set by ShowStatusUntilKey: the status line's text for one more call.
+Text<32> heldStatusKey;
+bool statusHeld = false;
 
 void CountLineAdvance() {
   window.column = window.left;
@@ -70,6 +73,12 @@ void WriteRun(char c, int count) {
 }  // namespace
 
 void ShowStatus(std::string_view key) {
+  Text<32> held;
+  if (statusHeld) {
+    statusHeld = false;
+    held = heldStatusKey;
+    key = held.View();
+  }
   unsigned char saved = CurrentAttribute();
   TextColor(kBlack);
   TextBackground(kGreen);
@@ -77,6 +86,13 @@ void ShowStatus(std::string_view key) {
   GotoXY(1, kStatusRow);
   WriteLangText(key, WriteChar);
   SetAttribute(saved);
+}
+
+void ShowStatusUntilKey(std::string_view key) {
+  statusHeld = false;
+  ShowStatus(key);
+  heldStatusKey = key;
+  statusHeld = true;
 }
 
 void DrawFrame(int x1, int y1, int x2, int y2) {

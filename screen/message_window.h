@@ -13,6 +13,11 @@ namespace zr {
 // stays as it was, the cursor after the text.
 void ShowStatus(std::string_view key);
 
+// A failure the status line keeps until the user's next key: the key's text
+// is shown now and stays through the next ShowStatus call, the hint that
+// the screen puts there just before it waits for a key.
+void ShowStatusUntilKey(std::string_view key);
+
 // Single-line box, brown on light grey (which stays current).
 void DrawFrame(int x1, int y1, int x2, int y2);
 // Frames the rectangle and makes its inside the message window; paging off.

@@ -101,10 +101,11 @@ TEST_F(CommandFlowTest, CalcSmoothSaveWriteTheDemoAnimation) {
   std::string header_end = "}\r\n\r\n";
   std::ofstream("FRAMES.PAR", std::ios::binary)
       << par.substr(par.find(header_end) + header_end.size());
-  OpenParFile("FRAMES.PAR");
+  ParParser parser;
+  ASSERT_TRUE(parser.Open("FRAMES.PAR"));
   ParEntry entry;
   int entries = 0;
-  while (ReadParEntry(entry)) {
+  while (parser.Read(entry) == ParStatus::kEntry) {
     ++entries;
     EXPECT_EQ(entry.colors.Length(), 768u) << entry.name.Str();
     EXPECT_TRUE(entry.hasThirdCorner) << entry.name.Str();

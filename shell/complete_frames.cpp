@@ -4,6 +4,7 @@
 #include "engine/error_state.h"
 #include "engine/frame_list.h"
 #include "engine/smooth.h"
+#include "lang/language.h"
 #include "par/records.h"
 #include "par/source_reader.h"
 
@@ -11,10 +12,14 @@ namespace zr {
 
 void EnsureCompleteFrames() {
   if (!FramesConsumed()) return;
-  ReadSourcePar();
+  // The key frames' hold counts were used up by the calculation before, so
+  // they are read again; a file that cannot be read now fails the step.
+  if (ReadSourcePar() != SourceRead::kRead && !ErrorFlag) {
+    RaiseError(LangText(kSourceNotReadKey));
+  }
   if (!ErrorFlag && keyFrameCount != 0) CalculateFrames();
-  // The read has emptied `frames` (it is whole again); a failed calculation
-  // leaves a part of it.
+  // The read has emptied `frames` (it is whole again); a failed read or
+  // calculation leaves a part of it.
   if (ErrorFlag) EmptyFrames();
 }
 

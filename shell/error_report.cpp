@@ -1,6 +1,7 @@
 #include "shell/error_report.h"
 
 #include "engine/error_state.h"
+#include "par/source_reader.h"
 #include "screen/message_window.h"
 #include "screen/sound.h"
 
@@ -13,6 +14,11 @@ bool ReportPendingError() {
   ClearError();
   ErrorTone();
   return true;
+}
+
+void ReportSourceNotRead() {
+  if (!ReportPendingError()) ErrorTone();
+  ShowStatusUntilKey(kSourceNotReadKey);
 }
 
 }  // namespace zr

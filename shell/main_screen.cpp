@@ -90,8 +90,10 @@ void DrawMenu(const MenuState& menu) {
 }
 
 void RunCalc(MenuState& menu) {
-  ReadSourcePar();
-  if (ReportPendingError()) return;
+  const SourceRead read = ReadSourcePar();
+  // The frames calculated before, if any, stay as they were.
+  if (read == SourceRead::kRefused) ReportSourceNotRead();
+  if (read != SourceRead::kRead) return;
   if (keyFrameCount == 0) return;
   CalculateFrames();
   if (ErrorFlag) {

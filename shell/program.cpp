@@ -4,7 +4,6 @@
 #include "engine/frame_list.h"
 #include "lang/language.h"
 #include "palette/palette.h"
-#include "par/par_parser.h"
 #include "par/records.h"
 #include "screen/keyboard.h"
 #include "screen/message_window.h"
@@ -58,7 +57,6 @@ void StartUp(int argc, char** argv) {
   SaveScreen();
   ClearError();
   QueueCommandLine(argc, argv);
-  ResetParser();
   InitPalette();
 }
 

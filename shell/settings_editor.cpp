@@ -311,11 +311,14 @@ void CheckNumber(int line, double v) {
 }
 
 // Leaving the source line reads the key frames anew; the first of them
-// decides the settings it carries.
+// decides the settings it carries, but only from a file read whole.
 void AfterSourceLine() {
-  ReadSourcePar();
-  ReportPendingError();
-  if (keyFrameCount > 0) TakeOverFirstEntry(firstEntry);
+  const SourceRead read = ReadSourcePar();
+  if (read == SourceRead::kRefused) {
+    ReportSourceNotRead();
+  } else if (read == SourceRead::kRead && keyFrameCount > 0) {
+    TakeOverFirstEntry(firstEntry);
+  }
   for (int line = 0; line < kSettingsLineCount; ++line) ShowSettingValue(line);
 }
 

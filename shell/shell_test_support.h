@@ -37,7 +37,7 @@ inline const std::string kBack(1, kKeyBackspace);
 class ShellTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    LoadLanguage(ZR_SOURCE_DIR "/demo/zoomreel.lng", 10000);
+    LoadLanguage(ZR_SOURCE_DIR "/demo/zoomreel.lng", kLanguageStoreSize);
     ResetProgramState();
     TextBackground(kLightGrey);
     ClearRect(0, 0, kScreenColumns - 1, kScreenRows - 1);

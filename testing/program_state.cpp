@@ -3,7 +3,6 @@
 #include "engine/error_state.h"
 #include "engine/frame_list.h"
 #include "palette/palette.h"
-#include "par/par_parser.h"
 #include "par/records.h"
 #include "screen/keyboard.h"
 #include "screen/message_window.h"
@@ -28,7 +27,6 @@ void ResetProgramState() {
   firstEntry = ParEntry{};
   colorRotationUsed = false;
 
-  ResetParser();
   SetDefaultSettings();
   InitPalette();
 
