@@ -366,6 +366,7 @@ void DoubleRow(RowJob& job) {
     if (HWY_UNLIKELY(any || now >= deadline)) {
       ForEachGroup(
           [&](DoubleGroup& group, M mask, LaneBook& book) {
+            if (hn::AllFalse(d, mask) && now < deadline) return;
             hn::StoreMaskBits(d, mask, bits);
             memory = group;
             RefillDouble(job, memory, book, bits, now, &busy);
@@ -530,6 +531,7 @@ void BallRow(RowJob& job) {
     if (HWY_UNLIKELY(any || now >= deadline)) {
       ForEachGroup(
           [&](BallGroup& group, M mask, LaneBook& book) {
+            if (hn::AllFalse(d, mask) && now < deadline) return;
             hn::StoreMaskBits(d, mask, bits);
             memory = group;
             RefillBall(job, memory, book, bits, limits, now, &busy);
