@@ -82,6 +82,7 @@ constexpr VideoMode kVideoModes[] = {
 constexpr std::string_view kSixteenColourModes[] = {"F2", "F4"};
 
 constexpr int kDefaultWidth = 320;
+constexpr std::uint8_t kUnsetGrey = 40;
 constexpr int kDefaultHeight = 200;
 constexpr double kMaxBailout = 2100000000.0;
 
@@ -409,10 +410,14 @@ class Builder {
       if (!TryDecodeColors(colors, decoded)) return Fail("colors= is not a valid colour string");
       view_.paletteSource = PaletteSource::kInline;
     }
+    // FRACTINT shows the entries a colour string leaves unset in grey.
+    const bool greyRest = view_.paletteSource == PaletteSource::kInline;
     for (int i = 0; i < kPaletteEntries; ++i) {
       for (int c = 0; c < 3; ++c) {
         view_.palette[static_cast<std::size_t>(i)][static_cast<std::size_t>(c)] =
-            std::min<std::uint8_t>(decoded.components[3 * i + c], 63);
+            greyRest && i >= decoded.colorCount
+                ? kUnsetGrey
+                : std::min<std::uint8_t>(decoded.components[3 * i + c], 63);
       }
     }
     return true;

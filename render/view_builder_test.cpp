@@ -159,9 +159,15 @@ const ValueCase kValueCases[] = {
     {"colors=000zzz<2>z00",
      [](const View& v) {
        return v.paletteSource == PaletteSource::kInline && v.palette[1][0] == 63 &&
-              v.palette[4][0] == 63 && v.palette[4][1] == 0 && v.palette[5][0] == 0;
+              v.palette[4][0] == 63 && v.palette[4][1] == 0 && v.palette[5][0] == 40;
      }},
     {"", [](const View& v) { return v.paletteSource == PaletteSource::kDefault; }},
+    // Entries the string leaves unset are grey, as FRACTINT shows them.
+    {"colors=000zzz",
+     [](const View& v) {
+       return v.palette[1] == PaletteColor{63, 63, 63} && v.palette[2] == PaletteColor{40, 40, 40} &&
+              v.palette[255] == PaletteColor{40, 40, 40};
+     }},
 };
 
 TEST(ViewBuilderTest, ReadsThePictureKeys) {
