@@ -247,18 +247,19 @@ struct DoubleGroup {
   V x, y, xx, yy, cx, cy;
 };
 
+// What a refill reads of the finished lanes.
 struct DoubleLanes {
   HWY_ALIGN double x[kMaxLanes];
   HWY_ALIGN double y[kMaxLanes];
   HWY_ALIGN double xx[kMaxLanes];
   HWY_ALIGN double yy[kMaxLanes];
-  HWY_ALIGN double cx[kMaxLanes];
-  HWY_ALIGN double cy[kMaxLanes];
 };
 
 // Writes out the finished lanes of the group and gives them new pixels, or
 // parks them when the row is used up. A parked lane stays at z = c = 0: it
-// never escapes and has no last step.
+// never escapes and has no last step. New values go into the vectors by
+// blending, not through memory: a wide load of values stored one by one
+// would stall on every refill.
 HWY_NOINLINE void RefillDouble(RowJob& job, DoubleGroup& group, LaneBook& book,
                                const std::uint8_t* bits, std::uint64_t now,
                                std::size_t* busy) {
@@ -270,8 +271,7 @@ HWY_NOINLINE void RefillDouble(RowJob& job, DoubleGroup& group, LaneBook& book,
   hn::Store(group.y, d, lanes.y);
   hn::Store(group.xx, d, lanes.xx);
   hn::Store(group.yy, d, lanes.yy);
-  hn::Store(group.cx, d, lanes.cx);
-  hn::Store(group.cy, d, lanes.cy);
+  const V laneIndex = hn::Iota(d, 0.0);
   for (std::size_t lane = 0; lane < hn::Lanes(d); ++lane) {
     if (!Attend(book, bits, lane, now, lastStep)) continue;
     if (book.pixel[lane] != kParked) {
@@ -289,30 +289,24 @@ HWY_NOINLINE void RefillDouble(RowJob& job, DoubleGroup& group, LaneBook& book,
       Finish(job, book.pixel[lane], outcome);
       --*busy;
     }
+    OrbitStart start{0.0, 0.0, 0.0, 0.0};
     std::size_t pixel = 0;
     if (TakePixel(job, &pixel)) {
-      const OrbitStart start = StartDouble(setup, job.re[pixel], job.im[pixel]);
-      lanes.x[lane] = start.x;
-      lanes.y[lane] = start.y;
-      lanes.xx[lane] = start.x * start.x;
-      lanes.yy[lane] = start.y * start.y;
-      lanes.cx[lane] = start.cx;
-      lanes.cy[lane] = start.cy;
+      start = StartDouble(setup, job.re[pixel], job.im[pixel]);
       book.pixel[lane] = pixel;
       book.start[lane] = now;
       ++*busy;
     } else {
-      lanes.x[lane] = lanes.y[lane] = lanes.xx[lane] = lanes.yy[lane] = 0.0;
-      lanes.cx[lane] = lanes.cy[lane] = 0.0;
       book.pixel[lane] = kParked;
     }
+    const M here = hn::Eq(laneIndex, hn::Set(d, static_cast<double>(lane)));
+    group.x = hn::IfThenElse(here, hn::Set(d, start.x), group.x);
+    group.y = hn::IfThenElse(here, hn::Set(d, start.y), group.y);
+    group.xx = hn::IfThenElse(here, hn::Set(d, start.x * start.x), group.xx);
+    group.yy = hn::IfThenElse(here, hn::Set(d, start.y * start.y), group.yy);
+    group.cx = hn::IfThenElse(here, hn::Set(d, start.cx), group.cx);
+    group.cy = hn::IfThenElse(here, hn::Set(d, start.cy), group.cy);
   }
-  group.x = hn::Load(d, lanes.x);
-  group.y = hn::Load(d, lanes.y);
-  group.xx = hn::Load(d, lanes.xx);
-  group.yy = hn::Load(d, lanes.yy);
-  group.cx = hn::Load(d, lanes.cx);
-  group.cy = hn::Load(d, lanes.cy);
 }
 
 // One step of every lane; the mask says which lanes escaped.
@@ -386,14 +380,11 @@ struct BallGroup {
   V x, y, xx, yy, growth, cx, cy;
 };
 
+// What a refill reads of the finished lanes.
 struct BallLanes {
-  HWY_ALIGN double x[kMaxLanes];
-  HWY_ALIGN double y[kMaxLanes];
   HWY_ALIGN double xx[kMaxLanes];
   HWY_ALIGN double yy[kMaxLanes];
   HWY_ALIGN double growth[kMaxLanes];
-  HWY_ALIGN double cx[kMaxLanes];
-  HWY_ALIGN double cy[kMaxLanes];
 };
 
 struct BallLimits {
@@ -408,13 +399,10 @@ HWY_NOINLINE void RefillBall(RowJob& job, BallGroup& group, LaneBook& book,
   const OrbitSetup& setup = *job.setup;
   const std::uint64_t lastStep = setup.maxIterations - 1;
   BallLanes lanes;
-  hn::Store(group.x, d, lanes.x);
-  hn::Store(group.y, d, lanes.y);
   hn::Store(group.xx, d, lanes.xx);
   hn::Store(group.yy, d, lanes.yy);
   hn::Store(group.growth, d, lanes.growth);
-  hn::Store(group.cx, d, lanes.cx);
-  hn::Store(group.cy, d, lanes.cy);
+  const V laneIndex = hn::Iota(d, 0.0);
   for (std::size_t lane = 0; lane < hn::Lanes(d); ++lane) {
     if (!Attend(book, bits, lane, now, lastStep)) continue;
     const std::size_t done = book.pixel[lane];
@@ -433,35 +421,30 @@ HWY_NOINLINE void RefillBall(RowJob& job, BallGroup& group, LaneBook& book,
       }
       --*busy;
     }
+    OrbitStart start{0.0, 0.0, 0.0, 0.0};
+    double growth = 0.0;
     std::size_t pixel = 0;
     if (TakePixel(job, &pixel)) {
       const double re = job.re[pixel];
       const double im = job.im[pixel];
-      const OrbitStart start = StartDouble(setup, re, im);
-      lanes.x[lane] = start.x;
-      lanes.y[lane] = start.y;
-      lanes.xx[lane] = start.x * start.x;
-      lanes.yy[lane] = start.y * start.y;
-      lanes.growth[lane] =
-          Growth(StartRadius(setup, start, re, im), lanes.xx[lane] + lanes.yy[lane]);
-      lanes.cx[lane] = start.cx;
-      lanes.cy[lane] = start.cy;
+      start = StartDouble(setup, re, im);
+      growth = Growth(StartRadius(setup, start, re, im),
+                      start.x * start.x + start.y * start.y);
       book.pixel[lane] = pixel;
       book.start[lane] = now;
       ++*busy;
     } else {
-      lanes.x[lane] = lanes.y[lane] = lanes.xx[lane] = lanes.yy[lane] = 0.0;
-      lanes.growth[lane] = lanes.cx[lane] = lanes.cy[lane] = 0.0;
       book.pixel[lane] = kParked;
     }
+    const M here = hn::Eq(laneIndex, hn::Set(d, static_cast<double>(lane)));
+    group.x = hn::IfThenElse(here, hn::Set(d, start.x), group.x);
+    group.y = hn::IfThenElse(here, hn::Set(d, start.y), group.y);
+    group.xx = hn::IfThenElse(here, hn::Set(d, start.x * start.x), group.xx);
+    group.yy = hn::IfThenElse(here, hn::Set(d, start.y * start.y), group.yy);
+    group.growth = hn::IfThenElse(here, hn::Set(d, growth), group.growth);
+    group.cx = hn::IfThenElse(here, hn::Set(d, start.cx), group.cx);
+    group.cy = hn::IfThenElse(here, hn::Set(d, start.cy), group.cy);
   }
-  group.x = hn::Load(d, lanes.x);
-  group.y = hn::Load(d, lanes.y);
-  group.xx = hn::Load(d, lanes.xx);
-  group.yy = hn::Load(d, lanes.yy);
-  group.growth = hn::Load(d, lanes.growth);
-  group.cx = hn::Load(d, lanes.cx);
-  group.cy = hn::Load(d, lanes.cy);
 }
 
 // One step of the double orbit and its disc. The mask says which lanes need
