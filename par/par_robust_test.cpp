@@ -21,6 +21,7 @@
 #include "screen/message_window.h"
 #include "screen/screen.h"
 #include "settings/settings.h"
+#include "testing/program_state.h"
 #include "testing/test_support.h"
 
 namespace zr {
@@ -69,19 +70,18 @@ class ParRobustTest : public ::testing::Test {
   }
 
   void SetUp() override {
-    ResetState();
-    SetDefaultSettings();
+    ResetProgramState();
     Settings.ParFilename = kSourceFile;
     liveBefore_ = LiveNodeCount();
-    InitScreen();
-    OpenMessageWindow(0, 15, 79, 23);
   }
 
   void TearDown() override {
-    ResetState();
+    ResetProgramState();
     std::remove(kSourceFile);
   }
 
+  // Between the cases of one test: the key-frame state and the error only,
+  // so that the settings and the window stay as the test set them.
   static void ResetState() {
     EmptyAllLists();
     colorRotationUsed = false;

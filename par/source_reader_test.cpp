@@ -17,6 +17,7 @@
 #include "screen/message_window.h"
 #include "screen/screen.h"
 #include "settings/settings.h"
+#include "testing/program_state.h"
 #include "testing/test_support.h"
 
 namespace zr {
@@ -81,20 +82,14 @@ class SourceReaderTest : public ::testing::Test {
   }
 
   void SetUp() override {
-    EmptyAllLists();
-    colorRotationUsed = false;
-    ClearError();
-    SetAllocationLimit(-1);
-    SetDefaultSettings();
+    ResetProgramState();
     Settings.ParFilename = kSourceFile;
     liveBefore_ = LiveNodeCount();
     OpenWindow();
   }
 
   void TearDown() override {
-    SetAllocationLimit(-1);
-    ClearError();
-    EmptyKeyFrames();
+    ResetProgramState();
     std::remove(kSourceFile);
   }
 
