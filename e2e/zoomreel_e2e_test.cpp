@@ -2,11 +2,13 @@
 // keys typed into tmux, the screen read back, the files it leaves checked.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "e2e/tmux_harness.h"
@@ -77,6 +79,17 @@ class ZoomreelE2ETest : public ::testing::Test {
     std::string text;
     for (int row = 16; row <= 22; ++row) text += session_.Row(row) + "\n";
     return text;
+  }
+
+  // Polls until the row, without its trailing blanks, is exactly text.
+  bool RowBecomes(int row, const std::string& text) {
+    for (int i = 0; i < 50; ++i) {
+      std::string shown = session_.Row(row);
+      shown.erase(shown.find_last_not_of(' ') + 1);
+      if (shown == text) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return false;
   }
 
   int Quit() {
@@ -366,6 +379,95 @@ TEST_F(ZoomreelE2ETest, TerminationDuringASaveLosesNothing) {
     }
     EXPECT_FALSE(Contains(session.Screen(), "Source PAR file")) << "terminal not restored";
   }
+}
+
+// ---- first use
+
+TEST_F(ZoomreelE2ETest, SuccessfulCommandsSayWhatTheyDid) {
+  StartAtMainScreen();
+  Down(12, "Read the source PAR file again");
+  session_.SendKeys({"Enter"});
+  ASSERT_TRUE(session_.WaitFor("frames calculated")) << Window();
+  session_.SendKeys({"Right", "Enter"});
+  ASSERT_TRUE(session_.WaitFor("frames smoothed")) << Window();
+  session_.SendKeys({"Right", "Enter"});
+  ASSERT_TRUE(session_.WaitFor("frames written: ANIMATIO.PAR (")) << Window();
+  const std::string sizes =
+      "ANIMATIO.PAR (" + std::to_string(fs::file_size(dir_ / "ANIMATIO.PAR")) +
+      " bytes), APROACH.BAT (" +
+      std::to_string(fs::file_size(dir_ / "APROACH.BAT")) + " bytes)";
+  EXPECT_TRUE(Contains(Window(), sizes)) << sizes << "\n" << Window();
+  session_.SendKeys({"Right", "Enter"});  // DEFA
+  ASSERT_TRUE(session_.WaitFor("Settings stored in")) << Window();
+  EXPECT_TRUE(session_.WaitFor("ZOOMREEL.INI")) << Window();
+  EXPECT_TRUE(fs::exists(dir_ / "ZOOMREEL.INI"));
+  EXPECT_EQ(Quit(), 0);
+}
+
+TEST_F(ZoomreelE2ETest, EscOnANumberLineUndoesAfterARefusedText) {
+  StartAtMainScreen();
+  Down(10, "How fast the smoothing");
+  session_.SendText("abc");
+  session_.SendKeys({"Down"});
+  ASSERT_TRUE(session_.WaitForRow(24, "That is not a number")) << session_.Screen();
+  EXPECT_TRUE(ValueShows(10, "abc" + kDot)) << Value(10);
+  session_.SendKeys({"Escape"});
+  ASSERT_TRUE(session_.WaitForRow(24, "Extra FRACTINT keys")) << session_.Screen();
+  // The value the line had: the demo's first key frame set it.
+  EXPECT_TRUE(ValueShows(10, "1.00" + kDot)) << Value(10);
+  EXPECT_EQ(Quit(), 0);
+}
+
+TEST_F(ZoomreelE2ETest, GreyedCommandsSayTheyNeedACalculation) {
+  StartAtMainScreen();
+  Down(12, "Read the source PAR file again");
+  session_.SendKeys({"Space"});
+  ASSERT_TRUE(session_.WaitForRow(24, "Smooth the motion")) << session_.Screen();
+  EXPECT_TRUE(Contains(session_.Row(24), "[Calculate first]")) << session_.Row(24);
+  // Enter on it runs nothing and keeps saying why.
+  session_.SendKeys({"Enter", "Space"});
+  ASSERT_TRUE(session_.WaitForRow(24, "Write the animation")) << session_.Screen();
+  EXPECT_TRUE(Contains(session_.Row(24), "[Calculate first]")) << session_.Row(24);
+  EXPECT_FALSE(Contains(Window(), "frames smoothed")) << Window();
+  // A command that can run has only its hint.
+  session_.SendKeys({"Right"});
+  ASSERT_TRUE(session_.WaitForRow(24, "Store these settings")) << session_.Screen();
+  EXPECT_FALSE(Contains(session_.Row(24), "Calculate first")) << session_.Row(24);
+  EXPECT_EQ(Quit(), 0);
+}
+
+TEST_F(ZoomreelE2ETest, TooSmallTerminalRequestWrapsAtBlanksAndCentres) {
+  StartOptions options;
+  options.columns = 40;
+  options.rows = 10;
+  ASSERT_TRUE(session_.Start({kProgram}, dir_.string(), options));
+  ASSERT_TRUE(session_.WaitForRow(4, "Please enlarge the terminal to at least"))
+      << session_.Screen();
+  EXPECT_EQ(session_.Row(5).find("80 columns and 25 rows"), 9u) << session_.Screen();
+
+  struct Case {
+    int columns, rows;
+    std::vector<std::string> lines;  // from the top row the text starts on
+    int top;
+  } cases[] = {
+      {20, 5, {" Please enlarge the", "terminal to at least", " 80 columns and 25", "        rows"}, 0},
+      {15, 4, {"   Too small"}, 1},
+      {12, 3, {" Too small"}, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.columns) + "x" + std::to_string(c.rows));
+    session_.Resize(c.columns, c.rows);
+    for (std::size_t i = 0; i < c.lines.size(); ++i) {
+      EXPECT_TRUE(RowBecomes(c.top + static_cast<int>(i), c.lines[i]))
+          << session_.Screen();
+    }
+  }
+  session_.Resize(80, 25);
+  ASSERT_TRUE(session_.WaitFor("Press any key")) << session_.Screen();
+  EXPECT_FALSE(Contains(session_.Screen(), "enlarge")) << session_.Screen();
+  session_.SendKeys({"Space"});
+  ASSERT_TRUE(session_.WaitFor("Source PAR file")) << session_.Screen();
+  EXPECT_EQ(Quit(), 0);
 }
 
 }  // namespace

@@ -26,6 +26,7 @@ enum class Place {
   kBeforeDirectory,  // one line, followed by "X:" and up to 40 characters
   kAfterNumber,  // one line, written after a 5-column number
   kAfterWhere,   // one line, after a file name, line number and entry name
+  kTinyTerminal,  // alone on a terminal narrower than 20 columns
 };
 
 struct KeyUse {
@@ -106,6 +107,15 @@ const KeyUse kKeys[] = {
     {"PAR_ZR_FORM", Place::kAfterWhere},
     {"PAR_ZR_HOLD", Place::kAfterWhere},
     {"PAR_CONTINUE", Place::kAfterWhere},
+    // First use: what a command did, why a command cannot run, and the
+    // request to a terminal too small even to wrap it.
+    {"SMOOTHED", Place::kAfterNumber},
+    // Followed by two file names with their sizes; the line wraps by itself.
+    {"SAVED", Place::kAfterNumber},
+    {"BYTES", Place::kAfterNumber},
+    {"INI_SAVED", Place::kBeforeName},
+    {"MNU_NEED_CALC", Place::kStatus},
+    {"TERM_TINY", Place::kTinyTerminal},
 };
 
 constexpr std::size_t kWindowColumns = 78;
@@ -144,6 +154,7 @@ std::size_t MaxLength(Place place) {
     case Place::kAfterNumber: return kWindowColumns - 5;
     // "DEMO.PAR line 120, entry Valley: maxiter= " takes about 30.
     case Place::kAfterWhere: return kWindowColumns - 30;
+    case Place::kTinyTerminal: return 19;
   }
   return 0;
 }
@@ -195,6 +206,15 @@ TEST_F(ShippedLanguage, MenuFitsRow14) {
   EXPECT_LE(total, 80u);
   // The menu starts at column 40 - total / 2 and must end on row 14.
   EXPECT_LE(40 - total / 2 + total, 80u);
+}
+
+// The reason a greyed-out command gives stands after its hint.
+TEST_F(ShippedLanguage, GreyedHintsWithTheirReasonFitTheStatusLine) {
+  for (const char* hint : {"MNU_H1", "MNU_H2"}) {
+    EXPECT_LE(LangText(hint).size() + LangText("MNU_NEED_CALC").size(),
+              MaxLength(Place::kStatus))
+        << hint;
+  }
 }
 
 }  // namespace

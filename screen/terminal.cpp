@@ -27,7 +27,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <cwchar>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "lang/language.h"
 #include "screen/colour_match.h"
@@ -36,6 +38,7 @@
 #include "screen/key_decoder.h"
 #include "screen/keyboard.h"
 #include "screen/screen.h"
+#include "screen/word_wrap.h"
 #include "textio/halt.h"
 
 namespace zr {
@@ -56,6 +59,7 @@ constexpr int kFirstDirectColour = 8;
 
 constexpr char kTooSmallFallback[] =
     "Please enlarge the terminal to at least 80 columns and 25 rows.";
+constexpr char kTooSmallShortFallback[] = "Too small";
 // Blocking reads that fail this often in a row mean the terminal is gone.
 constexpr int kMaxFailedReads = 100;
 
@@ -277,22 +281,35 @@ void SetCursorVisibility(int visibility) {
 }
 
 // While the terminal is too small only the request to enlarge it is shown,
-// wrapped at the terminal's width.
+// wrapped at blanks and centred; a terminal too small even for that shows
+// one short line.
 void ShowTooSmall() {
-  std::string_view text = kTooSmallFallback;
-  if (HasLangText("TERM_TOO_SMALL")) text = LangText("TERM_TOO_SMALL");
-  erase();
+  constexpr int kMinColumns = 20;
+  constexpr int kMinRows = 5;
   const int width = COLS > 0 ? COLS : 1;
-  int column = 0;
-  int row = 0;
-  for (char c : text) {
-    if (row >= LINES) break;
-    cchar_t cell;
-    MakeCell(Cell{static_cast<unsigned char>(c), 0x07}, -1, cell);
-    mvadd_wchnstr(row, column, &cell, 1);
-    if (++column >= width) {
-      column = 0;
-      ++row;
+  const int height = LINES > 0 ? LINES : 1;
+  std::vector<std::string> lines;
+  if (width >= kMinColumns && height >= kMinRows) {
+    std::string_view text = kTooSmallFallback;
+    if (HasLangText("TERM_TOO_SMALL")) text = LangText("TERM_TOO_SMALL");
+    lines = WrapAtBlanks(text, width);
+  } else {
+    std::string_view text = kTooSmallShortFallback;
+    if (HasLangText("TERM_TINY")) text = LangText("TERM_TINY");
+    lines.emplace_back(text.substr(0, static_cast<std::size_t>(width)));
+  }
+  if (lines.size() > static_cast<std::size_t>(height)) {
+    lines.resize(static_cast<std::size_t>(height));
+  }
+  erase();
+  const int top = (height - static_cast<int>(lines.size())) / 2;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const int left = (width - static_cast<int>(lines[i].size())) / 2;
+    for (std::size_t j = 0; j < lines[i].size(); ++j) {
+      cchar_t cell;
+      MakeCell(Cell{static_cast<unsigned char>(lines[i][j]), 0x07}, -1, cell);
+      mvadd_wchnstr(top + static_cast<int>(i), left + static_cast<int>(j),
+                    &cell, 1);
     }
   }
   SetCursorVisibility(0);

@@ -8,20 +8,20 @@ using R = SettingsRecord;
 constexpr NumberRule kNoNumber{};
 
 // Rows are the screen's lines (row = line + 2). F1 lists a folder for the
-// file-name lines and shows a help text where the meaning needs explaining.
+// file-name lines (the folder a file is in) and shows a help text where the meaning needs explaining.
 // The engine needs a velocity above 0, a smoothing environment above 0 and
 // below 100 times the velocity (both in percent), and a smoothing factor
 // above 0.
 constexpr SettingRow kRows[kSettingsLineCount] = {
     {FieldOf<&R::ParFilename>(), "ParFilename", 0, false, "APROACH.PAR",
-     "PROMPT0", "COMM_0", 40, EditorKind::kShort, HelpKind::kDirectory,
+     "PROMPT0", "COMM_0", 40, EditorKind::kShort, HelpKind::kFileFolder,
      "*.PAR", kNoNumber, AfterLeaving::kReadSourceFile},
     {FieldOf<&R::BATFilename>(), "BATFilename", 1, false, "APROACH.BAT",
-     "PROMPT1", "COMM_1", 40, EditorKind::kShort, HelpKind::kDirectory,
+     "PROMPT1", "COMM_1", 40, EditorKind::kShort, HelpKind::kFileFolder,
      "*.BAT", kNoNumber, AfterLeaving::kNothing},
     {FieldOf<&R::AniParFilename>(), "AniParFilename", 3, false,
      "ANIMATIO.PAR", "PROMPT2", "COMM_2", 40, EditorKind::kShort,
-     HelpKind::kDirectory, "*.PAR", kNoNumber, AfterLeaving::kNothing},
+     HelpKind::kFileFolder, "*.PAR", kNoNumber, AfterLeaving::kNothing},
     {FieldOf<&R::PicName>(), "PicName", 5, false, "APR", "PROMPT3", "COMM_3",
      3, EditorKind::kShort, HelpKind::kNone, "", kNoNumber,
      AfterLeaving::kNothing},

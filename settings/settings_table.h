@@ -24,7 +24,12 @@ enum class EditorKind {
   kScrolling,  // a long value seen through 40 cells
   kNumber,     // short, and kept until the text is a number
 };
-enum class HelpKind { kNone, kDirectory, kHelpText };
+enum class HelpKind {
+  kNone,
+  kDirectory,   // the value names a folder: list it
+  kFileFolder,  // the value names a file: list the folder it is in
+  kHelpText,
+};
 
 // What follows when the focus leaves the line, after its editor.
 enum class AfterLeaving {

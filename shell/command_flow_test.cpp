@@ -185,5 +185,81 @@ TEST_F(CommandFlowTest, CalcWithoutASourceFileIsSilent) {
   EXPECT_EQ(keyFrameCount, 0);
 }
 
+// Every command that succeeds says in one line what it did.
+TEST_F(CommandFlowTest, SuccessfulCommandsSayWhatTheyDid) {
+  Run(kEnter + kRight + kEnter + kRight + kEnter + kRight + kEnter);
+  EXPECT_EQ(playedHertz, (std::vector<int>{988, 988, 988}));
+  const std::string window = WindowLines();
+  auto number = [](int n) {
+    std::string text = std::to_string(n);
+    return std::string(5 - text.size(), ' ') + text;
+  };
+  EXPECT_NE(window.find(number(smoothedCount) +
+                        std::string(LangText("SMOOTHED").substr(0, 20))),
+            std::string::npos)
+      << window;
+  const std::string saved =
+      number(smoothedCount) + std::string(LangText("SAVED")) + "ANIMATIO.PAR (" +
+      std::to_string(fs::file_size("ANIMATIO.PAR")) +
+      std::string(LangText("BYTES")) + "), APROACH.BAT (" +
+      std::to_string(fs::file_size("APROACH.BAT")) +
+      std::string(LangText("BYTES")) + ")";
+  EXPECT_NE(window.find(saved), std::string::npos) << saved << "\n" << window;
+  const std::string stored = std::string(LangText("INI_SAVED")) +
+                             (fs::current_path() / kSettingsFileName).string();
+  EXPECT_NE(window.find(stored.substr(0, 78)), std::string::npos)
+      << stored << "\n" << window;
+}
+
+TEST_F(CommandFlowTest, FailedCommandsClaimNoSuccess) {
+  Settings.AniParFilename = "no-such-folder/ANIMATIO.PAR";
+  Run(kEnter + kRight + kRight + kEnter);
+  std::ofstream(kSettingsFileName, std::ios::binary) << "PicName=XYZ\r\n";
+  SetWriteFailureAfter(10);
+  QueueKeys(kRight + kEnter + kUp);
+  CommandMenu();
+  SetWriteFailureAfter(-1);
+  EXPECT_EQ(playedHertz, (std::vector<int>{988, 220, 220}));
+  const std::string window = WindowLines();
+  EXPECT_EQ(window.find(LangText("SAVED")), std::string::npos) << window;
+  EXPECT_EQ(window.find(LangText("INI_SAVED")), std::string::npos) << window;
+}
+
+// Smooth and Save are greyed out until a calculation in this stay on the
+// menu line; the status line says so after their hint.
+TEST_F(CommandFlowTest, GreyedCommandsSayTheyNeedACalculation) {
+  const std::string reason(LangText("MNU_NEED_CALC"));
+  auto status = [] { return RowText(24).substr(1); };
+  struct Case {
+    const char* name;
+    std::string keys;
+    const char* hintKey;
+    bool reasonShown;
+  } cases[] = {
+      {"Space onto Smooth", " ", "MNU_H1", true},
+      {"Space twice onto Save", "  ", "MNU_H2", true},
+      {"Enter on Smooth without frames", " " + kEnter, "MNU_H1", true},
+      {"Enter on Save without frames", "  " + kEnter, "MNU_H2", true},
+      {"Right lands only where a command can run", kRight, "MNU_H3", false},
+      {"Smooth after a calculation", kEnter + kRight, "MNU_H1", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EmptyAllLists();
+    playedHertz.clear();
+    fs::remove("ANIMATIO.PAR");
+    QueueKeys(c.keys + kUp);
+    CommandMenu();
+    const std::string hint(LangText(c.hintKey));
+    EXPECT_EQ(status().substr(0, hint.size()), hint);
+    EXPECT_EQ(status().find(reason) == hint.size(), c.reasonShown) << status();
+    if (c.reasonShown) {
+      EXPECT_TRUE(playedHertz.empty()) << "nothing ran";
+      EXPECT_EQ(smoothedCount, 0);
+      EXPECT_FALSE(fs::exists("ANIMATIO.PAR"));
+    }
+  }
+}
+
 }  // namespace
 }  // namespace zr

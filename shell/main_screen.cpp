@@ -1,5 +1,11 @@
 #include "shell/main_screen.h"
 
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <system_error>
+
 #include "engine/calculate.h"
 #include "engine/error_state.h"
 #include "engine/frame_list.h"
@@ -32,15 +38,19 @@ struct MenuEntry {
   const char* hintKey;
   const char* statusKey;  // shown while the command runs, or none
   bool selectableOnEntry;
+  // An item that is not selectable says why after its hint. It needs the
+  // frames of a calculation: Enter runs it only while such frames are in
+  // memory.
+  const char* notReadyKey;
 };
 
 const MenuEntry kMenu[kMenuItemCount] = {
-    {"MNU_CALC", "MNU_H0", nullptr, true},
-    {"MNU_SMOO", "MNU_H1", "MNU_RES0", false},
-    {"MNU_SAVE", "MNU_H2", "MNU_RES1", false},
-    {"MNU_DEFA", "MNU_H3", "MNU_RES2", true},
-    {"MNU_INFO", "MNU_H4", nullptr, true},
-    {"MNU_QUIT", "MNU_H5", nullptr, true},
+    {"MNU_CALC", "MNU_H0", nullptr, true, nullptr},
+    {"MNU_SMOO", "MNU_H1", "MNU_RES0", false, "MNU_NEED_CALC"},
+    {"MNU_SAVE", "MNU_H2", "MNU_RES1", false, "MNU_NEED_CALC"},
+    {"MNU_DEFA", "MNU_H3", "MNU_RES2", true, nullptr},
+    {"MNU_INFO", "MNU_H4", nullptr, true, nullptr},
+    {"MNU_QUIT", "MNU_H5", nullptr, true, nullptr},
 };
 
 const char* const kContactLines[] = {
@@ -89,6 +99,32 @@ void DrawMenu(const MenuState& menu) {
   }
 }
 
+// The selected item's hint, and for an item that cannot be chosen the
+// reason after it, cut at the end of the status line.
+void ShowMenuHint(const MenuState& menu) {
+  const MenuEntry& entry = kMenu[menu.selection];
+  ShowStatus(entry.hintKey);
+  if (menu.selectable[menu.selection] || entry.notReadyKey == nullptr) return;
+  const unsigned char saved = CurrentAttribute();
+  TextColor(kBlack);
+  TextBackground(kGreen);
+  for (char c : LangText(entry.notReadyKey)) {
+    int x, y;
+    WhereXY(x, y);
+    if (y != kScreenRows - 1 || x >= kScreenColumns) break;
+    WriteChar(c);
+  }
+  SetAttribute(saved);
+}
+
+// An item that is not selectable still runs on frames an earlier
+// calculation left in memory; without any there is nothing it could do.
+bool CanRun(const MenuState& menu) {
+  if (menu.selectable[menu.selection]) return true;
+  if (kMenu[menu.selection].notReadyKey == nullptr) return true;
+  return frames != nullptr || smoothedFrames != nullptr;
+}
+
 void RunCalc(MenuState& menu) {
   const SourceRead read = ReadSourcePar();
   // The frames calculated before, if any, stay as they were.
@@ -113,7 +149,45 @@ void RunSmoo() {
     ReportPendingError();
     return;
   }
+  WriteNumber(smoothedCount);
+  WriteTextKey("SMOOTHED");
+  WriteText(kLineEndText);
   SuccessChime();
+}
+
+// "name (size bytes)" of a file just written.
+void WriteFileAndSize(std::string_view name) {
+  std::error_code error;
+  const std::uintmax_t size = std::filesystem::file_size(std::string(name), error);
+  WriteText(name);
+  WriteText(" (");
+  WriteText(error ? std::string("?") : std::to_string(size));
+  WriteTextKey("BYTES");
+  WriteText(")");
+}
+
+// One line that says what the save wrote.
+void ReportSaved(const FrameNode* list) {
+  unsigned long count = 0;
+  for (const FrameNode* node = list; node != nullptr; node = node->next) {
+    ++count;
+  }
+  WriteNumber(static_cast<std::uint16_t>(count));
+  WriteTextKey("SAVED");
+  WriteFileAndSize(Settings.AniParFilename.View());
+  WriteText(", ");
+  WriteFileAndSize(Settings.BATFilename.View());
+  WriteText(kLineEndText);
+}
+
+// Where the settings went, as a full path.
+void ReportSettingsStored() {
+  std::error_code error;
+  std::filesystem::path path = std::filesystem::current_path(error);
+  path /= kSettingsFileName;
+  WriteTextKey("INI_SAVED");
+  WriteText(error ? std::string(kSettingsFileName) : path.string());
+  WriteText(kLineEndText);
 }
 
 void RunSave() {
@@ -130,6 +204,7 @@ void RunSave() {
     list = frames;
   }
   if (WriteAnimation(Settings.AniParFilename.View(), list)) {
+    ReportSaved(list);
     WriteTextKey("RENDER_CMD");
     WriteText(kLineEndText);
     WriteText(RenderCommandFor(Settings.AniParFilename.View()));
@@ -154,7 +229,11 @@ void RunCommand(MenuState& menu) {
       RunSave();
       break;
     case kDefa:
-      if (!SaveSettings()) ErrorTone();
+      if (SaveSettings()) {
+        ReportSettingsStored();
+      } else {
+        ErrorTone();
+      }
       break;
     case kInfo:
       TextColor(kBlack);
@@ -189,10 +268,12 @@ bool CommandMenu() {
   }
   for (;;) {
     DrawMenu(menu);
-    ShowStatus(kMenu[menu.selection].hintKey);
+    ShowMenuHint(menu);
     GotoXY(kScreenColumns, kScreenRows - 1);
     lastKey = ReadKey();
     if (lastKey == kKeyEnter) {
+      // The hint with its reason stays, and the menu is drawn again.
+      if (!CanRun(menu)) continue;
       ClearMenuRow();
       if (menu.selection == kQuit) {
         quitFlag = true;

@@ -1,6 +1,9 @@
 #include "shell/settings_editor.h"
 
+#include <filesystem>
 #include <string>
+#include <string_view>
+#include <system_error>
 
 #include "par/records.h"
 #include "par/source_reader.h"
@@ -268,13 +271,15 @@ bool EditText(TextSpan value, EditorKind editor, std::string_view undo) {
 }
 
 // The short editor until the text is a valid real number, stored in target.
+// Esc puts back the value the line had when the focus arrived, also after a
+// text that was refused.
 bool EditNumber(TextSpan value, double& target) {
   int x, y;
   WhereXY(x, y);
+  const std::string undo(value.View());
   bool moveUp;
   for (;;) {
     GotoXY(x, y);
-    const std::string undo(value.View());
     moveUp = EditText(value, EditorKind::kShort, undo);
     if (ParseReal(value.View(), target)) break;
     ShowStatus("NOREAL");
@@ -310,6 +315,18 @@ void CheckNumber(int line, double v) {
   Settings.*rule.engineValue = v / rule.divisor;
 }
 
+// The folder a file-name line points into: the folder itself when the line
+// names one, otherwise the folder part of the file name, or the current
+// folder (empty) for a bare name.
+std::string FolderOf(std::string_view name) {
+  const std::string text(name);
+  std::error_code error;
+  if (!text.empty() && std::filesystem::is_directory(text, error)) return text;
+  const std::size_t slash = text.rfind('/');
+  if (slash == std::string::npos) return std::string();
+  return slash == 0 ? std::string("/") : text.substr(0, slash);
+}
+
 // Leaving the source line reads the key frames anew; the first of them
 // decides the settings it carries, but only from a file read whole.
 void AfterSourceLine() {
@@ -333,6 +350,8 @@ void FieldHelp(int line) {
   const SettingRow& info = LineInfo(line);
   if (info.help == HelpKind::kDirectory) {
     ListDirectory(LineValue(line).View(), info.helpArg);
+  } else if (info.help == HelpKind::kFileFolder) {
+    ListDirectory(FolderOf(LineValue(line).View()), info.helpArg);
   } else if (info.help == HelpKind::kHelpText) {
     WriteTextKey(info.helpArg);
     WriteText(kLineEndText);

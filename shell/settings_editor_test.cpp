@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "lang/language.h"
@@ -224,6 +226,93 @@ TEST_F(SettingsEditorTest, F1ShowsTheLineHelpTextAndPutsTheHintBack) {
   EXPECT_NE(WindowText().find(firstLine.substr(0, 30)), std::string::npos);
   std::string hint(LangText("COMM_5"));
   EXPECT_EQ(RowText(24).substr(1, hint.size()), hint);
+}
+
+// Esc on a number line puts back what the line held when the focus came,
+// also after texts that were refused as numbers.
+TEST_F(SettingsEditorTest, EscOnANumberLineRestoresTheValueOnArrival) {
+  struct Case {
+    const char* name;
+    int line;
+    std::string keys;
+    const char* text;
+    double value;
+  } cases[] = {
+      {"after a refused text and Down", 8, "abc" + kDown + kEsc, "10.0", 0.1},
+      {"after two refused texts", 8,
+       "abc" + kEnter + "x" + kEnter + kEsc, "10.0", 0.1},
+      {"after a refused text on the factor line", 10,
+       "1e" + kDown + kEsc, "1.0", 1.0},
+      {"after typing without a refusal", 9, "75" + kEsc, "50.0", 0.5},
+      {"a valid number after a refusal is kept", 8,
+       "abc" + kDown + "20" + kEnter, "20", 0.2},
+  };
+  for (const Case& c : cases) {
+    SetDefaultSettings();
+    Settings.AnimationVelocityValue = 0.1;
+    Settings.SmoothingEnviromentValue = 0.5;
+    Settings.SmoothingFaktorValue = 1.0;
+    EXPECT_FALSE(Edit(c.line, c.keys)) << c.name;
+    EXPECT_EQ(LineValue(c.line).View(), c.text) << c.name;
+    const double value = c.line == 8   ? Settings.AnimationVelocityValue
+                         : c.line == 9 ? Settings.SmoothingEnviromentValue
+                                       : Settings.SmoothingFaktorValue;
+    EXPECT_DOUBLE_EQ(value, c.value) << c.name;
+  }
+}
+
+// F1 on a line that names a file lists the folder the file is in.
+TEST_F(SettingsEditorTest, F1OnAFileNameListsTheFolderOfTheFile) {
+  namespace fs = std::filesystem;
+  // Relative, so that every name fits the 40 cells of a line.
+  const fs::path folder = "f1";
+  fs::remove_all(folder);
+  fs::create_directories(folder / "deeper");
+  for (const char* name : {"KEYS.PAR", "RUN.BAT"}) {
+    std::ofstream(folder / name) << "x";
+  }
+  std::ofstream(folder / "deeper" / "INNER.PAR") << "x";
+  const std::string dir = folder.string();
+  const std::string notFound(LangText("DIR_NOT_FOUND"));
+  struct Case {
+    const char* name;
+    int line;
+    std::string value;
+    std::string listed;     // in the window
+    std::string notListed;  // not in the window
+  } cases[] = {
+      {"source file", 0, dir + "/APROACH.PAR", "KEYS.PAR", "RUN.BAT"},
+      {"batch file", 1, dir + "/APROACH.BAT", "RUN.BAT", "KEYS.PAR"},
+      {"animation file", 2, dir + "/deeper/ANIMATIO.PAR", "INNER.PAR", "KEYS.PAR"},
+      {"a folder itself", 0, dir + "/deeper", "INNER.PAR", "KEYS.PAR"},
+      {"a folder that does not exist", 2, dir + "/missing/A.PAR", notFound.substr(0, 30),
+       "INNER.PAR"},
+      {"picture folder still names a folder", 4, dir, "KEYS.PAR", notFound.substr(0, 30)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    OpenMessageWindow(0, 15, 79, 23);
+    TextBackground(kLightGrey);
+    ClearRect(1, 16, 78, 22);
+    LineValue(c.line).Assign(c.value);
+    ClearKeyQueue();
+    Edit(c.line, kF1 + kEnter);
+    EXPECT_NE(WindowText().find(c.listed), std::string::npos) << WindowText();
+    EXPECT_EQ(WindowText().find(c.notListed), std::string::npos) << WindowText();
+    EXPECT_EQ(LineValue(c.line).View(), c.value) << "the listing changes nothing";
+  }
+
+  // A bare name is a file of the current folder.
+  const fs::path before = fs::current_path();
+  fs::current_path(before / folder);
+  ClearRect(1, 16, 78, 22);
+  LineValue(0).Assign("APROACH.PAR");
+  ClearKeyQueue();
+  Edit(0, kF1 + kEnter);
+  fs::current_path(before);
+  EXPECT_NE(WindowText().find("KEYS.PAR"), std::string::npos) << WindowText();
+  EXPECT_EQ(WindowText().find(notFound.substr(0, 30)), std::string::npos);
+  fs::remove_all(folder);
 }
 
 }  // namespace
