@@ -1,6 +1,8 @@
 #!/bin/sh
-# Builds ZOOMREEL and starts it on the shipped demo files, in a scratch copy
-# of the demo folder (run/demo), so the repository's files stay as they are.
+# Builds ZOOMREEL and starts it on the shipped demo files in the run folder
+# run/demo, so the repository's files stay as they are. Demo files are
+# copied there only where they are missing: what an earlier session stored
+# or saved there stays. To start afresh, remove run/demo.
 set -eu
 cd "$(dirname "$0")/.."
 jobs=$(nproc 2>/dev/null || echo 2)
@@ -9,9 +11,7 @@ sh scripts/setup.sh
 cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release -DZR_BENCHMARKS=OFF >/dev/null
 cmake --build build/release -j "$jobs" --target zoomreel zoomreel-render
 
-rm -rf run/demo
-mkdir -p run
-cp -R demo run/demo
+sh scripts/copy_demo.sh demo run/demo
 cd run/demo
 status=0
 ../../build/release/zoomreel "$@" || status=$?
