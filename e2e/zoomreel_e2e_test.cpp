@@ -149,6 +149,27 @@ TEST_F(ZoomreelE2ETest, CommandLineTextIsTypedIntoTheFirstLine) {
   EXPECT_EQ(Quit(), 0);
 }
 
+// A source file with a fault is reported on the real screen with its line
+// and entry, the status line says it was not read, and the program goes on
+// answering keys.
+TEST_F(ZoomreelE2ETest, FaultInTheSourceFileIsReportedAndTheProgramGoesOn) {
+  WriteFile(dir_ / "APROACH.PAR",
+            "; by hand\r\nWhole { type=julia corners=-2/2/-1.5/1.5 }\r\n"
+            "\r\nValley {\r\n  reset\r\n  corners=1/2/3\r\n  }\r\n");
+  StartAtMainScreen();
+  session_.SendKeys({"Down"});
+  ASSERT_TRUE(session_.WaitFor(
+      "APROACH.PAR line 6, entry Valley: corners= needs 4 or 6 numbers"))
+      << session_.Screen();
+  EXPECT_TRUE(session_.WaitForRow(24, "The source PAR file was not read"))
+      << session_.Screen();
+  // The first entry's type is not taken over from a file not read.
+  EXPECT_TRUE(Contains(Value(5), "MANDEL")) << Value(5);
+  session_.SendKeys({"Down"});
+  ASSERT_TRUE(session_.WaitForRow(24, "PAR file that receives")) << session_.Screen();
+  EXPECT_EQ(Quit(), 0);
+}
+
 TEST_F(ZoomreelE2ETest, EditingShortFields) {
   StartAtMainScreen();
   Down(1, "Batch file");

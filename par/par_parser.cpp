@@ -102,11 +102,16 @@ int KeyNumberOf(const Text<32>& word) {
 
 }  // namespace
 
-std::string_view ParFaultKey(ParFault fault) {
+const ParFaultRow* ParFaultRowOf(ParFault fault) {
   for (const ParFaultRow& row : kParFaults) {
-    if (row.fault == fault) return row.key;
+    if (row.fault == fault) return &row;
   }
-  return {};
+  return nullptr;
+}
+
+std::string_view ParFaultKey(ParFault fault) {
+  const ParFaultRow* row = ParFaultRowOf(fault);
+  return row != nullptr ? row->key : std::string_view();
 }
 
 bool ParParser::Open(std::string_view name) {
@@ -303,7 +308,6 @@ void ParParser::ReadKeyWord(KeyWord& word, bool& endsLine) {
   std::size_t length = 0;
   while (ch_ != '=' && ch_ != kBlank && !AtFileEnd()) {
     if (length == kMaxKeyWordChars) {
-      subject_ = word;
       Fail(ParFault::kKeyWordTooLong, kMaxKeyWordChars);
       return;
     }

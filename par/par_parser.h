@@ -48,30 +48,34 @@ enum class ParFault : std::uint8_t {
 
 struct ParFaultRow {
   ParFault fault;
-  const char* key;  // language key of its message
+  const char* key;     // language key of its message
+  bool namesSubject;   // the message follows the key or #ZR item it is about
 };
 
 // One row per fault; the shipped language file has every key.
 inline constexpr ParFaultRow kParFaults[] = {
-    {ParFault::kNoOpeningBrace, "PAR_NO_BRACE"},
-    {ParFault::kNotClosed, "PAR_NOT_CLOSED"},
-    {ParFault::kNameTooLong, "PAR_NAME_LONG"},
-    {ParFault::kKeyWordTooLong, "PAR_KEY_LONG"},
-    {ParFault::kNoEquals, "PAR_NO_EQUALS"},
-    {ParFault::kNotANumber, "PAR_NUMBER"},
-    {ParFault::kNotACount, "PAR_COUNT"},
-    {ParFault::kNumberTooLong, "PAR_NUMBER_LONG"},
-    {ParFault::kValueTooLong, "PAR_VALUE_LONG"},
-    {ParFault::kCornersCount, "PAR_CORNERS"},
-    {ParFault::kCycleRangeCount, "PAR_CYCLERANGE"},
-    {ParFault::kParamsCount, "PAR_PARAMS"},
-    {ParFault::kCenterMagCount, "PAR_CENTERMAG"},
-    {ParFault::kMagnificationZero, "PAR_MAG_ZERO"},
-    {ParFault::kDirectiveLetter, "PAR_ZR_LETTER"},
-    {ParFault::kDirectiveForm, "PAR_ZR_FORM"},
-    {ParFault::kHoldFrames, "PAR_ZR_HOLD"},
-    {ParFault::kContinuationAtEnd, "PAR_CONTINUE"},
+    {ParFault::kNoOpeningBrace, "PAR_NO_BRACE", false},
+    {ParFault::kNotClosed, "PAR_NOT_CLOSED", false},
+    {ParFault::kNameTooLong, "PAR_NAME_LONG", false},
+    {ParFault::kKeyWordTooLong, "PAR_KEY_LONG", false},
+    {ParFault::kNoEquals, "PAR_NO_EQUALS", true},
+    {ParFault::kNotANumber, "PAR_NUMBER", true},
+    {ParFault::kNotACount, "PAR_COUNT", true},
+    {ParFault::kNumberTooLong, "PAR_NUMBER_LONG", true},
+    {ParFault::kValueTooLong, "PAR_VALUE_LONG", true},
+    {ParFault::kCornersCount, "PAR_CORNERS", false},
+    {ParFault::kCycleRangeCount, "PAR_CYCLERANGE", false},
+    {ParFault::kParamsCount, "PAR_PARAMS", false},
+    {ParFault::kCenterMagCount, "PAR_CENTERMAG", false},
+    {ParFault::kMagnificationZero, "PAR_MAG_ZERO", false},
+    {ParFault::kDirectiveLetter, "PAR_ZR_LETTER", false},
+    {ParFault::kDirectiveForm, "PAR_ZR_FORM", false},
+    {ParFault::kHoldFrames, "PAR_ZR_HOLD", false},
+    {ParFault::kContinuationAtEnd, "PAR_CONTINUE", false},
 };
+
+// The fault's row; nullptr for kNone.
+const ParFaultRow* ParFaultRowOf(ParFault fault);
 
 // The language key of the fault's message; empty for kNone.
 std::string_view ParFaultKey(ParFault fault);

@@ -540,7 +540,7 @@ const FaultCase kFaultCases[] = {
     {"name of 32 characters", Repeat('n', 32) + " { }",
      ParFault::kNameTooLong, 1, "nnnnnnnnnnnnnnnnnnnnnnnnnnnnnnn", "", 31},
     {"key word of 32 characters", "a { " + Repeat('k', 32) + "=1 }",
-     ParFault::kKeyWordTooLong, 1, "a", "kkkkkkkkkkkkkkkkkkkkkkkkkkkkkkk", 31},
+     ParFault::kKeyWordTooLong, 1, "a", "", 31},
     {"type of 16 characters", "a { type=" + Repeat('t', 16) + " }",
      ParFault::kValueTooLong, 1, "a", "type=", 15},
     {"video of 8 characters", "a { video=" + Repeat('v', 8) + " }",

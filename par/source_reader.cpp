@@ -44,7 +44,8 @@ void WriteParProblem(std::string_view fileName, const ParProblem& problem) {
     WriteText(problem.entryName);
   }
   WriteText(": ");
-  if (!problem.subject.Empty()) {
+  const ParFaultRow* row = ParFaultRowOf(problem.fault);
+  if (row != nullptr && row->namesSubject && !problem.subject.Empty()) {
     WriteText(problem.subject);
     WriteText(" ");
   }

@@ -23,8 +23,9 @@ namespace zr {
 enum class SourceRead : std::uint8_t { kRead, kMissing, kRefused };
 SourceRead ReadSourcePar();
 
-// "<file> line <n>, entry <name>: <subject> <what is wrong>" and a line end
-// into the message window.
+// "<file> line <n>, entry <name>: <subject> <what is wrong> <limit>" and a
+// line end into the message window; the subject only for the faults whose
+// text follows it, the limit only for the long ones.
 void WriteParProblem(std::string_view fileName, const ParProblem& problem);
 
 // The status line's word that the source file was not read.

@@ -13,6 +13,7 @@
 #include "lang/language.h"
 #include "par/par_parser.h"
 #include "par/records.h"
+#include "par/source_reader.h"
 #include "screen/keyboard.h"
 #include "screen/message_window.h"
 #include "screen/screen.h"
@@ -259,6 +260,122 @@ TEST_F(CommandFlowTest, GreyedCommandsSayTheyNeedACalculation) {
       EXPECT_FALSE(fs::exists("ANIMATIO.PAR"));
     }
   }
+
+// The message window's rows as one text, rows joined without a break, so
+// that a message the window wrapped reads whole.
+std::string WindowRun() {
+  std::string text;
+  for (int row = 16; row <= 22; ++row) text += RowText(row).substr(1, 78);
+  return text;
+}
+
+// One broken source file per kind of fault. Each is reported with the file,
+// the line, the entry and what is wrong, sounds the error tone and says so on
+// the status line, and leaves the key frames, frames and settings of the
+// flight read before; leaving the source line takes nothing over, CALC
+// calculates nothing, and the program goes on with the next key.
+TEST_F(CommandFlowTest, BrokenSourceFilesAreReportedAndChangeNothing) {
+  Run(kEnter);  // the demo flight, read and calculated
+  ASSERT_EQ(playedHertz, (std::vector<int>{988}));
+  const FrameNode* const keys = keyFrames;
+  const std::uint16_t keyCount = keyFrameCount;
+  const FrameNode* const flight = frames;
+  const std::uint16_t added = framesAdded;
+  Settings.FracTyp = "edited";  // the user changed it after the read
+  const SettingsRecord before = Settings;
+  ASSERT_GT(keyCount, 0);
+
+  struct Case {
+    const char* label;
+    std::string file;
+    std::string message;
+  };
+  const std::string n31(31, 'n');
+  const Case cases[] = {
+      {"name without brace", "a b { }",
+       "B.PAR line 1, entry a: the entry name must be followed by {"},
+      {"entry not closed", "a { }\r\nb {\r\n maxiter=5",
+       "B.PAR line 2, entry b: the file ends before the entry's closing }"},
+      {"name too long", n31 + "n { }",
+       "B.PAR line 1, entry " + n31 +
+           ": entry name too long; the most characters: 31"},
+      {"key word too long", "a { " + std::string(32, 'k') + "=1 }",
+       "B.PAR line 1, entry a: key word too long; the most characters: 31"},
+      {"no equals sign", "a {\r\n maxiter 5 }",
+       "B.PAR line 2, entry a: maxiter needs = right after it, then its value"},
+      {"not a number", "a { bailout=x }",
+       "B.PAR line 1, entry a: bailout= needs a decimal number here"},
+      {"not a count", "a { maxiter=70000 }",
+       "B.PAR line 1, entry a: maxiter= needs a whole number from 0 to 65535"},
+      {"number too long", "a { bailout=1." + std::string(63, '0') + " }",
+       "B.PAR line 1, entry a: bailout= has a number too long; the most "
+       "characters: 64"},
+      {"value too long", "a { type=" + std::string(16, 't') + " }",
+       "B.PAR line 1, entry a: type= value too long; the most characters: 15"},
+      {"corners", "; by hand\r\nWhole { corners=-2/2/-1.5/1.5 }\r\n\r\n"
+                  "Valley {\r\n  reset\r\n  corners=1/2/3\r\n  }\r\n",
+       "B.PAR line 6, entry Valley: corners= needs 4 or 6 numbers"},
+      {"cyclerange", "a { cyclerange=1 }",
+       "B.PAR line 1, entry a: cyclerange= needs 2 numbers"},
+      {"params", "a { params=1/2/3/4/5/6/7/8/9/10/11 }",
+       "B.PAR line 1, entry a: params= takes at most 10 numbers"},
+      {"center-mag values", "a { center-mag=1/2 }",
+       "B.PAR line 1, entry a: center-mag= needs 3 to 6 numbers"},
+      {"magnification 0", "a { center-mag=0/0/0 }",
+       "B.PAR line 1, entry a: center-mag= magnification must not be 0"},
+      {"directive letter", "a {\r\n ; #ZR Q(1)\r\n }",
+       "B.PAR line 2, entry a: unknown #ZR item; known are S L R V A F E"},
+      {"directive form", "a {\r\n ; #ZR S 1\r\n }",
+       "B.PAR line 2, entry a: #ZR items are written letter(value)"},
+      {"hold frames", "a {\r\n ; #ZR S(-1)\r\n }",
+       "B.PAR line 2, entry a: #ZR S() needs a whole number from 0 to 32767"},
+      {"continuation", "a { colors=000\\",
+       "B.PAR line 1, entry a: the file ends after a \\ that continues the "
+       "line"},
+  };
+  const std::string notRead(LangText(kSourceNotReadKey));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    WriteFile("B.PAR", c.file);
+    Settings.ParFilename = "B.PAR";
+    for (bool fromMenu : {false, true}) {
+      SCOPED_TRACE(fromMenu ? "CALC" : "leaving the source line");
+      TextBackground(kLightGrey);
+      ClearRect(0, 0, kScreenColumns - 1, kScreenRows - 1);
+      OpenMessageWindow(0, 15, 79, 23);
+      playedHertz.clear();
+      if (fromMenu) {
+        QueueKeys(kEnter);  // CALC is the first command
+        QueueKeys(kUp);
+        CommandMenu();
+      } else {
+        QueueKeys(kEnter);
+        EditSettingLine(0);
+        EXPECT_NE(RowText(24).find(notRead), std::string::npos)
+            << RowText(24);
+      }
+      EXPECT_NE(WindowRun().find(c.message), std::string::npos)
+          << WindowLines();
+      EXPECT_EQ(playedHertz, (std::vector<int>{220}));
+      EXPECT_EQ(keyFrames, keys);
+      EXPECT_EQ(keyFrameCount, keyCount);
+      EXPECT_EQ(frames, flight);
+      EXPECT_EQ(framesAdded, added);
+      EXPECT_EQ(Settings.FracTyp, before.FracTyp) << "nothing taken over";
+      EXPECT_EQ(Settings.VideoMode, before.VideoMode);
+      EXPECT_EQ(Settings.Colors, before.Colors);
+      EXPECT_EQ(Settings.addPar, before.addPar);
+      EXPECT_EQ(Settings.AnimationVelocity, before.AnimationVelocity);
+    }
+  }
+  // The program answers the next keys as before: the mended file is read
+  // and calculated.
+  Settings.ParFilename = "APROACH.PAR";
+  playedHertz.clear();
+  Run(kEnter);
+  EXPECT_EQ(playedHertz, (std::vector<int>{988}));
+  EXPECT_EQ(keyFrameCount, keyCount);
+  EXPECT_EQ(framesAdded, added);
 }
 
 }  // namespace
