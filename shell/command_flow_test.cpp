@@ -260,6 +260,7 @@ TEST_F(CommandFlowTest, GreyedCommandsSayTheyNeedACalculation) {
       EXPECT_FALSE(fs::exists("ANIMATIO.PAR"));
     }
   }
+}
 
 // The message window's rows as one text, rows joined without a break, so
 // that a message the window wrapped reads whole.
