@@ -141,7 +141,7 @@ ChildResult RunChild(const std::vector<std::string>& argv,
         kill(pid, SIGKILL);
         killAt = std::chrono::steady_clock::time_point::max();
       }
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
   }
   if (WIFEXITED(status)) {

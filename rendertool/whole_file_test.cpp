@@ -191,7 +191,7 @@ TEST_F(WholeFileTest, AStoppedRunResumesToTheSamePictures) {
              it.increment(ec)) {
           ++n;
         }
-        if (n >= 20) {
+        if (n >= 10) {
           stop = true;
           return;
         }
