@@ -49,8 +49,10 @@ std::string WithNewlines(std::string_view raw) {
 
 }  // namespace
 
-bool ReadParText(std::string_view bytes, std::vector<ParEntry>& entries) {
+bool ReadParText(std::string_view bytes, std::vector<ParEntry>& entries,
+                 ParProblem* problem) {
   entries.clear();
+  if (problem != nullptr) *problem = ParProblem();
   std::unique_ptr<ParParser> parser(new (std::nothrow) ParParser);
   if (!parser) return false;
   parser->OpenBytes(bytes);
@@ -59,16 +61,34 @@ bool ReadParText(std::string_view bytes, std::vector<ParEntry>& entries) {
   while ((status = parser->Read(entry)) == ParStatus::kEntry) {
     entries.push_back(entry);
   }
+  if (problem != nullptr && status == ParStatus::kFault) {
+    *problem = parser->Problem();
+  }
   return status == ParStatus::kEnd;
 }
 
 std::vector<std::string> EntryTexts(std::string_view bytes,
-                                    std::size_t* unreadFrom) {
+                                    std::size_t* unreadFrom,
+                                    std::vector<unsigned>* firstLines) {
   std::vector<std::string> texts;
   const std::size_t endByte = bytes.find('\x1A');
   const std::size_t n = endByte == std::string_view::npos ? bytes.size() : endByte;
   std::size_t i = 0;
   if (unreadFrom != nullptr) *unreadFrom = bytes.size();
+  if (firstLines != nullptr) firstLines->clear();
+  // Lines are counted up to where each text starts: CR LF, a lone CR and
+  // a lone LF each end one, as the parser counts them.
+  unsigned line = 1;
+  std::size_t counted = 0;
+  auto lineAt = [&](std::size_t pos) {
+    for (; counted < pos; ++counted) {
+      const char c = bytes[counted];
+      if (c == '\n' || (c == '\r' && (counted + 1 >= n || bytes[counted + 1] != '\n'))) {
+        ++line;
+      }
+    }
+    return line;
+  };
   auto skipLine = [&] {
     while (i < n && bytes[i] != '\n' && bytes[i] != '\r') ++i;
   };
@@ -81,6 +101,7 @@ std::vector<std::string> EntryTexts(std::string_view bytes,
     }
     const std::size_t start = i;
     if (unreadFrom != nullptr) *unreadFrom = start;
+    if (firstLines != nullptr) firstLines->push_back(lineAt(start));
     ++i;  // the name's first character is always taken
     while (i < n && bytes[i] != ' ' && bytes[i] != '{') ++i;
     while (i < n && Blank(bytes[i])) ++i;
@@ -107,6 +128,9 @@ std::vector<std::string> EntryTexts(std::string_view bytes,
     texts.push_back(WithNewlines(bytes.substr(start, i - start)));
     if (unreadFrom != nullptr) *unreadFrom = bytes.size();
   }
+  if (firstLines != nullptr && firstLines->size() > texts.size() + 1) {
+    firstLines->resize(texts.size() + 1);
+  }
   return texts;
 }
 
@@ -115,8 +139,10 @@ bool ReadParEntries(std::string_view bytes, std::vector<ParTextEntry>& entries,
   entries.clear();
   failure = ParTextFailure();
   std::size_t unread = 0;
-  const std::vector<std::string> texts = EntryTexts(bytes, &unread);
+  std::vector<unsigned> firstLines;
+  const std::vector<std::string> texts = EntryTexts(bytes, &unread, &firstLines);
   std::vector<ParEntry> parsed;
+  ParProblem problem;
   for (std::size_t k = 0; k < texts.size(); ++k) {
     const std::string& text = texts[k];
     const std::string name = NameOf(text);
@@ -124,9 +150,11 @@ bool ReadParEntries(std::string_view bytes, std::vector<ParTextEntry>& entries,
     // The brace a line starts with closes the entry even after a value,
     // which the parser alone would run on into.
     const std::string separated = text.substr(0, text.size() - 1) + " }";
-    if (!ReadParText(separated, parsed) || parsed.size() != 1) {
+    if (!ReadParText(separated, parsed, &problem) || parsed.size() != 1) {
       failure.position = k;
       failure.name = name;
+      failure.line = firstLines[k] + (problem.line > 0 ? problem.line - 1 : 0);
+      failure.subject = problem.subject.Str();
       return false;
     }
     entries.push_back({parsed[0], text});
@@ -134,6 +162,7 @@ bool ReadParEntries(std::string_view bytes, std::vector<ParTextEntry>& entries,
   if (unread < bytes.size()) {
     failure.position = texts.size();
     failure.name = NameOf(bytes.substr(unread));
+    failure.line = firstLines.size() > texts.size() ? firstLines[texts.size()] : 0;
     return false;
   }
   return true;

@@ -17,7 +17,10 @@ namespace zr {
 // parser refuses the text (a syntax error or a value beyond its field);
 // entries then holds the entries before the refused one, whose position
 // (0-based) is entries.size().
-bool ReadParText(std::string_view bytes, std::vector<ParEntry>& entries);
+// problem, when given, receives the parser's fault (kNone on success).
+struct ParProblem;
+bool ReadParText(std::string_view bytes, std::vector<ParEntry>& entries,
+                 ParProblem* problem = nullptr);
 
 // The texts of the entries of a PAR file's bytes, in order: each from the
 // first character of its name to its closing brace (a "}" that starts an
@@ -26,8 +29,11 @@ bool ReadParText(std::string_view bytes, std::vector<ParEntry>& entries);
 // Stops at the first entry without an opening or closing brace, and at a
 // 0x1A byte; unreadFrom, when given, is then where the unread text starts
 // (bytes.size() when nothing but blanks and comment lines is left).
+// firstLines, when given, receives the line (1 for the first) on which each
+// text starts, and then the line of the unread text when there is one.
 std::vector<std::string> EntryTexts(std::string_view bytes,
-                                    std::size_t* unreadFrom = nullptr);
+                                    std::size_t* unreadFrom = nullptr,
+                                    std::vector<unsigned>* firstLines = nullptr);
 
 struct ParTextEntry {
   ParEntry entry;
@@ -44,6 +50,8 @@ struct ParTextEntry {
 struct ParTextFailure {
   std::size_t position = 0;  // among the entries' texts, 0-based
   std::string name;          // the refused entry's name, as far as it goes
+  unsigned line = 0;         // the line of the file the fault is on
+  std::string subject;       // the key the fault is about; may be empty
 };
 bool ReadParEntries(std::string_view bytes, std::vector<ParTextEntry>& entries,
                     ParTextFailure& failure);

@@ -127,12 +127,18 @@ TEST(ReadParEntriesTest, ARefusedEntrySaysWhichOne) {
     const char* bytes;
     std::size_t position;
     const char* name;
+    unsigned line;
+    const char* subject;
     std::size_t readBefore;
   } cases[] = {
-      {"A { }\nB { maxiter=x }\n", 1, "B", 1},
-      {"comment { x }\nA { corners=1/2 }", 1, "A", 0},
-      {"A { }\nB { }\nC maxiter=3", 2, "C", 2},
-      {"Open { type=mandel", 0, "Open", 0},
+      {"A { }\nB { maxiter=x }\n", 1, "B", 2, "maxiter", 1},
+      {"comment { x }\nA { corners=1/2 }", 1, "A", 2, "corners", 0},
+      {"A { }\nB { }\nC maxiter=3", 2, "C", 3, "", 2},
+      {"Open { type=mandel", 0, "Open", 1, "", 0},
+      // Lines count from the file's start, whatever ends them.
+      {"; x\r\nA { }\r\n\r\nB {\r\n  type=mandel\r\n  bailout=y\r\n }",
+       1, "B", 6, "bailout", 1},
+      {"A {\r}\rB {\r\r maxiter=}\r }", 1, "B", 5, "maxiter", 1},
   };
   for (const Case& c : cases) {
     std::vector<ParTextEntry> entries;
@@ -140,8 +146,12 @@ TEST(ReadParEntriesTest, ARefusedEntrySaysWhichOne) {
     EXPECT_FALSE(ReadParEntries(c.bytes, entries, failure)) << c.bytes;
     EXPECT_EQ(failure.position, c.position) << c.bytes;
     EXPECT_EQ(failure.name, c.name) << c.bytes;
+    EXPECT_EQ(failure.line, c.line) << c.bytes;
+    EXPECT_EQ(failure.subject.rfind(c.subject, 0), 0u)
+        << c.bytes << " gave " << failure.subject;
     EXPECT_EQ(entries.size(), c.readBefore) << c.bytes;
   }
 }
+
 }  // namespace
 }  // namespace zr

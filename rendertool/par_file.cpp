@@ -33,8 +33,10 @@ bool ReadParFileEntries(const std::string& path,
   const std::string bytes(std::istreambuf_iterator<char>(in), {});
   ParTextFailure failure;
   if (!ReadParEntries(bytes, entries, failure)) {
-    error = path + ": entry " + std::to_string(failure.position + 1) + " (" +
-            failure.name + ") is not PAR text this reader accepts";
+    error = path + " line " + std::to_string(failure.line) + ", entry " +
+            failure.name + ": " +
+            (failure.subject.empty() ? std::string("not a complete PAR entry")
+                                     : failure.subject + " cannot be read");
     entries.clear();
     return false;
   }

@@ -16,8 +16,8 @@ using ParFileEntry = ParTextEntry;
 // Reads every entry of the file in file order (see ReadParEntries: blocks
 // named comment are left out). FALSE with a one-line message naming the
 // file when it is missing, not a regular file, holds no entry, or has an
-// entry the reader refuses (named by its position and name); entries is
-// then empty.
+// entry the reader refuses (named by its line, its name and the key the
+// fault is about); entries is then empty.
 bool ReadParFileEntries(const std::string& path,
                         std::vector<ParFileEntry>& entries,
                         std::string& error);

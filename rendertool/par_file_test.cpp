@@ -52,10 +52,11 @@ TEST_F(ParFileTest, FilesThatCannotBeUsedAreReportedAndGiveNoEntries) {
       {"pf/folder.par", "pf/folder.par: not a file"},
       {"pf/EMPTY.PAR", "pf/EMPTY.PAR: holds no entry"},
       {"pf/HEADER.PAR", "pf/HEADER.PAR: holds no entry"},
-      {"pf/BROKEN.PAR",
-       "pf/BROKEN.PAR: entry 2 (B) is not PAR text this reader accepts"},
-      {"pf/NOBRACE.PAR", "pf/NOBRACE.PAR: entry 1 (A) is not PAR text"},
-      {"pf/TRAILING.PAR", "pf/TRAILING.PAR: entry 3 (C) is not PAR text"},
+      {"pf/BROKEN.PAR", "pf/BROKEN.PAR line 2, entry B: corners= cannot be read"},
+      {"pf/NOBRACE.PAR",
+       "pf/NOBRACE.PAR line 1, entry A: not a complete PAR entry"},
+      {"pf/TRAILING.PAR",
+       "pf/TRAILING.PAR line 3, entry C: not a complete PAR entry"},
   };
   for (const Case& c : cases) {
     std::vector<ParFileEntry> entries(1);
