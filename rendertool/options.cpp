@@ -159,7 +159,8 @@ constexpr OptionRow kOptions[] = {
      SetSize},
     {"-o", "OUT.png",
      "the picture file (default: the entry's name with .png, in the current "
-     "folder); an existing folder takes NAME.png",
+     "folder); an existing folder takes NAME.png; without /ENTRY, a folder "
+     "(or any name not ending in .png) takes every entry's picture",
      SetOutput},
     {"--fast", "",
      "plain double arithmetic: much faster, may differ from FRACTINT in "
@@ -365,7 +366,9 @@ std::string ToolHelpText() {
       "exit status: 0 when the picture is written, 2 on bad input (a missing\n"
       "file or entry, an unsupported type or key, a value out of range, a view\n"
       "too deep); the reason is one line on standard error and no file is\n"
-      "left behind.\n";
+      "left behind. 1 when a file cannot be written (its name and the reason\n"
+      "on standard error). A whole-file run stopped by Ctrl-C or SIGTERM\n"
+      "exits with 130 or 143; the pictures it wrote are complete.\n";
   return text;
 }
 
