@@ -17,7 +17,9 @@
 #include "engine/calculate.h"
 
 #include <cmath>
+#include <cstdio>
 #include <limits>
+#include <string>
 
 #include "engine/error_state.h"
 #include "engine/frame_list.h"
@@ -82,29 +84,26 @@ bool AppendFrame(const FrameNode& frame, FrameNode*& last, unsigned& length) {
   return true;
 }
 
-// Appends the frames of the segment from B (the last frame) to the key
-// frame A; false when the run has to stop.
-bool InterpolateSegment(const FrameNode& B, const FrameNode& A, double v,
-                        FrameNode*& last, unsigned& length) {
-  if (!IsUsableView(A) || !std::isfinite(v)) {
-    RaiseError(LangText(kInvalidValueKey));
-    return false;
-  }
+enum class SegmentEnd { kDone, kStopped, kInvalid };
+
+// The frames of the segment from B (the last frame) to the key frame A, as
+// progress t and path weight w, each passed to emit(t, w); emit returns
+// false to stop. Building and counting a flight share this, so that a count
+// gives exactly the frames a build makes.
+template <typename Emit>
+SegmentEnd SegmentFrames(const FrameNode& B, const FrameNode& A, double v,
+                         Emit&& emit) {
+  if (!IsUsableView(A) || !std::isfinite(v)) return SegmentEnd::kInvalid;
   const SegmentLength seg = MeasureSegment(B, A, v);
   const double N = seg.N;
   const double Z = seg.Z;
-  if (!std::isfinite(N) || !std::isfinite(Z)) {
-    RaiseError(LangText(kInvalidValueKey));
-    return false;
-  }
+  if (!std::isfinite(N) || !std::isfinite(Z)) return SegmentEnd::kInvalid;
   // Views that agree in every measured component: the last frame already
   // stands for the target.
-  if (N == 0.0) return true;
+  if (N == 0.0) return SegmentEnd::kDone;
   // A segment shorter than one step gets a single frame; landing it on the
   // key frame keeps it from overshooting by up to 1/N.
-  if (N < 1.0) {
-    return AppendFrame(InterpolateFrame(B, A, 1.0, 1.0), last, length);
-  }
+  if (N < 1.0) return emit(1.0, 1.0) ? SegmentEnd::kDone : SegmentEnd::kStopped;
 
   const Wide ratio = static_cast<Wide>(A.size) / B.size;  // below 1 zooming in
   const bool geometric = 3.0L * Z >= N;
@@ -118,10 +117,73 @@ bool InterpolateSegment(const FrameNode& B, const FrameNode& A, double v,
     m = static_cast<double>(m / static_cast<Wide>(q));
     const double w =
         geometric ? static_cast<double>((m - 1.0L) / (ratio - 1.0L)) : t;
-    if (!AppendFrame(InterpolateFrame(B, A, t, w), last, length)) return false;
+    if (!emit(t, w)) return SegmentEnd::kStopped;
   } while (t < 1.0);
-  return true;
+  return SegmentEnd::kDone;
 }
+
+// Appends the frames of the segment from B to A; false when the run has to
+// stop (the error state is then set).
+bool InterpolateSegment(const FrameNode& B, const FrameNode& A, double v,
+                        FrameNode*& last, unsigned& length) {
+  const SegmentEnd end = SegmentFrames(B, A, v, [&](double t, double w) {
+    return AppendFrame(InterpolateFrame(B, A, t, w), last, length);
+  });
+  if (end == SegmentEnd::kInvalid) RaiseError(LangText(kInvalidValueKey));
+  return end == SegmentEnd::kDone;
+}
+
+Wide HoldsOf(const FrameNode& key) {
+  return key.holdFrames > 0 ? key.holdFrames : 0;
+}
+
+}  // namespace
+
+long double CountFlightFrames() {
+  if (keyFrames == nullptr) return 0.0L;
+  double v = Settings.AnimationVelocityValue;
+  Wide total = 1.0L;  // the first key frame
+  FrameNode last;
+  CopyNode(*keyFrames, last);
+  for (const FrameNode* cur = keyFrames; cur->next != nullptr;
+       cur = cur->next) {
+    if (cur->velocity > 0.0) v = cur->velocity / 100.0;
+    total += HoldsOf(*cur);
+    const FrameNode& A = *cur->next;
+    if (total <= kMaxListNodes) {
+      // Frame by frame while the flight may still fit, as it is built.
+      double lastT = 0.0;
+      double lastW = 0.0;
+      const SegmentEnd end = SegmentFrames(last, A, v, [&](double t, double w) {
+        total += 1.0L;
+        lastT = t;
+        lastW = w;
+        return total <= kMaxListNodes;
+      });
+      // The build reports a view it cannot use itself.
+      if (end == SegmentEnd::kInvalid) return total;
+      if (end == SegmentEnd::kDone) {
+        if (lastT > 0.0) last = InterpolateFrame(last, A, lastT, lastW);
+        continue;
+      }
+      // Too long already: the rest of this segment by its length.
+      const double N = MeasureSegment(last, A, v).N;
+      total += std::ceil((1.0L - lastT) * N);
+    } else {
+      // Beyond the room every segment counts by its length, from the key
+      // frame before it (where the last frame of a segment lands, up to
+      // one step away).
+      const double N = MeasureSegment(last, A, v).N;
+      if (std::isfinite(N)) total += std::ceil(static_cast<Wide>(N));
+    }
+    CopyNode(A, last);
+  }
+  const FrameNode* key = keyFrames;
+  while (key->next != nullptr) key = key->next;
+  return total + HoldsOf(*key);
+}
+
+namespace {
 
 // The hold frames of a key frame, counted down on a copy: the key frames
 // stay as they were read, so that a calculation on key frames that could not
@@ -131,6 +193,21 @@ void AppendKeyFrameHolds(const FrameNode& key, FrameNode*& last,
   FrameNode counter;
   CopyNode(key, counter);
   AppendHoldFrames(counter, last, length);
+}
+
+// "<frames> <text>", the number in full up to 12 digits, so that the
+// whole fits the error text.
+void RaiseFlightTooLong(long double needed) {
+  char number[40];
+  if (needed < 1e12L) {
+    std::snprintf(number, sizeof number, "%.0Lf", needed);
+  } else {
+    std::snprintf(number, sizeof number, "%.3Le", needed);
+  }
+  std::string text = number;
+  text += ' ';
+  text += LangText(kFlightTooLongKey);
+  RaiseError(text);
 }
 
 // The calculation proper; CalculateFrames brackets it with the saved
@@ -146,6 +223,14 @@ void BuildFrames() {
   if (keyFrames == nullptr) return;
   if (!IsUsableView(*keyFrames)) {
     RaiseError(LangText(kInvalidValueKey));
+    return;
+  }
+
+  // A flight beyond what a list can hold is refused before it is built,
+  // with the number of frames it would need.
+  const long double needed = CountFlightFrames();
+  if (needed > kMaxListNodes) {
+    RaiseFlightTooLong(needed);
     return;
   }
 

@@ -10,18 +10,27 @@ namespace zr {
 // Language keys of the two refusals of the engine (besides "Heap overflow!").
 inline constexpr const char* kVelocityNotPositiveKey = "ANV_BIGGER_0";
 inline constexpr const char* kInvalidValueKey = "CALC_INVALID";
+// Follows the number of frames a flight would need.
+inline constexpr const char* kFlightTooLongKey = "CALC_TOO_LONG";
 
 // Builds `frames` and `framesAdded` from `keyFrames`, first releasing the
 // previous frame list and the smoothed list (`smoothedCount` := 0). On
 // success the summary line is in the message window. On failure the error
 // state is set and `frames` holds the frames built so far, every one of them
-// finite: "Heap overflow!" (memory, or more than 65,535 frames), the
+// finite: "Heap overflow!" (memory), the number of frames and the
+// "CALC_TOO_LONG" text (more than 65,535 frames; nothing is built), the
 // "ANV_BIGGER_0" text (the velocity setting is not above 0; nothing is
 // built) or the "CALC_INVALID" text (a size not above 0 or a value that is
 // not finite). The key frames are left as they are, so a second run on them
 // gives the same list. The three working settings are put back on every way
 // out.
 void CalculateFrames();
+
+// The frames the flight of keyFrames needs at the velocity setting and the
+// key frames' own velocities: exactly as many as a build makes while they
+// fit a list, and beyond that each remaining segment by its length, without
+// building a frame.
+long double CountFlightFrames();
 
 // Length of one segment in velocity steps (N, never negative) and the part of
 // it that is zoom (Z: positive zooming in, negative zooming out). Either may

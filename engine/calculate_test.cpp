@@ -495,15 +495,99 @@ TEST_F(CalculateTest, ExtrapolatedIterationLimitIsHeldInSixteenBits) {
   }
 }
 
-TEST_F(CalculateTest, MoreFramesThanTheCounterHoldsIsAHeapOverflow) {
+// A flight longer than a list can hold is refused before a frame is built,
+// with the number of frames it needs; memory that runs out keeps its own
+// message.
+TEST_F(CalculateTest, FlightTooLongSaysHowManyFramesItNeeds) {
+  struct Case {
+    const char* name;
+    double steps;        // of params[0] at v = 0.5, first segment
+    std::int16_t holds;  // at the first key frame
+    double secondSteps;  // a second segment, 0: none
+    long double needed;  // 0: it fits
+  } cases[] = {
+      {"one frame beyond", 65534.5, -1, 0, 65536},
+      {"hold frames tip it over", 65533.5, 1, 0, 65536},
+      {"exactly the room", 65533.5, -1, 0, 0},
+      {"a million steps", 1e6, -1, 0, 1000001},
+      {"the second segment counted by its length", 70000.5, 5, 1e7,
+       1 + 5 + 70001 + 10000000},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetUp();
+    Settings.AnimationVelocityValue = 0.5;
+    FrameNode& first = AddKeyFrame(ParamView(0.0));
+    first.holdFrames = c.holds;
+    AddKeyFrame(ParamView(c.steps * 0.5));
+    if (c.secondSteps > 0) AddKeyFrame(ParamView((c.steps + c.secondSteps) * 0.5));
+    const long liveBefore = LiveNodeCount();
+    CalculateFrames();
+    if (c.needed == 0) {
+      EXPECT_FALSE(ErrorFlag) << ErrorText.View();
+      EXPECT_EQ(framesAdded + 1u, kMaxListNodes);
+    } else {
+      ASSERT_TRUE(ErrorFlag);
+      // Frame by frame up to the room, then by segment lengths: exact to
+      // one frame per segment counted by its length.
+      const long double counted = CountFlightFrames();
+      EXPECT_NEAR(static_cast<double>(counted), static_cast<double>(c.needed), 1.0);
+      char number[24];
+      std::snprintf(number, sizeof number, "%.0Lf", counted);
+      EXPECT_EQ(ErrorText.Str(),
+                std::string(number) + " " + std::string(LangText(kFlightTooLongKey)));
+      EXPECT_EQ(frames, nullptr) << "nothing is built";
+      EXPECT_EQ(LiveNodeCount(), liveBefore);
+    }
+    TearDown();
+  }
+  // Memory, not length: the heap overflow as before.
+  SetUp();
   Settings.AnimationVelocityValue = 0.5;
   AddKeyFrame(ParamView(0.0));
-  AddKeyFrame(ParamView(65534.5 * 0.5));  // 65535 in-between frames
+  AddKeyFrame(ParamView(100 * 0.5));
+  SetAllocationLimit(30);
   CalculateFrames();
+  SetAllocationLimit(-1);
   EXPECT_TRUE(ErrorFlag);
   EXPECT_EQ(ErrorText.View(), kHeapOverflow);
-  EXPECT_EQ(ListOf(frames).size(), kMaxListNodes);
-  EXPECT_EQ(framesAdded, kMaxListNodes - 1);
+}
+
+// While a flight fits, the count is exactly what a build makes: holds,
+// velocity changes at key frames, zooms and pans.
+TEST_F(CalculateTest, CountedFramesAreTheFramesBuilt) {
+  FrameNode held;
+  held.holdFrames = 3;
+  FrameNode deep;
+  deep.size = 1e-6;
+  deep.centreX = -0.74;
+  deep.velocity = 7;  // from here on 7 % per frame
+  FrameNode turned;
+  turned.size = 1e-7;
+  turned.centreX = -0.74;
+  turned.angle = 2.0;
+  turned.holdFrames = 2;
+  FrameNode panned;
+  panned.centreX = 3.3;
+  struct Case {
+    const char* name;
+    std::vector<FrameNode> keys;
+  } cases[] = {
+      {"zoom with holds and a velocity change", {held, deep, turned}},
+      {"pan, then equal views", {ParamView(0.0), panned, panned, ParamView(0.3)}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetUp();
+    Settings.AnimationVelocityValue = 0.1;
+    for (const FrameNode& key : c.keys) AddKeyFrame(key);
+    const long double counted = CountFlightFrames();
+    CalculateFrames();
+    ASSERT_FALSE(ErrorFlag) << ErrorText.View();
+    EXPECT_EQ(counted, framesAdded + 1.0L);
+    EXPECT_GT(framesAdded, 10);
+    TearDown();
+  }
 }
 
 TEST_F(CalculateTest, HoldFramesStopOnAnExhaustedHeap) {

@@ -26,6 +26,7 @@ enum class Place {
   kBeforeDirectory,  // one line, followed by "X:" and up to 40 characters
   kAfterNumber,  // one line, written after a 5-column number
   kAfterWhere,   // one line, after a file name, line number and entry name
+  kAfterCount,   // the error text's one line, after up to 12 digits and a blank
   kTinyTerminal,  // alone on a terminal narrower than 20 columns
 };
 
@@ -84,6 +85,7 @@ const KeyUse kKeys[] = {
     {"TERM_TOO_SMALL", Place::kStatus},
     // After a save, followed by the render command on a line of its own.
     {"RENDER_CMD", Place::kMessage},
+    {"CALC_TOO_LONG", Place::kAfterCount},
     // Faults in the source PAR file.
     {"PARA_FAILED", Place::kErrorLine},
     {"PARA_FAILED", Place::kStatus},
@@ -154,6 +156,7 @@ std::size_t MaxLength(Place place) {
     case Place::kAfterNumber: return kWindowColumns - 5;
     // "DEMO.PAR line 120, entry Valley: maxiter= " takes about 30.
     case Place::kAfterWhere: return kWindowColumns - 30;
+    case Place::kAfterCount: return 80 - 13;
     case Place::kTinyTerminal: return 19;
   }
   return 0;
