@@ -287,7 +287,7 @@ TEST_F(ZoomreelE2ETest, DemoFlightCalculatedSmoothedAndSaved) {
   ASSERT_TRUE(session_.WaitForRow(24, "Smooth the motion")) << session_.Screen();
   session_.SendKeys({"Right", "Enter"});
   ASSERT_TRUE(session_.WaitForRow(24, "Write the animation")) << session_.Screen();
-  session_.SendKeys({"Right", "Right", "Enter"});  // INFO
+  session_.SendKeys({"Right", "Right", "Right", "Enter"});  // INFO
   ASSERT_TRUE(session_.WaitForRow(24, "Show the version")) << session_.Screen();
   ASSERT_TRUE(session_.WaitFor("Happy zooming")) << Window();
   session_.SendKeys({"Left", "Enter"});  // DEFA
@@ -418,7 +418,7 @@ TEST_F(ZoomreelE2ETest, SuccessfulCommandsSayWhatTheyDid) {
       " bytes), APROACH.BAT (" +
       std::to_string(fs::file_size(dir_ / "APROACH.BAT")) + " bytes)";
   EXPECT_TRUE(Contains(Window(), sizes)) << sizes << "\n" << Window();
-  session_.SendKeys({"Right", "Enter"});  // DEFA
+  session_.SendKeys({"Right", "Right", "Enter"});  // past VIEW to DEFA
   ASSERT_TRUE(session_.WaitFor("Settings stored in")) << Window();
   EXPECT_TRUE(session_.WaitFor("ZOOMREEL.INI")) << Window();
   EXPECT_TRUE(fs::exists(dir_ / "ZOOMREEL.INI"));

@@ -17,7 +17,7 @@ constexpr std::size_t kStoreSize = kLanguageStoreSize;  // as the program loads 
 enum class Place {
   kPrompt,       // settings label from column 2, must end before column 36
   kStatus,       // status line, the 79 columns after column 1 of row 24
-  kMenuLabel,    // one of the six menu items, at most 30 characters
+  kMenuLabel,    // one of the seven menu items, at most 30 characters
   kTitle,        // row 24 of the title screen, 80 columns
   kMessage,      // message window, 78 columns a line, any number of lines
   kHelp,         // message window, several lines of 78 columns
@@ -28,6 +28,8 @@ enum class Place {
   kAfterWhere,   // one line, after a file name, line number and entry name
   kAfterCount,   // the error text's one line, after up to 12 digits and a blank
   kTinyTerminal,  // alone on a terminal narrower than 20 columns
+  kWord,         // a label among numbers on a status row: 10 characters
+  kLegend,       // a part of the profile's one-line legend: 20 characters
 };
 
 struct KeyUse {
@@ -158,6 +160,8 @@ std::size_t MaxLength(Place place) {
     case Place::kAfterWhere: return kWindowColumns - 30;
     case Place::kAfterCount: return 80 - 13;
     case Place::kTinyTerminal: return 19;
+    case Place::kWord: return 10;
+    case Place::kLegend: return 20;
   }
   return 0;
 }
@@ -213,7 +217,7 @@ TEST_F(ShippedLanguage, MenuFitsRow14) {
 
 // The reason a greyed-out command gives stands after its hint.
 TEST_F(ShippedLanguage, GreyedHintsWithTheirReasonFitTheStatusLine) {
-  for (const char* hint : {"MNU_H1", "MNU_H2"}) {
+  for (const char* hint : {"MNU_H1", "MNU_H2", "MNU_H6"}) {
     EXPECT_LE(LangText(hint).size() + LangText("MNU_NEED_CALC").size(),
               MaxLength(Place::kStatus))
         << hint;

@@ -203,6 +203,20 @@ void RestoreScreen() {
   GotoXY(snapshot.column, snapshot.row);
 }
 
+void CopyGrid(GridCopy& copy) {
+  std::memcpy(copy.cells, screen.cells, sizeof copy.cells);
+  copy.column = screen.column;
+  copy.row = screen.row;
+  copy.attribute = screen.attribute;
+}
+
+void PutGrid(const GridCopy& copy) {
+  std::memcpy(screen.cells, copy.cells, sizeof screen.cells);
+  screen.column = copy.column;
+  screen.row = copy.row;
+  screen.attribute = copy.attribute;
+}
+
 std::string RowText(int row) {
   std::string text(kScreenColumns, ' ');
   for (int column = 0; column < kScreenColumns; ++column) {

@@ -95,6 +95,17 @@ Cell CellAt(int column, int row);
 void SaveScreen();
 void RestoreScreen();
 
+// The whole grid with the cursor and the current attribute, for a screen
+// that takes over every cell for a while and then gives them back.
+struct GridCopy {
+  Cell cells[kScreenRows][kScreenColumns];
+  int column = 0;
+  int row = 0;
+  unsigned char attribute = 0x07;
+};
+void CopyGrid(GridCopy& copy);
+void PutGrid(const GridCopy& copy);
+
 // The 80 bytes of a row as they stand in the grid (for tests and tools).
 std::string RowText(int row);
 

@@ -381,6 +381,36 @@ TEST_F(ScreenTest, OrdinaryWritesOverPictureCellsMakeOrdinaryCells) {
   EXPECT_EQ(CellAt(5, 0), before);
 }
 
+TEST_F(ScreenTest, PutGridGivesBackCellsCursorAndAttribute) {
+  DrawPattern();
+  std::vector<Rgb> pixels = NumberedPixels(2 * 5 * 2);
+  ASSERT_TRUE(DrawPicture(30, 10, 5, 2, pixels));
+  SetAttribute(0x4E);
+  GotoXY(80, 24);
+  GridCopy copy;
+  CopyGrid(copy);
+  std::vector<std::string> rows;
+  for (int row = 0; row < kScreenRows; ++row) rows.push_back(RowText(row));
+  const Cell picture = CellAt(32, 11);
+
+  SetAttribute(0x07);
+  ClearRect(0, 0, 79, 24);
+  GotoXY(3, 4);
+  PutGrid(copy);
+  for (int row = 0; row < kScreenRows; ++row) {
+    EXPECT_EQ(RowText(row), rows[static_cast<std::size_t>(row)]) << "row " << row;
+    EXPECT_EQ(CellAt(7, row).attr, static_cast<unsigned char>(row * 7 + 7))
+        << "row " << row;
+  }
+  EXPECT_EQ(CellAt(32, 11), picture);
+  EXPECT_TRUE(CellAt(32, 11).direct);
+  EXPECT_EQ(CurrentAttribute(), 0x4E);
+  int column = -1, row = -1;
+  WhereXY(column, row);
+  EXPECT_EQ(column, 80);
+  EXPECT_EQ(row, 24);
+}
+
 int presentCalls = 0;
 void CountPresent() { ++presentCalls; }
 

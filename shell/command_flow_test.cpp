@@ -188,7 +188,7 @@ TEST_F(CommandFlowTest, CalcWithoutASourceFileIsSilent) {
 
 // Every command that succeeds says in one line what it did.
 TEST_F(CommandFlowTest, SuccessfulCommandsSayWhatTheyDid) {
-  Run(kEnter + kRight + kEnter + kRight + kEnter + kRight + kEnter);
+  Run(kEnter + kRight + kEnter + kRight + kEnter + kRight + kRight + kEnter);
   EXPECT_EQ(playedHertz, (std::vector<int>{988, 988, 988}));
   const std::string window = WindowLines();
   auto number = [](int n) {

@@ -13,6 +13,7 @@
 #include "output/animation_writer.h"
 #include "par/records.h"
 #include "par/source_reader.h"
+#include "preview/preview.h"
 #include "shell/render_command.h"
 #include "screen/keyboard.h"
 #include "screen/message_window.h"
@@ -30,8 +31,8 @@ namespace {
 constexpr const char* kTitle = "ZOOMREEL Version 2.3";
 constexpr int kTitleColumn = 30;
 
-constexpr int kMenuItemCount = 6;
-enum MenuItem { kCalc, kSmoo, kSave, kDefa, kInfo, kQuit };
+constexpr int kMenuItemCount = 7;
+enum MenuItem { kCalc, kSmoo, kSave, kView, kDefa, kInfo, kQuit };
 
 struct MenuEntry {
   const char* textKey;
@@ -48,6 +49,7 @@ const MenuEntry kMenu[kMenuItemCount] = {
     {"MNU_CALC", "MNU_H0", nullptr, true, nullptr},
     {"MNU_SMOO", "MNU_H1", "MNU_RES0", false, "MNU_NEED_CALC"},
     {"MNU_SAVE", "MNU_H2", "MNU_RES1", false, "MNU_NEED_CALC"},
+    {"MNU_VIEW", "MNU_H6", "MNU_RES3", false, "MNU_NEED_CALC"},
     {"MNU_DEFA", "MNU_H3", "MNU_RES2", true, nullptr},
     {"MNU_INFO", "MNU_H4", nullptr, true, nullptr},
     {"MNU_QUIT", "MNU_H5", nullptr, true, nullptr},
@@ -139,6 +141,7 @@ void RunCalc(MenuState& menu) {
   }
   menu.selectable[kSmoo] = true;
   menu.selectable[kSave] = true;
+  menu.selectable[kView] = true;
   SuccessChime();
 }
 
@@ -228,6 +231,10 @@ void RunCommand(MenuState& menu) {
     case kSave:
       RunSave();
       break;
+    case kView:
+      // Alt-X in the preview ends the program as it does everywhere.
+      if (RunPreview()) quitFlag = true;
+      break;
     case kDefa:
       if (SaveSettings()) {
         ReportSettingsStored();
@@ -280,6 +287,7 @@ bool CommandMenu() {
         return false;
       }
       RunCommand(menu);
+      if (quitFlag) return true;
     } else if (lastKey == ' ') {
       menu.selection = (menu.selection + 1) % kMenuItemCount;
     } else if (lastKey == kKeyExtended) {

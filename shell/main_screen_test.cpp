@@ -42,7 +42,7 @@ TEST_F(CommandMenuTest, ArrowsSkipItemsThatAreNotSelectable) {
       {"Left from DEFA skips back to CALC", right + left, "MNU_H0"},
       {"Space reaches SMOO", " ", "MNU_H1"},
       {"Space twice reaches SAVE", "  ", "MNU_H2"},
-      {"Space wraps after QUIT", "      ", "MNU_H0"},
+      {"Space wraps after QUIT", "       ", "MNU_H0"},
   };
   for (const Case& c : cases) {
     QueueKeys(c.keys + Ext(kScanUp));

@@ -32,6 +32,7 @@ void ResetProgramState() {
 
   ClearKeyQueue();
   SetKeySource(nullptr);
+  SetKeyPoll(nullptr);
   SetSoundPlayer(nullptr);
   SetPresentHook(nullptr);
   quitFlag = false;

@@ -8,11 +8,11 @@ namespace zr {
 // fuzz input can have moved it: no pending error; the three lists empty and
 // no allocation limit; the key-frame records, the first entry and the
 // rotation flag at their defaults; default settings and palette; no write
-// failure planned; no halt hook; no keys queued and no key source, sound
-// player or present hook of a test's own; no quit requested; a blank screen
-// with the main screen's message window open, paging off and no progress
-// shown. The language texts stay as loaded: each fixture loads the texts it
-// needs.
+// failure planned; no halt hook; no keys queued and no key source, key poll,
+// sound player or present hook of a test's own; no quit requested; a blank
+// screen with the main screen's message window open, paging off and no
+// progress shown. The language texts stay as loaded: each fixture loads the
+// texts it needs.
 void ResetProgramState();
 
 }  // namespace zr

@@ -1,0 +1,94 @@
+#include "preview/frame_picture.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "par/par_text.h"
+#include "preview/preview_test_support.h"
+#include "testing/test_support.h"
+
+namespace zr {
+namespace {
+
+TEST(PreviewPixelsTest, PaletteWidenedAndBlocksAveraged) {
+  render::Picture picture;
+  picture.width = 4;
+  picture.height = 2;
+  picture.palette[0] = {0, 0, 0};
+  picture.palette[1] = {63, 63, 63};
+  picture.palette[2] = {63, 0, 32};
+  picture.palette[3] = {1, 2, 3};
+  // Left block: black, white, white, black; right block: 2, 2, 3, 3.
+  picture.indices = {0, 1, 2, 2, 1, 0, 3, 3};
+  const struct {
+    int scale;
+    std::vector<Rgb> expected;
+  } cases[] = {
+      {1,
+       {{0, 0, 0}, {255, 255, 255}, {255, 0, 130}, {255, 0, 130},
+        {255, 255, 255}, {0, 0, 0}, {4, 8, 12}, {4, 8, 12}}},
+      // (255 + 255) / 4 rounds to 128; (255 + 4) / 2 to 130.
+      {2, {{128, 128, 128}, {130, 4, 71}}},
+      {3, {}},  // no whole block fits
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(PreviewPixels(picture, c.scale), c.expected) << "scale " << c.scale;
+  }
+}
+
+// The picture the preview shows for a frame is the renderer's fast-mode
+// picture of that frame's entry in the saved animation file, at the same
+// size: checked for every frame of the demo flight.
+TEST(FramePictureTest, EveryFrameIsTheSavedEntrysFastPicture) {
+  previewtest::MakeDemoFlight(true);
+  ASSERT_GT(smoothedCount, 0);
+  std::vector<ParTextEntry> saved;
+  ParTextFailure failure;
+  ASSERT_TRUE(ReadParEntries(ReadFile("ANIMATIO.PAR"), saved, failure))
+      << failure.name;
+  ASSERT_EQ(saved.size(), std::size_t{smoothedCount});
+  const PreviewSize size;
+  render::RenderOptions options;
+  options.mode = render::RenderMode::kFast;
+  for (std::size_t k = 0; k < saved.size(); ++k) {
+    const std::string frame = saved[k].entry.name.Str();
+    FramePicture shown;
+    std::string error;
+    ASSERT_TRUE(RenderFramePicture(smoothedFrames, k, size, shown, error))
+        << frame << ": " << error;
+    render::View view;
+    ASSERT_TRUE(render::BuildView(saved[k].entry, {}, view, nullptr, error))
+        << frame << ": " << error;
+    view.width = size.width * size.scale;
+    view.height = size.height * size.scale;
+    render::Picture fromFile;
+    ASSERT_TRUE(render::RenderPicture(view, options, fromFile, nullptr, error))
+        << frame << ": " << error;
+    ASSERT_EQ(shown.picture.width, view.width) << frame;
+    ASSERT_EQ(shown.picture.height, view.height) << frame;
+    ASSERT_TRUE(shown.picture.indices == fromFile.indices)
+        << frame << ": pixels differ";
+    ASSERT_TRUE(shown.picture.palette == fromFile.palette)
+        << frame << ": palettes differ";
+    ASSERT_EQ(shown.pixels, PreviewPixels(fromFile, size.scale)) << frame;
+  }
+  ResetProgramState();
+}
+
+TEST(FramePictureTest, AFrameBeyondTheFlightIsRefusedAndNothingChanges) {
+  previewtest::MakeDemoFlight(false);
+  FramePicture shown;
+  shown.pixels = {Rgb{1, 2, 3}};
+  std::string error;
+  EXPECT_FALSE(RenderFramePicture(frames, std::size_t{framesAdded} + 1,
+                                  PreviewSize(), shown, error));
+  EXPECT_FALSE(error.empty());
+  const std::vector<Rgb> untouched = {Rgb{1, 2, 3}};
+  EXPECT_EQ(shown.pixels, untouched);
+  ResetProgramState();
+}
+
+}  // namespace
+}  // namespace zr

@@ -1,0 +1,278 @@
+#include "preview/preview.h"
+
+#include <chrono>
+#include <algorithm>
+#include <cstdio>
+#include <string>
+
+#include "engine/frame_list.h"
+#include "lang/language.h"
+#include "preview/flight.h"
+#include "preview/frame_picture.h"
+#include "preview/playback.h"
+#include "preview/profile.h"
+#include "screen/keyboard.h"
+#include "screen/message_window.h"
+#include "screen/screen.h"
+
+namespace zr {
+namespace {
+
+constexpr int kStatusRow = kScreenRows - 1;
+constexpr int kPictureRows = kScreenRows - 1;
+constexpr std::size_t kPageFrames = 10;
+
+long long NowMs() {
+  using namespace std::chrono;
+  return duration_cast<milliseconds>(steady_clock::now().time_since_epoch())
+      .count();
+}
+
+std::string Number(const char* format, double value) {
+  char text[32];
+  std::snprintf(text, sizeof text, format, value);
+  return text;
+}
+
+std::string Label(std::string_view key) { return std::string(LangText(key)); }
+
+class Preview {
+ public:
+  // FALSE when there is nothing to show.
+  bool Start();
+  // Runs until the user leaves; TRUE for Alt-X.
+  bool Run();
+
+ private:
+  enum class Action { kStay, kLeave, kQuit };
+
+  const Flight& Shown() const { return showSmoothed_ ? smoothed_ : plain_; }
+  bool BothLists() const { return !smoothed_.Empty() && !plain_.Empty(); }
+  void Show(std::size_t frame);
+  void Draw();
+  void DrawStatus();
+  Action Handle(char key);
+  Action HandleExtended(char scan);
+  void StartPlaying();
+
+  Flight smoothed_;
+  Flight plain_;
+  bool showSmoothed_ = false;
+  bool profile_ = false;
+  std::size_t current_ = 0;
+  bool playing_ = false;
+  int rateIndex_ = kDefaultRateIndex;
+  Playback playback_;
+  FramePicture picture_;
+  bool pictureValid_ = false;
+  std::string error_;
+  long long frameMs_ = 0;
+};
+
+bool Preview::Start() {
+  smoothed_.Index(smoothedCount != 0 ? smoothedFrames : nullptr);
+  // Smoothing releases frames of the calculated list as it goes; what is
+  // left of it is no flight.
+  plain_.Index(FramesConsumed() ? nullptr : frames);
+  showSmoothed_ = !smoothed_.Empty();
+  return !Shown().Empty();
+}
+
+void Preview::StartPlaying() {
+  playback_.startFrame = current_;
+  playback_.startMs = NowMs();
+  playback_.fps = kPlaybackRates[rateIndex_];
+}
+
+// Renders and draws frame `frame` of the list shown (or the profile with
+// it as the cursor), then the status row.
+void Preview::Show(std::size_t frame) {
+  const Flight& flight = Shown();
+  current_ = frame < flight.Size() ? frame : flight.Size() - 1;
+  const long long start = NowMs();
+  if (!profile_) {
+    error_.clear();
+    pictureValid_ = RenderFramePicture(flight.Head(), current_, PreviewSize(),
+                                       picture_, error_);
+  }
+  Draw();
+  frameMs_ = NowMs() - start;
+  DrawStatus();
+}
+
+void Preview::Draw() {
+  if (profile_) {
+    DrawProfile(Shown(), current_);
+    return;
+  }
+  if (pictureValid_) {
+    DrawPicture(0, 0, kScreenColumns, kPictureRows, picture_.pixels);
+    return;
+  }
+  TextColor(kLightGrey);
+  TextBackground(kBlack);
+  ClearRect(0, 0, kScreenColumns - 1, kPictureRows - 1);
+}
+
+// Entry name, frame number of the total, magnification, frames since the
+// last key frame, iteration limit and how long the frame took; the rate
+// while playing and the list shown when there are two. A frame the
+// renderer refuses shows its message after the name.
+void Preview::DrawStatus() {
+  const Flight& flight = Shown();
+  const FlightFrame& frame = flight[current_];
+  std::string text(frame.name.View());
+  text += "  " + Label("PRV_FRAME") + " " + std::to_string(current_ + 1) +
+          "/" + std::to_string(flight.Size());
+  if (!profile_ && !error_.empty()) {
+    text += "  " + error_;
+  } else {
+    text += "  " + Label("PRV_MAG") + " " +
+            Number("%.3g", frame.magnification);
+    text += "  " + Label("PRV_SINCE_KEY") + " " +
+            std::to_string(frame.sinceKey);
+    text += "  " + Label("PRV_MAXITER") + " " +
+            std::to_string(frame.node->maxIter);
+    text += "  " + std::to_string(frameMs_) + " " + Label("PRV_MS");
+  }
+  if (playing_) {
+    text += "  " + std::to_string(kPlaybackRates[rateIndex_]) + " " +
+            Label("PRV_FPS");
+  }
+  if (BothLists()) {
+    text += "  " + Label(showSmoothed_ ? "PRV_SMOOTHED" : "PRV_UNSMOOTHED");
+  }
+  const unsigned char attribute = CurrentAttribute();
+  TextColor(kBlack);
+  TextBackground(kGreen);
+  ClearRect(0, kStatusRow, kScreenColumns - 1, kStatusRow);
+  // The status row ends at the last column; it must not run on into row 0.
+  text.resize(std::min<std::size_t>(text.size(), kScreenColumns - 1));
+  WriteStringAt(1, kStatusRow, text);
+  SetAttribute(attribute);
+}
+
+Preview::Action Preview::HandleExtended(char scan) {
+  const std::size_t last = Shown().Size() - 1;
+  switch (scan) {
+    case kScanRight:
+      if (current_ < last) Show(current_ + 1);
+      break;
+    case kScanLeft:
+      if (current_ > 0) Show(current_ - 1);
+      break;
+    case kScanPgDn:
+      Show(current_ + kPageFrames < last ? current_ + kPageFrames : last);
+      break;
+    case kScanPgUp:
+      Show(current_ > kPageFrames ? current_ - kPageFrames : 0);
+      break;
+    case kScanHome:
+      Show(0);
+      break;
+    case kScanEnd:
+      Show(last);
+      break;
+    case kScanAltX:
+      return Action::kQuit;
+    default:
+      return Action::kStay;
+  }
+  // A frame chosen by hand goes on playing from there.
+  if (playing_) StartPlaying();
+  return Action::kStay;
+}
+
+Preview::Action Preview::Handle(char key) {
+  switch (key) {
+    case kKeyExtended:
+      return HandleExtended(ReadKey());
+    case kKeyEsc:
+    case kKeyEnter:
+      return Action::kLeave;
+    case ' ':
+      playing_ = !playing_;
+      if (playing_) {
+        // At the end, playing starts again from the first frame.
+        if (current_ + 1 >= Shown().Size()) Show(0);
+        StartPlaying();
+      }
+      DrawStatus();
+      break;
+    case '+':
+    case '-':
+      rateIndex_ = StepRate(rateIndex_, key == '+' ? 1 : -1);
+      if (playing_) StartPlaying();
+      DrawStatus();
+      break;
+    case 'k':
+    case 'K':
+      Show(Shown().NextKeyFrame(current_));
+      if (playing_) StartPlaying();
+      break;
+    case 's':
+    case 'S':
+      if (BothLists()) {
+        // The same frame number in the other list, as near as it has one.
+        showSmoothed_ = !showSmoothed_;
+        Show(current_);
+        if (playing_) StartPlaying();
+      }
+      break;
+    case 'p':
+    case 'P':
+      profile_ = !profile_;
+      Show(current_);
+      break;
+    default:
+      break;
+  }
+  return Action::kStay;
+}
+
+bool Preview::Run() {
+  Show(0);
+  for (;;) {
+    if (playing_) {
+      const long long now = NowMs();
+      const std::size_t due = DueFrame(playback_, now);
+      if (due != current_) {
+        // Frames that fell due while the last one was drawn are skipped.
+        const std::size_t last = Shown().Size() - 1;
+        Show(due < last ? due : last);
+        if (current_ == last) {
+          playing_ = false;
+          DrawStatus();
+        }
+        continue;
+      }
+      if (!KeyWaiting(static_cast<int>(MsUntilNextFrame(playback_, now)))) {
+        continue;
+      }
+    } else {
+      // Move the cursor out of the way while waiting.
+      GotoXY(kScreenColumns, kScreenRows - 1);
+    }
+    const Action action = Handle(ReadKey());
+    if (action == Action::kLeave) return false;
+    if (action == Action::kQuit) return true;
+  }
+}
+
+}  // namespace
+
+bool RunPreview() {
+  GridCopy before;
+  CopyGrid(before);
+  Preview preview;
+  if (!preview.Start()) {
+    WriteTextKey("PRV_NO_FRAMES");
+    WriteText(kLineEndText);
+    return false;
+  }
+  const bool quit = preview.Run();
+  PutGrid(before);
+  return quit;
+}
+
+}  // namespace zr

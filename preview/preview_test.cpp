@@ -1,0 +1,235 @@
+#include "preview/preview.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <set>
+#include <thread>
+#include <string>
+#include <vector>
+
+#include "preview/flight.h"
+#include "preview/preview_test_support.h"
+#include "screen/keyboard.h"
+#include "testing/test_support.h"
+
+namespace zr {
+namespace {
+
+// What the screen showed each time the preview asked for a key.
+struct Seen {
+  std::string status;  // row 24
+  std::string legend;  // row 0
+  std::vector<Cell> picture;  // rows 0..23
+};
+
+std::string script;
+std::size_t scriptPos = 0;
+bool scanCodeNext = false;
+std::vector<Seen> seen;
+
+std::vector<Cell> PictureCells() {
+  std::vector<Cell> cells;
+  for (int row = 0; row < kScreenRows - 1; ++row) {
+    for (int column = 0; column < kScreenColumns; ++column) {
+      cells.push_back(CellAt(column, row));
+    }
+  }
+  return cells;
+}
+
+// Hands out the script and records the screen before every key (not
+// before the scan code of an extended key, which follows at once).
+char ScriptedKey() {
+  if (!scanCodeNext) seen.push_back({RowText(24), RowText(0), PictureCells()});
+  const char key = scriptPos < script.size() ? script[scriptPos++] : kKeyEsc;
+  scanCodeNext = !scanCodeNext && key == kKeyExtended;
+  return key;
+}
+
+std::string Ext(char scan) { return std::string(1, kKeyExtended) + scan; }
+
+bool Contains(const std::string& text, const std::string& part) {
+  return text.find(part) != std::string::npos;
+}
+
+int DistinctColours(const std::vector<Cell>& cells) {
+  std::set<int> colours;
+  for (const Cell& cell : cells) {
+    if (!cell.direct || cell.ch != kUpperHalfBlock) continue;
+    for (Rgb c : {cell.fg, cell.bg}) colours.insert(c.r << 16 | c.g << 8 | c.b);
+  }
+  return static_cast<int>(colours.size());
+}
+
+class PreviewTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    previewtest::MakeDemoFlight(true);
+    // The main screen as the preview finds it.
+    TextBackground(kLightGrey);
+    ClearRect(0, 0, 79, 24);
+    WriteStringAt(3, 5, "main screen");
+    OpenMessageWindow(0, 15, 79, 23);
+    SetAttribute(0x1E);
+    GotoXY(12, 14);
+    script.clear();
+    scriptPos = 0;
+    scanCodeNext = false;
+    seen.clear();
+    SetKeySource(ScriptedKey);
+  }
+  void TearDown() override { ResetProgramState(); }
+
+  // Runs the preview on the keys; the screen seen before each key.
+  bool Run(const std::string& keys) {
+    script = keys;
+    return RunPreview();
+  }
+};
+
+TEST_F(PreviewTest, KeysMoveThroughTheFlight) {
+  Flight flight;
+  flight.Index(smoothedFrames);
+  const std::string total = "/" + std::to_string(smoothedCount);
+  const std::string nextKey = std::to_string(flight.NextKeyFrame(0) + 1);
+  ASSERT_FALSE(Run(Ext(kScanRight) + Ext(kScanEnd) + Ext(kScanHome) +
+                   Ext(kScanPgDn) + Ext(kScanPgUp) + Ext(kScanLeft) + "k" +
+                   Ext(kScanLeft) + Ext(kScanLeft)));
+  const struct {
+    const char* after;
+    std::string frame;
+  } cases[] = {
+      {"start", "1" + total},
+      {"Right", "2" + total},
+      {"End", std::to_string(smoothedCount) + total},
+      {"Home", "1" + total},
+      {"PgDn", "11" + total},
+      {"PgUp", "1" + total},
+      {"Left on the first frame", "1" + total},
+      {"K", nextKey + total},
+      {"Left", std::to_string(flight.NextKeyFrame(0)) + total},
+  };
+  ASSERT_GE(seen.size(), std::size(cases));
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    EXPECT_TRUE(Contains(seen[i].status, " " + cases[i].frame + " "))
+        << cases[i].after << ": " << seen[i].status;
+  }
+  EXPECT_TRUE(Contains(seen[0].status, "APR00000")) << seen[0].status;
+  EXPECT_TRUE(Contains(seen[1].status, "APR00001")) << seen[1].status;
+  EXPECT_GT(DistinctColours(seen[0].picture), 8) << "a picture, not a blank";
+  // The demo holds its first key frame: frames 1 and 2 are alike.
+  EXPECT_EQ(seen[0].picture, seen[1].picture) << "a hold frame";
+  EXPECT_NE(seen[1].picture, seen[2].picture) << "End shows the last";
+  EXPECT_EQ(seen[3].picture, seen[0].picture) << "Home shows the first again";
+  EXPECT_NE(seen[7].picture, seen[8].picture)
+      << "the frame before a key frame moves towards it";
+}
+
+TEST_F(PreviewTest, StatusRowTellsTheFrame) {
+  ASSERT_FALSE(Run(""));
+  ASSERT_EQ(seen.size(), 1u);
+  const std::string& status = seen[0].status;
+  const FrameNode& first = *smoothedFrames;
+  for (const std::string& part :
+       {std::string("APR00000"), std::string(LangText("PRV_FRAME")) + " 1/",
+        std::string(LangText("PRV_MAG")) + " 0.667",
+        std::string(LangText("PRV_SINCE_KEY")) + " 0",
+        std::string(LangText("PRV_MAXITER")) + " " +
+            std::to_string(first.maxIter),
+        " " + std::string(LangText("PRV_MS"))}) {
+    EXPECT_TRUE(Contains(status, part)) << part << " in \"" << status << "\"";
+  }
+}
+
+TEST_F(PreviewTest, LeavingGivesBackTheScreenAsItWas) {
+  const struct {
+    const char* name;
+    std::string keys;
+    bool quit;
+  } cases[] = {
+      {"Esc", std::string(1, kKeyEsc), false},
+      {"Enter", std::string(1, kKeyEnter), false},
+      {"Alt-X after moving", Ext(kScanRight) + "p" + Ext(kScanAltX), true},
+  };
+  for (const auto& c : cases) {
+    GridCopy before;
+    CopyGrid(before);
+    scriptPos = 0;
+    seen.clear();
+    EXPECT_EQ(Run(c.keys), c.quit) << c.name;
+    GridCopy after;
+    CopyGrid(after);
+    for (int row = 0; row < kScreenRows; ++row) {
+      for (int column = 0; column < kScreenColumns; ++column) {
+        ASSERT_EQ(after.cells[row][column], before.cells[row][column])
+            << c.name << ": cell " << column << "," << row;
+      }
+    }
+    EXPECT_EQ(after.column, 12) << c.name;
+    EXPECT_EQ(after.row, 14) << c.name;
+    EXPECT_EQ(after.attribute, 0x1E) << c.name;
+  }
+}
+
+TEST_F(PreviewTest, ProfileShowsTheWholeFlightAndGoesBack) {
+  ASSERT_FALSE(Run("p" + Ext(kScanEnd) + "P"));
+  ASSERT_EQ(seen.size(), 4u);
+  EXPECT_TRUE(Contains(seen[1].legend, std::string(LangText("PRV_PROF_MAG"))))
+      << seen[1].legend;
+  EXPECT_NE(seen[1].picture, seen[0].picture);
+  EXPECT_TRUE(Contains(seen[2].status, " " + std::to_string(smoothedCount) + "/"))
+      << "End moves the cursor";
+  EXPECT_NE(seen[2].picture, seen[1].picture) << "the cursor moved";
+  EXPECT_FALSE(Contains(seen[3].legend, std::string(LangText("PRV_PROF_MAG"))))
+      << "back to the picture";
+}
+
+// A key poll for playing: keys are there at once, except that a 'w' in the
+// script stands for four frame times without a key, each waited out.
+int waits = 0;
+bool PlayingPoll(int timeoutMs) {
+  if (scriptPos < script.size() && script[scriptPos] == 'w') {
+    if (waits < 4) {
+      ++waits;
+      std::this_thread::sleep_for(std::chrono::milliseconds(timeoutMs));
+      return false;
+    }
+    ++scriptPos;
+  }
+  return true;
+}
+
+// The frame number the status row shows.
+int FrameShown(const std::string& status) {
+  const std::string label = std::string(LangText("PRV_FRAME")) + " ";
+  const std::size_t at = status.find(label);
+  if (at == std::string::npos) return -1;
+  return std::atoi(status.c_str() + at + label.size());
+}
+
+TEST_F(PreviewTest, PlayingRunsOnTheClockAndTheRateChanges) {
+  SetKeyPoll(PlayingPoll);
+  waits = 0;
+  ASSERT_FALSE(Run(" +--w " + Ext(kScanEnd) + " "));
+  SetKeyPoll(nullptr);
+  ASSERT_EQ(seen.size(), 8u);
+  const std::string fps = " " + std::string(LangText("PRV_FPS"));
+  EXPECT_FALSE(Contains(seen[0].status, fps)) << "paused at first";
+  EXPECT_TRUE(Contains(seen[1].status, "25" + fps)) << seen[1].status;
+  EXPECT_TRUE(Contains(seen[2].status, "30" + fps)) << seen[2].status;
+  EXPECT_TRUE(Contains(seen[3].status, "25" + fps)) << seen[3].status;
+  EXPECT_TRUE(Contains(seen[4].status, "20" + fps)) << seen[4].status;
+  // Four frame times went by: at least four frames on, however long each
+  // took to draw.
+  EXPECT_GE(FrameShown(seen[4].status), 1 + 4) << seen[4].status;
+  EXPECT_FALSE(Contains(seen[5].status, fps)) << "Space paused";
+  EXPECT_EQ(FrameShown(seen[6].status), smoothedCount) << "End";
+  // Space on the last frame plays again from the first.
+  EXPECT_EQ(FrameShown(seen[7].status), 1) << seen[7].status;
+  EXPECT_TRUE(Contains(seen[7].status, fps)) << seen[7].status;
+}
+
+}  // namespace
+}  // namespace zr
