@@ -66,7 +66,7 @@ int DistinctColours(const std::vector<Cell>& cells) {
 class PreviewTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    previewtest::MakeDemoFlight(true);
+    previewtest::MakeDemoFlight(ZR_SOURCE_DIR, true);
     // The main screen as the preview finds it.
     TextBackground(kLightGrey);
     ClearRect(0, 0, 79, 24);

@@ -5,6 +5,7 @@
 #define ZOOMREEL_PREVIEW_PREVIEW_TEST_SUPPORT_H
 
 #include <filesystem>
+#include <string>
 
 #include "engine/calculate.h"
 #include "engine/frame_list.h"
@@ -19,17 +20,17 @@
 
 namespace zr::previewtest {
 
-// Copies the demo's files into the current folder and makes its flight;
-// with smooth also the smoothed list. The animation file ANIMATIO.PAR holds
-// the list the save would write.
-inline void MakeDemoFlight(bool smooth) {
+// Copies the demo's files from the source tree at sourceDir into the
+// current folder and makes its flight; with smooth also the smoothed list.
+// The animation file ANIMATIO.PAR holds the list the save would write.
+inline void MakeDemoFlight(const std::string& sourceDir, bool smooth) {
   namespace fs = std::filesystem;
+  const fs::path demo = fs::path(sourceDir) / "demo";
   for (const char* name : {"APROACH.PAR", "APROACH.MAP"}) {
-    fs::copy_file(fs::path(ZR_SOURCE_DIR) / "demo" / name, name,
-                  fs::copy_options::overwrite_existing);
+    fs::copy_file(demo / name, name, fs::copy_options::overwrite_existing);
   }
   ResetProgramState();
-  LoadLanguage(ZR_SOURCE_DIR "/demo/zoomreel.lng", kLanguageStoreSize);
+  LoadLanguage((demo / "zoomreel.lng").string(), kLanguageStoreSize);
   Settings.ParFilename = "APROACH.PAR";
   Settings.AnimationVelocityValue = 0.1;
   Settings.SmoothingEnviromentValue = 0.5;
