@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <string>
 
+#include "engine/calculate.h"
+#include "engine/error_state.h"
 #include "engine/frame_list.h"
 #include "lang/language.h"
 #include "preview/flight.h"
@@ -47,7 +49,13 @@ class Preview {
   enum class Action { kStay, kLeave, kQuit };
 
   const Flight& Shown() const { return showSmoothed_ ? smoothed_ : plain_; }
-  bool BothLists() const { return !smoothed_.Empty() && !plain_.Empty(); }
+  // Both lists can be shown: the unsmoothed one is whole, or can be made
+  // whole again from the key frames.
+  bool BothLists() const {
+    return !smoothed_.Empty() &&
+           (!plain_.Empty() || (FramesConsumed() && keyFrameCount != 0));
+  }
+  bool MakePlainWhole();
   void Show(std::size_t frame);
   void Draw();
   void DrawStatus();
@@ -68,6 +76,41 @@ class Preview {
   std::string error_;
   long long frameMs_ = 0;
 };
+
+// Smoothing has released frames of the calculated list as it went: the
+// list is calculated again from the key frames, as a save would, with the
+// smoothed list kept aside so that the calculation leaves it alone. The
+// calculation reports into the message window and draws its progress; the
+// grid and the window are put back afterwards and nothing of it reaches
+// the terminal. FALSE when it failed (the error state is cleared then, and
+// what was built is marked as used up again).
+bool Preview::MakePlainWhole() {
+  GridCopy grid;
+  CopyGrid(grid);
+  const MessageWindowState window = SaveMessageWindow();
+  const PresentHook present = CurrentPresentHook();
+  SetPresentHook(nullptr);
+  FrameNode* const keptSmoothed = smoothedFrames;
+  const std::uint16_t keptCount = smoothedCount;
+  smoothedFrames = nullptr;
+  smoothedCount = 0;
+  CalculateFrames();
+  smoothedFrames = keptSmoothed;
+  smoothedCount = keptCount;
+  const bool made = !ErrorFlag;
+  if (!made) {
+    ClearError();
+    if (frames != nullptr) ReleaseFirstFrame();
+  }
+  SetPresentHook(present);
+  RestoreMessageWindow(window);
+  PutGrid(grid);
+  plain_.Index(made ? frames : nullptr);
+  // The smoothed list's nodes did not move, but its index is made anew
+  // with the rest.
+  smoothed_.Index(smoothedFrames);
+  return made && !plain_.Empty();
+}
 
 bool Preview::Start() {
   smoothed_.Index(smoothedCount != 0 ? smoothedFrames : nullptr);
@@ -212,7 +255,7 @@ Preview::Action Preview::Handle(char key) {
       break;
     case 's':
     case 'S':
-      if (BothLists()) {
+      if (BothLists() && (!plain_.Empty() || MakePlainWhole())) {
         // The same frame number in the other list, as near as it has one.
         showSmoothed_ = !showSmoothed_;
         Show(current_);

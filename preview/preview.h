@@ -4,8 +4,9 @@
 //
 // Keys: Right/Left one frame, PgDn/PgUp ten, Home/End the first and last,
 // Space plays and pauses, + and - change the rate, K the next key frame,
-// S the smoothed or the unsmoothed list (when both are there), P the
-// profile and back, Esc or Enter back to where the preview was called.
+// S the smoothed or the unsmoothed list (when both are there; a list that
+// smoothing used up is calculated again for it), P the profile and back,
+// Esc or Enter back to where the preview was called.
 #ifndef ZOOMREEL_PREVIEW_PREVIEW_H
 #define ZOOMREEL_PREVIEW_PREVIEW_H
 

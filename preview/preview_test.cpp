@@ -11,7 +11,9 @@
 
 #include "preview/flight.h"
 #include "preview/preview_test_support.h"
+#include "output/animation_writer.h"
 #include "screen/keyboard.h"
+#include "screen/message_window.h"
 #include "testing/test_support.h"
 
 namespace zr {
@@ -184,6 +186,54 @@ TEST_F(PreviewTest, ProfileShowsTheWholeFlightAndGoesBack) {
   EXPECT_NE(seen[2].picture, seen[1].picture) << "the cursor moved";
   EXPECT_FALSE(Contains(seen[3].legend, std::string(LangText("PRV_PROF_MAG"))))
       << "back to the picture";
+}
+
+// The demo's smoothing has used up part of the calculated list; S makes
+// it whole again out of sight and shows it, and leaves the smoothed list,
+// the message window and the file a save writes as they were.
+TEST_F(PreviewTest, SwitchesToTheUnsmoothedFlightAndBack) {
+  ASSERT_TRUE(FramesConsumed());
+  const std::string savedBefore = ReadFile("ANIMATIO.PAR");
+  const std::uint16_t count = smoothedCount;
+  const MessageWindowState windowBefore = SaveMessageWindow();
+  GridCopy gridBefore;
+  CopyGrid(gridBefore);
+  // Frame 41 lies in the middle of the flight, where smoothing moves the
+  // view.
+  const std::string down = Ext(kScanPgDn);
+  ASSERT_FALSE(Run(down + down + down + down + "s" + "s"));
+  ASSERT_EQ(seen.size(), 7u);
+  const std::string smoothedTag = " " + std::string(LangText("PRV_SMOOTHED"));
+  const std::string plainTag = " " + std::string(LangText("PRV_UNSMOOTHED"));
+  const Seen& smoothed = seen[4];
+  const Seen& plain = seen[5];
+  EXPECT_TRUE(Contains(smoothed.status, " 41/")) << smoothed.status;
+  EXPECT_TRUE(Contains(smoothed.status, smoothedTag)) << smoothed.status;
+  EXPECT_TRUE(Contains(plain.status, plainTag)) << plain.status;
+  EXPECT_TRUE(Contains(plain.status, " 41/" + std::to_string(
+                                         std::size_t{framesAdded} + 1) + " "))
+      << "the same frame of the whole calculated flight: " << plain.status;
+  EXPECT_NE(plain.picture, smoothed.picture) << "smoothing moved frame 41";
+  EXPECT_TRUE(Contains(seen[6].status, smoothedTag)) << seen[6].status;
+  EXPECT_EQ(seen[6].picture, smoothed.picture);
+  // Nothing of the calculation shows, and nothing else changed.
+  GridCopy gridAfter;
+  CopyGrid(gridAfter);
+  for (int row = 0; row < kScreenRows; ++row) {
+    for (int column = 0; column < kScreenColumns; ++column) {
+      ASSERT_EQ(gridAfter.cells[row][column], gridBefore.cells[row][column])
+          << "cell " << column << "," << row;
+    }
+  }
+  const MessageWindowState windowAfter = SaveMessageWindow();
+  EXPECT_EQ(windowAfter.column, windowBefore.column);
+  EXPECT_EQ(windowAfter.row, windowBefore.row);
+  EXPECT_EQ(windowAfter.lastDrawnPercentage, windowBefore.lastDrawnPercentage);
+  EXPECT_FALSE(FramesConsumed()) << "the calculated list is whole again";
+  EXPECT_EQ(smoothedCount, count);
+  ASSERT_TRUE(WriteAnimation("ANIMATIO.PAR", smoothedFrames));
+  EXPECT_TRUE(ReadFile("ANIMATIO.PAR") == savedBefore)
+      << "the smoothed flight saves as before";
 }
 
 // A key poll for playing: keys are there at once, except that a 'w' in the

@@ -203,4 +203,32 @@ void ShowProgress(std::uint16_t done, std::uint16_t total) {
 
 void ResetProgress() { lastDrawnPercentage = 0; }
 
+MessageWindowState SaveMessageWindow() {
+  MessageWindowState state;
+  state.left = window.left;
+  state.top = window.top;
+  state.right = window.right;
+  state.bottom = window.bottom;
+  state.column = window.column;
+  state.row = window.row;
+  state.linesSincePause = window.linesSincePause;
+  state.pagingOn = window.pagingOn;
+  state.pagingCancelled = window.pagingCancelled;
+  state.lastDrawnPercentage = lastDrawnPercentage;
+  return state;
+}
+
+void RestoreMessageWindow(const MessageWindowState& state) {
+  window.left = state.left;
+  window.top = state.top;
+  window.right = state.right;
+  window.bottom = state.bottom;
+  window.column = state.column;
+  window.row = state.row;
+  window.linesSincePause = state.linesSincePause;
+  window.pagingOn = state.pagingOn;
+  window.pagingCancelled = state.pagingCancelled;
+  lastDrawnPercentage = state.lastDrawnPercentage;
+}
+
 }  // namespace zr

@@ -35,6 +35,25 @@ void WriteTextKey(std::string_view key);
 void WriteNumber(std::uint16_t n);
 void SetPaging(bool on);
 
+// What the window and the progress bar carry from one report to the next:
+// the text area, the writer's place, the paging state and the last drawn
+// percentage. Saved and put back, with the grid, around reports that are
+// written where nobody sees them.
+struct MessageWindowState {
+  int left = 1;
+  int top = 16;
+  int right = 78;
+  int bottom = 22;
+  int column = 1;
+  int row = 16;
+  int linesSincePause = 0;
+  bool pagingOn = false;
+  bool pagingCancelled = false;
+  int lastDrawnPercentage = 0;
+};
+MessageWindowState SaveMessageWindow();
+void RestoreMessageWindow(const MessageWindowState& state);
+
 // The 50-cell bar of row 14 at done/total percent (total 0: full).
 void ShowProgress(std::uint16_t done, std::uint16_t total);
 // Back to the start-up value (last drawn percentage 0).

@@ -228,6 +228,8 @@ std::string RowText(int row) {
 
 void SetPresentHook(PresentHook hook) { presentHook = hook; }
 
+PresentHook CurrentPresentHook() { return presentHook; }
+
 void PresentScreen() {
   if (presentHook) presentHook();
 }

@@ -113,6 +113,7 @@ std::string RowText(int row);
 // (before waiting for a key, after progress, before sounds). None: no-op.
 using PresentHook = void (*)();
 void SetPresentHook(PresentHook hook);
+PresentHook CurrentPresentHook();
 void PresentScreen();
 
 }  // namespace zr
