@@ -1,7 +1,5 @@
 #include "output/animation_writer.h"
 
-#include <sys/stat.h>
-
 #include <cstdint>
 #include <string>
 
@@ -19,15 +17,6 @@ namespace {
 
 // The PAR text is collected in memory and handed to the file in blocks.
 constexpr std::size_t kFlushThreshold = 1 << 16;
-
-// A name the finished file can be renamed to: not empty and not a folder.
-// Checked before anything is written, so that the last step of a save does
-// not fail after the first file is already in place.
-bool CanBeReplaced(const std::string& path) {
-  struct stat info;
-  if (path.empty()) return false;
-  return stat(path.c_str(), &info) != 0 || !S_ISDIR(info.st_mode);
-}
 
 void ReportSaveFailed() {
   WriteText(kLineEndText);
@@ -92,7 +81,9 @@ bool WriteAnimation(std::string_view aniParName, const FrameNode* list) {
   // Unfinished files are dropped by the writers on every way out.
   TextWriter parFile;
   TextWriter batFile;
-  if (!CanBeReplaced(parTarget) || !CanBeReplaced(batTarget) ||
+  // Both names are checked before anything is written, so that the last
+  // step of a save does not fail after the first file is already in place.
+  if (!CanReplace(parTarget) || !CanReplace(batTarget) ||
       !parFile.Create(parTarget) || !batFile.Create(batTarget)) {
     ReportSaveFailed();
     return false;

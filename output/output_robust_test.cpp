@@ -3,6 +3,7 @@
 // stop in the middle of a save large enough to have reached the disk. In
 // every case the previous animation PAR and batch files stay as they were
 // and nothing else is left in their folder.
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -127,11 +128,15 @@ TEST_F(OutputRobustTest, TargetsThatCannotBeWrittenKeepThePreviousFiles) {
       // Two files cannot be replaced in one step: a batch name that cannot
       // be replaced must be found before the animation file is replaced.
       {"batch file name that is a folder", kParPath, kDir + "/sub"},
+      // A rename over a pipe or device (as root, /dev/null) replaces it.
+      {"animation file name that is a pipe", kDir + "/pipe", kBatPath},
+      {"batch file name that is a pipe", kParPath, kDir + "/pipe"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
     SetUp();
     fs::create_directory(kDir + "/sub");
+    ASSERT_EQ(mkfifo((kDir + "/pipe").c_str(), 0600), 0);
     BuildFlight(3);
     Settings.BATFilename = c.batPath;
     EXPECT_FALSE(WriteAnimation(c.parPath, list_));
@@ -139,6 +144,8 @@ TEST_F(OutputRobustTest, TargetsThatCannotBeWrittenKeepThePreviousFiles) {
     EXPECT_TRUE(fs::is_directory(kDir + "/sub"));
     EXPECT_TRUE(fs::is_empty(kDir + "/sub"));
     fs::remove(kDir + "/sub");
+    EXPECT_TRUE(fs::is_fifo(kDir + "/pipe"));
+    fs::remove(kDir + "/pipe");
     ExpectPreviousFilesOnly();
   }
 }

@@ -274,6 +274,12 @@ void TextWriter::Write(std::string_view text) {
   putBlock(block, used);
 }
 
+bool CanReplace(std::string_view path) {
+  if (path.empty()) return false;
+  struct stat info;
+  return stat(std::string(path).c_str(), &info) != 0 || S_ISREG(info.st_mode);
+}
+
 bool TextWriter::Finish() {
   if (!file_) return false;
   // Only a file that received characters ends with the end byte.
@@ -295,7 +301,10 @@ bool TextWriter::Finish() {
 bool TextWriter::Publish() {
   if (!finished_) return false;
   finished_ = false;
-  if (std::rename(temporary_.c_str(), target_.c_str()) != 0) {
+  // The rename would put the file in place of a device or pipe of that name
+  // (run as root, /dev/null itself): only a regular file is replaced.
+  if (!CanReplace(target_) ||
+      std::rename(temporary_.c_str(), target_.c_str()) != 0) {
     DropTemporary();
     return false;
   }

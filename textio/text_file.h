@@ -62,6 +62,10 @@ class TextReader {
   bool atEnd_ = false;
 };
 
+// TRUE when a finished file may be renamed to path: nothing stands there
+// yet, or a regular file does (never a folder, device or pipe).
+bool CanReplace(std::string_view path);
+
 class TextWriter {
  public:
   TextWriter() = default;
@@ -87,7 +91,8 @@ class TextWriter {
   // anything failed; the temporary file is then removed.
   bool Finish();
   // Renames the finished temporary file over the target. FALSE when the
-  // file was not finished or the rename failed; the target is then
+  // file was not finished, the target is not replaceable (CanReplace) or the
+  // rename failed; the target is then
   // unchanged and the temporary file removed.
   bool Publish();
   // Finish and Publish in one, for a file that stands alone.

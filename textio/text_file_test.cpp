@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -317,6 +318,18 @@ TEST_F(TextFileTest, CommitOntoFolderFailsAndCleansUp) {
   writer.Write("x");
   EXPECT_FALSE(writer.Commit());
   EXPECT_EQ(FolderEntries(), std::vector<std::string>{"taken"});
+}
+
+TEST_F(TextFileTest, PublishOntoAPipeFailsAndLeavesThePipe) {
+  const fs::path pipe = folder_ / "pipe";
+  ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+  EXPECT_FALSE(CanReplace(pipe.string()));
+  TextWriter writer;
+  ASSERT_TRUE(writer.Create(pipe.string()));
+  writer.Write("x");
+  EXPECT_FALSE(writer.Commit());
+  EXPECT_TRUE(fs::is_fifo(pipe));
+  EXPECT_EQ(FolderEntries(), std::vector<std::string>{"pipe"});
 }
 
 TEST_F(TextFileTest, OrderlyStopRemovesUnfinishedTemporary) {
