@@ -7,6 +7,9 @@
 #include <limits>
 #include <string>
 
+#include "par/par_parser.h"
+#include "par/records.h"
+
 namespace zr {
 namespace {
 
@@ -88,6 +91,44 @@ TEST(ParLineWriterTest, RecurringTextBreaksLikeFreshText) {
     cached.WriteParText("end");
     fresh.WriteParText("end");
     EXPECT_EQ(cached.Written(), fresh.Written()) << "column " << column;
+  }
+}
+
+// Whatever a value holds, the entry the writer broke over lines reads back
+// with the same value: a continuation line starts with the value's next
+// byte, and the reader must keep it, control byte or not.
+TEST(ParLineWriterTest, BrokenValueReadsBackWhole) {
+  struct Case {
+    const char* label;
+    std::string value;
+  };
+  const std::string v(66, 'v');
+  const Case cases[] = {
+      {"control bytes where the line breaks", v + std::string(12, '\x15') + "w"},
+      {"a continuation line of nothing but control bytes",
+       "v" + std::string(160, '\x15') + std::string(40, 't')},
+      {"tabs where the line breaks", v + std::string(12, '\t') + "w"},
+      {"bytes above 0x7f where the line breaks",
+       v + std::string(12, '\x8d') + "w"},
+      {"a backslash opens the continuation line", v + "abc\\d"},
+  };
+  for (const Case& c : cases) {
+    ParLineWriter w;
+    w.WriteParText("a { x=");
+    w.WriteParText(c.value);
+    w.WriteParText(" }");
+    EXPECT_NE(w.Written().find("\\" + kLE), std::string::npos)
+        << c.label << ": the value is broken inside";
+    ParParser parser;
+    parser.OpenBytes(w.Written());
+    ParEntry entry;
+    if (parser.Read(entry) != ParStatus::kEntry) {
+      ADD_FAILURE() << c.label << ": refused with "
+                    << ParFaultKey(parser.Problem().fault);
+      continue;
+    }
+    EXPECT_EQ(entry.otherKeys.Str(), "x=" + c.value + " ") << c.label;
+    EXPECT_EQ(parser.Read(entry), ParStatus::kEnd) << c.label;
   }
 }
 

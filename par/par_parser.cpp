@@ -169,8 +169,13 @@ char ParParser::RawChar() {
 char ParParser::PlainChar() { return failed_ ? '\0' : RawChar(); }
 
 // Reading for names, keys and values: line ends are invisible, and a
-// backslash joins the next character above the blank onto what came before
-// (a continued line loses its line end and its indentation).
+// backslash joins the next character that is neither a blank nor a line end
+// onto what came before (a continued line loses its line end and its
+// indentation). Only those are skipped, because they are all that a break
+// puts there, FRACTINT's and ours: a control byte that starts a
+// continuation line is the next byte of the value, and dropping it would
+// change the value, or, when the whole line is such bytes, take the
+// backslash that ends it for part of the value.
 char ParParser::NextChar() {
   if (failed_) return '\0';
   lineEndDropped_ = false;
@@ -188,7 +193,7 @@ char ParParser::NextChar() {
         Fail(ParFault::kContinuationAtEnd);
         return '\0';
       }
-    } while (IsBlankOrControl(c));
+    } while (c == kBlank || c == kLineEnd);
   }
   return c;
 }
