@@ -342,6 +342,12 @@ TEST_F(ZoomreelE2ETest, MissingLanguageFileMakesTheOrderlyStop) {
   ASSERT_TRUE(Start());
   EXPECT_EQ(session_.WaitForExit(), 2);
   EXPECT_TRUE(session_.WaitFor("===>  HALT called")) << session_.Screen();
+  // Why, on the restored terminal, before the halt text.
+  const std::string screen = session_.Screen();
+  const std::size_t reason =
+      screen.find("zoomreel.lng: the language file cannot be read");
+  EXPECT_NE(reason, std::string::npos) << screen;
+  EXPECT_LT(reason, screen.find("===>  HALT called")) << screen;
   EXPECT_TRUE(session_.WaitFor(kMarker)) << session_.Screen();
 }
 

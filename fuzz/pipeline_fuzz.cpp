@@ -5,9 +5,10 @@
 // own parser: after the header block it must hold one entry per frame,
 // named in order, with the frame's corners, iteration limit and bailout.
 //
-// Refusals (the error state) and the orderly stop (a value the number forms
-// cannot hold, a colour string that breaks the format, a number line the
-// editor would not let the user leave) are accepted outcomes. The output
+// Refusals (the error state, a source file with a fault, a save refused
+// for a value the number forms cannot hold or a colour string that breaks
+// the format) and the orderly stop of a number line the editor would not
+// let the user leave (the queued keys run out) are accepted outcomes. The output
 // file names stay the fuzzer's own; the source only supplies values.
 #include <cmath>
 #include <cstddef>

@@ -6,15 +6,18 @@
 // joined by one kLineEnd, and the text ends with NUL.
 //
 // The loader never writes past the table, a key or the store. A file that
-// does not fit them (a 16th key character, one text beyond the table, a store that
-// overflows) is a file that cannot be used as a whole, like a malformed one,
-// and makes the orderly stop. A key, part or comment cut off by the end of
+// does not fit them (a 16th key character, one text beyond the table, a
+// store that overflows) is a file that cannot be used as a whole, like a
+// malformed one, and makes the orderly stop; without texts nothing can be
+// said on the screen, so the stop names the file, the line and what is
+// wrong on standard error. A key, part or comment cut off by the end of
 // the file simply ends there. Loading builds a fresh table and store and
 // takes them over only when the whole file has been read.
 #include "lang/language.h"
 
 #include <cstring>
 #include <memory>
+#include <string>
 #include <new>
 
 #include "textio/halt.h"
@@ -42,22 +45,38 @@ LangTable table;
 
 bool IsBlankOrLineEnd(char c) { return c == ' ' || c == kLineEnd; }
 
-// Reads one file into a table of its own; every failure is the orderly stop.
+// "<file> line <n>: <what is wrong>", or "<file>: ..." without a line.
+[[noreturn]] void Refuse(std::string_view fileName, unsigned line,
+                         std::string_view what) {
+  std::string reason(fileName);
+  if (line > 0) reason += " line " + std::to_string(line);
+  reason += ": ";
+  reason += what;
+  HaltWithReason(reason);
+}
+
+// Reads one file into a table of its own; every failure is the orderly stop
+// with its reason.
 class Loader {
  public:
-  Loader(TextReader& reader, LangTable& target, std::size_t storeSize)
-      : reader_(reader), target_(target), storeSize_(storeSize) {}
+  Loader(TextReader& reader, LangTable& target, std::size_t storeSize,
+         std::string_view fileName)
+      : reader_(reader),
+        target_(target),
+        storeSize_(storeSize),
+        fileName_(fileName) {}
 
   void Run() {
     current_ = ' ';
     SkipBlanksAndLineEnds();
     while (current_ != '\0') {
+      entryLine_ = line_;
       if (current_ >= 'A' && current_ <= 'Z') {
         ReadEntry();
       } else if (current_ == ';') {
         SkipComment();
       } else {
-        Halt();
+        Fail("a line must start with a key in capitals or with ;");
       }
       SkipBlanksAndLineEnds();
     }
@@ -65,7 +84,15 @@ class Loader {
   }
 
  private:
-  void Next() { current_ = reader_.ReadChar(); }
+  void Next() {
+    if (current_ == kLineEnd) ++line_;
+    current_ = reader_.ReadChar();
+  }
+
+  // Named by the line the entry being read starts on.
+  [[noreturn]] void Fail(std::string_view what) {
+    Refuse(fileName_, entryLine_, what);
+  }
 
   void SkipBlanksAndLineEnds() {
     while (IsBlankOrLineEnd(current_)) Next();
@@ -76,16 +103,24 @@ class Loader {
   }
 
   void Store(char c) {
-    if (writePos_ >= storeSize_) Halt();
+    if (writePos_ >= storeSize_) {
+      Fail("the texts need more room than the " +
+           std::to_string(storeSize_) + " bytes of the text store");
+    }
     target_.store[writePos_++] = c;
   }
 
   void ReadEntry() {
-    if (target_.count >= kMaxTexts) Halt();
+    if (target_.count >= kMaxTexts) {
+      Fail("more than " + std::to_string(kMaxTexts) + " texts");
+    }
     LangEntry& entry = target_.entries[target_.count];
     std::size_t keyLength = 0;
     while (!IsBlankOrLineEnd(current_) && current_ != '\0') {
-      if (keyLength + 1 >= kKeyCapacity) Halt();
+      if (keyLength + 1 >= kKeyCapacity) {
+        Fail("a key longer than " + std::to_string(kKeyCapacity - 1) +
+             " characters");
+      }
       entry.key.data[keyLength++] = current_;
       Next();
     }
@@ -115,6 +150,9 @@ class Loader {
   std::size_t storeSize_;
   std::size_t writePos_ = 0;
   char current_ = ' ';
+  std::string_view fileName_;
+  unsigned line_ = 1;       // of current_
+  unsigned entryLine_ = 1;  // where the item being read starts
 };
 
 const LangEntry* FindEntry(std::string_view key) {
@@ -128,15 +166,17 @@ const LangEntry* FindEntry(std::string_view key) {
 
 void LoadLanguage(std::string_view fileName, std::size_t storeSize) {
   std::unique_ptr<TextReader> reader(new (std::nothrow) TextReader);
-  if (!reader) Halt();
-  if (!reader->Open(fileName)) Halt();
+  if (!reader) Refuse(fileName, 0, "no memory to read it");
+  if (!reader->Open(fileName)) {
+    Refuse(fileName, 0, "the language file cannot be read");
+  }
   std::unique_ptr<LangTable> fresh(new (std::nothrow) LangTable);
-  if (!fresh) Halt();
+  if (!fresh) Refuse(fileName, 0, "no memory for its table");
   // Even an empty store gets a valid block, so that text references always
   // point into memory we own.
   fresh->store.reset(new (std::nothrow) char[storeSize > 0 ? storeSize : 1]);
-  if (!fresh->store) Halt();
-  Loader(*reader, *fresh, storeSize).Run();
+  if (!fresh->store) Refuse(fileName, 0, "no memory for its texts");
+  Loader(*reader, *fresh, storeSize, fileName).Run();
   reader->Close();
   for (std::size_t i = 0; i <= fresh->count; ++i) {
     table.entries[i] = fresh->entries[i];

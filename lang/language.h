@@ -19,7 +19,8 @@ inline constexpr std::size_t kLanguageStoreSize = 40000;
 
 // Reads the language file into the table and a text store of storeSize
 // bytes. A file that cannot be opened or used as a whole makes the orderly
-// stop. A second call replaces the texts of the first.
+// stop, with one line on standard error: the file, the line and what is
+// wrong. A second call replaces the texts of the first.
 void LoadLanguage(std::string_view fileName, std::size_t storeSize);
 
 // Passes the characters of the key's text, in order, to writeChar (no NUL);

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <fstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -143,6 +144,56 @@ TEST(LoadLanguageDeathTest, BadItemStartStops) {
                 "===>  HALT called")
         << c.name;
   }
+}
+
+// What the stop prints: the file, the line and what is wrong on one line of
+// its own, and only then the halt text (in the child both streams reach
+// the test in the order they were written).
+std::string StopRegex(const std::string& reason) {
+  std::string escaped;
+  for (char c : reason) {
+    if (std::string_view(".()[]{}*+?|^$\\").find(c) != std::string_view::npos) {
+      escaped += '\\';
+    }
+    escaped += c;
+  }
+  return "^" + escaped + "\n\n===>  HALT called\n$";
+}
+
+TEST(LoadLanguageDeathTest, StopsSayWhereAndWhat) {
+  std::string fullTable;
+  for (std::size_t i = 0; i < kMaxLanguageTexts; ++i) {
+    fullTable += "K" + std::to_string(i) + " 't'\n";
+  }
+  struct Case {
+    const char* name;
+    std::string file;
+    std::size_t storeSize;
+    std::string reason;  // after the file name
+  } cases[] = {
+      {"tab", "A 'a'\n\tB 'b'\n", kStoreSize,
+       " line 2: a line must start with a key in capitals or with ;"},
+      {"lower_case", "; remark\r\n\r\nkey 'x'\r\n", kStoreSize,
+       " line 3: a line must start with a key in capitals or with ;"},
+      {"long_key", "A 'a'\nABCDEFGHIJKLMNOP 'k'\n", kStoreSize,
+       " line 2: a key longer than 15 characters"},
+      {"store", "A 'ab'\nB 'c'\n", 4,
+       " line 2: the texts need more room than the 4 bytes of the text store"},
+      {"table", fullTable + "LAST 't'\n", kStoreSize,
+       " line " + std::to_string(kMaxLanguageTexts + 1) + ": more than " +
+           std::to_string(kMaxLanguageTexts) + " texts"},
+  };
+  for (const Case& c : cases) {
+    const std::string path = WriteFixture(std::string("where_") + c.name, c.file);
+    EXPECT_EXIT(HaltInDeathTest([&] { LoadLanguage(path, c.storeSize); }),
+                ::testing::ExitedWithCode(2), StopRegex(path + c.reason))
+        << c.name;
+  }
+  std::remove("lang_fixture_does_not_exist.lng");
+  EXPECT_EXIT(LoadExpectingStop("lang_fixture_does_not_exist.lng"),
+              ::testing::ExitedWithCode(2),
+              StopRegex("lang_fixture_does_not_exist.lng: the language file "
+                        "cannot be read"));
 }
 
 TEST(LoadLanguageDeathTest, MissingFileStops) {

@@ -88,6 +88,8 @@ const KeyUse kKeys[] = {
     // After a save, followed by the render command on a line of its own.
     {"RENDER_CMD", Place::kMessage},
     {"CALC_TOO_LONG", Place::kAfterCount},
+    {"SAVE_NUMBER", Place::kMessage},
+    {"SAVE_BAD_COLOR", Place::kMessage},
     // Faults in the source PAR file.
     {"PARA_FAILED", Place::kErrorLine},
     {"PARA_FAILED", Place::kStatus},

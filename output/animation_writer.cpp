@@ -1,6 +1,7 @@
 #include "output/animation_writer.h"
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
 
 #include "engine/frame_list.h"
@@ -8,7 +9,6 @@
 #include "output/par_line_writer.h"
 #include "screen/message_window.h"
 #include "settings/settings.h"
-#include "textio/halt.h"
 #include "textio/text.h"
 #include "textio/text_file.h"
 
@@ -21,6 +21,44 @@ constexpr std::size_t kFlushThreshold = 1 << 16;
 void ReportSaveFailed() {
   WriteText(kLineEndText);
   WriteTextKey("SAVE_FAILED");
+  WriteText(kLineEndText);
+}
+
+// "<text> 'c' (place n)" naming the Colours setting's character that
+// breaks the colour format; a character below the blank is named by code.
+void ReportBrokenColors(const FrameEntryFormatter& entries) {
+  WriteText(kLineEndText);
+  WriteTextKey("SAVE_BAD_COLOR");
+  const char c = entries.BreakChar();
+  char detail[48];
+  if (static_cast<unsigned char>(c) > 0x20) {
+    std::snprintf(detail, sizeof detail, " '%c' (place %zu)", c,
+                  entries.BreakPlace() + 1);
+  } else if (c == '\0') {
+    std::snprintf(detail, sizeof detail, " (the end, place %zu)",
+                  entries.BreakPlace() + 1);
+  } else {
+    std::snprintf(detail, sizeof detail, " code %d (place %zu)",
+                  static_cast<int>(static_cast<unsigned char>(c)),
+                  entries.BreakPlace() + 1);
+  }
+  WriteText(detail);
+  WriteText(kLineEndText);
+}
+
+// "<text> <frame>: <key> <value>" for the first value of the frame that
+// the number forms cannot hold.
+void ReportValueTooLarge(const FrameEntryFormatter& entries,
+                         std::string_view frameName) {
+  WriteText(kLineEndText);
+  WriteTextKey("SAVE_NUMBER");
+  WriteText(" ");
+  WriteText(frameName);
+  WriteText(": ");
+  WriteText(entries.FailedKey());
+  char value[32];
+  std::snprintf(value, sizeof value, "%.6g", entries.FailedValue());
+  WriteText(value);
   WriteText(kLineEndText);
 }
 
@@ -93,8 +131,12 @@ bool WriteAnimation(std::string_view aniParName, const FrameNode* list) {
 
   FrameEntryFormatter entries;
   if (!entries.Prepare()) {
-    WriteTextKey("WRONGMAP");
-    WriteText(kLineEndText);
+    if (entries.ColorsBroken()) {
+      ReportBrokenColors(entries);
+    } else {
+      WriteTextKey("WRONGMAP");
+      WriteText(kLineEndText);
+    }
     return false;
   }
 
@@ -106,9 +148,12 @@ bool WriteAnimation(std::string_view aniParName, const FrameNode* list) {
   std::uint16_t frameCounter = 0;
   for (const FrameNode* node = list; node != nullptr; node = node->next) {
     fslk = node->IsKeyFrame() ? 0 : static_cast<std::uint16_t>(fslk + 1);
-    // A value beyond the number forms is the orderly stop; the temporary
-    // files go with it.
-    if (!entries.Write(out, *node, frameName.View(), fslk)) Halt();
+    // A value beyond the number forms fails the save; the temporary files
+    // go with the writers.
+    if (!entries.Write(out, *node, frameName.View(), fslk)) {
+      ReportValueTooLarge(entries, frameName.View());
+      return false;
+    }
     if (out.Written().size() >= kFlushThreshold) Flush(out, parFile);
     WriteBatchFrame(batFile, parTarget, frameName.View());
     NextFrameName(frameName);

@@ -18,12 +18,13 @@ namespace zr {
 // temporary files and put in place together only when both are complete,
 // so a failed or stopped save leaves the previous files as they were.
 //
-// FALSE on failure, after a report in the message window: "WRONGMAP" when
-// colour rotation needs a colour map that cannot be read, "SAVE_FAILED"
-// when a file cannot be created or written. A corner, zoom or value that the
-// number forms cannot hold, and a colour string that breaks the colour
-// format while colours rotate, make the orderly stop (the previous files
-// stay, the temporary ones are removed).
+// FALSE on failure, after a report in the message window, the previous
+// files kept: "WRONGMAP" when colour rotation needs a colour map that
+// cannot be read, "SAVE_FAILED" when a file cannot be created or written,
+// "SAVE_NUMBER" with the frame, the key and the value when a corner, the
+// zoom, the bailout or a param is beyond the number forms, and
+// "SAVE_BAD_COLOR" with the character and its place when the colour string
+// breaks the colour format while colours rotate.
 bool WriteAnimation(std::string_view aniParName, const FrameNode* list);
 
 }  // namespace zr

@@ -110,7 +110,8 @@ class AnimationWriterTest : public ::testing::Test {
   static void SetUpTestSuite() {
     WriteFile(kLanguageFile, std::string("WRONGMAP \"") + kWrongMapText +
                                   "\"\nSAVE_FAILED \"" + kSaveFailedText +
-                                  "\"\n");
+                                  "\"\nSAVE_NUMBER \"<too large in>\"\n"
+                                  "SAVE_BAD_COLOR \"<bad colour>\"\n");
     LoadLanguage(kLanguageFile, 10000);
     std::remove(kLanguageFile.c_str());
   }
@@ -646,28 +647,44 @@ TEST_F(AnimationWriterFaultTest, WithoutRotationTheMapIsNotRead) {
   EXPECT_TRUE(Write());
 }
 
-void WriteWithHaltMessageOnStderr(const std::string& parPath,
-                                  const FrameNode* list) {
-  HaltInDeathTest([&] { WriteAnimation(parPath, list); });
-}
-
-TEST_F(AnimationWriterFaultTest, ValueBeyondTheNumberFormsStopsMidFile) {
+// A value the number forms cannot hold, or colours that break the colour
+// format while they rotate, fail the save with a message that names the
+// frame and the value, or the character and its place; the previous files
+// stay and no temporary file is left.
+TEST_F(AnimationWriterFaultTest, ValueBeyondTheNumberFormsFailsTheSave) {
   struct Case {
     const char* label;
     std::function<void(FrameNode&)> setUp;
+    const char* message;
   };
   const Case cases[] = {
-      {"corner at ten million", [](FrameNode& f) { f.centreX = 1e7; }},
+      {"corner at ten million", [](FrameNode& f) { f.centreX = 1e7; },
+       "<too large in> APR00002: corners=1e+07"},
       {"infinite bailout",
-       [](FrameNode& f) { f.bailout = std::numeric_limits<double>::infinity(); }},
-      {"param not a number",
-       [](FrameNode& f) { f.params[1] = std::nan(""); }},
-      {"size 0 has no zoom", [](FrameNode& f) { f.size = 0.0; }},
+       [](FrameNode& f) { f.bailout = std::numeric_limits<double>::infinity(); },
+       "<too large in> APR00002: bailout=inf"},
+      {"param not a number", [](FrameNode& f) { f.params[1] = std::nan(""); },
+       "<too large in> APR00002: params=nan"},
+      {"size 0 has no zoom", [](FrameNode& f) { f.size = 0.0; },
+       "<too large in> APR00002: z=inf"},
       {"colours that break the format",
        [](FrameNode&) {
          colorRotationUsed = true;
          Settings.Colors = "000zz!";
-       }},
+       },
+       "<bad colour> '!' (place 6)"},
+      {"colours cut short",
+       [](FrameNode&) {
+         colorRotationUsed = true;
+         Settings.Colors = "000<3>";
+       },
+       "<bad colour> (the end, place 7)"},
+      {"colours with a control character",
+       [](FrameNode&) {
+         colorRotationUsed = true;
+         Settings.Colors = "00\t";
+       },
+       "<bad colour> code 9 (place 3)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
@@ -676,9 +693,10 @@ TEST_F(AnimationWriterFaultTest, ValueBeyondTheNumberFormsStopsMidFile) {
     // The third frame fails, after two complete entries.
     FrameNode* third = list_->next->next;
     c.setUp(*third);
-    EXPECT_EXIT(WriteWithHaltMessageOnStderr(parPath_, list_),
-                ::testing::ExitedWithCode(2), "HALT called");
+    EXPECT_FALSE(Write());
     ExpectOldFilesOnly();
+    EXPECT_NE(MessageText().find(c.message), std::string::npos) << MessageText();
+    EXPECT_EQ(MessageText().find(kSaveFailedText), std::string::npos);
   }
 }
 

@@ -68,7 +68,12 @@ bool FrameEntryFormatter::Prepare() {
     colors = mapColors.View();
   }
   // Every frame rotates the same palette, so it is decoded once.
-  DecodeColors(colors, source_);
+  colorsBroken_ = false;
+  if (!TryDecodeColors(colors, source_, breakPlace_)) {
+    colorsBroken_ = true;
+    breakChar_ = breakPlace_ < colors.size() ? colors[breakPlace_] : '\0';
+    return false;
+  }
   ringLength_ = CycleRingLength(source_);
   const std::size_t rotations =
       static_cast<std::size_t>(std::max(ringLength_, 1));
@@ -94,14 +99,23 @@ std::string_view FrameEntryFormatter::ColorsFor(std::size_t shift) {
   return encoded;
 }
 
+void FrameEntryFormatter::NoteWritten(const ParLineWriter& out,
+                                      const char* key, double value) {
+  if (out.Ok() || failedKey_[0] != '\0') return;
+  failedKey_ = key;
+  failedValue_ = value;
+}
+
 bool FrameEntryFormatter::Write(ParLineWriter& out, const FrameNode& node,
                                 std::string_view frameName,
                                 std::uint16_t fslk) {
   const bool wasOk = out.Ok();
+  failedKey_ = "";
   const Corners corners = CornersOf(node, firstWidth, firstHeight);
   out.WriteParText(frameName);
   out.WriteParText("           { ; z=");
   out.WriteParZoom(1.0 / node.size);
+  NoteWritten(out, "z=", 1.0 / node.size);
   out.WriteParText(", fslk=");
   out.WriteParCount(fslk);
   out.WriteLineEnd();
@@ -121,6 +135,7 @@ bool FrameEntryFormatter::Write(ParLineWriter& out, const FrameNode& node,
   for (int i = 0; i < 6; ++i) {
     if (i > 0) out.WriteParText("/");
     out.WriteParNumber(values[i]);
+    NoteWritten(out, "corners=", values[i]);
   }
   out.WriteLineEnd();
   out.WriteParText("  video=");
@@ -129,6 +144,7 @@ bool FrameEntryFormatter::Write(ParLineWriter& out, const FrameNode& node,
   out.WriteParCount(node.maxIter);
   out.WriteParText(" bailout=");
   out.WriteParNumberRepeating(node.bailout);
+  NoteWritten(out, "bailout=", node.bailout);
   out.WriteLineEnd();
   int lastParam = -1;
   for (int i = 0; i < kMaxParams; ++i) {
@@ -139,6 +155,7 @@ bool FrameEntryFormatter::Write(ParLineWriter& out, const FrameNode& node,
     for (int i = 0; i <= lastParam; ++i) {
       if (i > 0) out.WriteParText("/");
       out.WriteParNumber(node.params[i]);
+      NoteWritten(out, "params=", node.params[i]);
     }
     out.WriteLineEnd();
   }
@@ -169,7 +186,10 @@ FrameEntryStatus FormatFrameEntry(const FrameNode* list, std::size_t index,
     node = node->next;
   }
   FrameEntryFormatter formatter;
-  if (!formatter.Prepare()) return FrameEntryStatus::kColorMapUnreadable;
+  if (!formatter.Prepare()) {
+    return formatter.ColorsBroken() ? FrameEntryStatus::kColorsBroken
+                                    : FrameEntryStatus::kColorMapUnreadable;
+  }
   ParLineWriter out;
   if (!formatter.Write(out, *node, name.View(), fslk)) {
     return FrameEntryStatus::kValueOutOfRange;

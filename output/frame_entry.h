@@ -42,9 +42,16 @@ class FrameEntryFormatter {
   // Sets the palette's cycle range from the first key frame and, when the
   // colours rotate, decodes the palette every frame rotates: the colour map
   // that Colors names after an "@", or Colors itself. FALSE when that map
-  // cannot be read. A colour string that breaks the colour format makes the
-  // orderly stop.
+  // cannot be read, or when the colour string breaks the colour format
+  // (ColorsBroken() then says where).
   bool Prepare();
+
+  // After a FALSE Prepare: TRUE when the colour string broke the format, at
+  // place BreakPlace() (0-based) with BreakChar() (NUL: the string ended
+  // too soon).
+  bool ColorsBroken() const { return colorsBroken_; }
+  std::size_t BreakPlace() const { return breakPlace_; }
+  char BreakChar() const { return breakChar_; }
 
   // Appends the entry of one frame, ending with its empty line. fslk counts
   // the frames since the last key frame. FALSE when a corner, the zoom, the
@@ -57,7 +64,21 @@ class FrameEntryFormatter {
   bool Write(ParLineWriter& out, const FrameNode& node,
              std::string_view frameName, std::uint16_t fslk);
 
+  // After a FALSE Write: the key of the first value that did not fit
+  // ("z=", "corners=", "bailout=", "params=") and the value itself.
+  std::string_view FailedKey() const { return failedKey_; }
+  double FailedValue() const { return failedValue_; }
+
  private:
+  // Notes the key and value when the writer has just lost its Ok().
+  void NoteWritten(const ParLineWriter& out, const char* key, double value);
+
+  bool colorsBroken_ = false;
+  std::size_t breakPlace_ = 0;
+  char breakChar_ = '\0';
+  const char* failedKey_ = "";
+  double failedValue_ = 0.0;
+
   std::size_t ShiftFor(double colorRotation) const;
   std::string_view ColorsFor(std::size_t shift);
 
@@ -74,6 +95,7 @@ enum class FrameEntryStatus {
   kOk,
   kNoSuchFrame,         // the list has no frame of that index
   kColorMapUnreadable,  // colours rotate and the colour map cannot be read
+  kColorsBroken,        // colours rotate and their string breaks the format
   kValueOutOfRange,     // a value is beyond its number form
 };
 
@@ -86,8 +108,7 @@ enum class FrameEntryStatus {
 // save (see FrameEntryFormatter) and sets the palette's cycle range.
 //
 // The text is assigned to `text` only with kOk; otherwise text is left as
-// it was. A colour string that breaks the colour format makes the orderly
-// stop, as in the save.
+// it was.
 FrameEntryStatus FormatFrameEntry(const FrameNode* list, std::size_t index,
                                   std::string& text);
 

@@ -186,13 +186,9 @@ TEST_F(OutputRobustTest, DiskFullAtAnyByteKeepsThePreviousFiles) {
             total);
 }
 
-void SaveWithHaltMessageOnStderr(const FrameNode* list) {
-  HaltInDeathTest([&] { WriteAnimation(kParPath, list); });
-}
-
-// A corner beyond the 12-decimal form stops the program after hundreds of
-// kilobytes have gone to the temporary files: the stop removes them.
-TEST_F(OutputRobustTest, StopDeepInALargeSaveLeavesThePreviousFiles) {
+// A corner beyond the 12-decimal form fails the save after hundreds of
+// kilobytes have gone to the temporary files: the writers remove them.
+TEST_F(OutputRobustTest, FailureDeepInALargeSaveLeavesThePreviousFiles) {
   struct Case {
     const char* label;
     unsigned frame;
@@ -208,8 +204,7 @@ TEST_F(OutputRobustTest, StopDeepInALargeSaveLeavesThePreviousFiles) {
     SetUp();
     BuildFlight(2000);
     Frame(c.frame)->centreX = c.centreX;
-    EXPECT_EXIT(SaveWithHaltMessageOnStderr(list_),
-                ::testing::ExitedWithCode(2), "HALT called");
+    EXPECT_FALSE(WriteAnimation(kParPath, list_));
     ExpectPreviousFilesOnly();
   }
 }

@@ -114,6 +114,11 @@ class ColorDecoder {
     ++stored_;
   }
 
+ public:
+  // The place Run stopped at: after FALSE, the character that broke it.
+  std::size_t Position() const { return pos_; }
+
+ private:
   std::string_view colors_;
   Palette& palette_;
   std::size_t pos_ = 0;
@@ -135,9 +140,18 @@ void DecodeColors(std::string_view colors, Palette& palette) {
 }
 
 bool TryDecodeColors(std::string_view colors, Palette& palette) {
+  std::size_t breakAt = 0;
+  return TryDecodeColors(colors, palette, breakAt);
+}
+
+bool TryDecodeColors(std::string_view colors, Palette& palette,
+                     std::size_t& breakAt) {
   std::size_t nul = colors.find('\0');
   if (nul != std::string_view::npos) colors = colors.substr(0, nul);
-  return ColorDecoder(colors, palette).Run();
+  ColorDecoder decoder(colors, palette);
+  if (decoder.Run()) return true;
+  breakAt = decoder.Position();
+  return false;
 }
 
 void EncodeColors(const Palette& palette, char* dest, std::size_t capacity) {

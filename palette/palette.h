@@ -50,6 +50,10 @@ void DecodeColors(std::string_view colors, Palette& palette);
 // The same decoding for callers that report a bad string themselves: FALSE
 // instead of the orderly stop (palette then unspecified).
 bool TryDecodeColors(std::string_view colors, Palette& palette);
+// The same, and on FALSE breakAt is the place (0-based) of the character
+// that breaks the format, or the string's length when it ends too soon.
+bool TryDecodeColors(std::string_view colors, Palette& palette,
+                     std::size_t& breakAt);
 
 // Writes the alphabet character of each of the 768 components into dest,
 // cut at capacity; a NUL follows when there is room.

@@ -40,6 +40,10 @@ bool BuildFrameView(const FrameNode* list, std::size_t index,
       error = FrameLabel(index) + ": the colour map of the rotated palette "
                                   "cannot be read";
       return false;
+    case FrameEntryStatus::kColorsBroken:
+      error = FrameLabel(index) + ": the rotated colour string breaks the "
+                                  "colour format";
+      return false;
     case FrameEntryStatus::kValueOutOfRange:
       error = FrameLabel(index) + ": a value is beyond what a PAR entry holds";
       return false;

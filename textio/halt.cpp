@@ -38,17 +38,32 @@ void SetHaltHook(HaltHook hook) { haltHook = hook; }
 
 int HaltCount() { return haltCount; }
 
-void Halt() {
+namespace {
+
+[[noreturn]] void Stop(std::string_view reason) {
   ++haltCount;
   if (haltHook) haltHook();
   RunEndActions();
-  // After the terminal is restored the message must reach the user's screen.
-  static const char kMessage[] = "\n===>  HALT called\n";
+  // After the terminal is restored the messages must reach the user's
+  // screen: the reason first, then the halt text.
   std::fflush(stdout);
+  std::fflush(stderr);
+  if (!reason.empty()) {
+    ssize_t ignored = write(STDERR_FILENO, reason.data(), reason.size());
+    ignored = write(STDERR_FILENO, "\n", 1);
+    (void)ignored;
+  }
+  static const char kMessage[] = "\n===>  HALT called\n";
   ssize_t ignored = write(STDOUT_FILENO, kMessage, sizeof kMessage - 1);
   (void)ignored;
   std::_Exit(2);
 }
+
+}  // namespace
+
+void Halt() { Stop({}); }
+
+void HaltWithReason(std::string_view reason) { Stop(reason); }
 
 void EndProgram(int exitCode) {
   RunEndActions();

@@ -6,6 +6,8 @@
 #ifndef ZOOMREEL_TEXTIO_HALT_H
 #define ZOOMREEL_TEXTIO_HALT_H
 
+#include <string_view>
+
 namespace zr {
 
 using EndAction = void (*)();
@@ -23,6 +25,11 @@ void RunEndActions();
 // code 2. When a halt hook is installed (tests, fuzzing), the hook is called
 // first instead; a hook that returns still leads to the exit.
 [[noreturn]] void Halt();
+
+// The orderly stop for a reason the screen can no longer show (the language
+// file): as Halt, but after the end actions have restored the terminal and
+// before the halt text, the reason goes to standard error as one line.
+[[noreturn]] void HaltWithReason(std::string_view reason);
 
 // Runs the end actions and exits with the given code, printing nothing.
 [[noreturn]] void EndProgram(int exitCode);
