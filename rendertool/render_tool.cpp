@@ -2,7 +2,9 @@
 
 #include <csignal>
 #include <filesystem>
+#include <string>
 #include <system_error>
+#include <utility>
 
 #include "render/corners.h"
 #include "rendertool/whole_file.h"
@@ -67,7 +69,12 @@ IndexedPicture PictureFileOf(const render::Picture& picture,
   file.palette.colorCount = kPaletteEntries;
   file.texts.push_back({"Title", std::string(name)});
   if (!parText.empty()) {
-    file.texts.push_back({"FRACTINT PAR", std::string(parText)});
+    // A text chunk cannot hold a NUL, and a picture that was drawn is not
+    // to be lost over one stray byte of its entry's text: the chunk holds
+    // the text without its NUL bytes.
+    std::string text(parText);
+    std::erase(text, '\0');
+    file.texts.push_back({"FRACTINT PAR", std::move(text)});
   }
   file.texts.push_back(
       {"Software", std::string(kProgram) +

@@ -37,7 +37,8 @@ bool BuildEntryView(const ParFileEntry& entry, const ToolRequest& request,
 
 // The picture file of a rendered picture: its indices and palette, and text
 // chunks with the entry's name ("Title"), the PAR text ("FRACTINT PAR",
-// left out when empty) and the program and mode ("Software").
+// left out when empty, NUL bytes dropped) and the program and mode
+// ("Software").
 IndexedPicture PictureFileOf(const render::Picture& picture,
                              std::string_view name, std::string_view parText,
                              render::RenderMode mode);

@@ -217,6 +217,34 @@ TEST_F(RenderToolTest, WithoutAnEntryTheFirstIsRenderedUnderItsName) {
   fs::remove("First.png");
 }
 
+// A text chunk cannot hold a NUL: the picture is written all the same, with
+// the entry's text less its NUL bytes, by one entry and by the whole file.
+TEST_F(RenderToolTest, ANulInTheEntryTextStillGivesThePicture) {
+  const std::string text("Nul { type=mandel\0 maxiter=50\0\0 }\n", 34);
+  WriteFile("rt/NUL.PAR", text);
+  fs::create_directories("rt/all");
+  struct Case {
+    const char* label;
+    std::vector<std::string> args;
+    const char* picture;
+  } cases[] = {
+      {"one entry", {"rt/NUL.PAR/Nul", "--size", "8x6", "--fast"}, "Nul.png"},
+      {"whole file",
+       {"rt/NUL.PAR", "-o", "rt/all", "--size", "8x6", "--fast", "--quiet"},
+       "rt/all/Nul.png"},
+  };
+  for (const Case& c : cases) {
+    const ToolRun run = RunInProcess(c.args);
+    EXPECT_EQ(run.code, kExitOk) << c.label << ": " << run.err;
+    PngContents png;
+    std::string error;
+    ASSERT_TRUE(ReadPngFile(c.picture, png, error)) << c.label << ": " << error;
+    ASSERT_EQ(png.texts.size(), 3u) << c.label;
+    EXPECT_EQ(png.texts[1].text, "Nul { type=mandel maxiter=50 }") << c.label;
+    fs::remove(c.picture);
+  }
+}
+
 TEST_F(RenderToolTest, AFailedWriteIsReportedAndLeavesNothing) {
   const ToolRun run =
       RunInProcess({"rt/A.PAR", "--size", "8x6", "-o", "rt/none/x.png"});
