@@ -429,26 +429,6 @@ TEST(ParParserTest, CommentLinesOutsideEntriesAreSkipped) {
   EXPECT_EQ(parser.Read(entry), ParStatus::kEnd);
 }
 
-// The six corners FRACTINT itself rendered for each entry of a file it
-// saved, by entry name, in the order of corners=.
-std::map<std::string, std::vector<double>> FractintCorners() {
-  std::ifstream in(ZR_SOURCE_DIR "/par/testdata/CORNERS.tsv");
-  std::map<std::string, std::vector<double>> corners;
-  std::string line;
-  std::getline(in, line);  // column names
-  while (std::getline(in, line)) {
-    std::istringstream fields(line);
-    std::string name;
-    std::getline(fields, name, '\t');
-    std::vector<double>& values = corners[name];
-    std::string value;
-    while (std::getline(fields, value, '\t')) {
-      values.push_back(std::stod(value));
-    }
-  }
-  return corners;
-}
-
 TEST(ParParserTest, SavedEntriesGiveFractintsOwnCorners) {
   const std::vector<ParEntry> entries =
       ReadAll(ZR_SOURCE_DIR "/par/testdata/SAVED.PAR");

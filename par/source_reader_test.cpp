@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <fstream>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -346,6 +347,52 @@ TEST_F(SourceReaderTest, NodeThatCannotBeHadKeepsTheEarlierState) {
     EXPECT_EQ(WindowLines(), std::string("\n") + kReading + "\n" + c.names);
     ClearError();
   }
+}
+
+// The file a FRACTINT port saved: every entry becomes a key frame, in file
+// order, whose view has FRACTINT's own corners. A skewed view is taken as
+// the rectangle with its centre, bottom edge (width and angle) and left
+// edge length, so for it those are compared.
+TEST_F(SourceReaderTest, SavedEntriesBecomeKeyFramesWithFractintsCorners) {
+  ReadFrom(ReadFile(ZR_SOURCE_DIR "/par/testdata/SAVED.PAR"));
+  const std::map<std::string, std::vector<double>> corners = FractintCorners();
+  const std::vector<std::string> order = {"Whole",  "Valley", "Tilted",
+                                          "Skewed", "Dragon", "Spiral",
+                                          "Icons",  "Lambda"};
+  const std::vector<const FrameNode*> nodes = KeyFrameNodes();
+  ASSERT_EQ(nodes.size(), order.size());
+  // Sizes are relative to the first view, so its width and height come
+  // from the first entry, Whole.
+  const std::vector<double>& whole = corners.at("Whole");
+  EXPECT_NEAR(firstWidth, whole[1] - whole[0], 1e-15 * 4);
+  EXPECT_NEAR(firstHeight, whole[3] - whole[2], 1e-15 * 4);
+  for (std::size_t i = 0; i < nodes.size(); ++i) {
+    SCOPED_TRACE(order[i]);
+    const std::vector<double>& w = corners.at(order[i]);
+    // Corners of the bottom edge and the left edge, as FRACTINT has them.
+    const double bottomX = w[1] - w[4], bottomY = w[2] - w[5];
+    const double leftX = w[0] - w[4], leftY = w[3] - w[5];
+    const double width = std::hypot(bottomX, bottomY);
+    const double size = std::max(width, std::hypot(leftX, leftY));
+    const double tolerance = 1e-15 * size;
+    const FrameNode& node = *nodes[i];
+    EXPECT_NEAR(node.centreX, (w[0] + w[1]) / 2, tolerance);
+    EXPECT_NEAR(node.centreY, (w[2] + w[3]) / 2, tolerance);
+    EXPECT_NEAR(node.size * firstWidth, width, tolerance);
+    EXPECT_NEAR(std::remainder(node.angle - std::atan2(bottomY, bottomX), kTwoPi),
+                0.0, 1e-15);
+    if (order[i] == "Skewed") continue;
+    const Corners c = CornersOf(node, firstWidth, firstHeight);
+    const double got[6] = {c.xTL, c.xBR, c.yBR, c.yTL, c.xBL, c.yBL};
+    for (int k = 0; k < 6; ++k) {
+      // Through centre, size and angle a corner may land a step or two of
+      // a double away where that step is more than 1e-15 of the view.
+      const double step = std::nextafter(std::abs(w[k]), 1e300) - std::abs(w[k]);
+      EXPECT_NEAR(got[k], w[k], std::max(tolerance, 2 * step))
+          << "corner value " << k + 1;
+    }
+  }
+  EXPECT_EQ(nodes[6]->params[5], 5.0) << "Icons keeps its sixth params value";
 }
 
 TEST_F(SourceReaderTest, EarlierPendingErrorDoesNotStopTheReading) {

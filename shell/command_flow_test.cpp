@@ -379,5 +379,70 @@ TEST_F(CommandFlowTest, BrokenSourceFilesAreReportedAndChangeNothing) {
   EXPECT_EQ(framesAdded, added);
 }
 
+// The first frame of a written animation file, read back.
+ParEntry FirstWrittenFrame() {
+  const std::string par = ReadFile("ANIMATIO.PAR");
+  const std::size_t headerEnd = par.find("\r\n}\r\n\r\n");
+  ParEntry first;
+  if (headerEnd == std::string::npos) return first;
+  ParParser parser;
+  parser.OpenBytes(std::string_view(par).substr(headerEnd + 7));
+  EXPECT_EQ(parser.Read(first), ParStatus::kEntry);
+  return first;
+}
+
+// The mandel entries of a file FRACTINT saved (centre and magnification,
+// rotation, skew, continued numbers) make a flight that calculates, saves,
+// smooths and saves again. The calculated flight starts on FRACTINT's view
+// of the first entry, to the 12 decimals the animation file writes;
+// smoothing then eases the start towards the flight.
+TEST_F(CommandFlowTest, FlightFromASavedFileStartsOnFractintsFirstView) {
+  const std::string saved = ReadFile(ZR_SOURCE_DIR "/par/testdata/SAVED.PAR");
+  const std::size_t firstJulia = saved.find("Dragon");
+  ASSERT_NE(firstJulia, std::string::npos);
+  WriteFile("SAVED.PAR", saved.substr(0, firstJulia));
+  Settings.ParFilename = "SAVED.PAR";
+  Run(kEnter + kRight + kRight + kEnter);  // CALC, SAVE
+  EXPECT_EQ(playedHertz, (std::vector<int>{988, 988}));
+  EXPECT_EQ(keyFrameCount, 4);
+  EXPECT_EQ(Settings.FracTyp, "mandel");
+  const ParEntry first = FirstWrittenFrame();
+  EXPECT_EQ(first.name.Str(), "APR00000");
+  const std::vector<double> want = FractintCorners().at("Whole");
+  const double got[6] = {first.xMin, first.xMax, first.yMin,
+                         first.yMax, first.x3rd, first.y3rd};
+  for (int k = 0; k < 6; ++k) {
+    EXPECT_NEAR(got[k], want[k], 0.5e-12 + 4e-15) << "corner value " << k + 1;
+  }
+
+  playedHertz.clear();
+  Run(kEnter + kRight + kEnter + kRight + kEnter);  // CALC, SMOO, SAVE
+  EXPECT_EQ(playedHertz, (std::vector<int>{988, 988, 988}));
+  EXPECT_EQ(smoothedCount, framesAdded + 1);
+  const std::string par = ReadFile("ANIMATIO.PAR");
+  EXPECT_EQ(CountOf(par, "           { ; z="), smoothedCount);
+}
+
+// A colour string that breaks the colour format while colours rotate fails
+// the save with its message and the error tone, and the program goes on.
+TEST_F(CommandFlowTest, BrokenColoursFailTheSaveAndTheProgramGoesOn) {
+  Run(kEnter);
+  ASSERT_TRUE(colorRotationUsed) << "the demo flight rotates its colours";
+  Settings.Colors = "000<9>zz!";
+  playedHertz.clear();
+  QueueKeys(" " + std::string(" ") + kEnter + kUp);  // Space twice: SAVE
+  CommandMenu();
+  EXPECT_EQ(playedHertz, (std::vector<int>{220}));
+  EXPECT_FALSE(fs::exists("ANIMATIO.PAR"));
+  EXPECT_NE(WindowRun().find("'!' (place 9)"), std::string::npos)
+      << WindowLines();
+  Settings.Colors = "@APROACH.MAP";
+  playedHertz.clear();
+  QueueKeys(" " + std::string(" ") + kEnter + kUp);
+  CommandMenu();
+  EXPECT_EQ(playedHertz, (std::vector<int>{988}));
+  EXPECT_TRUE(fs::exists("ANIMATIO.PAR"));
+}
+
 }  // namespace
 }  // namespace zr

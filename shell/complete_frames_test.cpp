@@ -98,6 +98,25 @@ TEST_F(CompleteFramesTest, ConsumedFramesAreRecalculatedBeforeTheNextUse) {
   EXPECT_FALSE(FramesConsumed());
 }
 
+// Frames used up by smoothing are calculated again from the source file;
+// a file broken in the meantime fails the step with the word that it was
+// not read, and the key frames stay.
+TEST_F(CompleteFramesTest, ASourceFileBrokenSinceFailsTheRecalculation) {
+  ReadSourcePar();
+  CalculateFrames();
+  SmoothCompleteFrames();
+  ASSERT_FALSE(ErrorFlag);
+  ASSERT_TRUE(FramesConsumed());
+  const FrameNode* keys = keyFrames;
+  WriteFile(par_, "a { corners=1/2/3 }\r\n");
+  EnsureCompleteFrames();
+  EXPECT_TRUE(ErrorFlag);
+  EXPECT_EQ(ErrorText.View(), LangText(kSourceNotReadKey).substr(0, 80));
+  EXPECT_EQ(keyFrames, keys);
+  EXPECT_EQ(keyFrameCount, 2);
+  EXPECT_EQ(frames, nullptr) << "no part of a flight is left to save";
+}
+
 TEST_F(CompleteFramesTest, RefusedSmoothingSettingsReadNothingAgain) {
   ReadSourcePar();
   CalculateFrames();

@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
+#include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -55,6 +57,27 @@ inline std::string WindowLines() {
     }
   }
   return text;
+}
+
+// The six corners FRACTINT itself rendered for each entry of the PAR file
+// it saved (par/testdata/SAVED.PAR), by entry name, in the order of
+// corners=: xMin, xMax, yMin, yMax, x3rd, y3rd.
+inline std::map<std::string, std::vector<double>> FractintCorners() {
+  std::ifstream in(std::string(ZR_SOURCE_DIR) + "/par/testdata/CORNERS.tsv");
+  std::map<std::string, std::vector<double>> corners;
+  std::string line;
+  std::getline(in, line);  // column names
+  while (std::getline(in, line)) {
+    std::istringstream fields(line);
+    std::string name;
+    std::getline(fields, name, '\t');
+    std::vector<double>& values = corners[name];
+    std::string value;
+    while (std::getline(fields, value, '\t')) {
+      values.push_back(std::stod(value));
+    }
+  }
+  return corners;
 }
 
 }  // namespace zr
