@@ -25,6 +25,7 @@ bool RenderFramePicture(const FrameNode* head, std::size_t index,
   view.height = size.height * scale;
   render::RenderOptions options;
   options.mode = render::RenderMode::kFast;
+  options.threads = size.threads;
   FramePicture made;
   if (!render::RenderPicture(view, options, made.picture, nullptr, error)) {
     return false;

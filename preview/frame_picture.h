@@ -20,6 +20,8 @@ struct PreviewSize {
   int width = kScreenColumns;
   int height = 2 * (kScreenRows - 1);
   int scale = 2;
+  // Render threads (0: one per hardware thread).
+  int threads = 0;
 };
 
 struct FramePicture {

@@ -2,7 +2,7 @@
 // the smoothed demo flight: the median and the worst milliseconds per
 // frame. Playback at 25 fps wants every frame within 15 ms. Scale 2 is the
 // preview's own (twice the pixels each way, averaged), scale 1 for
-// comparison.
+// comparison; threads 0 is one per hardware thread, as the preview renders.
 #include <benchmark/benchmark.h>
 
 #include <stdlib.h>
@@ -39,9 +39,10 @@ void BM_PreviewFrame(benchmark::State& state) {
   }
   PreviewSize size;
   size.scale = static_cast<int>(state.range(0));
+  size.threads = static_cast<int>(state.range(1));
   std::vector<double> ms;
+  // Every frame of every pass counts for the median and the worst.
   for (auto _ : state) {
-    ms.clear();
     for (std::size_t k = 0; k < smoothedCount; ++k) {
       const auto start = std::chrono::steady_clock::now();
       FramePicture picture;
@@ -65,9 +66,12 @@ void BM_PreviewFrame(benchmark::State& state) {
   std::filesystem::remove_all(folder);
 }
 BENCHMARK(BM_PreviewFrame)
-    ->ArgName("scale")
-    ->Arg(2)
-    ->Arg(1)
+    ->ArgNames({"scale", "threads"})
+    ->Args({2, 0})
+    ->Args({2, 4})
+    ->Args({2, 2})
+    ->Args({2, 1})
+    ->Args({1, 0})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
 
