@@ -36,7 +36,22 @@ std::string Number(const char* format, double value) {
   return text;
 }
 
-std::string Label(std::string_view key) { return std::string(LangText(key)); }
+// "  label value" and "  value label" at the end of a status text.
+void AddField(std::string& text, std::string_view labelKey,
+              std::string_view value) {
+  text += "  ";
+  text += LangText(labelKey);
+  text += ' ';
+  text += value;
+}
+
+void AddValue(std::string& text, std::string_view value,
+              std::string_view unitKey) {
+  text += "  ";
+  text += value;
+  text += ' ';
+  text += LangText(unitKey);
+}
 
 class Preview {
  public:
@@ -165,25 +180,23 @@ void Preview::DrawStatus() {
   const Flight& flight = Shown();
   const FlightFrame& frame = flight[current_];
   std::string text(frame.name.View());
-  text += "  " + Label("PRV_FRAME") + " " + std::to_string(current_ + 1) +
-          "/" + std::to_string(flight.Size());
+  AddField(text, "PRV_FRAME",
+           std::to_string(current_ + 1) + "/" + std::to_string(flight.Size()));
   if (!profile_ && !error_.empty()) {
-    text += "  " + error_;
+    text += "  ";
+    text += error_;
   } else {
-    text += "  " + Label("PRV_MAG") + " " +
-            Number("%.3g", frame.magnification);
-    text += "  " + Label("PRV_SINCE_KEY") + " " +
-            std::to_string(frame.sinceKey);
-    text += "  " + Label("PRV_MAXITER") + " " +
-            std::to_string(frame.node->maxIter);
-    text += "  " + std::to_string(frameMs_) + " " + Label("PRV_MS");
+    AddField(text, "PRV_MAG", Number("%.3g", frame.magnification));
+    AddField(text, "PRV_SINCE_KEY", std::to_string(frame.sinceKey));
+    AddField(text, "PRV_MAXITER", std::to_string(frame.node->maxIter));
+    AddValue(text, std::to_string(frameMs_), "PRV_MS");
   }
   if (playing_) {
-    text += "  " + std::to_string(kPlaybackRates[rateIndex_]) + " " +
-            Label("PRV_FPS");
+    AddValue(text, std::to_string(kPlaybackRates[rateIndex_]), "PRV_FPS");
   }
   if (BothLists()) {
-    text += "  " + Label(showSmoothed_ ? "PRV_SMOOTHED" : "PRV_UNSMOOTHED");
+    text += "  ";
+    text += LangText(showSmoothed_ ? "PRV_SMOOTHED" : "PRV_UNSMOOTHED");
   }
   const unsigned char attribute = CurrentAttribute();
   TextColor(kBlack);

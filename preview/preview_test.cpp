@@ -94,28 +94,28 @@ class PreviewTest : public ::testing::Test {
 TEST_F(PreviewTest, KeysMoveThroughTheFlight) {
   Flight flight;
   flight.Index(smoothedFrames);
-  const std::string total = "/" + std::to_string(smoothedCount);
+  const std::string total = std::string("/") + std::to_string(smoothedCount);
   const std::string nextKey = std::to_string(flight.NextKeyFrame(0) + 1);
   ASSERT_FALSE(Run(Ext(kScanRight) + Ext(kScanEnd) + Ext(kScanHome) +
-                   Ext(kScanPgDn) + Ext(kScanPgUp) + Ext(kScanLeft) + "k" +
+                   Ext(kScanPgDn) + Ext(kScanPgUp) + Ext(kScanLeft) + std::string("k") +
                    Ext(kScanLeft) + Ext(kScanLeft)));
   const struct {
     const char* after;
     std::string frame;
   } cases[] = {
-      {"start", "1" + total},
-      {"Right", "2" + total},
+      {"start", std::string("1") + total},
+      {"Right", std::string("2") + total},
       {"End", std::to_string(smoothedCount) + total},
-      {"Home", "1" + total},
-      {"PgDn", "11" + total},
-      {"PgUp", "1" + total},
-      {"Left on the first frame", "1" + total},
+      {"Home", std::string("1") + total},
+      {"PgDn", std::string("11") + total},
+      {"PgUp", std::string("1") + total},
+      {"Left on the first frame", std::string("1") + total},
       {"K", nextKey + total},
       {"Left", std::to_string(flight.NextKeyFrame(0)) + total},
   };
   ASSERT_GE(seen.size(), std::size(cases));
   for (std::size_t i = 0; i < std::size(cases); ++i) {
-    EXPECT_TRUE(Contains(seen[i].status, " " + cases[i].frame + " "))
+    EXPECT_TRUE(Contains(seen[i].status, std::string(" ") + cases[i].frame + " "))
         << cases[i].after << ": " << seen[i].status;
   }
   EXPECT_TRUE(Contains(seen[0].status, "APR00000")) << seen[0].status;
@@ -138,9 +138,9 @@ TEST_F(PreviewTest, StatusRowTellsTheFrame) {
        {std::string("APR00000"), std::string(LangText("PRV_FRAME")) + " 1/",
         std::string(LangText("PRV_MAG")) + " 0.667",
         std::string(LangText("PRV_SINCE_KEY")) + " 0",
-        std::string(LangText("PRV_MAXITER")) + " " +
+        std::string(LangText("PRV_MAXITER")) + std::string(" ") +
             std::to_string(first.maxIter),
-        " " + std::string(LangText("PRV_MS"))}) {
+        std::string(" ") + std::string(LangText("PRV_MS"))}) {
     EXPECT_TRUE(Contains(status, part)) << part << " in \"" << status << "\"";
   }
 }
@@ -153,7 +153,7 @@ TEST_F(PreviewTest, LeavingGivesBackTheScreenAsItWas) {
   } cases[] = {
       {"Esc", std::string(1, kKeyEsc), false},
       {"Enter", std::string(1, kKeyEnter), false},
-      {"Alt-X after moving", Ext(kScanRight) + "p" + Ext(kScanAltX), true},
+      {"Alt-X after moving", Ext(kScanRight) + std::string("p") + Ext(kScanAltX), true},
   };
   for (const auto& c : cases) {
     GridCopy before;
@@ -176,12 +176,12 @@ TEST_F(PreviewTest, LeavingGivesBackTheScreenAsItWas) {
 }
 
 TEST_F(PreviewTest, ProfileShowsTheWholeFlightAndGoesBack) {
-  ASSERT_FALSE(Run("p" + Ext(kScanEnd) + "P"));
+  ASSERT_FALSE(Run(std::string("p") + Ext(kScanEnd) + "P"));
   ASSERT_EQ(seen.size(), 4u);
   EXPECT_TRUE(Contains(seen[1].legend, std::string(LangText("PRV_PROF_MAG"))))
       << seen[1].legend;
   EXPECT_NE(seen[1].picture, seen[0].picture);
-  EXPECT_TRUE(Contains(seen[2].status, " " + std::to_string(smoothedCount) + "/"))
+  EXPECT_TRUE(Contains(seen[2].status, std::string(" ") + std::to_string(smoothedCount) + "/"))
       << "End moves the cursor";
   EXPECT_NE(seen[2].picture, seen[1].picture) << "the cursor moved";
   EXPECT_FALSE(Contains(seen[3].legend, std::string(LangText("PRV_PROF_MAG"))))
@@ -201,16 +201,16 @@ TEST_F(PreviewTest, SwitchesToTheUnsmoothedFlightAndBack) {
   // Frame 41 lies in the middle of the flight, where smoothing moves the
   // view.
   const std::string down = Ext(kScanPgDn);
-  ASSERT_FALSE(Run(down + down + down + down + "s" + "s"));
+  ASSERT_FALSE(Run(down + down + down + down + std::string("s") + "s"));
   ASSERT_EQ(seen.size(), 7u);
-  const std::string smoothedTag = " " + std::string(LangText("PRV_SMOOTHED"));
-  const std::string plainTag = " " + std::string(LangText("PRV_UNSMOOTHED"));
+  const std::string smoothedTag = std::string(" ") + std::string(LangText("PRV_SMOOTHED"));
+  const std::string plainTag = std::string(" ") + std::string(LangText("PRV_UNSMOOTHED"));
   const Seen& smoothed = seen[4];
   const Seen& plain = seen[5];
   EXPECT_TRUE(Contains(smoothed.status, " 41/")) << smoothed.status;
   EXPECT_TRUE(Contains(smoothed.status, smoothedTag)) << smoothed.status;
   EXPECT_TRUE(Contains(plain.status, plainTag)) << plain.status;
-  EXPECT_TRUE(Contains(plain.status, " 41/" + std::to_string(
+  EXPECT_TRUE(Contains(plain.status, std::string(" 41/") + std::to_string(
                                          std::size_t{framesAdded} + 1) + " "))
       << "the same frame of the whole calculated flight: " << plain.status;
   EXPECT_NE(plain.picture, smoothed.picture) << "smoothing moved frame 41";
@@ -262,15 +262,15 @@ int FrameShown(const std::string& status) {
 TEST_F(PreviewTest, PlayingRunsOnTheClockAndTheRateChanges) {
   SetKeyPoll(PlayingPoll);
   waits = 0;
-  ASSERT_FALSE(Run(" +--w " + Ext(kScanEnd) + " "));
+  ASSERT_FALSE(Run(std::string(" +--w ") + Ext(kScanEnd) + " "));
   SetKeyPoll(nullptr);
   ASSERT_EQ(seen.size(), 8u);
-  const std::string fps = " " + std::string(LangText("PRV_FPS"));
+  const std::string fps = std::string(" ") + std::string(LangText("PRV_FPS"));
   EXPECT_FALSE(Contains(seen[0].status, fps)) << "paused at first";
-  EXPECT_TRUE(Contains(seen[1].status, "25" + fps)) << seen[1].status;
-  EXPECT_TRUE(Contains(seen[2].status, "30" + fps)) << seen[2].status;
-  EXPECT_TRUE(Contains(seen[3].status, "25" + fps)) << seen[3].status;
-  EXPECT_TRUE(Contains(seen[4].status, "20" + fps)) << seen[4].status;
+  EXPECT_TRUE(Contains(seen[1].status, std::string("25") + fps)) << seen[1].status;
+  EXPECT_TRUE(Contains(seen[2].status, std::string("30") + fps)) << seen[2].status;
+  EXPECT_TRUE(Contains(seen[3].status, std::string("25") + fps)) << seen[3].status;
+  EXPECT_TRUE(Contains(seen[4].status, std::string("20") + fps)) << seen[4].status;
   // Four frame times went by: at least four frames on, however long each
   // took to draw.
   EXPECT_GE(FrameShown(seen[4].status), 1 + 4) << seen[4].status;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <numbers>
 #include <string>
 
 #include "lang/language.h"
@@ -23,7 +24,9 @@ double LogMagnification(const FlightFrame& frame) {
   return frame.magnification > 0.0 ? std::log10(frame.magnification) : 0.0;
 }
 
-double Degrees(const FlightFrame& frame) { return frame.angle * 180.0 / M_PI; }
+double Degrees(const FlightFrame& frame) {
+  return frame.angle * 180.0 / std::numbers::pi;
+}
 
 template <typename Value>
 Range RangeOf(const Flight& flight, Value value) {
@@ -106,6 +109,17 @@ std::string Number(double value) {
   return text;
 }
 
+// " low..high   ", built by appending (g++ 12 sees overlaps that are not
+// there in a sum of a literal and a temporary string).
+std::string RangeText(Range range) {
+  std::string text(1, ' ');
+  text += Number(range.low);
+  text += "..";
+  text += Number(range.high);
+  text += "   ";
+  return text;
+}
+
 // Writes text in colour on black at column, returns the column after it.
 int Legend(int column, std::string_view text, int colour) {
   TextColor(colour);
@@ -152,11 +166,9 @@ void DrawProfile(const Flight& flight, std::size_t current) {
     });
     const Range rot = RangeOf(flight, Degrees);
     int x = Legend(1, LangText("PRV_PROF_MAG"), kYellow);
-    x = Legend(x, " " + Number(mag.low) + ".." + Number(mag.high) + "   ",
-               kYellow);
+    x = Legend(x, RangeText(mag), kYellow);
     x = Legend(x, LangText("PRV_PROF_ROT"), kLightCyan);
-    x = Legend(x, " " + Number(rot.low) + ".." + Number(rot.high) + "   ",
-               kLightCyan);
+    x = Legend(x, RangeText(rot), kLightCyan);
     Legend(x, LangText("PRV_PROF_KEYS"), kDarkGrey);
   }
   SetAttribute(attribute);
