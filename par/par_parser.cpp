@@ -404,12 +404,21 @@ void ParParser::ReadComment(ParEntry& entry, bool endsLine) {
 }
 
 void ParParser::ReadOtherKey(ParEntry& entry, const KeyWord& word) {
-  // Once otherKeys is full the rest of the item is still read, but nothing
-  // is copied any more: a value of megabytes must not cost a copy per byte.
-  auto keep = [&entry](std::string_view text) {
-    if (entry.otherKeys.Length() < entry.otherKeys.Capacity()) {
-      entry.otherKeys.Append(text);
+  // otherKeys holds whole items only: the first item that does not fit is
+  // left out, and so is every one after it. An item cut at the room would
+  // be another key or value ("colorsP" cut to "colors" is an understood key
+  // without its "=", "inside=25" cut to "inside=2" another picture). Once
+  // otherKeys is full the rest of the item is still read, but nothing is
+  // copied any more: a value of megabytes must not cost a copy per byte.
+  const std::size_t itemStart = entry.otherKeys.Length();
+  auto keep = [&](std::string_view text) {
+    if (otherKeysFull_) return;
+    if (entry.otherKeys.Length() + text.size() > entry.otherKeys.Capacity()) {
+      otherKeysFull_ = true;
+      entry.otherKeys.Delete(itemStart, entry.otherKeys.Capacity());
+      return;
     }
+    entry.otherKeys.Append(text);
   };
   keep(word.View());
   while (ch_ != kBlank && !AtFileEnd()) {
@@ -560,6 +569,7 @@ ParStatus ParParser::Read(ParEntry& entry) {
     return ParStatus::kEnd;
   }
   entry = ParEntry{};
+  otherKeysFull_ = false;
   entryLine_ = itemLine_ = line_;
   entryName_.Clear();
   subject_.Clear();

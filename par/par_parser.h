@@ -163,6 +163,7 @@ class ParParser {
   unsigned entryLine_ = 1;  // where the entry being read starts
   Text<32> entryName_;      // of the entry being read
   Text<34> subject_;        // the key or item being read
+  bool otherKeysFull_ = false;  // an item of the entry did not fit
   ParProblem problem_;
 };
 

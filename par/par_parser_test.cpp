@@ -327,6 +327,35 @@ TEST(ParParserTest, OtherKeysAreCutAtTheirCapacity) {
   EXPECT_EQ(entries[0].maxIter, 12);  // items after the cut are still read
 }
 
+// Kept keys go on into every frame of the animation, so a cut one must not
+// become another key or value there: an item that does not fit is left out
+// whole, with every one after it.
+TEST(ParParserTest, AKeptItemThatDoesNotFitIsLeftOutWhole) {
+  std::string fill;  // 248 characters of whole items
+  for (int i = 10; i < 41; ++i) fill += "key" + std::to_string(i) + "=v ";
+  struct Case {
+    const char* label;
+    std::string items;
+    std::string kept;
+  };
+  const Case cases[] = {
+      {"an item that ends at the room", fill + "colorsP ",
+       fill + "colorsP "},
+      {"an item that would be cut to a key", fill + "colorsPQ k=v ", fill},
+      {"an item cut inside its value", fill + "inside=25 k=v ", fill},
+      {"one item longer than the room",
+       "k=" + std::string(300, 'v') + " a=b ", ""},
+  };
+  int number = 0;
+  for (const Case& c : cases) {
+    const std::vector<ParEntry> entries = ReadAll(
+        WriteFixture("a { " + c.items + "maxiter=12 }", number++));
+    ASSERT_EQ(entries.size(), 1u) << c.label;
+    EXPECT_EQ(entries[0].otherKeys.Str(), c.kept) << c.label;
+    EXPECT_EQ(entries[0].maxIter, 12) << c.label << ": read after the cut";
+  }
+}
+
 TEST(ParParserTest, ReadingStopsCleanlyAfterTheLastEntry) {
   const std::string path = WriteFixture(
       "first { maxiter=10\n ; #ZR S(2)\n }\r\n\r\n  second { }\n\t \n\x1a"

@@ -177,9 +177,12 @@ TEST_F(ParRobustTest, TwentyMegabytesOfGarbageEndClearly) {
       {"only NUL bytes", std::string(kGarbageBytes, '\0'), false, 0},
       {"a comment of 20 MB",
        entry + "; " + std::string(kGarbageBytes, '#') + "\r\n }\r\n", false, 1},
-      {"a kept key of 20 MB",
+      {"a kept key of 20 MB (left out whole)",
        entry + "k=" + std::string(kGarbageBytes, 'v') + " }\r\n", false, 1,
-       256},
+       0},
+      {"a kept key of 20 MB after a short one",
+       entry + "a=b k=" + std::string(kGarbageBytes, 'v') + " }\r\n", false,
+       1, 4},
       {"a type of 20 MB", entry + "type=" + std::string(kGarbageBytes, 't'),
        true, 0},
       {"20 MB of end bytes after an entry",
@@ -204,7 +207,8 @@ TEST_F(ParRobustTest, TwentyMegabytesOfGarbageEndClearly) {
     ExpectConsistentState();
     if (read && c.keyFrames == 1) {
       EXPECT_EQ(firstWidth, 4.0);
-      // Kept keys are cut at their room, never stored beyond it.
+      // Kept keys are cut at their room, never stored beyond it, and
+      // never inside an item.
       EXPECT_EQ(firstEntry.otherKeys.Length(), c.otherKeysLength);
     }
   }
