@@ -1,9 +1,10 @@
 // What every fuzz target shares: a private working folder for the files the
 // readers open, and a check that stops the fuzzer when an invariant breaks.
 //
-// The program answers a malformed source file, language file or colour
-// string with the orderly stop, which ends the process. Under the fuzzer that
-// is an accepted result: the targets run such steps with RunUntilHalt
+// The program answers a malformed language file (and, outside the save, a
+// colour string) with the orderly stop, which ends the process; a source
+// file with a fault is a reported refusal. Under the fuzzer a stop is an
+// accepted result: the targets run such steps with RunUntilHalt
 // (testing/halt_support.h) and then put the module state that outlives a
 // call back with ResetProgramState (testing/program_state.h).
 #ifndef ZOOMREEL_FUZZ_FUZZ_SUPPORT_H
