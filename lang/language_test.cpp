@@ -157,13 +157,15 @@ std::string StopRegex(const std::string& reason) {
     }
     escaped += c;
   }
-  return "^" + escaped + "\n\n===>  HALT called\n$";
+  return std::string("^") + escaped + "\n\n===>  HALT called\n$";
 }
 
 TEST(LoadLanguageDeathTest, StopsSayWhereAndWhat) {
   std::string fullTable;
   for (std::size_t i = 0; i < kMaxLanguageTexts; ++i) {
-    fullTable += "K" + std::to_string(i) + " 't'\n";
+    fullTable += "K";
+    fullTable += std::to_string(i);
+    fullTable += " 't'\n";
   }
   struct Case {
     const char* name;
@@ -180,8 +182,8 @@ TEST(LoadLanguageDeathTest, StopsSayWhereAndWhat) {
       {"store", "A 'ab'\nB 'c'\n", 4,
        " line 2: the texts need more room than the 4 bytes of the text store"},
       {"table", fullTable + "LAST 't'\n", kStoreSize,
-       " line " + std::to_string(kMaxLanguageTexts + 1) + ": more than " +
-           std::to_string(kMaxLanguageTexts) + " texts"},
+       std::string(" line ") + std::to_string(kMaxLanguageTexts + 1) +
+           ": more than " + std::to_string(kMaxLanguageTexts) + " texts"},
   };
   for (const Case& c : cases) {
     const std::string path = WriteFixture(std::string("where_") + c.name, c.file);

@@ -430,7 +430,7 @@ TEST_F(CommandFlowTest, BrokenColoursFailTheSaveAndTheProgramGoesOn) {
   ASSERT_TRUE(colorRotationUsed) << "the demo flight rotates its colours";
   Settings.Colors = "000<9>zz!";
   playedHertz.clear();
-  QueueKeys(" " + std::string(" ") + kEnter + kUp);  // Space twice: SAVE
+  QueueKeys(std::string("  ") + kEnter + kUp);  // Space twice: SAVE
   CommandMenu();
   EXPECT_EQ(playedHertz, (std::vector<int>{220}));
   EXPECT_FALSE(fs::exists("ANIMATIO.PAR"));
@@ -438,7 +438,7 @@ TEST_F(CommandFlowTest, BrokenColoursFailTheSaveAndTheProgramGoesOn) {
       << WindowLines();
   Settings.Colors = "@APROACH.MAP";
   playedHertz.clear();
-  QueueKeys(" " + std::string(" ") + kEnter + kUp);
+  QueueKeys(std::string("  ") + kEnter + kUp);
   CommandMenu();
   EXPECT_EQ(playedHertz, (std::vector<int>{988}));
   EXPECT_TRUE(fs::exists("ANIMATIO.PAR"));
