@@ -107,6 +107,7 @@ TEST_F(PreviewE2ETest, ViewShowsTheFlightAndGivesTheScreenBack) {
 
   // The demo holds its first frame; from the next key frame on it moves.
   session_.SendKeys({"k"});
+  ASSERT_TRUE(session_.WaitForGone("Frame 1/194")) << session_.Row(24);
   ASSERT_TRUE(session_.WaitForRow(24, "Key+ 0")) << session_.Row(24);
   const std::string atKey = session_.Row(24);
   const Capture keyPicture = session_.CaptureCells();

@@ -1,7 +1,7 @@
 #include "preview/preview.h"
 
-#include <chrono>
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <string>
 
