@@ -292,17 +292,20 @@ bool Preview::Run() {
     if (playing_) {
       const long long now = NowMs();
       const std::size_t due = DueFrame(playback_, now);
-      if (due != current_) {
-        // Frames that fell due while the last one was drawn are skipped.
-        const std::size_t last = Shown().Size() - 1;
-        Show(due < last ? due : last);
-        if (current_ == last) {
-          playing_ = false;
-          DrawStatus();
+      // Keys come before the next frame, so that a flight drawn slower
+      // than its rate can still be paused; otherwise wait for a key until
+      // the next frame is due.
+      const long long wait = due != current_ ? 0 : MsUntilNextFrame(playback_, now);
+      if (!KeyWaiting(static_cast<int>(wait))) {
+        if (due != current_) {
+          // Frames that fell due while the last one was drawn are skipped.
+          const std::size_t last = Shown().Size() - 1;
+          Show(due < last ? due : last);
+          if (current_ == last) {
+            playing_ = false;
+            DrawStatus();
+          }
         }
-        continue;
-      }
-      if (!KeyWaiting(static_cast<int>(MsUntilNextFrame(playback_, now)))) {
         continue;
       }
     } else {

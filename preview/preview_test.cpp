@@ -237,10 +237,12 @@ TEST_F(PreviewTest, SwitchesToTheUnsmoothedFlightAndBack) {
 }
 
 // A key poll for playing: keys are there at once, except that a 'w' in the
-// script stands for four frame times without a key, each waited out.
+// script stands for four frame times without a key, each waited out (a
+// look without waiting finds no key then, and counts for nothing).
 int waits = 0;
 bool PlayingPoll(int timeoutMs) {
   if (scriptPos < script.size() && script[scriptPos] == 'w') {
+    if (timeoutMs == 0) return false;
     if (waits < 4) {
       ++waits;
       std::this_thread::sleep_for(std::chrono::milliseconds(timeoutMs));

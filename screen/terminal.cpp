@@ -447,17 +447,19 @@ char ReadTerminalKey() {
   }
 }
 
-// TRUE once a key code is ready, waiting up to timeoutMs for it. An escape
-// sequence still open at the end stays open for the next read.
+// TRUE once a key code is ready, waiting up to timeoutMs for it; what the
+// terminal has sent is read at least once, so a wait of 0 still looks. An
+// escape sequence still open at the end stays open for the next read.
 bool PollTerminalKey(int timeoutMs) {
   const long long deadline = NowMs() + timeoutMs;
   for (;;) {
     if (term.decoder.HasKey()) return true;
     const long long now = NowMs();
-    if (now >= deadline) return false;
-    const int left = static_cast<int>(deadline - now);
+    const int left = now >= deadline ? 0 : static_cast<int>(deadline - now);
     const int escapeWait = term.decoder.WaitLimitMs(now);
     ReadTerminalInput(escapeWait >= 0 && escapeWait < left ? escapeWait : left);
+    if (term.decoder.HasKey()) return true;
+    if (NowMs() >= deadline) return false;
   }
 }
 
