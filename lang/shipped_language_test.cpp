@@ -82,6 +82,8 @@ const KeyUse kKeys[] = {
     {"ANV_BIGGER_0", Place::kErrorLine},
     {"CALC_INVALID", Place::kErrorLine},
     {"INI_NOT_SAVED", Place::kMessage},
+    // Source values the settings file cannot hold
+    {"INI_NOT_TAKEN", Place::kMessage},
     {"FIRST_WIDTH_0", Place::kMessage},
     {"SAVE_FAILED", Place::kMessage},
     {"TERM_TOO_SMALL", Place::kStatus},

@@ -187,13 +187,46 @@ void TakeOverNumber(double value, Text<N>& setting) {
   setting = text;
 }
 
+// Whether the settings file gives text back as it was written: the reader
+// takes only token characters into a value.
+bool Storable(std::string_view text, bool quoted) {
+  for (char c : text) {
+    if (!(quoted ? IsQuotedChar(c) : IsKeyChar(c))) return false;
+  }
+  return true;
+}
+
+// A text of the first entry into its setting, unless the settings file could
+// not hold it: a source file may carry UTF-8 names, control bytes or an
+// apostrophe in the extra keys, and storing such a value would make the next
+// start throw every stored setting away. The line then keeps its value and
+// the window names it.
+template <std::size_t N, std::size_t M>
+void TakeOverText(const Text<N>& value, Text<M>& setting) {
+  const TextSpan span = setting.Span();
+  for (int line = 0; line < kSettingsLineCount; ++line) {
+    const SettingRow& row = SettingLine(line);
+    if (row.field.span(Settings).data != span.data) continue;
+    if (Storable(value.View(), row.fileQuoted)) {
+      setting = value;
+    } else {
+      WriteText(kLineEndText);
+      WriteTextKey("INI_NOT_TAKEN");
+      WriteText(" ");
+      WriteText(row.fileKey);
+      WriteText(kLineEndText);
+    }
+    return;
+  }
+}
+
 }  // namespace
 
 void TakeOverFirstEntry(const ParEntry& first) {
-  Settings.FracTyp = first.type;
-  Settings.VideoMode = first.video;
-  if (!first.colors.Empty()) Settings.Colors = first.colors;
-  Settings.addPar = first.otherKeys;
+  TakeOverText(first.type, Settings.FracTyp);
+  TakeOverText(first.video, Settings.VideoMode);
+  if (!first.colors.Empty()) TakeOverText(first.colors, Settings.Colors);
+  TakeOverText(first.otherKeys, Settings.addPar);
   TakeOverNumber(first.velocity, Settings.AnimationVelocity);
   TakeOverNumber(first.smoothingFactor, Settings.SmoothingFaktor);
   TakeOverNumber(first.smoothingEnvironment, Settings.SmoothingEnviroment);

@@ -39,7 +39,10 @@ void SetDefaultSettings();
 // What the first key frame of a source file decides: the fractal type, the
 // video mode, the extra keys, the colours when it names any, and each of
 // its velocity and smoothing numbers that is above 0, in the setting form
-// (a number too wide for that form leaves its text as it was).
+// (a number too wide for that form leaves its text as it was). A text the
+// settings file could not give back (a byte outside its token characters)
+// is not taken over: that line keeps its value and the message window
+// names it ("INI_NOT_TAKEN").
 void TakeOverFirstEntry(const ParEntry& first);
 // Defaults, then the settings file if there is one; a bad file is reported
 // ("BAD_INI") and gives all defaults.

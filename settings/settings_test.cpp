@@ -22,6 +22,7 @@ namespace {
 constexpr const char* kLanguageFile = "settings_test.lng";
 constexpr const char* kBadIniText = "Settings file unusable";
 constexpr const char* kNotSavedText = "Settings not stored";
+constexpr const char* kNotTakenText = "Not taken over:";
 
 const std::string kDefaultFile =
     "ParFilename=APROACH.PAR\r\n"
@@ -67,6 +68,7 @@ class SettingsTest : public ::testing::Test {
   static void SetUpTestSuite() {
     WriteFile(kLanguageFile, std::string("BAD_INI \"") + kBadIniText +
                                  "\"\r\nINI_NOT_SAVED \"" + kNotSavedText +
+                                 "\"\r\nINI_NOT_TAKEN \"" + kNotTakenText +
                                  "\"\r\n");
     LoadLanguage(kLanguageFile, 10000);
   }
@@ -364,6 +366,83 @@ TEST_F(SettingsTest, FirstEntryTakesOverTheSettingsItCarries) {
     c.setUp(first);
     TakeOverFirstEntry(first);
     EXPECT_EQ(AllTexts(), c.expected);
+  }
+}
+
+// A source file may carry bytes the settings file cannot hold back: a
+// file name in UTF-8, a control byte, an apostrophe in the extra keys. Such
+// a value is not taken over (its line keeps what it had, and the window
+// says which); had it been, "Store settings" would write a file that the
+// next start reads as bad, and every stored setting would be lost.
+TEST_F(SettingsTest, TakenOverValuesSurviveStoreAndRestart) {
+  struct Case {
+    const char* name;
+    void (*setUp)(ParEntry&);
+    int field;
+    std::string expected;  // that field after save and load
+    const char* refusedKey;  // the key named in the window, or nullptr
+  };
+  const Case cases[] = {
+      {"ordinary colours", [](ParEntry& e) { e.colors = "@NEW.MAP"; },
+       kColors, "@NEW.MAP", nullptr},
+      {"ordinary extra keys with blanks and =",
+       [](ParEntry& e) { e.otherKeys = "inside=0 float=y "; }, kAddPar,
+       "inside=0 float=y ", nullptr},
+      {"type with every key character",
+       [](ParEntry& e) { e.type = "!~\"'#$%&()*+,-"; }, kFracTyp,
+       "!~\"'#$%&()*+,-", nullptr},
+      {"UTF-8 file name in the colours",
+       [](ParEntry& e) { e.colors = "@K\xC3\xA4" "fer.MAP"; }, kColors,
+       "OLD.MAP", "Colors"},
+      {"byte 0x7F in the video mode",
+       [](ParEntry& e) { e.video = "SF\x7F"; }, kVideoMode, "F3",
+       "VideoMode"},
+      {"tab in the type", [](ParEntry& e) { e.type = "ju\tlia"; }, kFracTyp,
+       "MANDEL", "FracTyp"},
+      {"= in the colours", [](ParEntry& e) { e.colors = "@A=B.MAP"; },
+       kColors, "OLD.MAP", "Colors"},
+      {"apostrophe in the extra keys",
+       [](ParEntry& e) { e.otherKeys = "title='x' "; }, kAddPar, "reset",
+       "addPar"},
+      {"byte above 0x7E in the extra keys",
+       [](ParEntry& e) { e.otherKeys = "title=K\xE4" "fer "; }, kAddPar,
+       "reset", "addPar"},
+      {"control byte in the extra keys",
+       [](ParEntry& e) { e.otherKeys = "title=a\x01 "; }, kAddPar, "reset",
+       "addPar"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    InitScreen();
+    OpenMessageWindow(0, 15, 79, 23);
+    SetDefaultSettings();
+    Settings.PicName = "XYZ";  // a stored setting the source does not touch
+    Settings.Colors = "OLD.MAP";
+    ParEntry first;
+    first.type = "MANDEL";
+    first.video = "F3";
+    first.colors = "";
+    first.otherKeys = "reset";
+    c.setUp(first);
+    TakeOverFirstEntry(first);
+    const std::string message =
+        c.refusedKey == nullptr
+            ? std::string()
+            : std::string("\n") + kNotTakenText + " " + c.refusedKey;
+    EXPECT_EQ(WindowLines(), message);
+
+    std::vector<std::string> expected = kDefaults;
+    expected[kPicName] = "XYZ";
+    expected[kColors] = "OLD.MAP";
+    expected[static_cast<std::size_t>(c.field)] = c.expected;
+    EXPECT_EQ(AllTexts(), expected) << "after the take-over";
+
+    ASSERT_TRUE(SaveSettings());
+    InitScreen();
+    OpenMessageWindow(0, 15, 79, 23);
+    LoadSettings();
+    EXPECT_EQ(WindowLines(), "") << "the stored file reads back";
+    EXPECT_EQ(AllTexts(), expected) << "after store and restart";
   }
 }
 
