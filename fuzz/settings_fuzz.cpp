@@ -3,11 +3,17 @@
 // them again must give them back unchanged, because every value it can take
 // in (token characters only, addPar without apostrophes) is one the writer
 // writes so that the reader takes it back.
+//
+// The same bytes, cut at each line end, are then the type, video mode,
+// colours and extra keys of a source file's first entry: whatever of them is
+// taken over must also survive a save and a new start, any byte included.
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 #include "fuzz/fuzz_support.h"
 #include "lang/language.h"
+#include "par/records.h"
 #include "screen/message_window.h"
 #include "screen/screen.h"
 #include "settings/settings.h"
@@ -59,5 +65,25 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   Check(zr::RunUntilHalt([] { zr::LoadSettings(); }),
         "reading saved settings never stops the program");
   Check(SameTexts(loaded, zr::Settings), "saved settings read back unchanged");
+
+  std::string_view rest(reinterpret_cast<const char*>(data), size);
+  auto piece = [&rest] {
+    const std::size_t end = rest.find('\n');
+    const std::string_view text = rest.substr(0, end);
+    rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
+    return text;
+  };
+  zr::ParEntry first;
+  first.type = piece();
+  first.video = piece();
+  first.colors = piece();
+  first.otherKeys = piece();
+  zr::TakeOverFirstEntry(first);
+  const zr::SettingsRecord takenOver = zr::Settings;
+  Check(zr::SaveSettings(), "the taken-over settings can be saved");
+  Check(zr::RunUntilHalt([] { zr::LoadSettings(); }),
+        "reading them again never stops the program");
+  Check(SameTexts(takenOver, zr::Settings),
+        "taken-over settings read back unchanged");
   return 0;
 }
