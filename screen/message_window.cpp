@@ -26,24 +26,12 @@ constexpr char kFrameRight = static_cast<char>(0xB3);
 constexpr char kFullBlock = static_cast<char>(0xDB);
 constexpr char kHalfBlock = static_cast<char>(0xDD);
 
-// The text area of the window and the writer's place in it. All reports form
-// one running text, so the place carries over from message to message. The
-// start values are the window of the main screen, so that a report written
-// before the window is opened still lands inside the screen.
-struct MessageWindow {
-  int left = 1;
-  int top = 16;
-  int right = 78;
-  int bottom = 22;
-  int column = 1;
-  int row = 16;
-  int linesSincePause = 0;
-  bool pagingOn = false;
-  bool pagingCancelled = false;
-};
-
-MessageWindow window;
-int lastDrawnPercentage = 0;
+// The text area of the window, the writer's place in it and the progress
+// bar's last percentage. All reports form one running text, so the place
+// carries over from message to message. The start values are the window of
+// the main screen, so that a report written before the window is opened
+// still lands inside the screen.
+MessageWindowState window;
 // Set by ShowStatusUntilKey: the status line's text for one more call.
 Text<32> heldStatusKey;
 bool statusHeld = false;
@@ -188,8 +176,8 @@ void ShowProgress(std::uint16_t done, std::uint16_t total) {
     double ratio = 100.0 * done / total + 0.5;
     percentage = ratio > 100.0 ? 100 : static_cast<int>(ratio);
   }
-  if (percentage == lastDrawnPercentage && percentage != 0) return;
-  lastDrawnPercentage = percentage;
+  if (percentage == window.lastDrawnPercentage && percentage != 0) return;
+  window.lastDrawnPercentage = percentage;
 
   GotoXY(kProgressColumn, kProgressRow);
   TextBackground(kBlue);
@@ -201,34 +189,10 @@ void ShowProgress(std::uint16_t done, std::uint16_t total) {
   PresentScreen();
 }
 
-void ResetProgress() { lastDrawnPercentage = 0; }
+void ResetProgress() { window.lastDrawnPercentage = 0; }
 
-MessageWindowState SaveMessageWindow() {
-  MessageWindowState state;
-  state.left = window.left;
-  state.top = window.top;
-  state.right = window.right;
-  state.bottom = window.bottom;
-  state.column = window.column;
-  state.row = window.row;
-  state.linesSincePause = window.linesSincePause;
-  state.pagingOn = window.pagingOn;
-  state.pagingCancelled = window.pagingCancelled;
-  state.lastDrawnPercentage = lastDrawnPercentage;
-  return state;
-}
+MessageWindowState SaveMessageWindow() { return window; }
 
-void RestoreMessageWindow(const MessageWindowState& state) {
-  window.left = state.left;
-  window.top = state.top;
-  window.right = state.right;
-  window.bottom = state.bottom;
-  window.column = state.column;
-  window.row = state.row;
-  window.linesSincePause = state.linesSincePause;
-  window.pagingOn = state.pagingOn;
-  window.pagingCancelled = state.pagingCancelled;
-  lastDrawnPercentage = state.lastDrawnPercentage;
-}
+void RestoreMessageWindow(const MessageWindowState& state) { window = state; }
 
 }  // namespace zr
