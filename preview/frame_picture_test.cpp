@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "par/par_text.h"
-#include "preview/preview_test_support.h"
+#include "testing/demo_flight.h"
 #include "testing/test_support.h"
 
 namespace zr {
@@ -42,7 +42,7 @@ TEST(PreviewPixelsTest, PaletteWidenedAndBlocksAveraged) {
 // picture of that frame's entry in the saved animation file, at the same
 // size: checked for every frame of the demo flight.
 TEST(FramePictureTest, EveryFrameIsTheSavedEntrysFastPicture) {
-  previewtest::MakeDemoFlight(ZR_SOURCE_DIR, true);
+  MakeDemoFlight(ZR_SOURCE_DIR, true);
   ASSERT_GT(smoothedCount, 0);
   std::vector<ParTextEntry> saved;
   ParTextFailure failure;
@@ -78,7 +78,7 @@ TEST(FramePictureTest, EveryFrameIsTheSavedEntrysFastPicture) {
 }
 
 TEST(FramePictureTest, AFrameBeyondTheFlightIsRefusedAndNothingChanges) {
-  previewtest::MakeDemoFlight(ZR_SOURCE_DIR, false);
+  MakeDemoFlight(ZR_SOURCE_DIR, false);
   FramePicture shown;
   shown.pixels = {Rgb{1, 2, 3}};
   std::string error;

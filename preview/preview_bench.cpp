@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "preview/frame_picture.h"
-#include "preview/preview_test_support.h"
+#include "testing/demo_flight.h"
 
 namespace zr {
 namespace {
@@ -32,7 +32,7 @@ void BM_PreviewFrame(benchmark::State& state) {
     state.SkipWithError("no scratch folder");
     return;
   }
-  previewtest::MakeDemoFlight(SourceFolder(), true);
+  MakeDemoFlight(SourceFolder(), true);
   if (smoothedCount == 0) {
     state.SkipWithError("the demo flight could not be made");
     return;

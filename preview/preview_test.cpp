@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "preview/flight.h"
-#include "preview/preview_test_support.h"
+#include "testing/demo_flight.h"
 #include "output/animation_writer.h"
 #include "screen/keyboard.h"
 #include "screen/message_window.h"
@@ -68,7 +68,7 @@ int DistinctColours(const std::vector<Cell>& cells) {
 class PreviewTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    previewtest::MakeDemoFlight(ZR_SOURCE_DIR, true);
+    MakeDemoFlight(ZR_SOURCE_DIR, true);
     // The main screen as the preview finds it.
     TextBackground(kLightGrey);
     ClearRect(0, 0, 79, 24);

@@ -15,6 +15,7 @@
 #include "screen/message_window.h"
 #include "screen/screen.h"
 #include "settings/settings.h"
+#include "testing/demo_flight.h"
 #include "testing/test_support.h"
 
 namespace zr {
@@ -29,32 +30,7 @@ constexpr int kSmallHeight = 9;
 // its first entry's values into the settings, calculate, smooth and save.
 class DemoFlightTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    for (const char* name : {"APROACH.PAR", "APROACH.MAP"}) {
-      fs::copy_file(fs::path(ZR_SOURCE_DIR) / "demo" / name, name,
-                    fs::copy_options::overwrite_existing);
-    }
-    InitScreen();
-    OpenMessageWindow(0, 15, 79, 23);
-    EmptyAllLists();
-    SetDefaultSettings();
-    Settings.ParFilename = "APROACH.PAR";
-    Settings.AnimationVelocityValue = 0.1;
-    Settings.SmoothingEnviromentValue = 0.5;
-    Settings.SmoothingFaktorValue = 1.0;
-    ReadSourcePar();
-    Settings.FracTyp = firstEntry.type;
-    Settings.VideoMode = firstEntry.video;
-    if (!firstEntry.colors.Empty()) Settings.Colors = firstEntry.colors;
-    Settings.addPar = firstEntry.otherKeys;
-    // The settings lines show the demo's V(10) E(50) F(1) in their own form.
-    Settings.AnimationVelocity = "10.00";
-    Settings.SmoothingEnviroment = "50.00";
-    Settings.SmoothingFaktor = "1.00";
-    CalculateFrames();
-    SmoothFrames();
-    WriteAnimation("ANIMATIO.PAR", smoothedFrames);
-  }
+  static void SetUpTestSuite() { MakeDemoFlight(ZR_SOURCE_DIR, true); }
   static void TearDownTestSuite() { EmptyAllLists(); }
 };
 

@@ -1,8 +1,10 @@
-// The demo flight as the program makes it, for the preview's tests: the
-// source file read, its first entry's values taken into the settings, the
-// frames calculated, smoothed when asked, and the animation saved.
-#ifndef ZOOMREEL_PREVIEW_PREVIEW_TEST_SUPPORT_H
-#define ZOOMREEL_PREVIEW_PREVIEW_TEST_SUPPORT_H
+// The demo flight as the program makes it, for tests and benchmarks that
+// need real frames: the demo's key frames and colour map copied into the
+// current folder, the source file read, its first entry taken over into the
+// settings, the frames calculated, smoothed when asked, and the animation
+// saved to ANIMATIO.PAR (the list the save would write).
+#ifndef ZOOMREEL_TESTING_DEMO_FLIGHT_H
+#define ZOOMREEL_TESTING_DEMO_FLIGHT_H
 
 #include <filesystem>
 #include <string>
@@ -12,17 +14,15 @@
 #include "engine/smooth.h"
 #include "lang/language.h"
 #include "output/animation_writer.h"
+#include "par/records.h"
 #include "par/source_reader.h"
-#include "screen/message_window.h"
-#include "screen/screen.h"
 #include "settings/settings.h"
 #include "testing/program_state.h"
 
-namespace zr::previewtest {
+namespace zr {
 
-// Copies the demo's files from the source tree at sourceDir into the
-// current folder and makes its flight; with smooth also the smoothed list.
-// The animation file ANIMATIO.PAR holds the list the save would write.
+// sourceDir is the source tree (ZR_SOURCE_DIR). Starts from the whole
+// program state put back and the shipped language file loaded.
 inline void MakeDemoFlight(const std::string& sourceDir, bool smooth) {
   namespace fs = std::filesystem;
   const fs::path demo = fs::path(sourceDir) / "demo";
@@ -36,15 +36,12 @@ inline void MakeDemoFlight(const std::string& sourceDir, bool smooth) {
   Settings.SmoothingEnviromentValue = 0.5;
   Settings.SmoothingFaktorValue = 1.0;
   ReadSourcePar();
-  Settings.FracTyp = firstEntry.type;
-  Settings.VideoMode = firstEntry.video;
-  if (!firstEntry.colors.Empty()) Settings.Colors = firstEntry.colors;
-  Settings.addPar = firstEntry.otherKeys;
+  TakeOverFirstEntry(firstEntry);
   CalculateFrames();
   if (smooth) SmoothFrames();
   WriteAnimation("ANIMATIO.PAR", smoothedCount != 0 ? smoothedFrames : frames);
 }
 
-}  // namespace zr::previewtest
+}  // namespace zr
 
-#endif  // ZOOMREEL_PREVIEW_PREVIEW_TEST_SUPPORT_H
+#endif  // ZOOMREEL_TESTING_DEMO_FLIGHT_H
