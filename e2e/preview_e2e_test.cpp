@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "e2e/demo_folder.h"
 #include "e2e/tmux_harness.h"
 #include "screen/cp437.h"
 #include "screen/screen.h"
@@ -59,15 +60,7 @@ bool SamePicture(const Capture& a, const Capture& b) {
 
 class PreviewE2ETest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = fs::current_path() /
-           ::testing::UnitTest::GetInstance()->current_test_info()->name();
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-    for (const char* name : {"APROACH.PAR", "APROACH.MAP", "zoomreel.lng"}) {
-      fs::copy_file(fs::path(ZR_SOURCE_DIR) / "demo" / name, dir_ / name);
-    }
-  }
+  void SetUp() override { dir_ = MakeDemoFolder(); }
 
   // The program on the demo, the frames calculated, VIEW selected.
   void CalculateAndSelectView(const std::string& term) {

@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "e2e/demo_folder.h"
 #include "e2e/tmux_harness.h"
 #include "testing/test_support.h"
 
@@ -36,15 +37,7 @@ bool Contains(const std::string& text, const std::string& part) {
 
 class ZoomreelE2ETest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = fs::current_path() /
-           ::testing::UnitTest::GetInstance()->current_test_info()->name();
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-    for (const char* name : {"APROACH.PAR", "APROACH.MAP", "zoomreel.lng"}) {
-      fs::copy_file(fs::path(ZR_SOURCE_DIR) / "demo" / name, dir_ / name);
-    }
-  }
+  void SetUp() override { dir_ = MakeDemoFolder(); }
 
   bool Start(const std::vector<std::string>& arguments = {}) {
     std::vector<std::string> argv = {kProgram};
