@@ -7,12 +7,9 @@
 #include <string_view>
 #include <vector>
 
-namespace zr::rendertool {
+#include "textio/shell_word.h"
 
-// One argument as a single-quoted shell word that the shell reads back as
-// exactly these bytes: blanks, quotes, $, backslashes and line breaks
-// included (a single quote becomes '\'').
-std::string QuoteShellWord(std::string_view word);
+namespace zr::rendertool {
 
 // An argument of a command line: quoted unless it is one of the tool's own
 // option words or a number, which read the same either way and are easier
