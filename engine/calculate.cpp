@@ -21,9 +21,9 @@
 #include <limits>
 #include <string>
 
-#include "engine/error_state.h"
-#include "engine/frame_list.h"
-#include "engine/real_helpers.h"
+#include "core/error_state.h"
+#include "core/frame_list.h"
+#include "core/real_helpers.h"
 #include "lang/language.h"
 #include "screen/message_window.h"
 #include "settings/settings.h"

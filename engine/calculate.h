@@ -3,7 +3,7 @@
 #ifndef ZOOMREEL_ENGINE_CALCULATE_H
 #define ZOOMREEL_ENGINE_CALCULATE_H
 
-#include "par/records.h"
+#include "core/records.h"
 
 namespace zr {
 

@@ -10,8 +10,8 @@
 
 #include <unistd.h>
 
-#include "engine/error_state.h"
-#include "engine/frame_list.h"
+#include "core/error_state.h"
+#include "core/frame_list.h"
 #include "lang/language.h"
 #include "screen/message_window.h"
 #include "screen/screen.h"

@@ -27,10 +27,10 @@
 #include <cstdint>
 
 #include "engine/calculate.h"
-#include "engine/error_state.h"
-#include "engine/frame_list.h"
+#include "core/error_state.h"
+#include "core/frame_list.h"
 #include "lang/language.h"
-#include "par/records.h"
+#include "core/records.h"
 #include "screen/message_window.h"
 #include "settings/settings.h"
 

@@ -11,10 +11,10 @@
 #include <unistd.h>
 
 #include "engine/calculate.h"
-#include "engine/error_state.h"
-#include "engine/frame_list.h"
+#include "core/error_state.h"
+#include "core/frame_list.h"
 #include "lang/language.h"
-#include "par/records.h"
+#include "core/records.h"
 #include "screen/message_window.h"
 #include "screen/screen.h"
 #include "settings/settings.h"

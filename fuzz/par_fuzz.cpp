@@ -7,13 +7,13 @@
 #include <cstdint>
 #include <string_view>
 
-#include "engine/error_state.h"
-#include "engine/frame_list.h"
-#include "engine/real_helpers.h"
+#include "core/error_state.h"
+#include "core/frame_list.h"
+#include "core/real_helpers.h"
 #include "fuzz/fuzz_support.h"
 #include "lang/language.h"
 #include "par/par_parser.h"
-#include "par/records.h"
+#include "core/records.h"
 #include "par/source_reader.h"
 #include "screen/message_window.h"
 #include "screen/screen.h"

@@ -19,15 +19,15 @@
 #include <string_view>
 
 #include "engine/calculate.h"
-#include "engine/error_state.h"
-#include "engine/frame_list.h"
+#include "core/error_state.h"
+#include "core/frame_list.h"
 #include "engine/smooth.h"
 #include "fuzz/fuzz_support.h"
 #include "lang/language.h"
 #include "output/animation_writer.h"
 #include "palette/palette.h"
 #include "par/par_parser.h"
-#include "par/records.h"
+#include "core/records.h"
 #include "screen/keyboard.h"
 #include "screen/message_window.h"
 #include "screen/screen.h"

@@ -13,7 +13,7 @@
 
 #include "fuzz/fuzz_support.h"
 #include "lang/language.h"
-#include "par/records.h"
+#include "core/records.h"
 #include "screen/message_window.h"
 #include "screen/screen.h"
 #include "settings/settings.h"

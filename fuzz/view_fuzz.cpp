@@ -10,7 +10,7 @@
 
 #include "fuzz/fuzz_support.h"
 #include "par/par_parser.h"
-#include "par/records.h"
+#include "core/records.h"
 #include "render/render.h"
 
 namespace {

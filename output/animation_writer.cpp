@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <string>
 
-#include "engine/frame_list.h"
+#include "core/frame_list.h"
 #include "output/batch_writer.h"
 #include "output/par_line_writer.h"
 #include "screen/message_window.h"

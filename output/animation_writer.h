@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "output/frame_entry.h"
-#include "par/records.h"
+#include "core/records.h"
 
 namespace zr {
 

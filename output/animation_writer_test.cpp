@@ -15,7 +15,7 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/frame_list.h"
+#include "core/frame_list.h"
 #include "lang/language.h"
 #include "palette/palette.h"
 #include "par/par_parser.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/frame_list.h"
+#include "core/frame_list.h"
 #include "settings/settings.h"
 
 namespace zr {

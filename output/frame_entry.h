@@ -17,7 +17,7 @@
 
 #include "output/par_line_writer.h"
 #include "palette/palette.h"
-#include "par/records.h"
+#include "core/records.h"
 #include "textio/text.h"
 
 namespace zr {

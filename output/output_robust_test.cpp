@@ -15,11 +15,11 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/frame_list.h"
+#include "core/frame_list.h"
 #include "lang/language.h"
 #include "output/animation_writer.h"
 #include "palette/palette.h"
-#include "par/records.h"
+#include "core/records.h"
 #include "screen/message_window.h"
 #include "screen/screen.h"
 #include "settings/settings.h"

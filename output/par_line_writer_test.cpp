@@ -8,7 +8,7 @@
 #include <string>
 
 #include "par/par_parser.h"
-#include "par/records.h"
+#include "core/records.h"
 
 namespace zr {
 namespace {

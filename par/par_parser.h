@@ -16,7 +16,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "par/records.h"
+#include "core/records.h"
 #include "textio/text.h"
 #include "textio/text_file.h"
 

@@ -12,11 +12,11 @@
 #include <random>
 #include <string>
 
-#include "engine/error_state.h"
-#include "engine/frame_list.h"
+#include "core/error_state.h"
+#include "core/frame_list.h"
 #include "lang/language.h"
 #include "par/par_parser.h"
-#include "par/records.h"
+#include "core/records.h"
 #include "par/source_reader.h"
 #include "screen/message_window.h"
 #include "screen/screen.h"

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "par/records.h"
+#include "core/records.h"
 
 namespace zr {
 

@@ -14,11 +14,11 @@
 #include <new>
 #include <string>
 
-#include "engine/error_state.h"
-#include "engine/frame_list.h"
-#include "engine/real_helpers.h"
+#include "core/error_state.h"
+#include "core/frame_list.h"
+#include "core/real_helpers.h"
 #include "par/par_parser.h"
-#include "par/records.h"
+#include "core/records.h"
 #include "screen/message_window.h"
 #include "settings/settings.h"
 #include "textio/text.h"

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "output/frame_entry.h"
-#include "par/records.h"
+#include "core/records.h"
 
 namespace zr {
 

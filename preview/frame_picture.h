@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "par/records.h"
+#include "core/records.h"
 #include "render/render.h"
 #include "screen/screen.h"
 

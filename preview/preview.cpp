@@ -6,8 +6,8 @@
 #include <string>
 
 #include "engine/calculate.h"
-#include "engine/error_state.h"
-#include "engine/frame_list.h"
+#include "core/error_state.h"
+#include "core/frame_list.h"
 #include "lang/language.h"
 #include "preview/flight.h"
 #include "preview/frame_picture.h"

@@ -9,7 +9,7 @@
 #include <cstddef>
 #include <string>
 
-#include "par/records.h"
+#include "core/records.h"
 #include "render/render.h"
 
 namespace zr {

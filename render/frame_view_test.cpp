@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "engine/calculate.h"
-#include "engine/frame_list.h"
+#include "core/frame_list.h"
 #include "engine/smooth.h"
 #include "output/animation_writer.h"
 #include "par/par_text.h"

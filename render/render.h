@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "par/records.h"
+#include "core/records.h"
 #include "render/view.h"
 
 namespace zr::render {

@@ -19,7 +19,7 @@
 
 #include <cstddef>
 
-#include "par/records.h"
+#include "core/records.h"
 #include "screen/message_window.h"
 #include "settings/settings_table.h"
 #include "textio/number_format.h"

@@ -4,7 +4,7 @@
 
 #include <string_view>
 
-#include "par/records.h"
+#include "core/records.h"
 #include "textio/text.h"
 
 namespace zr {

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "lang/language.h"
-#include "par/records.h"
+#include "core/records.h"
 #include "screen/message_window.h"
 #include "screen/screen.h"
 #include "textio/text_file.h"

@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "engine/frame_list.h"
+#include "core/frame_list.h"
 #include "engine/smooth.h"
 #include "lang/language.h"
 #include "par/par_parser.h"
-#include "par/records.h"
+#include "core/records.h"
 #include "par/source_reader.h"
 #include "screen/keyboard.h"
 #include "screen/message_window.h"

@@ -1,11 +1,11 @@
 #include "shell/complete_frames.h"
 
 #include "engine/calculate.h"
-#include "engine/error_state.h"
-#include "engine/frame_list.h"
+#include "core/error_state.h"
+#include "core/frame_list.h"
 #include "engine/smooth.h"
 #include "lang/language.h"
-#include "par/records.h"
+#include "core/records.h"
 #include "par/source_reader.h"
 
 namespace zr {

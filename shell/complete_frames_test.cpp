@@ -9,10 +9,10 @@
 #include <unistd.h>
 
 #include "engine/calculate.h"
-#include "engine/error_state.h"
-#include "engine/frame_list.h"
+#include "core/error_state.h"
+#include "core/frame_list.h"
 #include "engine/smooth.h"
-#include "par/records.h"
+#include "core/records.h"
 #include "par/source_reader.h"
 #include "settings/settings.h"
 #include "shell/shell_test_support.h"

@@ -1,6 +1,6 @@
 #include "shell/error_report.h"
 
-#include "engine/error_state.h"
+#include "core/error_state.h"
 #include "par/source_reader.h"
 #include "screen/message_window.h"
 #include "screen/sound.h"

@@ -7,11 +7,11 @@
 #include <system_error>
 
 #include "engine/calculate.h"
-#include "engine/error_state.h"
-#include "engine/frame_list.h"
+#include "core/error_state.h"
+#include "core/frame_list.h"
 #include "lang/language.h"
 #include "output/animation_writer.h"
-#include "par/records.h"
+#include "core/records.h"
 #include "par/source_reader.h"
 #include "preview/preview.h"
 #include "shell/render_command.h"

@@ -5,7 +5,7 @@
 #include <string_view>
 #include <system_error>
 
-#include "par/records.h"
+#include "core/records.h"
 #include "par/source_reader.h"
 #include "screen/directory_list.h"
 #include "screen/keyboard.h"

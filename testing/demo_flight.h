@@ -10,11 +10,11 @@
 #include <string>
 
 #include "engine/calculate.h"
-#include "engine/frame_list.h"
+#include "core/frame_list.h"
 #include "engine/smooth.h"
 #include "lang/language.h"
 #include "output/animation_writer.h"
-#include "par/records.h"
+#include "core/records.h"
 #include "par/source_reader.h"
 #include "settings/settings.h"
 #include "testing/program_state.h"

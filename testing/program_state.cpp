@@ -1,9 +1,9 @@
 #include "testing/program_state.h"
 
-#include "engine/error_state.h"
-#include "engine/frame_list.h"
+#include "core/error_state.h"
+#include "core/frame_list.h"
 #include "palette/palette.h"
-#include "par/records.h"
+#include "core/records.h"
 #include "screen/keyboard.h"
 #include "screen/message_window.h"
 #include "screen/screen.h"

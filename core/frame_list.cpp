@@ -1,8 +1,8 @@
-#include "engine/frame_list.h"
+#include "core/frame_list.h"
 
 #include <new>
 
-#include "engine/error_state.h"
+#include "core/error_state.h"
 
 namespace zr {
 

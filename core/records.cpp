@@ -1,4 +1,4 @@
-#include "par/records.h"
+#include "core/records.h"
 
 #include <cmath>
 

@@ -1,6 +1,6 @@
 // The pending error that the engine reports to the main menu.
-#ifndef ZOOMREEL_ENGINE_ERROR_STATE_H
-#define ZOOMREEL_ENGINE_ERROR_STATE_H
+#ifndef ZOOMREEL_CORE_ERROR_STATE_H
+#define ZOOMREEL_CORE_ERROR_STATE_H
 
 #include <string_view>
 
@@ -18,4 +18,4 @@ void ClearError();
 
 }  // namespace zr
 
-#endif  // ZOOMREEL_ENGINE_ERROR_STATE_H
+#endif  // ZOOMREEL_CORE_ERROR_STATE_H

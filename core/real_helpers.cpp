@@ -1,4 +1,4 @@
-#include "engine/real_helpers.h"
+#include "core/real_helpers.h"
 
 #include <cmath>
 

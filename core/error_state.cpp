@@ -1,4 +1,4 @@
-#include "engine/error_state.h"
+#include "core/error_state.h"
 
 namespace zr {
 

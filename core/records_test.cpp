@@ -1,8 +1,8 @@
-#include "par/records.h"
+#include "core/records.h"
 
 #include <gtest/gtest.h>
 
-#include "engine/real_helpers.h"
+#include "core/real_helpers.h"
 
 namespace zr {
 namespace {

@@ -1,6 +1,6 @@
 // The two records that carry a fractal view, and the key-frame state.
-#ifndef ZOOMREEL_PAR_RECORDS_H
-#define ZOOMREEL_PAR_RECORDS_H
+#ifndef ZOOMREEL_CORE_RECORDS_H
+#define ZOOMREEL_CORE_RECORDS_H
 
 #include <cstdint>
 
@@ -85,4 +85,4 @@ extern bool colorRotationUsed;
 
 }  // namespace zr
 
-#endif  // ZOOMREEL_PAR_RECORDS_H
+#endif  // ZOOMREEL_CORE_RECORDS_H

@@ -1,7 +1,7 @@
 // Small functions on 64-bit reals shared by the engine and the key-frame
 // reader.
-#ifndef ZOOMREEL_ENGINE_REAL_HELPERS_H
-#define ZOOMREEL_ENGINE_REAL_HELPERS_H
+#ifndef ZOOMREEL_CORE_REAL_HELPERS_H
+#define ZOOMREEL_CORE_REAL_HELPERS_H
 
 namespace zr {
 
@@ -17,4 +17,4 @@ void ToPolar(double x, double y, double& r, double& phi);
 
 }  // namespace zr
 
-#endif  // ZOOMREEL_ENGINE_REAL_HELPERS_H
+#endif  // ZOOMREEL_CORE_REAL_HELPERS_H

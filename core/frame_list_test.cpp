@@ -1,10 +1,10 @@
-#include "engine/frame_list.h"
+#include "core/frame_list.h"
 
 #include <string>
 
 #include <gtest/gtest.h>
 
-#include "engine/error_state.h"
+#include "core/error_state.h"
 
 namespace zr {
 namespace {

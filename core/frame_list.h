@@ -1,11 +1,11 @@
 // Singly linked lists of FrameNode: the frame list, the smoothed list and
 // the mechanics every list shares.
-#ifndef ZOOMREEL_ENGINE_FRAME_LIST_H
-#define ZOOMREEL_ENGINE_FRAME_LIST_H
+#ifndef ZOOMREEL_CORE_FRAME_LIST_H
+#define ZOOMREEL_CORE_FRAME_LIST_H
 
 #include <cstdint>
 
-#include "par/records.h"
+#include "core/records.h"
 
 namespace zr {
 
@@ -69,4 +69,4 @@ long LiveNodeCount();
 
 }  // namespace zr
 
-#endif  // ZOOMREEL_ENGINE_FRAME_LIST_H
+#endif  // ZOOMREEL_CORE_FRAME_LIST_H
