@@ -124,6 +124,19 @@ const KeyUse kKeys[] = {
     {"INI_SAVED", Place::kBeforeName},
     {"MNU_NEED_CALC", Place::kStatus},
     {"TERM_TINY", Place::kTinyTerminal},
+    // A save refused before it writes: each followed by a name or a line's
+    // label and a character; the last line wraps by itself.
+    {"SAVE_SAME_FILES", Place::kMessage},
+    {"SAVE_ON_SOURCE", Place::kMessage},
+    {"SAVE_ON_MAP", Place::kMessage},
+    {"SAVE_PAR_CHAR", Place::kMessage},
+    // Why a typed character is not taken.
+    {"TYPED_BLANK", Place::kStatus},
+    {"TYPED_EQUALS", Place::kStatus},
+    {"TYPED_QUOTE", Place::kStatus},
+    {"TYPED_OTHER", Place::kStatus},
+    {"TYPED_BRACE", Place::kStatus},
+    {"TYPED_SEMICOLON", Place::kStatus},
 };
 
 constexpr std::size_t kWindowColumns = 78;

@@ -51,17 +51,12 @@ void FileFields(FileField (&fields)[kFieldCount]) {
   }
 }
 
-// Characters of keys and unquoted values.
-bool IsKeyChar(char c) {
-  unsigned char b = static_cast<unsigned char>(c);
-  return b >= 0x21 && b <= 0x7E && b != '=';
-}
+// Characters of keys and unquoted values: the same set the editor lets a
+// line take, so that what is typed is what the next start reads.
+bool IsKeyChar(char c) { return SettingsFileHolds(c, false); }
 
 // Characters of the value of addPar.
-bool IsQuotedChar(char c) {
-  unsigned char b = static_cast<unsigned char>(c);
-  return b >= 0x20 && b <= 0x7E && b != '\'';
-}
+bool IsQuotedChar(char c) { return SettingsFileHolds(c, true); }
 
 bool IsBlank(char c) {
   unsigned char b = static_cast<unsigned char>(c);

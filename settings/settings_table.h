@@ -52,6 +52,17 @@ struct NumberRule {
   const char* tooLargeText = nullptr;
 };
 
+// Where a line's value stands in the animation PAR file, which decides the
+// characters that would break that file's form there.
+enum class ParUse {
+  kNone,       // not written into the animation PAR file
+  kComment,    // named in its comment: a brace would end the comment early
+  kEntryWord,  // one word of every entry: no blank, no brace, no ";"
+  kEntryKeys,  // the extra keys of every entry: blanks part them, but no
+               // brace and no ";" (a brace ends or starts an entry, a ";"
+               // makes the rest of the line a comment)
+};
+
 // A text field of the record, with its capacity known from its type.
 struct SettingField {
   TextSpan (*span)(SettingsRecord&);
@@ -83,10 +94,38 @@ struct SettingRow {
   const char* helpArg;  // pattern for a listing, or the help text key
   NumberRule number;    // for kNumber lines
   AfterLeaving after;
+  ParUse par;           // with fileQuoted, the characters the line takes
 };
 
 // Line 0..11, top to bottom.
 const SettingRow& SettingLine(int line);
+
+// Characters the settings file gives back as they were written: a bare
+// value (and a key) takes 0x21..0x7E but "=", a quoted value also the blank
+// but not the apostrophe. Anything else ends the value or makes the file
+// bad when it is read.
+bool SettingsFileHolds(char c, bool quoted);
+
+// The language key of the reason why the character may not stand in the
+// line's value (the settings file could not read it back, or it would
+// break the animation PAR file where the line's value is written), or
+// nullptr when it may. Every character the editor lets through is a
+// printable one, 0x20..0x7E.
+const char* RefusedCharacterKey(const SettingRow& row, char c);
+
+// TRUE when the character would break the animation PAR file where the
+// save writes a value of that use.
+bool BreaksParForm(ParUse use, char c);
+
+// The first character of a setting that would break the animation PAR file
+// where the save writes it: its line, its 0-based place and the character;
+// line -1 when every setting can be written.
+struct ParBreak {
+  int line = -1;
+  std::size_t place = 0;
+  char character = '\0';
+};
+ParBreak FirstParBreak(SettingsRecord& record);
 
 // The setting behind a line, in Settings.
 inline TextSpan SettingText(int line) {

@@ -15,6 +15,7 @@
 #include "par/source_reader.h"
 #include "preview/preview.h"
 #include "shell/render_command.h"
+#include "shell/save_checks.h"
 #include "screen/keyboard.h"
 #include "screen/message_window.h"
 #include "screen/screen.h"
@@ -194,6 +195,11 @@ void ReportSettingsStored() {
 }
 
 void RunSave() {
+  // Refused before any frame is recalculated or any byte written.
+  if (!SaveMayStart()) {
+    ErrorTone();
+    return;
+  }
   const FrameNode* list = smoothedFrames;
   if (smoothedCount == 0) {
     // An earlier smoothing run may have used up the frame list; the files

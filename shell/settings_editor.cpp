@@ -205,17 +205,55 @@ void MoveOrDelete(Key key, TextSpan value, std::size_t& pos) {
   }
 }
 
+// A status-line text shown while the cursor stays in the field.
+void ShowStatusInPlace(std::string_view key) {
+  int x, y;
+  WhereXY(x, y);
+  ShowStatus(key);
+  GotoXY(x, y);
+}
+
+// The reason for a character the line does not take stands on the status
+// line until the next key that is not refused, which brings the hint back.
+class Refusals {
+ public:
+  explicit Refusals(const SettingRow& row) : row_(row) {}
+
+  // TRUE when the key is a character the line refuses; its reason is shown.
+  bool Refused(Key key) {
+    const char* reason =
+        key == Key::kPrintable ? RefusedCharacterKey(row_, lastKey) : nullptr;
+    if (reason != nullptr) {
+      ShowStatusInPlace(reason);
+      shown_ = true;
+      return true;
+    }
+    if (shown_) {
+      ShowStatusInPlace(row_.hintKey);
+      shown_ = false;
+    }
+    return false;
+  }
+
+ private:
+  const SettingRow& row_;
+  bool shown_ = false;
+};
+
 // The key loop of every text editor, white on blue until the first key.
-// The first printable key replaces the whole value; Esc puts back `undo`.
-bool EditField(FieldView& view, std::string_view undo) {
+// The first printable key the line takes replaces the whole value (a
+// refused one changes nothing); Esc puts back `undo`.
+bool EditField(FieldView& view, std::string_view undo, const SettingRow& row) {
   TextSpan value = view.Value();
   std::size_t pos = 0;
+  Refusals refusals(row);
 
   TextColor(kWhite);
   TextBackground(kBlue);
   view.Draw();
 
   Key key = ReadEditorKey();
+  while (refusals.Refused(key)) key = ReadEditorKey();
   if (key == Key::kPrintable) value.Assign("");
   view.Draw();
   for (;;) {
@@ -255,32 +293,33 @@ bool EditField(FieldView& view, std::string_view undo) {
     }
     view.Follow(pos);
     key = ReadEditorKey();
+    while (refusals.Refused(key)) key = ReadEditorKey();
   }
 }
 
-// The text editor of the kind, from the cursor position on.
-bool EditText(TextSpan value, EditorKind editor, std::string_view undo) {
+// The text editor of the line's kind, from the cursor position on.
+bool EditText(TextSpan value, const SettingRow& row, std::string_view undo) {
   int startX, startY;
   WhereXY(startX, startY);
-  if (editor == EditorKind::kScrolling) {
+  if (row.editor == EditorKind::kScrolling) {
     ScrollingView view(value, startX, startY);
-    return EditField(view, undo);
+    return EditField(view, undo, row);
   }
   ShortView view(value, startX, startY);
-  return EditField(view, undo);
+  return EditField(view, undo, row);
 }
 
 // The short editor until the text is a valid real number, stored in target.
 // Esc puts back the value the line had when the focus arrived, also after a
 // text that was refused.
-bool EditNumber(TextSpan value, double& target) {
+bool EditNumber(TextSpan value, const SettingRow& row, double& target) {
   int x, y;
   WhereXY(x, y);
   const std::string undo(value.View());
   bool moveUp;
   for (;;) {
     GotoXY(x, y);
-    moveUp = EditText(value, EditorKind::kShort, undo);
+    moveUp = EditText(value, row, undo);
     if (ParseReal(value.View(), target)) break;
     ShowStatus("NOREAL");
   }
@@ -370,10 +409,10 @@ bool EditSettingLine(int line) {
   bool moveUp = false;
   double number = 0.0;
   if (info.editor == EditorKind::kNumber) {
-    moveUp = EditNumber(value, number);
+    moveUp = EditNumber(value, info, number);
   } else {
     const std::string undo(value.View());
-    moveUp = EditText(value, info.editor, undo);
+    moveUp = EditText(value, info, undo);
   }
   switch (info.after) {
     case AfterLeaving::kNothing:

@@ -53,7 +53,7 @@ TEST_F(SettingsEditorTest, ShortFieldKeys) {
       {"Left then insert", 1, "ABC", kEnd + kLeft + "x" + kEnter, "ABxC", false},
       {"Esc restores entry value", 1, "ABC", "zz" + kBack + kEsc, "ABC", false},
       {"Up moves up", 4, "C:\\FRACTINT", kUp, "C:\\FRACTINT", true},
-      {"blank is printable", 3, "APR", std::string(" ") + kEnter, " ", false},
+      {"blank is refused in the prefix", 3, "APR", std::string(" ") + kEnter, "APR", false},
   };
   for (const Case& c : cases) {
     SetDefaultSettings();
@@ -61,6 +61,85 @@ TEST_F(SettingsEditorTest, ShortFieldKeys) {
     bool up = Edit(c.line, c.keys);
     EXPECT_EQ(LineValue(c.line).View(), c.after) << c.name;
     EXPECT_EQ(up, c.moveUp) << c.name;
+  }
+}
+
+// A character the line cannot keep (the settings file could not read it
+// back, or it would break the animation PAR file) is not taken: the value
+// stays as it was, the reason stands on the status line until the next key
+// that is taken, which brings the hint back.
+TEST_F(SettingsEditorTest, RefusedCharactersSayWhyOnTheStatusLine) {
+  struct Case {
+    const char* name;
+    int line;
+    const char* before;
+    std::string keys;     // after them the status line is read, then Enter
+    const char* after;
+    const char* statusKey;  // nullptr: the status line was not touched
+  } cases[] = {
+      {"apostrophe in the extra keys", 11, "reset", kEnd + " it'", "reset it",
+       "TYPED_QUOTE"},
+      {"brace in the extra keys", 11, "reset", kEnd + " }", "reset ",
+       "TYPED_BRACE"},
+      {"opening brace in the extra keys", 11, "reset", kEnd + " X {",
+       "reset X ", "TYPED_BRACE"},
+      {"; in the extra keys", 11, "reset", kEnd + ";", "reset",
+       "TYPED_SEMICOLON"},
+      {"blanks and = between extra keys", 11, "reset",
+       kEnd + " float=y  inside=0", "reset float=y  inside=0", nullptr},
+      {"blank in a file name", 2, "ANIMATIO.PAR", "MY ", "MY",
+       "TYPED_BLANK"},
+      {"= in a file name", 1, "APROACH.BAT", "A=", "A", "TYPED_EQUALS"},
+      {"brace in the batch file name", 1, "APROACH.BAT", "}", "APROACH.BAT",
+       "TYPED_BRACE"},
+      {"; and apostrophe in a file name", 2, "X", "a;b'c", "a;b'c", nullptr},
+      {"brace in a file name outside the PAR file", 2, "X", "{a}", "{a}",
+       nullptr},
+      {"brace in the prefix", 3, "APR", "A{", "A", "TYPED_BRACE"},
+      {"; in the prefix", 3, "APR", "A;", "A", "TYPED_SEMICOLON"},
+      {"blank in the prefix", 3, "APR", "A ", "A", "TYPED_BLANK"},
+      {"first key refused keeps the value", 3, "APR", "{", "APR",
+       "TYPED_BRACE"},
+      {"taken key after a refusal brings the hint back", 3, "APR", "A{B",
+       "AB", "COMM_3"},
+      {"backslash in a picture folder", 4, "C:\\FRACTINT", "C:\\MY", "C:\\MY",
+       nullptr},
+      {"blank in a picture folder", 4, "C:\\FRACTINT", "C:\\MY ",
+       "C:\\MY", "TYPED_BLANK"},
+      {"; in the fractal type", 5, "MANDEL", "JULIA;", "JULIA",
+       "TYPED_SEMICOLON"},
+      {"brace in the video mode", 6, "F3", "F{", "F", "TYPED_BRACE"},
+      {"blank in the colours", 7, "@APROACH.MAP", "@MY ", "@MY",
+       "TYPED_BLANK"},
+      {"brace in the colours", 7, "@APROACH.MAP", "@A}", "@A", "TYPED_BRACE"},
+      {"blank in a number", 8, "10.0", "1 ", "1", "TYPED_BLANK"},
+  };
+  static std::string statusWhenAsked;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetDefaultSettings();
+    LineValue(c.line).Assign(c.before);
+    TextBackground(kLightGrey);
+    ClearRect(0, 24, kScreenColumns - 1, 24);
+    statusWhenAsked.clear();
+    QueueKeys(c.keys);
+    SetKeySource(+[]() -> char {
+      statusWhenAsked = RowText(24);
+      return kKeyEnter;
+    });
+    EditSettingLine(c.line);
+    SetKeySource(nullptr);
+    EXPECT_EQ(LineValue(c.line).View(), c.after);
+    if (c.statusKey == nullptr) {
+      EXPECT_EQ(statusWhenAsked, std::string(kScreenColumns, ' '));
+    } else {
+      const std::string text(LangText(c.statusKey));
+      EXPECT_EQ(statusWhenAsked.substr(1, text.size()), text);
+    }
+    // The status line did not take the cursor away from the line.
+    int x, y;
+    WhereXY(x, y);
+    EXPECT_EQ(y, kFirstSettingsRow + c.line);
   }
 }
 
