@@ -490,5 +490,35 @@ TEST_F(ZoomreelE2ETest, TooSmallTerminalRequestWrapsAtBlanksAndCentres) {
   EXPECT_EQ(Quit(), 0);
 }
 
+// A character the settings file could not read back is refused where it is
+// typed, with the reason on the status line; what is stored is read back at
+// the next start.
+TEST_F(ZoomreelE2ETest, ApostropheInTheExtraKeysIsRefusedAndTheStoredLineComesBack) {
+  StartAtMainScreen();
+  Down(11, "Extra FRACTINT keys");
+  session_.SendKeys({"End"});
+  session_.SendText(" it'");
+  ASSERT_TRUE(session_.WaitForRow(24, "An apostrophe is not taken")) << session_.Screen();
+  EXPECT_TRUE(ValueShows(11, " it" + kDot)) << Value(11);
+  session_.SendText("s");
+  ASSERT_TRUE(session_.WaitForRow(24, "Extra FRACTINT keys")) << session_.Screen();
+  ASSERT_TRUE(ValueShows(11, " its" + kDot)) << Value(11);
+  session_.SendKeys({"Enter"});
+  ASSERT_TRUE(session_.WaitForRow(24, "Read the source PAR file again")) << session_.Screen();
+  session_.SendKeys({"Right", "Enter"});  // DEFA
+  ASSERT_TRUE(session_.WaitFor("Settings stored in")) << Window();
+  EXPECT_EQ(Quit(), 0);
+  EXPECT_TRUE(Contains(ReadFile(dir_ / "ZOOMREEL.INI"), " its'\r\n"));
+
+  TmuxSession again;
+  ASSERT_TRUE(again.Start({kProgram}, dir_.string()));
+  ASSERT_TRUE(again.WaitFor("Press any key")) << again.Screen();
+  again.SendKeys({"Space"});
+  ASSERT_TRUE(again.WaitForRow(13, " its" + kDot)) << again.Screen();
+  EXPECT_FALSE(Contains(again.Screen(), "contains errors")) << again.Screen();
+  again.SendKeys({"M-x"});
+  EXPECT_EQ(again.WaitForExit(), 0);
+}
+
 }  // namespace
 }  // namespace zr::e2e
