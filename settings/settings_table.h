@@ -56,7 +56,8 @@ struct NumberRule {
 // characters that would break that file's form there.
 enum class ParUse {
   kNone,       // not written into the animation PAR file
-  kComment,    // named in its comment: a brace would end the comment early
+  kComment,    // named in its comment: no brace, which would upset the
+               // comment's own braces
   kEntryWord,  // one word of every entry: no blank, no brace, no ";"
   kEntryKeys,  // the extra keys of every entry: blanks part them, but no
                // brace and no ";" (a brace ends or starts an entry, a ";"
