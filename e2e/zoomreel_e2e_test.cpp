@@ -330,6 +330,22 @@ TEST_F(ZoomreelE2ETest, HelpPausesWithMoreAndGoesOnAfterAKey) {
   EXPECT_EQ(Quit(), 0);
 }
 
+// F1 on the source line lists the folder's PAR files as a chooser: Right
+// moves to the second, Enter takes it into the line, and leaving the line
+// reads it.
+TEST_F(ZoomreelE2ETest, F1ChoosesTheSourceFileFromTheFolder) {
+  fs::copy_file(dir_ / "APROACH.PAR", dir_ / "BFLIGHT.PAR");
+  StartAtMainScreen();
+  session_.SendKeys({"F1"});
+  ASSERT_TRUE(session_.WaitForRow(24, "choose a file")) << session_.Screen();
+  EXPECT_TRUE(Contains(Window(), "APROACH.PAR")) << Window();
+  session_.SendKeys({"Right", "Enter"});
+  ASSERT_TRUE(ValueShows(0, "BFLIGHT.PAR")) << session_.Screen();
+  session_.SendKeys({"Down"});
+  EXPECT_TRUE(session_.WaitFor("Seahorses")) << Window();
+  EXPECT_EQ(Quit(), 0);
+}
+
 // Started in a folder of the user's own, which holds no language file, the
 // program takes the one beside it.
 TEST_F(ZoomreelE2ETest, LanguageFileIsFoundBesideTheProgram) {
