@@ -138,18 +138,25 @@ int ExpectedColour(Expect expect, Rgb rgb, bool background) {
 TEST(ScreenTerminalTest, PicturesInTheBestColoursTheTerminalHas) {
   const struct {
     const char* term;
+    const char* colorterm;  // COLORTERM, when set
     Expect expect;
   } cases[] = {
-      {"tmux-direct", Expect::kDirect},
-      {"tmux-256color", Expect::kPalette},
-      {"xterm-256color", Expect::kPalette},
-      {"screen", Expect::kText},
+      {"tmux-direct", nullptr, Expect::kDirect},
+      {"tmux-256color", nullptr, Expect::kPalette},
+      {"xterm-256color", nullptr, Expect::kPalette},
+      {"screen", nullptr, Expect::kText},
+      // What most terminals announce: 24-bit colour in COLORTERM only.
+      {"tmux-256color", "truecolor", Expect::kDirect},
+      {"tmux-256color", "24bit", Expect::kDirect},
+      // No direct description of the family: the palette as before.
+      {"screen-256color", "truecolor", Expect::kPalette},
   };
   const std::string halfBlock = Utf8(Cp437ToUnicode(kUpperHalfBlock));
   for (const auto& c : cases) {
     TmuxSession session;
     StartOptions options;
     options.term = c.term;
+    if (c.colorterm) options.environment.push_back(std::string("COLORTERM=") + c.colorterm);
     ASSERT_NO_FATAL_FAILURE(StartDemo(session, options));
     // Twice: the second picture reuses the pairs of the first.
     for (int round = 0; round < 2; ++round) {

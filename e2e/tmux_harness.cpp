@@ -342,7 +342,9 @@ bool TmuxSession::Start(const std::vector<std::string>& argv,
             Quote(dir_ + "/exit.tmp") + " " + Quote(dir_ + "/exit") + "\n";
   script += std::string(kHoldPane) + "\n";
   if (!WriteFile(dir_ + "/run.sh", script)) return false;
-  std::string command = "env TERM=" + Quote(options.term) +
+  // COLORTERM of the test's own terminal would change the colours the
+  // program picks: a test that wants it sets it in options.environment.
+  std::string command = "env -u COLORTERM TERM=" + Quote(options.term) +
                         " LC_ALL=" + Quote(options.locale) + " sh " +
                         Quote(dir_ + "/run.sh");
   int status = -1;

@@ -330,18 +330,90 @@ TEST_F(ZoomreelE2ETest, HelpPausesWithMoreAndGoesOnAfterAKey) {
   EXPECT_EQ(Quit(), 0);
 }
 
-TEST_F(ZoomreelE2ETest, MissingLanguageFileMakesTheOrderlyStop) {
+// F1 on the source line lists the folder's PAR files as a chooser: Right
+// moves to the second, Enter takes it into the line, and leaving the line
+// reads it.
+TEST_F(ZoomreelE2ETest, F1ChoosesTheSourceFileFromTheFolder) {
+  fs::copy_file(dir_ / "APROACH.PAR", dir_ / "BFLIGHT.PAR");
+  StartAtMainScreen();
+  session_.SendKeys({"F1"});
+  ASSERT_TRUE(session_.WaitForRow(24, "choose a file")) << session_.Screen();
+  EXPECT_TRUE(Contains(Window(), "APROACH.PAR")) << Window();
+  session_.SendKeys({"Right", "Enter"});
+  ASSERT_TRUE(ValueShows(0, "BFLIGHT.PAR")) << session_.Screen();
+  session_.SendKeys({"Down"});
+  EXPECT_TRUE(session_.WaitFor("Seahorses")) << Window();
+  EXPECT_EQ(Quit(), 0);
+}
+
+// Started in a folder of the user's own, which holds no language file, the
+// program takes the one beside it.
+TEST_F(ZoomreelE2ETest, LanguageFileIsFoundBesideTheProgram) {
   fs::remove(dir_ / "zoomreel.lng");
+  ASSERT_TRUE(Start());
+  ASSERT_TRUE(session_.WaitFor("Press any key")) << session_.Screen();
+  session_.SendKeys({"Space"});
+  ASSERT_TRUE(session_.WaitFor("Source PAR file")) << session_.Screen();
+  EXPECT_EQ(Quit(), 0);
+}
+
+TEST_F(ZoomreelE2ETest, BrokenLanguageFileMakesTheOrderlyStop) {
+  WriteFile(dir_ / "zoomreel.lng", std::string(100, 'K') + " \"text\"\r\n");
   ASSERT_TRUE(Start());
   EXPECT_EQ(session_.WaitForExit(), 2);
   EXPECT_TRUE(session_.WaitFor("===>  HALT called")) << session_.Screen();
   // Why, on the restored terminal, before the halt text.
   const std::string screen = session_.Screen();
-  const std::size_t reason =
-      screen.find("zoomreel.lng: the language file cannot be read");
+  const std::size_t reason = screen.find("zoomreel.lng line 1: a key longer than");
   EXPECT_NE(reason, std::string::npos) << screen;
   EXPECT_LT(reason, screen.find("===>  HALT called")) << screen;
   EXPECT_TRUE(session_.WaitFor(kMarker)) << session_.Screen();
+}
+
+// A copy of the program with no language file anywhere it looks says where
+// it looked, before it takes the terminal.
+TEST_F(ZoomreelE2ETest, NoLanguageFileAnywhereIsSaidWithThePlacesLookedIn) {
+  if (fs::exists("/usr/local/share/zoomreel/zoomreel.lng")) {
+    GTEST_SKIP() << "an installed language file would be found";
+  }
+  fs::remove(dir_ / "zoomreel.lng");
+  const fs::path copy = dir_ / "bin" / "zoomreel";
+  fs::create_directories(copy.parent_path());
+  fs::copy_file(kProgram, copy);
+  fs::permissions(copy, fs::perms::owner_all);
+  StartOptions options;
+  options.before = std::string("printf '%s\\n' ") + kMarker;
+  ASSERT_TRUE(session_.Start({copy.string()}, dir_.string(), options));
+  EXPECT_EQ(session_.WaitForExit(), 1);
+  ASSERT_TRUE(session_.WaitFor("was not found; looked in:")) << session_.Screen();
+  // The long paths wrap at the pane's edge: read the screen as one line.
+  std::string screen = session_.Screen();
+  std::erase(screen, '\n');
+  EXPECT_TRUE(Contains(screen, "zoomreel: the language file zoomreel.lng")) << screen;
+  EXPECT_TRUE(Contains(screen, (dir_ / "bin" / "zoomreel.lng").string())) << screen;
+  EXPECT_TRUE(Contains(screen, "/bin/../share/zoomreel/zoomreel.lng")) << screen;
+}
+
+TEST_F(ZoomreelE2ETest, HelpAndVersionPrintAndEndWithoutTheScreen) {
+  struct Case {
+    const char* option;
+    const char* shown;
+  };
+  const Case cases[] = {
+      {"--help", "typed ahead"},
+      {"--version", "ZOOMREEL Version 2.3"},
+  };
+  for (const Case& c : cases) {
+    TmuxSession session;
+    StartOptions options;
+    options.before = std::string("printf '%s\\n' ") + kMarker;
+    ASSERT_TRUE(session.Start({kProgram, c.option}, dir_.string(), options)) << c.option;
+    EXPECT_EQ(session.WaitForExit(), 0) << c.option;
+    EXPECT_TRUE(session.WaitFor(c.shown)) << c.option << "\n" << session.Screen();
+    // The marker printed before the program is still there: the terminal
+    // was never cleared.
+    EXPECT_TRUE(Contains(session.Screen(), kMarker)) << c.option;
+  }
 }
 
 // Bytes from files reach the terminal as their glyphs, never as control

@@ -94,35 +94,45 @@ bool MatchingFiles(const std::string& directory, std::string_view pattern,
 // The directory is opened by its path, so the current directory is never
 // changed and nothing needs putting back. This file system has no drive
 // letters: a drive prefix names no drive that exists.
-void ListDirectory(std::string_view dirText, std::string_view pattern) {
+FolderListing ReadFolderListing(std::string_view dirText, std::string_view pattern) {
   std::string_view text = dirText;
   std::size_t nul = text.find('\0');
   if (nul != std::string_view::npos) text = text.substr(0, nul);
   std::size_t first = text.find_first_not_of(' ');
   text = first == std::string_view::npos ? std::string_view() : text.substr(first);
 
+  FolderListing listing;
   if (text.size() >= 2 && text[1] == ':') {
-    WriteTextKey("DRIVE_NOT_FOUND");
+    listing.failureKey = "DRIVE_NOT_FOUND";
+    return listing;
+  }
+  listing.directory = text.empty() ? std::string(".") : std::string(text);
+  if (!MatchingFiles(listing.directory, pattern, listing.names)) {
+    listing.failureKey = "DIR_NOT_FOUND";
+  }
+  return listing;
+}
+
+void ListDirectory(std::string_view dirText, std::string_view pattern) {
+  const FolderListing listing = ReadFolderListing(dirText, pattern);
+  if (listing.failureKey) {
+    WriteTextKey(listing.failureKey);
   } else {
-    std::string directory = text.empty() ? std::string(".") : std::string(text);
-    std::vector<std::string> names;
-    if (MatchingFiles(directory, pattern, names)) {
-      WriteTextKey("DIRECTORY");
-      WriteText(directory);
-      WindowWriteChar(kLineEnd);
-      for (const std::string& name : names) ListEntry(name);
-    } else {
-      WriteTextKey("DIR_NOT_FOUND");
-    }
+    WriteTextKey("DIRECTORY");
+    WriteText(listing.directory);
+    WindowWriteChar(kLineEnd);
+    for (const std::string& name : listing.names) ListEntry(name);
   }
   WindowWriteChar(kLineEnd);
 }
 
 void ListEntry(std::string_view name) {
   WriteText(name);
-  for (std::size_t used = name.size(); used < kEntryColumns; ++used) {
+  std::size_t used = name.size();
+  do {
     WindowWriteChar(' ');
-  }
+    ++used;
+  } while (used % kEntryColumns != 0);
 }
 
 }  // namespace zr

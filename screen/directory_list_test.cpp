@@ -159,15 +159,17 @@ TEST_F(DirectoryListTest, FailuresListNothing) {
   }
 }
 
-TEST_F(DirectoryListTest, EntriesArePaddedToThirteenColumns) {
+TEST_F(DirectoryListTest, EntriesTakeWholeThirteenColumnCellsAndNeverTouch) {
   struct Case {
     const char* name;
     int columns;
   } cases[] = {
       {"A.PAR", 13},
       {"ABCDEFGH.PAR", 13},   // 12 characters and one blank
-      {"ABCDEFGHI.PAR", 13},  // 13 characters, no blank
-      {"ABCDEFGHIJ.PAR", 14},
+      {"ABCDEFGHI.PAR", 26},  // 13 characters and a blank: two cells
+      {"ABCDEFGHIJ.PAR", 26},
+      {"2005.03.29-Deep_Scepter.p", 26},  // 25 characters
+      {"2005.03.29-Deep_Scepter.par", 39},
   };
   for (const Case& c : cases) {
     OpenMessageWindow(0, 15, 79, 23);

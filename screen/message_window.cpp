@@ -114,17 +114,13 @@ void OpenMessageWindow(int x1, int y1, int x2, int y2) {
   SetPaging(false);
 }
 
-// The writer never waits on a full line: a line that reaches the right edge
-// wraps at once, and a line break on the bottom row scrolls at once.
-void WindowWriteChar(char c) {
-  GotoXY(window.column, window.row);
-  if (c == kLineEnd) {
-    CountLineAdvance();
-  } else {
-    WriteChar(c);
-    ++window.column;
-  }
-  if (window.column > window.right) CountLineAdvance();
+namespace {
+
+// Set when the last line ended at the right edge rather than at a line
+// break: a blank that would open the next line is then left out.
+bool wrappedAtEdge = false;
+
+void ScrollIfBelow() {
   if (window.row > window.bottom) {
     if (window.pagingOn && window.linesSincePause > kLinesPerPage &&
         !window.pagingCancelled) {
@@ -133,22 +129,68 @@ void WindowWriteChar(char c) {
     ScrollUp(window.left, window.top, window.right, window.bottom, 1);
     window.row = window.bottom;
   }
+}
+
+bool IsWordChar(char c) { return c != ' ' && c != kLineEnd && c != '\0'; }
+
+// Texts are written word by word: a word that does not fit in what is left
+// of the line starts the next one, so that no word is broken at the edge
+// unless it is longer than a whole line.
+void WriteWrapped(std::string_view text) {
+  const int lineWidth = window.right - window.left + 1;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == '\0') break;
+    if (IsWordChar(c) && (i == 0 || !IsWordChar(text[i - 1]))) {
+      std::size_t end = i;
+      while (end < text.size() && IsWordChar(text[end])) ++end;
+      const int length = static_cast<int>(end - i);
+      if (window.column > window.left && length <= lineWidth &&
+          window.column + length - 1 > window.right) {
+        CountLineAdvance();
+        ScrollIfBelow();
+        wrappedAtEdge = true;
+      }
+    }
+    WindowWriteChar(c);
+  }
+}
+
+}  // namespace
+
+// The writer never waits on a full line: a line that reaches the right edge
+// wraps at once, and a line break on the bottom row scrolls at once.
+void WindowWriteChar(char c) {
+  if (c == ' ' && wrappedAtEdge && window.column == window.left) {
+    wrappedAtEdge = false;
+    return;
+  }
+  wrappedAtEdge = false;
+  GotoXY(window.column, window.row);
+  if (c == kLineEnd) {
+    CountLineAdvance();
+  } else {
+    WriteChar(c);
+    ++window.column;
+  }
+  if (window.column > window.right) {
+    CountLineAdvance();
+    wrappedAtEdge = true;
+  }
+  ScrollIfBelow();
   GotoXY(window.column, window.row);
 }
 
 void WriteText(std::string_view text) {
   TextColor(kBlack);
   TextBackground(kLightGrey);
-  for (char c : text) {
-    if (c == '\0') break;
-    WindowWriteChar(c);
-  }
+  WriteWrapped(text);
 }
 
 void WriteTextKey(std::string_view key) {
   TextColor(kBlack);
   TextBackground(kLightGrey);
-  WriteLangText(key, WindowWriteChar);
+  WriteWrapped(LangText(key));
 }
 
 void WriteNumber(std::uint16_t n) {

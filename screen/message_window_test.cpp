@@ -111,6 +111,40 @@ TEST_F(MessageWindowTest, AFullLineWrapsAtOnce) {
   EXPECT_EQ(row, 17);
 }
 
+TEST_F(MessageWindowTest, WordsAreNotBrokenAtTheRightEdge) {
+  const std::string word70(70, 'w');
+  const struct {
+    const char* what;
+    std::string text;
+    std::string line0, line1;
+  } cases[] = {
+      {"a word that does not fit starts the next line",
+       word70 + " a whole number", word70 + " a whole", "number"},
+      {"a word that just fits stays",
+       word70 + " abcdefg", word70 + " abcdefg", ""},
+      {"a word longer than a line is cut at the edge",
+       "ab " + std::string(80, 'x'), "ab " + std::string(75, 'x'), "xxxxx"},
+      {"the blank at a full line's end opens no line",
+       std::string(78, 'f') + " next", std::string(78, 'f'), "next"},
+      {"blanks the text begins a line with are kept",
+       std::string("ab") + kLineEnd + "  cd", "ab", "  cd"},
+  };
+  for (const auto& c : cases) {
+    InitScreen();
+    OpenMessageWindow(0, 15, 79, 23);
+    WriteText(c.text);
+    EXPECT_EQ(Trimmed(WindowLine(0)), c.line0) << c.what;
+    EXPECT_EQ(Trimmed(WindowLine(1)), c.line1) << c.what;
+  }
+}
+
+TEST_F(MessageWindowTest, LanguageTextsWrapByWordsToo) {
+  WriteText(std::string(75, 'z') + " ");
+  WriteTextKey("HELLO");
+  EXPECT_EQ(Trimmed(WindowLine(0)), std::string(75, 'z'));
+  EXPECT_EQ(Trimmed(WindowLine(1)), "Hello");
+}
+
 TEST_F(MessageWindowTest, AFullLineOnTheBottomRowScrollsAtOnce) {
   WriteLines(0, 5);  // the writer now stands on the bottom row
   WriteText(std::string(78, 'b'));

@@ -33,6 +33,7 @@
 
 #include "lang/language.h"
 #include "screen/colour_match.h"
+#include "screen/colour_term.h"
 #include "screen/colour_pairs.h"
 #include "screen/cp437.h"
 #include "screen/key_decoder.h"
@@ -519,7 +520,15 @@ bool StartTerminal() {
   // Installed before curses starts, so that curses keeps its hands off
   // these signals and the end actions (temporary files, the screen) run.
   InstallSignalHandlers();
-  term.screen = newterm(nullptr, stdout, stdin);
+  // A terminal that announces 24-bit colour only in COLORTERM gets the
+  // direct description of its family, where the system has one.
+  const char* termName = std::getenv("TERM");
+  const char* colorterm = std::getenv("COLORTERM");
+  const std::string direct =
+      DirectColourTermFor(termName ? termName : "", colorterm ? colorterm : "");
+  term.screen = nullptr;
+  if (!direct.empty()) term.screen = newterm(direct.c_str(), stdout, stdin);
+  if (term.screen == nullptr) term.screen = newterm(nullptr, stdout, stdin);
   if (term.screen == nullptr) return false;
   term.started = true;
   const char* userDelay = std::getenv("ESCDELAY");

@@ -1,6 +1,7 @@
 #include "shell/main_screen.h"
 
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -14,6 +15,7 @@
 #include "core/records.h"
 #include "par/source_reader.h"
 #include "preview/preview.h"
+#include "shell/program_files.h"
 #include "shell/render_command.h"
 #include "shell/save_checks.h"
 #include "screen/keyboard.h"
@@ -216,7 +218,9 @@ void RunSave() {
     ReportSaved(list);
     WriteTextKey("RENDER_CMD");
     WriteText(kLineEndText);
-    WriteText(RenderCommandFor(Settings.AniParFilename.View()));
+    const char* path = std::getenv("PATH");
+    WriteText(RenderCommandFor(RenderToolWord(ProgramFolder(), path ? path : ""),
+                               Settings.AniParFilename.View()));
     WriteText(kLineEndText);
     SuccessChime();
   } else {

@@ -85,8 +85,8 @@ void TitleScreen() {
   if (ReadKey() == kKeyExtended) ReadKey();
 }
 
-void RunMainBody() {
-  LoadLanguage(kLanguageFileName, kLanguageStoreSize);
+void RunMainBody(std::string_view languagePath) {
+  LoadLanguage(languagePath, kLanguageStoreSize);
   TitleScreen();
   EmptyAllLists();
   colorRotationUsed = false;

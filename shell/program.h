@@ -2,9 +2,9 @@
 #ifndef ZOOMREEL_SHELL_PROGRAM_H
 #define ZOOMREEL_SHELL_PROGRAM_H
 
-namespace zr {
+#include <string_view>
 
-inline constexpr const char* kLanguageFileName = "zoomreel.lng";
+namespace zr {
 
 // Sets up the state of every module, parts that others depend on first:
 // screen state and its snapshot, error state, the command-line keys and
@@ -14,9 +14,9 @@ void StartUp(int argc, char** argv);
 // Draws the title screen and waits for one key (an extended key whole).
 void TitleScreen();
 
-// Language file, title screen, empty frame lists, main screen, then the
-// cleared screen. Returns when the user has quit.
-void RunMainBody();
+// The language file at languagePath, title screen, empty frame lists, main
+// screen, then the cleared screen. Returns when the user has quit.
+void RunMainBody(std::string_view languagePath);
 
 }  // namespace zr
 

@@ -4,7 +4,8 @@
 
 namespace zr {
 
-std::string RenderCommandFor(std::string_view aniParName) {
+std::string RenderCommandFor(std::string_view toolWord,
+                             std::string_view aniParName) {
   const std::size_t slash = aniParName.find_last_of('/');
   const std::string_view folder =
       slash == std::string_view::npos ? std::string_view() : aniParName.substr(0, slash + 1);
@@ -14,7 +15,8 @@ std::string RenderCommandFor(std::string_view aniParName) {
   const std::string_view stem = dot == std::string_view::npos || dot == 0
                                     ? file
                                     : file.substr(0, dot);
-  return "zoomreel-render " + ShellWord(aniParName) + " -o " +
+  std::string command(toolWord);
+  return command + " " + ShellWord(aniParName) + " -o " +
          ShellWord(std::string(folder) + "frames") + " --video " +
          ShellWord(std::string(folder) + std::string(stem) + ".mp4");
 }

@@ -11,8 +11,10 @@ namespace zr {
 
 // "zoomreel-render ANIMATIO.PAR -o frames --video ANIMATIO.mp4": the
 // pictures go to the folder "frames" beside the animation file, the video
-// beside it named after it. Names a shell would split or expand are quoted.
-std::string RenderCommandFor(std::string_view aniParName);
+// beside it named after it. toolWord starts the command as it is (already
+// quoted: RenderToolWord). Names a shell would split or expand are quoted.
+std::string RenderCommandFor(std::string_view toolWord,
+                             std::string_view aniParName);
 
 }  // namespace zr
 

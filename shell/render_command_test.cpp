@@ -21,8 +21,13 @@ TEST(RenderCommandTest, NamesTheSavedFileItsFolderAndTheVideo) {
       {"-A.PAR", "zoomreel-render '-A.PAR' -o frames --video '-A.mp4'"},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(RenderCommandFor(c.aniPar), c.expected) << c.aniPar;
+    EXPECT_EQ(RenderCommandFor("zoomreel-render", c.aniPar), c.expected) << c.aniPar;
   }
+}
+
+TEST(RenderCommandTest, StartsWithTheToolWordAsGiven) {
+  EXPECT_EQ(RenderCommandFor("'/opt/my tools/zoomreel-render'", "A.PAR"),
+            "'/opt/my tools/zoomreel-render' A.PAR -o frames --video A.mp4");
 }
 
 }  // namespace

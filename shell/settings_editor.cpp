@@ -6,10 +6,12 @@
 #include <system_error>
 
 #include "core/records.h"
+#include "lang/language.h"
 #include "par/source_reader.h"
 #include "screen/directory_list.h"
 #include "screen/keyboard.h"
 #include "screen/message_window.h"
+#include "screen/name_chooser.h"
 #include "screen/screen.h"
 #include "settings/settings.h"
 #include "shell/error_report.h"
@@ -256,7 +258,16 @@ bool EditField(FieldView& view, std::string_view undo, const SettingRow& row) {
   while (refusals.Refused(key)) key = ReadEditorKey();
   if (key == Key::kPrintable) value.Assign("");
   view.Draw();
+  // After F1, as at the start, a printable key replaces the whole value.
+  bool replaceOnTyping = false;
   for (;;) {
+    if (replaceOnTyping && key != Key::kF1) {
+      replaceOnTyping = false;
+      if (key == Key::kPrintable) {
+        value.Assign("");
+        pos = 0;
+      }
+    }
     switch (key) {
       case Key::kPrintable:
         if (view.TakesCharacter()) {
@@ -283,7 +294,12 @@ bool EditField(FieldView& view, std::string_view undo, const SettingRow& row) {
         view.ShowRestored();
         return false;
       case Key::kF1:
-        FieldHelp(editingLine);
+        if (const std::optional<std::string> chosen = FieldHelp(editingLine)) {
+          value.Assign(*chosen);
+          pos = value.Length();
+          view.Draw();
+        }
+        replaceOnTyping = true;
         break;
       case Key::kAltX:
         quitFlag = true;
@@ -366,6 +382,30 @@ std::string FolderOf(std::string_view name) {
   return slash == 0 ? std::string("/") : text.substr(0, slash);
 }
 
+// The files of the line's folder in a chooser; the name taken keeps the
+// folder as the line gave it. A name that would not fit the line is not
+// taken (the status line says so).
+std::optional<std::string> ChooseFileFor(int line, std::string_view pattern) {
+  const std::string folder = FolderOf(LineValue(line).View());
+  const FolderListing listing = ReadFolderListing(folder, pattern);
+  if (listing.failureKey || listing.names.empty()) {
+    ListDirectory(folder, pattern);
+    return std::nullopt;
+  }
+  SetPaging(false);
+  const std::optional<std::size_t> index = ChooseName(
+      std::string(LangText("DIRECTORY")) + listing.directory, listing.names);
+  if (!index) return std::nullopt;
+  std::string name = folder;
+  if (!name.empty() && name.back() != '/') name += '/';
+  name += listing.names[*index];
+  if (name.size() > LineValue(line).capacity) {
+    ShowStatusUntilKey("CHOOSE_TOO_LONG");
+    return std::nullopt;
+  }
+  return name;
+}
+
 // Leaving the source line reads the key frames anew; the first of them
 // decides the settings it carries, but only from a file read whole.
 void AfterSourceLine() {
@@ -380,17 +420,18 @@ void AfterSourceLine() {
 
 }  // namespace
 
-void FieldHelp(int line) {
+std::optional<std::string> FieldHelp(int line) {
   int x, y;
   WhereXY(x, y);
   unsigned char attribute = CurrentAttribute();
   WriteText(kLineEndText);
   SetPaging(true);
   const SettingRow& info = LineInfo(line);
+  std::optional<std::string> chosen;
   if (info.help == HelpKind::kDirectory) {
     ListDirectory(LineValue(line).View(), info.helpArg);
   } else if (info.help == HelpKind::kFileFolder) {
-    ListDirectory(FolderOf(LineValue(line).View()), info.helpArg);
+    chosen = ChooseFileFor(line, info.helpArg);
   } else if (info.help == HelpKind::kHelpText) {
     WriteTextKey(info.helpArg);
     WriteText(kLineEndText);
@@ -399,6 +440,7 @@ void FieldHelp(int line) {
   ShowLineHint(line);
   SetAttribute(attribute);
   GotoXY(x, y);
+  return chosen;
 }
 
 bool EditSettingLine(int line) {

@@ -5,6 +5,9 @@
 #ifndef ZOOMREEL_SHELL_SETTINGS_EDITOR_H
 #define ZOOMREEL_SHELL_SETTINGS_EDITOR_H
 
+#include <optional>
+#include <string>
+
 #include "shell/settings_lines.h"
 
 namespace zr {
@@ -14,8 +17,11 @@ namespace zr {
 // a number).
 bool EditSettingLine(int line);
 
-// F1: help text or directory listing for the line being edited.
-void FieldHelp(int line);
+// F1: help text or directory listing for the line being edited; on a file
+// line a chooser of the folder's files, giving the name the user took
+// (with the folder as the line names it), or none (Esc, nothing to choose,
+// another kind of line).
+std::optional<std::string> FieldHelp(int line);
 
 }  // namespace zr
 

@@ -375,7 +375,9 @@ TEST_F(SettingsEditorTest, F1OnAFileNameListsTheFolderOfTheFile) {
     ClearRect(1, 16, 78, 22);
     LineValue(c.line).Assign(c.value);
     ClearKeyQueue();
-    Edit(c.line, kF1 + kEnter);
+    // Esc leaves a chooser as the line was; the picture folder's listing
+    // takes no key of its own.
+    Edit(c.line, kF1 + (c.line == 4 ? "" : kEsc) + kEnter);
     EXPECT_NE(WindowText().find(c.listed), std::string::npos) << WindowText();
     EXPECT_EQ(WindowText().find(c.notListed), std::string::npos) << WindowText();
     EXPECT_EQ(LineValue(c.line).View(), c.value) << "the listing changes nothing";
@@ -387,10 +389,49 @@ TEST_F(SettingsEditorTest, F1OnAFileNameListsTheFolderOfTheFile) {
   ClearRect(1, 16, 78, 22);
   LineValue(0).Assign("APROACH.PAR");
   ClearKeyQueue();
-  Edit(0, kF1 + kEnter);
+  Edit(0, kF1 + kEsc + kEnter);
   fs::current_path(before);
   EXPECT_NE(WindowText().find("KEYS.PAR"), std::string::npos) << WindowText();
   EXPECT_EQ(WindowText().find(notFound.substr(0, 30)), std::string::npos);
+  fs::remove_all(folder);
+}
+
+// F1 on a file line is a chooser: the arrows move over the folder's files,
+// Enter takes one into the line with the folder as the line named it, and
+// typing afterwards replaces the value as at the start of every edit.
+TEST_F(SettingsEditorTest, F1OnAFileLineChoosesAFile) {
+  namespace fs = std::filesystem;
+  const fs::path folder = "choose";
+  fs::remove_all(folder);
+  fs::create_directories(folder);
+  for (const char* name : {"A.PAR", "B.PAR", "C.PAR", "NOTE.TXT"}) {
+    std::ofstream(folder / name) << "x";
+  }
+  const std::string dir = folder.string();
+  struct Case {
+    const char* what;
+    std::string keys;
+    std::string expected;
+  } cases[] = {
+      {"Enter takes the first", kF1 + kEnter + kEnter, dir + "/A.PAR"},
+      {"Right moves one name", kF1 + kRight + kEnter + kEnter, dir + "/B.PAR"},
+      {"End goes to the last", kF1 + Ext(kScanEnd) + kEnter + kEnter, dir + "/C.PAR"},
+      {"Right stops at the last", kF1 + kRight + kRight + kRight + kRight + kEnter + kEnter,
+       dir + "/C.PAR"},
+      {"Esc leaves the line", kF1 + kRight + kEsc + kEnter, dir + "/OLD.PAR"},
+      {"typing after F1 replaces", kF1 + kEsc + "NEW.PAR" + kEnter, "NEW.PAR"},
+      {"typing after a choice replaces", kF1 + kEnter + "X.PAR" + kEnter, "X.PAR"},
+      {"an arrow after F1 keeps the value", kF1 + kEsc + Ext(kScanEnd) + "S" + kEnter,
+       dir + "/OLD.PARS"},
+  };
+  for (const Case& c : cases) {
+    OpenMessageWindow(0, 15, 79, 23);
+    LineValue(0).Assign(dir + "/OLD.PAR");
+    ClearKeyQueue();
+    Edit(0, c.keys);
+    EXPECT_EQ(LineValue(0).View(), c.expected) << c.what;
+    EXPECT_EQ(WindowText().find("NOTE.TXT"), std::string::npos) << c.what;
+  }
   fs::remove_all(folder);
 }
 
