@@ -106,16 +106,22 @@ TEST(SaveChecksTest, TargetsThatAreOneFileOrAnInput) {
 
 // The message window as one running text: a row filled to the edge goes on
 // in the next row, a shorter one ended its line.
+// The window's rows as one text, every run of blanks and row ends as one
+// blank: texts wrap by words, so a row's end may be a blank of the text.
+std::string Collapsed(std::string_view text) {
+  std::string out;
+  for (char c : text) {
+    const bool blank = c == ' ' || c == '\n' || c == kLineEnd;
+    if (blank && (out.empty() || out.back() == ' ')) continue;
+    out += blank ? ' ' : c;
+  }
+  return out;
+}
+
 std::string WindowRun() {
   std::string text;
-  for (int row = 16; row <= 22; ++row) {
-    std::string line = RowText(row).substr(1, 78);
-    const bool wrapped = line.back() != ' ';
-    line.erase(line.find_last_not_of(' ') + 1);
-    text += line;
-    if (!wrapped) text += '\n';
-  }
-  return text;
+  for (int row = 16; row <= 22; ++row) text += RowText(row).substr(1, 78) + " ";
+  return Collapsed(text);
 }
 
 // The last line of a language text.
@@ -209,7 +215,7 @@ TEST_F(RefusedSaveTest, RefusalsSayWhyWithTheErrorToneAndWriteNothing) {
     EXPECT_EQ(playedHertz, (std::vector<int>{220}));
     EXPECT_EQ(Folder(), before) << "nothing written";
     const std::string window = WindowRun();
-    EXPECT_NE(window.find(LastLine(c.key) + c.named),
+    EXPECT_NE(window.find(Collapsed(LastLine(c.key) + c.named)),
               std::string::npos)
         << window;
     EXPECT_NE(window.find("The animation was not saved; the previous files "

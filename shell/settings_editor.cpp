@@ -403,6 +403,13 @@ std::optional<std::string> ChooseFileFor(int line, std::string_view pattern) {
     ShowStatusUntilKey("CHOOSE_TOO_LONG");
     return std::nullopt;
   }
+  // A chosen name obeys the line's rules as a typed one does.
+  for (char c : name) {
+    if (const char* reason = RefusedCharacterKey(LineInfo(line), c)) {
+      ShowStatusUntilKey(reason);
+      return std::nullopt;
+    }
+  }
   return name;
 }
 

@@ -404,7 +404,7 @@ TEST_F(SettingsEditorTest, F1OnAFileLineChoosesAFile) {
   const fs::path folder = "choose";
   fs::remove_all(folder);
   fs::create_directories(folder);
-  for (const char* name : {"A.PAR", "B.PAR", "C.PAR", "NOTE.TXT"}) {
+  for (const char* name : {"A.PAR", "B.PAR", "C.PAR", "D E.PAR", "NOTE.TXT"}) {
     std::ofstream(folder / name) << "x";
   }
   const std::string dir = folder.string();
@@ -415,9 +415,11 @@ TEST_F(SettingsEditorTest, F1OnAFileLineChoosesAFile) {
   } cases[] = {
       {"Enter takes the first", kF1 + kEnter + kEnter, dir + "/A.PAR"},
       {"Right moves one name", kF1 + kRight + kEnter + kEnter, dir + "/B.PAR"},
-      {"End goes to the last", kF1 + Ext(kScanEnd) + kEnter + kEnter, dir + "/C.PAR"},
-      {"Right stops at the last", kF1 + kRight + kRight + kRight + kRight + kEnter + kEnter,
-       dir + "/C.PAR"},
+      {"two Rights go to the third", kF1 + kRight + kRight + kEnter + kEnter, dir + "/C.PAR"},
+      {"a name the line refuses is not taken", kF1 + Ext(kScanEnd) + kEnter + kEnter,
+       dir + "/OLD.PAR"},
+      {"Right stops at the last", kF1 + kRight + kRight + kRight + kRight + kRight + kLeft +
+       kEnter + kEnter, dir + "/C.PAR"},
       {"Esc leaves the line", kF1 + kRight + kEsc + kEnter, dir + "/OLD.PAR"},
       {"typing after F1 replaces", kF1 + kEsc + "NEW.PAR" + kEnter, "NEW.PAR"},
       {"typing after a choice replaces", kF1 + kEnter + "X.PAR" + kEnter, "X.PAR"},
