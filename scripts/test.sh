@@ -31,6 +31,9 @@ cmake -S . -B build/gcc-release -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_COMPILER=
       -DZR_WERROR=ON >/dev/null
 cmake --build build/gcc-release -j "$jobs"
 
+echo "== the README's quick start, on a clean copy"
+sh scripts/readme_quickstart_test.sh
+
 if [ -x scripts/fuzz.sh ]; then
   echo "== fuzz targets"
   sh scripts/fuzz.sh
