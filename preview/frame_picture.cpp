@@ -3,7 +3,7 @@
 #include <filesystem>
 
 #include "picture/png_file.h"
-#include "render/frame_view.h"
+#include "preview/frame_view.h"
 #include "settings/settings.h"
 
 namespace zr {
