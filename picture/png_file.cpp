@@ -83,9 +83,8 @@ bool Encode(const IndexedPicture& picture,
     error = "picture has no pixels";
     return false;
   }
-  const std::size_t pixels =
-      static_cast<std::size_t>(picture.width) *
-      static_cast<std::size_t>(picture.height);
+  const std::size_t pixels = static_cast<std::size_t>(picture.width) *
+                             static_cast<std::size_t>(picture.height);
   if (picture.indices.size() != pixels) {
     error = "picture holds " + std::to_string(picture.indices.size()) +
             " indices for " + std::to_string(picture.width) + "x" +
