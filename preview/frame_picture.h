@@ -25,7 +25,7 @@ struct PreviewSize {
 };
 
 struct FramePicture {
-  IndexedPicture picture;  // as rendered: width*scale x height*scale
+  IndexedPicture picture;   // as rendered: width*scale x height*scale
   std::vector<Rgb> pixels;  // width x height, row by row
 };
 

@@ -79,7 +79,8 @@ std::vector<Reference> LoadReferences() {
   return refs;
 }
 
-bool Render(const Reference& ref, RenderMode mode, IndexedPicture& picture, std::string& error) {
+bool Render(const Reference& ref, RenderMode mode, IndexedPicture& picture,
+            std::string& error) {
   View view;
   if (!BuildView(ref.entry, ViewSource{kData}, view, nullptr, error)) return false;
   view.width = ref.width;

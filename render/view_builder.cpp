@@ -413,9 +413,10 @@ class Builder {
     // FRACTINT shows the entries a colour string leaves unset in grey.
     const bool greyRest = view_.paletteSource == PaletteSource::kInline;
     for (int i = 0; i < kPaletteComponents; ++i) {
-      view_.palette.components[i] = greyRest && i / 3 >= decoded.colorCount
-                                        ? kUnsetGrey
-                                        : std::min<unsigned char>(decoded.components[i], 63);
+      view_.palette.components[i] =
+          greyRest && i / 3 >= decoded.colorCount
+              ? kUnsetGrey
+              : std::min<unsigned char>(decoded.components[i], 63);
     }
     view_.palette.colorCount = kPaletteEntries;
     return true;

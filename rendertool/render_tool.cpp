@@ -161,8 +161,8 @@ int RunRenderTool(const std::vector<std::string>& args, std::ostream& out,
   }
 
   const std::string path = PicturePath(request.output, name);
-  if (!WritePngFile(path, picture,
-                    PictureTexts(name, entry.text, options.mode), error)) {
+  if (!WritePngFile(path, picture, PictureTexts(name, entry.text, options.mode),
+                    error)) {
     Report(err, error);
     return kExitWriteFailed;
   }

@@ -309,10 +309,10 @@ int RunWholeFile(const ToolRequest& request,
                                frameError)) {
       return false;
     }
-    return WritePngFile(frame.path, picture,
-                        PictureTexts(frame.name,
-                                     entry(positions[frame.position]).text, mode),
-                        frameError);
+    return WritePngFile(
+        frame.path, picture,
+        PictureTexts(frame.name, entry(positions[frame.position]).text, mode),
+        frameError);
   };
 
   InstallStopSignals(RemovePictureTemporaries);

@@ -84,11 +84,12 @@ void BM_WholeFlight(benchmark::State& state) {
     options.mode = mode;
     options.threads = static_cast<int>(threads);
     IndexedPicture picture;
-    return render::RenderPicture(views[frame.position], options, picture, nullptr,
-                                 frameError) &&
-           WritePngFile(frame.path, picture,
-                        PictureTexts(frame.name, flight[frame.position].text, mode),
-                        frameError);
+    return render::RenderPicture(views[frame.position], options, picture,
+                                 nullptr, frameError) &&
+           WritePngFile(
+               frame.path, picture,
+               PictureTexts(frame.name, flight[frame.position].text, mode),
+               frameError);
   };
   FrameJobOptions options;
   options.force = true;
