@@ -28,8 +28,8 @@ void CheckEntry(const zr::ParEntry& entry) {
   }
   Check(view.maxIterations >= 2, "a built view iterates at least twice");
   Check(view.bailout >= 1, "a built view has a bailout");
-  for (const auto& colour : view.palette) {
-    for (unsigned component : colour) Check(component <= 63, "palette values are 6-bit");
+  for (unsigned component : view.palette.components) {
+    Check(component <= 63, "palette values are 6-bit");
   }
   // Small and short, so that every input stays fast; the rules that decide
   // the pixels are the same at any size.
@@ -40,7 +40,7 @@ void CheckEntry(const zr::ParEntry& entry) {
     zr::render::RenderOptions options;
     options.mode = mode;
     options.threads = 1;
-    zr::render::Picture picture;
+    zr::IndexedPicture picture;
     if (!zr::render::RenderPicture(view, options, picture, nullptr, error)) {
       Check(!error.empty(), "a refused render says why");
       Check(picture.indices.empty(), "a refused render leaves no picture");

@@ -9,6 +9,7 @@
 #ifndef ZOOMREEL_PALETTE_PALETTE_H
 #define ZOOMREEL_PALETTE_PALETTE_H
 
+#include <array>
 #include <cstddef>
 #include <string_view>
 
@@ -33,11 +34,22 @@ extern int CycleHigh;
 // Start-up state of the module: the cycle range 1..255.
 void InitPalette();
 
+// Red, green, blue of one entry, each 0..63 (FRACTINT's 6-bit DAC values).
+using PaletteColor = std::array<unsigned char, 3>;
+
 // 256 entries of red, green, blue (entry i at 3i, 3i+1, 3i+2), each 0..63;
-// colorCount is the number of entries the decoded string defined.
+// colorCount is the number of entries the decoded string defined (a
+// renderer's palette sets all 256). The one palette of the program: colour
+// strings decode into it, views and pictures carry it, PNG files store it.
 struct Palette {
   unsigned char components[kPaletteComponents] = {};
   int colorCount = 0;
+
+  // Entry i (0..255).
+  PaletteColor Color(int i) const {
+    return {components[3 * i], components[3 * i + 1], components[3 * i + 2]};
+  }
+  friend bool operator==(const Palette&, const Palette&) = default;
 };
 
 // Decodes a colour string (up to its first NUL or the end of the view) into

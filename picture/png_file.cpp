@@ -76,14 +76,15 @@ bool ValidKeyword(std::string_view keyword) {
 }
 
 // The encoded file in memory, or a message.
-bool Encode(const IndexedPicture& picture, std::string& bytes,
+bool Encode(const IndexedPicture& picture,
+            const std::vector<PngTextItem>& items, std::string& bytes,
             std::string& error) {
-  if (picture.width == 0 || picture.height == 0) {
+  if (picture.width <= 0 || picture.height <= 0) {
     error = "picture has no pixels";
     return false;
   }
-  const std::size_t pixels =
-      static_cast<std::size_t>(picture.width) * picture.height;
+  const std::size_t pixels = static_cast<std::size_t>(picture.width) *
+                             static_cast<std::size_t>(picture.height);
   if (picture.indices.size() != pixels) {
     error = "picture holds " + std::to_string(picture.indices.size()) +
             " indices for " + std::to_string(picture.width) + "x" +
@@ -98,8 +99,8 @@ bool Encode(const IndexedPicture& picture, std::string& bytes,
   int status = spng_set_option(ctx.get(), SPNG_ENCODE_TO_BUFFER, 1);
 
   spng_ihdr ihdr = {};
-  ihdr.width = picture.width;
-  ihdr.height = picture.height;
+  ihdr.width = static_cast<std::uint32_t>(picture.width);
+  ihdr.height = static_cast<std::uint32_t>(picture.height);
   ihdr.bit_depth = 8;
   ihdr.color_type = SPNG_COLOR_TYPE_INDEXED;
   if (status == 0) status = spng_set_ihdr(ctx.get(), &ihdr);
@@ -115,9 +116,9 @@ bool Encode(const IndexedPicture& picture, std::string& bytes,
   }
   if (status == 0) status = spng_set_plte(ctx.get(), &plte);
 
-  std::vector<spng_text> texts(picture.texts.size());
-  for (std::size_t i = 0; i < picture.texts.size(); ++i) {
-    const PngTextItem& item = picture.texts[i];
+  std::vector<spng_text> texts(items.size());
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    const PngTextItem& item = items[i];
     if (!ValidKeyword(item.keyword)) {
       error = "text keyword \"" + item.keyword + "\" is not a PNG keyword";
       return false;
@@ -178,10 +179,10 @@ void RemovePictureTemporaries() {
 }
 
 bool WritePngFile(std::string_view path, const IndexedPicture& picture,
-                  std::string& error) {
+                  const std::vector<PngTextItem>& texts, std::string& error) {
   const std::string target(path);
   std::string bytes;
-  if (!Encode(picture, bytes, error)) {
+  if (!Encode(picture, texts, bytes, error)) {
     error = target + ": " + error;
     return false;
   }

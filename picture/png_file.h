@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "palette/indexed_picture.h"
 #include "palette/palette.h"
 
 namespace zr {
@@ -23,23 +24,14 @@ struct PngTextItem {
   std::string text;
 };
 
-// What a picture file is made of: width * height indices, row by row from
-// the top-left pixel.
-struct IndexedPicture {
-  std::uint32_t width = 0;
-  std::uint32_t height = 0;
-  std::vector<std::uint8_t> indices;
-  Palette palette;  // 6-bit components, all 256 entries written
-  std::vector<PngTextItem> texts;
-};
-
 // The 8-bit value a 6-bit palette component is written as.
 constexpr std::uint8_t WidenComponent(unsigned char sixBit) {
   const unsigned v = sixBit & 0x3Fu;
   return static_cast<std::uint8_t>((v << 2) | (v >> 4));
 }
 
-// Writes the picture to path: the file is encoded in memory, written to a
+// Writes the picture (all 256 palette entries) and the text items, in their
+// order, to path: the file is encoded in memory, written to a
 // temporary file beside path and renamed over it only when it is complete
 // and on the disk, so path is either the whole new picture or as it was.
 // FALSE with a one-line message in error ("path: reason") when the picture
@@ -48,7 +40,7 @@ constexpr std::uint8_t WidenComponent(unsigned char sixBit) {
 // file cannot be written; no temporary file is left behind, also when the
 // process is stopped by a signal the program handles (see below).
 bool WritePngFile(std::string_view path, const IndexedPicture& picture,
-                  std::string& error);
+                  const std::vector<PngTextItem>& texts, std::string& error);
 
 // A PNG file read back: its indices and, for an indexed file, its palette
 // as stored (8-bit components, plteEntries of them), and its text chunks.

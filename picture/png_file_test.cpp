@@ -22,12 +22,12 @@ fs::path Scratch(const std::string& name) {
   return dir;
 }
 
-IndexedPicture Pattern(std::uint32_t width, std::uint32_t height) {
+IndexedPicture Pattern(int width, int height) {
   IndexedPicture picture;
   picture.width = width;
   picture.height = height;
-  for (std::uint32_t y = 0; y < height; ++y) {
-    for (std::uint32_t x = 0; x < width; ++x) {
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
       picture.indices.push_back(static_cast<std::uint8_t>((x * 7 + y * 13) & 0xFF));
     }
   }
@@ -51,7 +51,7 @@ TEST(WidenComponentTest, SixBitValuesWidenLikeTheGifWriter) {
 TEST(PngFileTest, WrittenPicturesReadBackUnchanged) {
   struct Case {
     const char* name;
-    std::uint32_t width, height;
+    int width, height;
     std::vector<PngTextItem> texts;
   } cases[] = {
       {"one pixel", 1, 1, {}},
@@ -63,16 +63,16 @@ TEST(PngFileTest, WrittenPicturesReadBackUnchanged) {
   };
   const fs::path dir = Scratch("roundtrip");
   for (const Case& c : cases) {
-    IndexedPicture picture = Pattern(c.width, c.height);
-    picture.texts = c.texts;
+    const IndexedPicture picture = Pattern(c.width, c.height);
     const std::string path = (dir / "out.png").string();
     std::string error;
-    ASSERT_TRUE(WritePngFile(path, picture, error)) << c.name << ": " << error;
+    ASSERT_TRUE(WritePngFile(path, picture, c.texts, error))
+        << c.name << ": " << error;
 
     PngContents read;
     ASSERT_TRUE(ReadPngFile(path, read, error)) << c.name << ": " << error;
-    EXPECT_EQ(read.width, c.width) << c.name;
-    EXPECT_EQ(read.height, c.height) << c.name;
+    EXPECT_EQ(read.width, std::uint32_t(c.width)) << c.name;
+    EXPECT_EQ(read.height, std::uint32_t(c.height)) << c.name;
     EXPECT_EQ(read.bitDepth, 8) << c.name;
     EXPECT_EQ(read.colorType, 3) << c.name;
     EXPECT_EQ(read.indices, picture.indices) << c.name;
@@ -96,26 +96,22 @@ TEST(PngFileTest, AFailedWriteLeavesTheFolderAsItWas) {
   empty.width = 0;
   IndexedPicture shortIndices = good;
   shortIndices.indices.pop_back();
-  IndexedPicture badKeyword = good;
-  badKeyword.texts = {{" Title", "x"}};
-  IndexedPicture longKeyword = good;
-  longKeyword.texts = {{std::string(80, 'k'), "x"}};
-  IndexedPicture nulText = good;
-  nulText.texts = {{"Title", std::string("a\0b", 3)}};
 
   struct Case {
     const char* name;
     const IndexedPicture* picture;
+    std::vector<PngTextItem> texts;
     const char* target;  // inside the scratch folder
   } cases[] = {
-      {"no pixels", &empty, "old.png"},
-      {"too few indices", &shortIndices, "old.png"},
-      {"blank at keyword start", &badKeyword, "old.png"},
-      {"keyword of 80 characters", &longKeyword, "old.png"},
-      {"NUL in a text", &nulText, "old.png"},
-      {"folder that does not exist", &good, "missing/new.png"},
-      {"target is a folder", &good, "sub"},
-      {"target is a pipe", &good, "pipe"},
+      {"no pixels", &empty, {}, "old.png"},
+      {"too few indices", &shortIndices, {}, "old.png"},
+      {"blank at keyword start", &good, {{" Title", "x"}}, "old.png"},
+      {"keyword of 80 characters", &good, {{std::string(80, 'k'), "x"}},
+       "old.png"},
+      {"NUL in a text", &good, {{"Title", std::string("a\0b", 3)}}, "old.png"},
+      {"folder that does not exist", &good, {}, "missing/new.png"},
+      {"target is a folder", &good, {}, "sub"},
+      {"target is a pipe", &good, {}, "pipe"},
   };
   for (const Case& c : cases) {
     const fs::path dir = Scratch("failure");
@@ -124,7 +120,7 @@ TEST(PngFileTest, AFailedWriteLeavesTheFolderAsItWas) {
     ASSERT_EQ(mkfifo((dir / "pipe").c_str(), 0600), 0);
     const std::string path = (dir / c.target).string();
     std::string error;
-    EXPECT_FALSE(WritePngFile(path, *c.picture, error)) << c.name;
+    EXPECT_FALSE(WritePngFile(path, *c.picture, c.texts, error)) << c.name;
     EXPECT_EQ(error.rfind(path + ": ", 0), 0u)
         << c.name << ": message names the file: " << error;
     EXPECT_EQ(error.find('\n'), std::string::npos) << c.name;

@@ -3,7 +3,7 @@
 #include <filesystem>
 
 #include "picture/png_file.h"
-#include "render/frame_view.h"
+#include "preview/frame_view.h"
 #include "settings/settings.h"
 
 namespace zr {
@@ -35,7 +35,7 @@ bool RenderFramePicture(const FrameNode* head, std::size_t index,
   return true;
 }
 
-std::vector<Rgb> PreviewPixels(const render::Picture& picture, int scale) {
+std::vector<Rgb> PreviewPixels(const IndexedPicture& picture, int scale) {
   if (scale < 1) scale = 1;
   const int width = picture.width / scale;
   const int height = picture.height / scale;
@@ -45,7 +45,7 @@ std::vector<Rgb> PreviewPixels(const render::Picture& picture, int scale) {
                  static_cast<std::size_t>(height));
   Rgb wide[256];
   for (int i = 0; i < 256; ++i) {
-    const auto& c = picture.palette[static_cast<std::size_t>(i)];
+    const PaletteColor c = picture.palette.Color(i);
     wide[i] = Rgb{WidenComponent(c[0]), WidenComponent(c[1]),
                   WidenComponent(c[2])};
   }

@@ -25,7 +25,7 @@ struct PreviewSize {
 };
 
 struct FramePicture {
-  render::Picture picture;  // as rendered: width*scale x height*scale
+  IndexedPicture picture;   // as rendered: width*scale x height*scale
   std::vector<Rgb> pixels;  // width x height, row by row
 };
 
@@ -41,7 +41,7 @@ bool RenderFramePicture(const FrameNode* head, std::size_t index,
 // The picture's colours (6-bit palette values widened to 8 bits), each
 // scale x scale block averaged to one pixel; a picture whose sides are not
 // multiples of scale loses its last rows and columns.
-std::vector<Rgb> PreviewPixels(const render::Picture& picture, int scale);
+std::vector<Rgb> PreviewPixels(const IndexedPicture& picture, int scale);
 
 }  // namespace zr
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -13,13 +15,11 @@ namespace zr {
 namespace {
 
 TEST(PreviewPixelsTest, PaletteWidenedAndBlocksAveraged) {
-  render::Picture picture;
+  IndexedPicture picture;
   picture.width = 4;
   picture.height = 2;
-  picture.palette[0] = {0, 0, 0};
-  picture.palette[1] = {63, 63, 63};
-  picture.palette[2] = {63, 0, 32};
-  picture.palette[3] = {1, 2, 3};
+  const unsigned char colours[] = {0, 0, 0, 63, 63, 63, 63, 0, 32, 1, 2, 3};
+  std::copy(std::begin(colours), std::end(colours), picture.palette.components);
   // Left block: black, white, white, black; right block: 2, 2, 3, 3.
   picture.indices = {0, 1, 2, 2, 1, 0, 3, 3};
   const struct {
@@ -63,7 +63,7 @@ TEST(FramePictureTest, EveryFrameIsTheSavedEntrysFastPicture) {
         << frame << ": " << error;
     view.width = size.width * size.scale;
     view.height = size.height * size.scale;
-    render::Picture fromFile;
+    IndexedPicture fromFile;
     ASSERT_TRUE(render::RenderPicture(view, options, fromFile, nullptr, error))
         << frame << ": " << error;
     ASSERT_EQ(shown.picture.width, view.width) << frame;

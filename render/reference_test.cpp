@@ -79,7 +79,8 @@ std::vector<Reference> LoadReferences() {
   return refs;
 }
 
-bool Render(const Reference& ref, RenderMode mode, Picture& picture, std::string& error) {
+bool Render(const Reference& ref, RenderMode mode, IndexedPicture& picture,
+            std::string& error) {
   View view;
   if (!BuildView(ref.entry, ViewSource{kData}, view, nullptr, error)) return false;
   view.width = ref.width;
@@ -96,7 +97,7 @@ TEST(ReferenceTest, ExactModeGivesFractintsIndicesForEveryEntry) {
     const std::string name = ref.entry.name.Str();
     ASSERT_EQ(ref.png.width, static_cast<std::uint32_t>(ref.width)) << name;
     ASSERT_EQ(ref.png.height, static_cast<std::uint32_t>(ref.height)) << name;
-    Picture picture;
+    IndexedPicture picture;
     std::string error;
     if (!Render(ref, RenderMode::kExact, picture, error)) {
       ADD_FAILURE() << name << ": " << error;
@@ -126,7 +127,7 @@ TEST(ReferenceTest, FastModeAgreesOnAtLeastNinetyPercentOfEachEntry) {
   EXPECT_EQ(refs.size(), 29u);
   for (const Reference& ref : refs) {
     const std::string name = ref.entry.name.Str();
-    Picture picture;
+    IndexedPicture picture;
     std::string error;
     if (!Render(ref, RenderMode::kFast, picture, error)) {
       ADD_FAILURE() << name << ": " << error;
@@ -163,7 +164,7 @@ TEST(ReferenceTest, PaletteIsFractints) {
     int far = 0;
     for (int i = 0; i < 256; ++i) {
       for (int c = 0; c < 3; ++c) {
-        const int ours = view.palette[static_cast<std::size_t>(i)][static_cast<std::size_t>(c)];
+        const int ours = view.palette.components[3 * i + c];
         const int theirs = ref.png.plte[static_cast<std::size_t>(3 * i + c)] >> 2;
         differing += ours != theirs ? 1 : 0;
         far += std::abs(ours - theirs) > 1 ? 1 : 0;

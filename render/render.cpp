@@ -60,9 +60,10 @@ std::uint32_t BorderMinimum(const View& view, const PixelGrid& grid, Arithmetic 
 
 }  // namespace
 
-bool RenderPicture(const View& view, const RenderOptions& options, Picture& picture,
-                   RenderStats* stats, std::string& error) {
-  picture = Picture{};
+bool RenderPicture(const View& view, const RenderOptions& options,
+                   IndexedPicture& picture, RenderStats* stats,
+                   std::string& error) {
+  picture = IndexedPicture{};
   const int width = view.width;
   const int height = view.height;
   if (width < kMinPictureSide || height < kMinPictureSide || width > kMaxPictureSide ||

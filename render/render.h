@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "core/records.h"
+#include "palette/indexed_picture.h"
 #include "render/view.h"
 
 namespace zr::render {
@@ -54,15 +55,6 @@ struct RenderOptions {
   int threads = 0;  // 0: one per hardware thread
 };
 
-// A rendered picture: width * height colour indices, row 0 at the top, and
-// the 6-bit palette they index.
-struct Picture {
-  int width = 0;
-  int height = 0;
-  std::vector<std::uint8_t> indices;
-  Palette256 palette{};
-};
-
 // Figures of one render, for benchmarks and the tools' summaries.
 struct RenderStats {
   std::uint64_t pixels = 0;          // pixels computed (mirrored copies not counted)
@@ -74,11 +66,13 @@ struct RenderStats {
 inline constexpr int kMinPictureSide = 2;
 inline constexpr int kMaxPictureSide = 16384;
 
-// Renders view at view.width x view.height. FALSE with a message when the
-// view cannot be drawn (a size below 2x2 or above 16384 on a side, a
-// setting no path supports); picture is then empty. stats may be null.
+// Renders view at view.width x view.height into picture (its palette the
+// view's). FALSE with a message when the view cannot be drawn (a size below
+// 2x2 or above 16384 on a side, a setting no path supports); picture is then
+// empty. stats may be null.
 bool RenderPicture(const View& view, const RenderOptions& options,
-                   Picture& picture, RenderStats* stats, std::string& error);
+                   IndexedPicture& picture, RenderStats* stats,
+                   std::string& error);
 
 }  // namespace zr::render
 

@@ -106,7 +106,7 @@ void RenderFrame(benchmark::State& state, const std::string& name, const View& v
   options.mode = mode;
   options.threads = variant.allThreads ? 0 : 1;
   SetRowKernel(variant.kernel);
-  Picture picture;
+  IndexedPicture picture;
   RenderStats stats;
   std::string error;
   for (auto _ : state) {

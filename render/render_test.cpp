@@ -31,8 +31,8 @@ TEST(RenderTest, ThreadCountDoesNotChangeThePicture) {
   bof.inside = InsideRule::kBof61;
   for (const View& view : {julia, bof}) {
     for (RenderMode mode : {RenderMode::kExact, RenderMode::kFast}) {
-      Picture one;
-      Picture many;
+      IndexedPicture one;
+      IndexedPicture many;
       std::string error;
       ASSERT_TRUE(RenderPicture(view, RenderOptions{mode, 1}, one, nullptr, error)) << error;
       ASSERT_TRUE(RenderPicture(view, RenderOptions{mode, 7}, many, nullptr, error)) << error;
@@ -45,7 +45,7 @@ TEST(RenderTest, StatsCountComputedPixelsNotCopies) {
   View view = FullMandel(320, 240);
   RenderStats mirrored;
   RenderStats direct;
-  Picture picture;
+  IndexedPicture picture;
   std::string error;
   ASSERT_TRUE(RenderPicture(view, RenderOptions{}, picture, &mirrored, error)) << error;
   view.symmetry = SymmetryRequest::kNone;
@@ -87,7 +87,7 @@ TEST(RenderTest, RefusesWhatItCannotDraw) {
   for (const RefusedCase& c : kRefused) {
     View view = FullMandel(320, 200);
     c.change(view);
-    Picture picture;
+    IndexedPicture picture;
     std::string error;
     EXPECT_FALSE(RenderPicture(view, RenderOptions{}, picture, nullptr, error)) << c.name;
     EXPECT_NE(error.find(c.message), std::string::npos) << c.name << ": " << error;

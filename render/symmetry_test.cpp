@@ -154,8 +154,8 @@ TEST(SymmetryTest, MirroredPixelsAreCopies) {
   for (const CopyCase& c : cases) {
     View direct = c.view;
     direct.symmetry = SymmetryRequest::kNone;
-    Picture mirrored;
-    Picture computed;
+    IndexedPicture mirrored;
+    IndexedPicture computed;
     std::string error;
     ASSERT_TRUE(RenderPicture(c.view, RenderOptions{}, mirrored, nullptr, error)) << error;
     ASSERT_TRUE(RenderPicture(direct, RenderOptions{}, computed, nullptr, error)) << error;

@@ -3,8 +3,6 @@
 
 #include <string_view>
 
-#include "palette/palette.h"
-
 namespace zr::render {
 namespace {
 
@@ -26,19 +24,16 @@ constexpr std::string_view kDefaultColors =
     "z7jz7zz7Fz7VzFjzFzzFFzFVzNjzNzzNFzNVzVjzVzzVFzVV";
 static_assert(kDefaultColors.size() == 768);
 
-Palette256 DecodeDefault() {
-  Palette256 palette{};
-  for (std::size_t i = 0; i < kDefaultColors.size(); ++i) {
-    palette[i / 3][i % 3] =
-        static_cast<std::uint8_t>(kColorAlphabet.find(kDefaultColors[i]));
-  }
+Palette DecodeDefault() {
+  Palette palette;
+  TryDecodeColors(kDefaultColors, palette);
   return palette;
 }
 
 }  // namespace
 
-const Palette256& DefaultPalette() {
-  static const Palette256 palette = DecodeDefault();
+const Palette& DefaultPalette() {
+  static const Palette palette = DecodeDefault();
   return palette;
 }
 

@@ -3,9 +3,10 @@
 #ifndef ZOOMREEL_RENDER_VIEW_H
 #define ZOOMREEL_RENDER_VIEW_H
 
-#include <array>
 #include <cstdint>
 #include <string>
+
+#include "palette/palette.h"
 
 namespace zr::render {
 
@@ -34,10 +35,6 @@ enum class OutsideRule {
 // What the symmetry= key asked for; kAuto lets the type decide.
 enum class SymmetryRequest { kAuto, kNone, kXAxis, kYAxis, kXYAxis, kOrigin };
 
-// Red, green, blue, each 0..63 (FRACTINT's 6-bit DAC values).
-using PaletteColor = std::array<std::uint8_t, 3>;
-using Palette256 = std::array<PaletteColor, 256>;
-
 // Where the palette of a view came from.
 enum class PaletteSource { kDefault, kInline, kMapFile };
 
@@ -62,7 +59,7 @@ struct View {
   OutsideRule outside = OutsideRule::kIter;
   int outsideColor = 0;
   long logMap = 0;  // 0 off, 1 "yes", -1 "old", > 1 a start value, <= -2 square root
-  Palette256 palette{};
+  Palette palette;  // all 256 entries set
   PaletteSource paletteSource = PaletteSource::kDefault;
   std::string paletteFile;  // the map file read, for kMapFile
   int width = 320;
@@ -75,7 +72,7 @@ struct View {
 // generated palette FRACTINT's Unix port shows without a map (index 0
 // black, 1 white, then bands of a colour cube). Colour indices never depend
 // on it.
-const Palette256& DefaultPalette();
+const Palette& DefaultPalette();
 
 }  // namespace zr::render
 

@@ -412,14 +412,13 @@ class Builder {
     }
     // FRACTINT shows the entries a colour string leaves unset in grey.
     const bool greyRest = view_.paletteSource == PaletteSource::kInline;
-    for (int i = 0; i < kPaletteEntries; ++i) {
-      for (int c = 0; c < 3; ++c) {
-        view_.palette[static_cast<std::size_t>(i)][static_cast<std::size_t>(c)] =
-            greyRest && i >= decoded.colorCount
-                ? kUnsetGrey
-                : std::min<std::uint8_t>(decoded.components[3 * i + c], 63);
-      }
+    for (int i = 0; i < kPaletteComponents; ++i) {
+      view_.palette.components[i] =
+          greyRest && i / 3 >= decoded.colorCount
+              ? kUnsetGrey
+              : std::min<unsigned char>(decoded.components[i], 63);
     }
+    view_.palette.colorCount = kPaletteEntries;
     return true;
   }
 

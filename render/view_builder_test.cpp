@@ -158,15 +158,17 @@ const ValueCase kValueCases[] = {
     {"symmetry=none", [](const View& v) { return v.symmetry == SymmetryRequest::kNone; }},
     {"colors=000zzz<2>z00",
      [](const View& v) {
-       return v.paletteSource == PaletteSource::kInline && v.palette[1][0] == 63 &&
-              v.palette[4][0] == 63 && v.palette[4][1] == 0 && v.palette[5][0] == 40;
+       return v.paletteSource == PaletteSource::kInline && v.palette.Color(1)[0] == 63 &&
+              v.palette.Color(4)[0] == 63 && v.palette.Color(4)[1] == 0 &&
+              v.palette.Color(5)[0] == 40;
      }},
     {"", [](const View& v) { return v.paletteSource == PaletteSource::kDefault; }},
     // Entries the string leaves unset are grey, as FRACTINT shows them.
     {"colors=000zzz",
      [](const View& v) {
-       return v.palette[1] == PaletteColor{63, 63, 63} && v.palette[2] == PaletteColor{40, 40, 40} &&
-              v.palette[255] == PaletteColor{40, 40, 40};
+       return v.palette.Color(1) == PaletteColor{63, 63, 63} &&
+              v.palette.Color(2) == PaletteColor{40, 40, 40} &&
+              v.palette.Color(255) == PaletteColor{40, 40, 40};
      }},
 };
 
@@ -191,15 +193,15 @@ TEST(ViewBuilderTest, MapFileBesideTheParFileComesFirst) {
   std::string error;
   ASSERT_TRUE(BuildView(one, ViewSource{"maps_here"}, view, nullptr, error)) << error;
   EXPECT_EQ(view.paletteSource, PaletteSource::kMapFile);
-  EXPECT_EQ(view.palette[0], (PaletteColor{63, 0, 0}));
-  EXPECT_EQ(view.palette[1], (PaletteColor{0, 63, 0}));
+  EXPECT_EQ(view.palette.Color(0), (PaletteColor{63, 0, 0}));
+  EXPECT_EQ(view.palette.Color(1), (PaletteColor{0, 63, 0}));
   // Not beside the PAR file: the current folder's.
   const ParEntry two = EntryFrom("colors=@TWO.MAP", "maps_here/two.par");
   ASSERT_TRUE(BuildView(two, ViewSource{"maps_here"}, view, nullptr, error)) << error;
-  EXPECT_EQ(view.palette[0], (PaletteColor{1, 2, 3}));
+  EXPECT_EQ(view.palette.Color(0), (PaletteColor{1, 2, 3}));
   // Without a PAR folder the current folder is the only place.
   ASSERT_TRUE(BuildView(one, ViewSource{}, view, nullptr, error)) << error;
-  EXPECT_EQ(view.palette[0], (PaletteColor{0, 0, 63}));
+  EXPECT_EQ(view.palette.Color(0), (PaletteColor{0, 0, 63}));
   std::ofstream("BAD.MAP", std::ios::trunc) << "red green blue\n";
   EXPECT_FALSE(BuildView(EntryFrom("colors=@BAD.MAP"), ViewSource{}, view, nullptr, error));
   EXPECT_NE(error.find("is not a colour map file"), std::string::npos) << error;

@@ -54,33 +54,24 @@ bool BuildEntryView(const ParFileEntry& entry, const ToolRequest& request,
   return true;
 }
 
-IndexedPicture PictureFileOf(const render::Picture& picture,
-                             std::string_view name, std::string_view parText,
-                             render::RenderMode mode) {
-  IndexedPicture file;
-  file.width = static_cast<std::uint32_t>(picture.width);
-  file.height = static_cast<std::uint32_t>(picture.height);
-  file.indices = picture.indices;
-  for (int i = 0; i < kPaletteEntries; ++i) {
-    for (int c = 0; c < 3; ++c) {
-      file.palette.components[3 * i + c] = picture.palette[i][c];
-    }
-  }
-  file.palette.colorCount = kPaletteEntries;
-  file.texts.push_back({"Title", std::string(name)});
+std::vector<PngTextItem> PictureTexts(std::string_view name,
+                                      std::string_view parText,
+                                      render::RenderMode mode) {
+  std::vector<PngTextItem> texts;
+  texts.push_back({"Title", std::string(name)});
   if (!parText.empty()) {
     // A text chunk cannot hold a NUL, and a picture that was drawn is not
     // to be lost over one stray byte of its entry's text: the chunk holds
     // the text without its NUL bytes.
     std::string text(parText);
     std::erase(text, '\0');
-    file.texts.push_back({"FRACTINT PAR", std::move(text)});
+    texts.push_back({"FRACTINT PAR", std::move(text)});
   }
-  file.texts.push_back(
+  texts.push_back(
       {"Software", std::string(kProgram) +
                        (mode == render::RenderMode::kFast ? " (fast mode)"
                                                           : " (exact mode)")});
-  return file;
+  return texts;
 }
 
 std::string PicturePath(std::string_view output, std::string_view name) {
@@ -163,14 +154,14 @@ int RunRenderTool(const std::vector<std::string>& args, std::ostream& out,
   options.mode = request.fast ? render::RenderMode::kFast
                               : render::RenderMode::kExact;
   options.threads = request.threads;
-  render::Picture picture;
+  IndexedPicture picture;
   if (!render::RenderPicture(view, options, picture, nullptr, error)) {
     Report(err, error);
     return kExitBadInput;
   }
 
   const std::string path = PicturePath(request.output, name);
-  if (!WritePngFile(path, PictureFileOf(picture, name, entry.text, options.mode),
+  if (!WritePngFile(path, picture, PictureTexts(name, entry.text, options.mode),
                     error)) {
     Report(err, error);
     return kExitWriteFailed;

@@ -35,13 +35,12 @@ bool BuildEntryView(const ParFileEntry& entry, const ToolRequest& request,
                     const std::string& parFolder, render::View& view,
                     render::BuildReport* report, std::string& error);
 
-// The picture file of a rendered picture: its indices and palette, and text
-// chunks with the entry's name ("Title"), the PAR text ("FRACTINT PAR",
-// left out when empty, NUL bytes dropped) and the program and mode
-// ("Software").
-IndexedPicture PictureFileOf(const render::Picture& picture,
-                             std::string_view name, std::string_view parText,
-                             render::RenderMode mode);
+// The text chunks of a rendered picture's file: the entry's name
+// ("Title"), the PAR text ("FRACTINT PAR", left out when empty, NUL bytes
+// dropped) and the program and mode ("Software").
+std::vector<PngTextItem> PictureTexts(std::string_view name,
+                                      std::string_view parText,
+                                      render::RenderMode mode);
 
 // Where the picture of entry `name` goes: output as given, NAME.png inside
 // it when it names a folder, NAME.png in the current folder when it is

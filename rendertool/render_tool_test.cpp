@@ -182,7 +182,7 @@ TEST_F(RenderToolTest, ThePictureIsTheRenderedEntryWithItsText) {
     view.height = c.height;
     render::RenderOptions options;
     options.mode = c.fast ? render::RenderMode::kFast : render::RenderMode::kExact;
-    render::Picture expected;
+    IndexedPicture expected;
     ASSERT_TRUE(render::RenderPicture(view, options, expected, nullptr, error));
 
     PngContents png;
@@ -193,7 +193,8 @@ TEST_F(RenderToolTest, ThePictureIsTheRenderedEntryWithItsText) {
     ASSERT_EQ(png.plte.size(), 768u);
     for (int i = 0; i < 256; ++i) {
       for (int k = 0; k < 3; ++k) {
-        ASSERT_EQ(png.plte[3 * i + k], WidenComponent(expected.palette[i][k]))
+        ASSERT_EQ(png.plte[3 * i + k],
+                  WidenComponent(expected.palette.components[3 * i + k]))
             << c.picture << " palette entry " << i;
       }
     }

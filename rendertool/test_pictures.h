@@ -23,8 +23,8 @@ inline std::array<std::uint8_t, 3> TestFrameColour(int k) {
 // Writes frame k, width x height, to path; FALSE when it could not.
 inline bool WriteTestFrame(const std::string& path, int k, int width, int height) {
   IndexedPicture picture;
-  picture.width = static_cast<std::uint32_t>(width);
-  picture.height = static_cast<std::uint32_t>(height);
+  picture.width = width;
+  picture.height = height;
   picture.indices.assign(static_cast<std::size_t>(width) * height,
                          static_cast<std::uint8_t>(k));
   for (int i = 0; i < kPaletteEntries; ++i) {
@@ -34,7 +34,7 @@ inline bool WriteTestFrame(const std::string& path, int k, int width, int height
   }
   picture.palette.colorCount = kPaletteEntries;
   std::string error;
-  return WritePngFile(path, picture, error);
+  return WritePngFile(path, picture, {}, error);
 }
 
 }  // namespace zr::rendertool

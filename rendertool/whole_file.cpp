@@ -304,15 +304,15 @@ int RunWholeFile(const ToolRequest& request,
     render::RenderOptions options;
     options.mode = mode;
     options.threads = static_cast<int>(threads);
-    render::Picture picture;
+    IndexedPicture picture;
     if (!render::RenderPicture(views[frame.position], options, picture, nullptr,
                                frameError)) {
       return false;
     }
-    return WritePngFile(frame.path,
-                        PictureFileOf(picture, frame.name,
-                                      entry(positions[frame.position]).text, mode),
-                        frameError);
+    return WritePngFile(
+        frame.path, picture,
+        PictureTexts(frame.name, entry(positions[frame.position]).text, mode),
+        frameError);
   };
 
   InstallStopSignals(RemovePictureTemporaries);

@@ -83,12 +83,13 @@ void BM_WholeFlight(benchmark::State& state) {
     render::RenderOptions options;
     options.mode = mode;
     options.threads = static_cast<int>(threads);
-    render::Picture picture;
-    return render::RenderPicture(views[frame.position], options, picture, nullptr,
-                                 frameError) &&
-           WritePngFile(frame.path,
-                        PictureFileOf(picture, frame.name, flight[frame.position].text, mode),
-                        frameError);
+    IndexedPicture picture;
+    return render::RenderPicture(views[frame.position], options, picture,
+                                 nullptr, frameError) &&
+           WritePngFile(
+               frame.path, picture,
+               PictureTexts(frame.name, flight[frame.position].text, mode),
+               frameError);
   };
   FrameJobOptions options;
   options.force = true;

@@ -1,4 +1,4 @@
-#include "render/frame_view.h"
+#include "preview/frame_view.h"
 
 #include <vector>
 

@@ -3,8 +3,8 @@
 // animation writer's own formatter, read back through the PAR parser, and
 // only then turned into a view. A preview and a render of the saved file
 // therefore can never disagree.
-#ifndef ZOOMREEL_RENDER_FRAME_VIEW_H
-#define ZOOMREEL_RENDER_FRAME_VIEW_H
+#ifndef ZOOMREEL_PREVIEW_FRAME_VIEW_H
+#define ZOOMREEL_PREVIEW_FRAME_VIEW_H
 
 #include <cstddef>
 #include <string>
@@ -28,4 +28,4 @@ bool BuildFrameView(const FrameNode* list, std::size_t index,
 
 }  // namespace zr
 
-#endif  // ZOOMREEL_RENDER_FRAME_VIEW_H
+#endif  // ZOOMREEL_PREVIEW_FRAME_VIEW_H

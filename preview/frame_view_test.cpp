@@ -1,4 +1,4 @@
-#include "render/frame_view.h"
+#include "preview/frame_view.h"
 
 #include <gtest/gtest.h>
 
@@ -73,8 +73,8 @@ TEST_F(DemoFlightTest, EveryFrameRendersAsTheSavedFileRendersIt) {
           << frame << ": " << error;
       inMemory.width = fromFile.width = kSmallWidth;
       inMemory.height = fromFile.height = kSmallHeight;
-      render::Picture a;
-      render::Picture b;
+      IndexedPicture a;
+      IndexedPicture b;
       ASSERT_TRUE(render::RenderPicture(inMemory, options, a, nullptr, error))
           << frame << ": " << error;
       ASSERT_TRUE(render::RenderPicture(fromFile, options, b, nullptr, error))
