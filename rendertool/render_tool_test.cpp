@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "rendertool/entry_view.h"
+#include "rendertool/picture_paths.h"
 #include "testing/test_support.h"
 
 extern char** environ;

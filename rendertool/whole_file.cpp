@@ -16,10 +16,12 @@
 #include "picture/png_file.h"
 #include "render/render.h"
 #include "rendertool/contact_sheet.h"
+#include "rendertool/entry_view.h"
+#include "rendertool/exit_codes.h"
 #include "rendertool/frame_job.h"
 #include "rendertool/job_scripts.h"
+#include "rendertool/picture_paths.h"
 #include "rendertool/progress.h"
-#include "rendertool/render_tool.h"
 #include "rendertool/stop_signal.h"
 #include "rendertool/video.h"
 

@@ -17,9 +17,10 @@
 
 #include "picture/png_file.h"
 #include "render/render.h"
+#include "rendertool/entry_view.h"
 #include "rendertool/frame_job.h"
 #include "rendertool/par_file.h"
-#include "rendertool/render_tool.h"
+#include "rendertool/picture_paths.h"
 
 namespace zr::rendertool {
 namespace {
