@@ -1,60 +1,19 @@
 #include "picture/png_file.h"
 
-#include <fcntl.h>
 #include <spng.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 
-#include "textio/halt.h"
+#include "textio/replace_file.h"
 
 namespace zr {
 namespace {
-
-// Temporary files being written, for removal on a signal or the orderly
-// stop. Several pictures may be written at once (one per thread), so a slot
-// is claimed with an atomic flag; a signal handler only reads the flags and
-// unlinks the names, which is all it may do.
-constexpr int kTemporarySlots = 64;
-constexpr std::size_t kMaxTemporaryPath = 4096;
-// A slot is claimed first, then its name is copied, then it is marked in
-// use: the handler never sees a half-copied name.
-char temporaryPaths[kTemporarySlots][kMaxTemporaryPath];
-std::atomic<bool> temporaryInUse[kTemporarySlots];
-std::atomic<unsigned> temporaryCounter{0};
-
-static_assert(std::atomic<bool>::is_always_lock_free,
-              "the signal handler reads the slot flags");
-
-std::atomic<bool> slotClaimed[kTemporarySlots];
-
-// Claims a slot and records path in it before the file exists, so that no
-// moment passes in which a temporary file is on the disk unrecorded.
-int RegisterTemporary(const std::string& path) {
-  if (path.size() >= kMaxTemporaryPath) return -1;
-  AddEndAction(RemovePictureTemporaries);
-  for (int i = 0; i < kTemporarySlots; ++i) {
-    bool expected = false;
-    if (slotClaimed[i].compare_exchange_strong(expected, true)) {
-      std::memcpy(temporaryPaths[i], path.c_str(), path.size() + 1);
-      temporaryInUse[i].store(true);
-      return i;
-    }
-  }
-  return -1;
-}
-
-void UnregisterTemporary(int slot) {
-  if (slot < 0) return;
-  temporaryInUse[slot].store(false);
-  slotClaimed[slot].store(false);
-}
 
 std::string Reason(int errnoValue) { return std::strerror(errnoValue); }
 
@@ -156,26 +115,7 @@ bool Encode(const IndexedPicture& picture, std::string& bytes,
   return true;
 }
 
-bool WriteAll(int fd, const std::string& bytes) {
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    done += static_cast<std::size_t>(n);
-  }
-  return true;
-}
-
 }  // namespace
-
-void RemovePictureTemporaries() {
-  for (int i = 0; i < kTemporarySlots; ++i) {
-    if (temporaryInUse[i].load()) unlink(temporaryPaths[i]);
-  }
-}
 
 bool WritePngFile(std::string_view path, const IndexedPicture& picture,
                   std::string& error) {
@@ -185,47 +125,7 @@ bool WritePngFile(std::string_view path, const IndexedPicture& picture,
     error = target + ": " + error;
     return false;
   }
-  // Only a regular file is replaced: renaming over a device such as
-  // /dev/null or a pipe would put a picture in its place.
-  struct stat info;
-  if (stat(target.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
-    error = target + (S_ISDIR(info.st_mode) ? ": is a folder"
-                                            : ": is not a regular file");
-    return false;
-  }
-  // The temporary lives beside the target so that the rename stays on one
-  // file system and is atomic; the name is unique per process and call.
-  const std::string temporary =
-      target + ".zrtmp-" + std::to_string(getpid()) + "-" +
-      std::to_string(temporaryCounter.fetch_add(1));
-  const int slot = RegisterTemporary(temporary);
-  if (slot < 0) {
-    error = target + ": too many pictures written at once";
-    return false;
-  }
-  const int fd = open(temporary.c_str(),
-                      O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-  if (fd < 0) {
-    error = target + ": " + Reason(errno);
-    UnregisterTemporary(slot);
-    return false;
-  }
-  bool good = WriteAll(fd, bytes) && fsync(fd) == 0;
-  int failure = good ? 0 : errno;
-  if (close(fd) != 0 && good) {
-    good = false;
-    failure = errno;
-  }
-  if (good && std::rename(temporary.c_str(), target.c_str()) != 0) {
-    good = false;
-    failure = errno;
-  }
-  if (!good) {
-    unlink(temporary.c_str());
-    error = target + ": " + Reason(failure);
-  }
-  UnregisterTemporary(slot);
-  return good;
+  return ReplaceFile(target, bytes, error);
 }
 
 bool ReadPngFile(std::string_view path, PngContents& contents,

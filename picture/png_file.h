@@ -46,7 +46,8 @@ constexpr std::uint8_t WidenComponent(unsigned char sixBit) {
 // is unusable (no pixels, too few indices, a bad text item), path names
 // something other than a regular file (a folder, a device, a pipe), or the
 // file cannot be written; no temporary file is left behind, also when the
-// process is stopped by a signal the program handles (see below).
+// process is stopped by a signal whose handler calls RemoveLiveTemporaries
+// (textio/replace_file.h), which this writer goes through.
 bool WritePngFile(std::string_view path, const IndexedPicture& picture,
                   std::string& error);
 
@@ -66,12 +67,6 @@ struct PngContents {
 // file cannot be read, is not a PNG or is not 8-bit indexed.
 bool ReadPngFile(std::string_view path, PngContents& contents,
                  std::string& error);
-
-// Removes every temporary picture file still being written. Safe to call
-// from a signal handler (it only unlinks names kept in a fixed table), so a
-// program that stops on SIGINT or SIGTERM calls it before it exits; it also
-// runs as an end action of the orderly stop.
-void RemovePictureTemporaries();
 
 }  // namespace zr
 

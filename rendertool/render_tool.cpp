@@ -11,6 +11,7 @@
 #include "rendertool/par_file.h"
 #include "rendertool/picture_paths.h"
 #include "rendertool/whole_file.h"
+#include "textio/replace_file.h"
 
 namespace zr::rendertool {
 namespace {
@@ -27,7 +28,7 @@ std::string FolderOf(const std::string& path) {
 }
 
 extern "C" void OnStopSignal(int signal) {
-  RemovePictureTemporaries();
+  RemoveLiveTemporaries();
   std::signal(signal, SIG_DFL);
   std::raise(signal);
 }

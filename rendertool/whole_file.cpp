@@ -24,6 +24,7 @@
 #include "rendertool/progress.h"
 #include "rendertool/stop_signal.h"
 #include "rendertool/video.h"
+#include "textio/replace_file.h"
 
 namespace zr::rendertool {
 namespace {
@@ -101,27 +102,14 @@ std::vector<CommandWord> FinishStep(const ToolRequest& request,
   return words;
 }
 
-// Writes text to path through a temporary file beside it.
+// Writes text to path through a temporary file beside it; the mode is set
+// as given, whatever the umask (a job script must be executable).
 bool WriteTextFile(const std::string& path, const std::string& text,
                    mode_t mode, std::string& error) {
-  const std::string temporary = path + ".tmp-" + std::to_string(getpid());
-  {
-    std::ofstream file(temporary, std::ios::binary | std::ios::trunc);
-    file << text;
-    file.flush();
-    if (!file) {
-      error = path + ": " + std::strerror(errno);
-      std::remove(temporary.c_str());
-      return false;
-    }
-  }
-  chmod(temporary.c_str(), mode);
-  if (std::rename(temporary.c_str(), path.c_str()) != 0) {
-    error = path + ": " + std::strerror(errno);
-    std::remove(temporary.c_str());
-    return false;
-  }
-  return true;
+  ReplaceOptions options;
+  options.mode = mode;
+  options.applyUmask = false;
+  return ReplaceFile(path, text, error, options);
 }
 
 bool MakeFolder(const std::string& folder, std::string& error) {
@@ -317,7 +305,7 @@ int RunWholeFile(const ToolRequest& request,
                         frameError);
   };
 
-  InstallStopSignals(RemovePictureTemporaries);
+  InstallStopSignals(RemoveLiveTemporaries);
   ProgressReporter reporter(stderr, ProgressStyleFor(stderr, request.quiet));
   JobProgress latest;
   FrameJobOptions jobOptions;
@@ -329,7 +317,7 @@ int RunWholeFile(const ToolRequest& request,
   jobOptions.stopOverdue = [&] {
     reporter.Finish(latest);
     Report(err, StoppedLine(latest, request.output));
-    RemovePictureTemporaries();
+    RemoveLiveTemporaries();
     std::_Exit(kExitStoppedBase + StopSignal());
   };
   const FrameJobResult result = RunFrameJob(
