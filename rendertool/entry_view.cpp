@@ -9,7 +9,9 @@ bool BuildEntryView(const ParFileEntry& entry, const ToolRequest& request,
                     render::BuildReport* report, std::string& error) {
   render::ViewSource source;
   source.parFolder = parFolder;
-  if (!render::BuildView(entry.entry, source, view, report, error)) {
+  ParEntry parsed;
+  if (!ParseParFileEntry(entry, parsed, error)) return false;
+  if (!render::BuildView(parsed, source, view, report, error)) {
     return false;
   }
   if (request.width > 0) {

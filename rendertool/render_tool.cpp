@@ -66,7 +66,7 @@ int RunRenderTool(const std::vector<std::string>& args, std::ostream& out,
       std::string names;
       constexpr std::size_t kNamesShown = 8;
       for (std::size_t k = 0; k < entries.size() && k < kNamesShown; ++k) {
-        names += (k == 0 ? "" : ", ") + entries[k].entry.name.Str();
+        names += (k == 0 ? "" : ", ") + entries[k].name;
       }
       if (entries.size() > kNamesShown) names += ", ...";
       Report(err, request.parFile + ": no entry named " + request.entryName +
@@ -75,7 +75,7 @@ int RunRenderTool(const std::vector<std::string>& args, std::ostream& out,
     }
   }
   const ParFileEntry& entry = entries[static_cast<std::size_t>(index)];
-  const std::string name = entry.entry.name.Str();
+  const std::string name = entry.name;
 
   render::View view;
   render::BuildReport report;

@@ -179,7 +179,9 @@ TEST_F(RenderToolTest, ThePictureIsTheRenderedEntryWithItsText) {
                            (c.fast ? ", fast\n" : ", exact\n"));
 
     render::View view;
-    ASSERT_TRUE(render::BuildView(entries[0].entry, {}, view, nullptr, error));
+    ParEntry parsed;
+    ASSERT_TRUE(ParseParFileEntry(entries[0], parsed, error)) << error;
+    ASSERT_TRUE(render::BuildView(parsed, {}, view, nullptr, error));
     view.width = c.width;
     view.height = c.height;
     render::RenderOptions options;

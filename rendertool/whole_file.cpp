@@ -192,7 +192,7 @@ std::string StoppedLine(const JobProgress& progress, const std::string& folder) 
 // FRACTINT's convention for free text in a PAR file: an entry named
 // "comment" (the animation file starts with one) is no picture.
 bool IsCommentEntry(const ParFileEntry& entry) {
-  const std::string name = entry.entry.name.Str();
+  const std::string name = entry.name;
   if (name.size() != 7) return false;
   for (std::size_t i = 0; i < 7; ++i) {
     if ((name[i] | 0x20) != "comment"[i]) return false;
@@ -232,7 +232,7 @@ int RunWholeFile(const ToolRequest& request,
   // Two entries of one name would write one picture.
   std::map<std::string, std::size_t> byName;
   for (std::size_t p : positions) {
-    const std::string name = entry(p).entry.name.Str();
+    const std::string name = entry(p).name;
     const auto [it, fresh] = byName.emplace(PicturePath("", name), p);
     if (!fresh) {
       Report(err, request.parFile + ": entries " + std::to_string(it->second) +
@@ -255,24 +255,28 @@ int RunWholeFile(const ToolRequest& request,
   }
 
   // Every view is built before the first picture, so that bad input is
-  // found at once and not after an hour of rendering.
-  std::vector<render::View> views(positions.size());
+  // found at once and not after an hour of rendering. Only its size is
+  // kept: the view is built again when its frame is rendered, so that a
+  // file of millions of short entries does not hold millions of views.
+  std::vector<std::pair<int, int>> frameSizes(positions.size());
   std::set<std::pair<int, int>> sizes;
   std::set<std::string> ignoredShown;
   const std::string parFolder = FolderOf(request.parFile);
   for (std::size_t i = 0; i < positions.size(); ++i) {
     render::BuildReport report;
-    if (!BuildEntryView(entry(positions[i]), request, parFolder, views[i], &report,
+    render::View view;
+    if (!BuildEntryView(entry(positions[i]), request, parFolder, view, &report,
                         error)) {
       Report(err, error);
       return kExitBadInput;
     }
-    sizes.insert({views[i].width, views[i].height});
+    frameSizes[i] = {view.width, view.height};
+    sizes.insert(frameSizes[i]);
     std::vector<std::string> fresh;
     for (const std::string& key : report.ignoredKeys) {
       if (ignoredShown.insert(key).second) fresh.push_back(key);
     }
-    const std::string line = IgnoredKeysLine(views[i].name, fresh);
+    const std::string line = IgnoredKeysLine(view.name, fresh);
     if (!line.empty() && !request.quiet) Report(err, line);
   }
 
@@ -282,7 +286,7 @@ int RunWholeFile(const ToolRequest& request,
   }
   std::vector<JobFrame> frames;
   for (std::size_t i = 0; i < positions.size(); ++i) {
-    const std::string name = entry(positions[i]).entry.name.Str();
+    const std::string name = entry(positions[i]).name;
     frames.push_back({i, name, PicturePath(request.output, name)});
   }
 
@@ -295,8 +299,10 @@ int RunWholeFile(const ToolRequest& request,
     options.mode = mode;
     options.threads = static_cast<int>(threads);
     render::Picture picture;
-    if (!render::RenderPicture(views[frame.position], options, picture, nullptr,
-                               frameError)) {
+    render::View view;
+    if (!BuildEntryView(entry(positions[frame.position]), request, parFolder, view,
+                        nullptr, frameError) ||
+        !render::RenderPicture(view, options, picture, nullptr, frameError)) {
       return false;
     }
     return WritePngFile(frame.path,

@@ -41,7 +41,7 @@ const std::vector<ParFileEntry>& Flight() {
       std::fprintf(stderr, "%s\n", error.c_str());
     }
     for (ParFileEntry& e : entries) {
-      if (e.entry.name.Str() != "comment") out.push_back(std::move(e));
+      if (e.name != "comment") out.push_back(std::move(e));
     }
     return out;
   }();
@@ -76,7 +76,7 @@ void BM_WholeFlight(benchmark::State& state) {
   fs::create_directories(dir);
   std::vector<JobFrame> frames;
   for (std::size_t i = 0; i < flight.size(); ++i) {
-    const std::string name = flight[i].entry.name.Str();
+    const std::string name = flight[i].name;
     frames.push_back({i, name, (dir / (name + ".png")).string()});
   }
   const FrameRenderer render = [&](const JobFrame& frame, unsigned threads,
