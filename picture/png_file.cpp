@@ -1,14 +1,17 @@
 #include "picture/png_file.h"
 
 #include <spng.h>
+#include <zlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 #include "textio/replace_file.h"
 
@@ -150,6 +153,19 @@ bool ReadPngFile(std::string_view path, PngContents& contents,
     error = name + ": " + spng_strerror(status);
     return false;
   }
+  // Memory for the pixels is given only to a file that can hold them: a
+  // few bytes whose header claims 40000x40000 pixels are refused here, not
+  // after 1.6 GB were set aside.
+  struct stat info;
+  const std::uint64_t rowBytes = static_cast<std::uint64_t>(ihdr.width) + 1;
+  if (fstat(fileno(file.get()), &info) != 0 ||
+      rowBytes * ihdr.height >
+          static_cast<std::uint64_t>(info.st_size) * kMaxDeflateRatio) {
+    error = name + ": claims " + std::to_string(ihdr.width) + "x" +
+            std::to_string(ihdr.height) + " pixels, more than its " +
+            std::to_string(info.st_size) + " bytes can hold";
+    return false;
+  }
   contents.width = ihdr.width;
   contents.height = ihdr.height;
   contents.bitDepth = ihdr.bit_depth;
@@ -198,6 +214,72 @@ bool ReadPngFile(std::string_view path, PngContents& contents,
     return false;
   }
   return true;
+}
+
+bool ReadPngSummary(std::string_view path, PngSummary& summary,
+                    std::string& error) {
+  const std::string name(path);
+  summary = PngSummary();
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(
+      std::fopen(name.c_str(), "rb"), &std::fclose);
+  if (!file) {
+    error = name + ": " + Reason(errno);
+    return false;
+  }
+  const auto fail = [&](const std::string& reason) {
+    error = name + ": " + reason;
+    return false;
+  };
+  static const unsigned char kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  unsigned char head[8];
+  if (std::fread(head, 1, 8, file.get()) != 8 || std::memcmp(head, kSignature, 8) != 0) {
+    return fail("not a PNG file");
+  }
+  const auto be32 = [](const unsigned char* p) {
+    return (std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) |
+           (std::uint32_t{p[2]} << 8) | std::uint32_t{p[3]};
+  };
+  std::vector<unsigned char> data;
+  bool first = true;
+  for (;;) {
+    unsigned char chunkHead[8];
+    if (std::fread(chunkHead, 1, 8, file.get()) != 8) return fail("ends before its end chunk");
+    const std::uint32_t length = be32(chunkHead);
+    if (length > 0x7FFFFFFFu) return fail("a chunk claims more than 2 GB");
+    const std::string type(reinterpret_cast<const char*>(chunkHead + 4), 4);
+    // The CRC covers the type and the data; IDAT data are only summed,
+    // the others kept for a look.
+    uLong crc = crc32(0L, chunkHead + 4, 4);
+    const bool keep = type == "IHDR" || type == "tEXt";
+    data.clear();
+    unsigned char block[65536];
+    for (std::uint32_t left = length; left > 0;) {
+      const std::size_t n = std::fread(block, 1, std::min<std::size_t>(left, sizeof block), file.get());
+      if (n == 0) return fail("ends in the middle of a chunk");
+      crc = crc32(crc, block, static_cast<uInt>(n));
+      if (keep) data.insert(data.end(), block, block + n);
+      left -= static_cast<std::uint32_t>(n);
+    }
+    unsigned char stored[4];
+    if (std::fread(stored, 1, 4, file.get()) != 4) return fail("ends in the middle of a chunk");
+    if (be32(stored) != static_cast<std::uint32_t>(crc)) return fail("a " + type + " chunk is damaged");
+    if (first != (type == "IHDR")) return fail("its header is not its first chunk");
+    first = false;
+    if (type == "IHDR") {
+      if (length != 13) return fail("its header is damaged");
+      summary.width = be32(data.data());
+      summary.height = be32(data.data() + 4);
+      summary.bitDepth = data[8];
+      summary.colorType = data[9];
+    } else if (type == "tEXt") {
+      const auto nul = std::find(data.begin(), data.end(), '\0');
+      if (nul == data.end()) return fail("a text chunk is damaged");
+      summary.texts.push_back({std::string(data.begin(), nul), std::string(nul + 1, data.end())});
+    } else if (type == "IEND") {
+      if (std::fgetc(file.get()) != EOF) return fail("holds more after its end chunk");
+      return true;
+    }
+  }
 }
 
 }  // namespace zr

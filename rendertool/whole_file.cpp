@@ -9,6 +9,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <set>
 #include <system_error>
@@ -20,6 +21,8 @@
 #include "rendertool/exit_codes.h"
 #include "rendertool/frame_job.h"
 #include "rendertool/job_scripts.h"
+#include "rendertool/kept_pictures.h"
+#include "rendertool/output_targets.h"
 #include "rendertool/picture_paths.h"
 #include "rendertool/progress.h"
 #include "rendertool/stop_signal.h"
@@ -200,6 +203,35 @@ bool IsCommentEntry(const ParFileEntry& entry) {
   return true;
 }
 
+// Marks for rendering again the pictures that are there but are not what
+// their frames ask for (unless every picture is rendered anyway), and says
+// how many and why the first one fails on err. Returns how many.
+std::size_t MarkMismatchedPictures(
+    std::vector<JobFrame>& frames, const std::vector<std::pair<int, int>>& sizes,
+    const std::function<const std::string&(std::size_t)>& textOf,
+    const ToolRequest& request, std::ostream& err) {
+  if (request.force) return 0;
+  std::size_t count = 0;
+  std::string first;
+  for (JobFrame& frame : frames) {
+    struct stat st {};
+    if (stat(frame.path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+    const auto [width, height] = sizes[frame.position];
+    const std::string why =
+        KeptPictureMismatch(frame.path, width, height, textOf(frame.position));
+    if (why.empty()) continue;
+    frame.redo = true;
+    if (count++ == 0) first = frame.path + ": " + why;
+  }
+  if (count > 0 && !request.quiet) {
+    Report(err, std::to_string(count) + (count == 1 ? " picture" : " pictures") +
+                    " in " + request.output + " did not match " +
+                    (count == 1 ? "its frame" : "their frames") +
+                    " and will be rendered again (" + first + ")");
+  }
+  return count;
+}
+
 }  // namespace
 
 std::string ProgramPath() {
@@ -239,6 +271,26 @@ int RunWholeFile(const ToolRequest& request,
                       " and " + std::to_string(p) + " are both named " + name +
                       " and would write one picture");
       return kExitBadInput;
+    }
+  }
+  // The files written besides the pictures are checked before anything is
+  // written: a device or pipe is not replaced, nor an input of the run.
+  {
+    std::vector<OutputTarget> targets;
+    if (!request.video.empty()) targets.push_back({request.video, "the video"});
+    if (!request.sheet.empty()) targets.push_back({request.sheet, "the contact sheet"});
+    if (request.slurm > 0 && request.jobs == 0) {
+      targets.push_back({(fs::path(request.output) / kSlurmScriptName).string(),
+                         "the job script"});
+    }
+    RunFiles files;
+    files.parFile = request.parFile;
+    files.pictureFolder = request.output;
+    for (const auto& [file, position] : byName) files.pictureNames.insert(file);
+    int code = kExitBadInput;
+    if (!CheckOutputTargets(targets, files, error, code)) {
+      Report(err, error);
+      return code;
     }
   }
   if (request.jobs > 0 || request.slurm > 0) {
@@ -284,11 +336,20 @@ int RunWholeFile(const ToolRequest& request,
     Report(err, error);
     return kExitWriteFailed;
   }
+  // Temporary files of runs that were killed are of no use to anyone.
+  RemoveStaleTemporaries(request.output);
+  for (const std::string* target : {&request.video, &request.sheet}) {
+    if (!target->empty()) RemoveStaleTemporaries(FolderOf(*target));
+  }
   std::vector<JobFrame> frames;
   for (std::size_t i = 0; i < positions.size(); ++i) {
     const std::string name = entry(positions[i]).name;
     frames.push_back({i, name, PicturePath(request.output, name)});
   }
+  const std::size_t redone = MarkMismatchedPictures(
+      frames, frameSizes,
+      [&](std::size_t i) -> const std::string& { return entry(positions[i]).text; },
+      request, err);
 
   const render::RenderMode mode =
       request.fast ? render::RenderMode::kFast : render::RenderMode::kExact;
@@ -341,7 +402,7 @@ int RunWholeFile(const ToolRequest& request,
     return kExitStoppedBase + StopSignal();
   }
   out << SummaryLine(request.output, result.progress, SizesText(sizes),
-                     BytesOf(frames))
+                     BytesOf(frames), redone)
       << '\n';
   out.flush();
 

@@ -14,9 +14,9 @@ std::string RenderCommandFor(std::string_view aniParName) {
   const std::string_view stem = dot == std::string_view::npos || dot == 0
                                     ? file
                                     : file.substr(0, dot);
-  return "zoomreel-render " + ShellWord(aniParName) + " -o " +
-         ShellWord(std::string(folder) + "frames") + " --video " +
-         ShellWord(std::string(folder) + std::string(stem) + ".mp4");
+  return "zoomreel-render " + ShellPath(aniParName) + " -o " +
+         ShellPath(std::string(folder) + "frames") + " --video " +
+         ShellPath(std::string(folder) + std::string(stem) + ".mp4");
 }
 
 }  // namespace zr
