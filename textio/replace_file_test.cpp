@@ -163,7 +163,9 @@ TEST_F(ReplaceFileTest, EveryLiveTemporaryIsRemovedAtTheEnd) {
   std::string error;
   for (int i = 0; i < kMany; ++i) {
     files.push_back(std::make_unique<FileReplacement>());
-    ASSERT_TRUE(files.back()->Begin(PathOf("f" + std::to_string(i)), error)) << error;
+    std::string name = "f";
+    name += std::to_string(i);
+    ASSERT_TRUE(files.back()->Begin(PathOf(name), error)) << error;
     if (i % 2 == 0) {
       ASSERT_TRUE(files.back()->Finish(error));
     }
@@ -186,7 +188,9 @@ TEST_F(ReplaceFileTest, ASignalHandlerRemovesTheTemporariesOfAStoppedProcess) {
     static FileReplacement files[40];
     std::string error;
     for (int i = 0; i < 40; ++i) {
-      if (!files[i].Begin(PathOf("p" + std::to_string(i) + ".png"), error)) _exit(1);
+      std::string name = "p";
+      name += std::to_string(i);
+      if (!files[i].Begin(PathOf(name), error)) _exit(1);
     }
     kill(getpid(), SIGTERM);
     _exit(2);
