@@ -1,60 +1,22 @@
 #include "picture/png_file.h"
 
-#include <fcntl.h>
 #include <spng.h>
+#include <zlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <vector>
 
-#include "textio/halt.h"
+#include "textio/replace_file.h"
 
 namespace zr {
 namespace {
-
-// Temporary files being written, for removal on a signal or the orderly
-// stop. Several pictures may be written at once (one per thread), so a slot
-// is claimed with an atomic flag; a signal handler only reads the flags and
-// unlinks the names, which is all it may do.
-constexpr int kTemporarySlots = 64;
-constexpr std::size_t kMaxTemporaryPath = 4096;
-// A slot is claimed first, then its name is copied, then it is marked in
-// use: the handler never sees a half-copied name.
-char temporaryPaths[kTemporarySlots][kMaxTemporaryPath];
-std::atomic<bool> temporaryInUse[kTemporarySlots];
-std::atomic<unsigned> temporaryCounter{0};
-
-static_assert(std::atomic<bool>::is_always_lock_free,
-              "the signal handler reads the slot flags");
-
-std::atomic<bool> slotClaimed[kTemporarySlots];
-
-// Claims a slot and records path in it before the file exists, so that no
-// moment passes in which a temporary file is on the disk unrecorded.
-int RegisterTemporary(const std::string& path) {
-  if (path.size() >= kMaxTemporaryPath) return -1;
-  AddEndAction(RemovePictureTemporaries);
-  for (int i = 0; i < kTemporarySlots; ++i) {
-    bool expected = false;
-    if (slotClaimed[i].compare_exchange_strong(expected, true)) {
-      std::memcpy(temporaryPaths[i], path.c_str(), path.size() + 1);
-      temporaryInUse[i].store(true);
-      return i;
-    }
-  }
-  return -1;
-}
-
-void UnregisterTemporary(int slot) {
-  if (slot < 0) return;
-  temporaryInUse[slot].store(false);
-  slotClaimed[slot].store(false);
-}
 
 std::string Reason(int errnoValue) { return std::strerror(errnoValue); }
 
@@ -157,26 +119,7 @@ bool Encode(const IndexedPicture& picture,
   return true;
 }
 
-bool WriteAll(int fd, const std::string& bytes) {
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    done += static_cast<std::size_t>(n);
-  }
-  return true;
-}
-
 }  // namespace
-
-void RemovePictureTemporaries() {
-  for (int i = 0; i < kTemporarySlots; ++i) {
-    if (temporaryInUse[i].load()) unlink(temporaryPaths[i]);
-  }
-}
 
 bool WritePngFile(std::string_view path, const IndexedPicture& picture,
                   const std::vector<PngTextItem>& texts, std::string& error) {
@@ -186,47 +129,7 @@ bool WritePngFile(std::string_view path, const IndexedPicture& picture,
     error = target + ": " + error;
     return false;
   }
-  // Only a regular file is replaced: renaming over a device such as
-  // /dev/null or a pipe would put a picture in its place.
-  struct stat info;
-  if (stat(target.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
-    error = target + (S_ISDIR(info.st_mode) ? ": is a folder"
-                                            : ": is not a regular file");
-    return false;
-  }
-  // The temporary lives beside the target so that the rename stays on one
-  // file system and is atomic; the name is unique per process and call.
-  const std::string temporary =
-      target + ".zrtmp-" + std::to_string(getpid()) + "-" +
-      std::to_string(temporaryCounter.fetch_add(1));
-  const int slot = RegisterTemporary(temporary);
-  if (slot < 0) {
-    error = target + ": too many pictures written at once";
-    return false;
-  }
-  const int fd = open(temporary.c_str(),
-                      O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-  if (fd < 0) {
-    error = target + ": " + Reason(errno);
-    UnregisterTemporary(slot);
-    return false;
-  }
-  bool good = WriteAll(fd, bytes) && fsync(fd) == 0;
-  int failure = good ? 0 : errno;
-  if (close(fd) != 0 && good) {
-    good = false;
-    failure = errno;
-  }
-  if (good && std::rename(temporary.c_str(), target.c_str()) != 0) {
-    good = false;
-    failure = errno;
-  }
-  if (!good) {
-    unlink(temporary.c_str());
-    error = target + ": " + Reason(failure);
-  }
-  UnregisterTemporary(slot);
-  return good;
+  return ReplaceFile(target, bytes, error);
 }
 
 bool ReadPngFile(std::string_view path, PngContents& contents,
@@ -249,6 +152,19 @@ bool ReadPngFile(std::string_view path, PngContents& contents,
   if (status == 0) status = spng_get_ihdr(ctx.get(), &ihdr);
   if (status != 0) {
     error = name + ": " + spng_strerror(status);
+    return false;
+  }
+  // Memory for the pixels is given only to a file that can hold them: a
+  // few bytes whose header claims 40000x40000 pixels are refused here, not
+  // after 1.6 GB were set aside.
+  struct stat info;
+  const std::uint64_t rowBytes = static_cast<std::uint64_t>(ihdr.width) + 1;
+  if (fstat(fileno(file.get()), &info) != 0 ||
+      rowBytes * ihdr.height >
+          static_cast<std::uint64_t>(info.st_size) * kMaxDeflateRatio) {
+    error = name + ": claims " + std::to_string(ihdr.width) + "x" +
+            std::to_string(ihdr.height) + " pixels, more than its " +
+            std::to_string(info.st_size) + " bytes can hold";
     return false;
   }
   contents.width = ihdr.width;
@@ -299,6 +215,72 @@ bool ReadPngFile(std::string_view path, PngContents& contents,
     return false;
   }
   return true;
+}
+
+bool ReadPngSummary(std::string_view path, PngSummary& summary,
+                    std::string& error) {
+  const std::string name(path);
+  summary = PngSummary();
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(
+      std::fopen(name.c_str(), "rb"), &std::fclose);
+  if (!file) {
+    error = name + ": " + Reason(errno);
+    return false;
+  }
+  const auto fail = [&](const std::string& reason) {
+    error = name + ": " + reason;
+    return false;
+  };
+  static const unsigned char kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  unsigned char head[8];
+  if (std::fread(head, 1, 8, file.get()) != 8 || std::memcmp(head, kSignature, 8) != 0) {
+    return fail("not a PNG file");
+  }
+  const auto be32 = [](const unsigned char* p) {
+    return (std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) |
+           (std::uint32_t{p[2]} << 8) | std::uint32_t{p[3]};
+  };
+  std::vector<unsigned char> data;
+  bool first = true;
+  for (;;) {
+    unsigned char chunkHead[8];
+    if (std::fread(chunkHead, 1, 8, file.get()) != 8) return fail("ends before its end chunk");
+    const std::uint32_t length = be32(chunkHead);
+    if (length > 0x7FFFFFFFu) return fail("a chunk claims more than 2 GB");
+    const std::string type(reinterpret_cast<const char*>(chunkHead + 4), 4);
+    // The CRC covers the type and the data; IDAT data are only summed,
+    // the others kept for a look.
+    uLong crc = crc32(0L, chunkHead + 4, 4);
+    const bool keep = type == "IHDR" || type == "tEXt";
+    data.clear();
+    unsigned char block[65536];
+    for (std::uint32_t left = length; left > 0;) {
+      const std::size_t n = std::fread(block, 1, std::min<std::size_t>(left, sizeof block), file.get());
+      if (n == 0) return fail("ends in the middle of a chunk");
+      crc = crc32(crc, block, static_cast<uInt>(n));
+      if (keep) data.insert(data.end(), block, block + n);
+      left -= static_cast<std::uint32_t>(n);
+    }
+    unsigned char stored[4];
+    if (std::fread(stored, 1, 4, file.get()) != 4) return fail("ends in the middle of a chunk");
+    if (be32(stored) != static_cast<std::uint32_t>(crc)) return fail("a " + type + " chunk is damaged");
+    if (first != (type == "IHDR")) return fail("its header is not its first chunk");
+    first = false;
+    if (type == "IHDR") {
+      if (length != 13) return fail("its header is damaged");
+      summary.width = be32(data.data());
+      summary.height = be32(data.data() + 4);
+      summary.bitDepth = data[8];
+      summary.colorType = data[9];
+    } else if (type == "tEXt") {
+      const auto nul = std::find(data.begin(), data.end(), '\0');
+      if (nul == data.end()) return fail("a text chunk is damaged");
+      summary.texts.push_back({std::string(data.begin(), nul), std::string(nul + 1, data.end())});
+    } else if (type == "IEND") {
+      if (std::fgetc(file.get()) != EOF) return fail("holds more after its end chunk");
+      return true;
+    }
+  }
 }
 
 }  // namespace zr

@@ -38,7 +38,8 @@ constexpr std::uint8_t WidenComponent(unsigned char sixBit) {
 // is unusable (no pixels, too few indices, a bad text item), path names
 // something other than a regular file (a folder, a device, a pipe), or the
 // file cannot be written; no temporary file is left behind, also when the
-// process is stopped by a signal the program handles (see below).
+// process is stopped by a signal whose handler calls RemoveLiveTemporaries
+// (textio/replace_file.h), which this writer goes through.
 bool WritePngFile(std::string_view path, const IndexedPicture& picture,
                   const std::vector<PngTextItem>& texts, std::string& error);
 
@@ -55,15 +56,33 @@ struct PngContents {
 };
 
 // Reads an 8-bit indexed PNG file. FALSE with a message in error when the
-// file cannot be read, is not a PNG or is not 8-bit indexed.
+// file cannot be read, is not a PNG, is not 8-bit indexed, or claims more
+// pixels than its size can hold (see kMaxDeflateRatio; checked before the
+// pixels are given memory).
 bool ReadPngFile(std::string_view path, PngContents& contents,
                  std::string& error);
 
-// Removes every temporary picture file still being written. Safe to call
-// from a signal handler (it only unlinks names kept in a fixed table), so a
-// program that stops on SIGINT or SIGTERM calls it before it exits; it also
-// runs as an end action of the orderly stop.
-void RemovePictureTemporaries();
+// What a PNG file says about itself without its pixels being decoded: the
+// header's figures and the text chunks.
+struct PngSummary {
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+  int bitDepth = 0;
+  int colorType = 0;  // 3: indexed
+  std::vector<PngTextItem> texts;
+};
+
+// Reads the summary of the PNG file at path and checks that the file is
+// whole: the signature, every chunk's length and CRC, a header first and an
+// end chunk last, exactly at the end of the file (a truncated or empty file
+// fails). FALSE with "path: reason" otherwise.
+bool ReadPngSummary(std::string_view path, PngSummary& summary,
+                    std::string& error);
+
+// The largest factor by which deflate can shrink data: a picture that
+// claims more pixels than its file's size times this cannot be whole, and
+// is refused before memory is set aside for it.
+inline constexpr std::uint64_t kMaxDeflateRatio = 1032;
 
 }  // namespace zr
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <zlib.h>
 
 #include <filesystem>
 #include <string>
@@ -148,6 +149,74 @@ TEST(PngFileTest, ReadingRefusesWhatIsNotAnIndexedPng) {
     std::string error;
     EXPECT_FALSE(ReadPngFile(c.path.string(), contents, error)) << c.name;
     EXPECT_FALSE(error.empty()) << c.name;
+  }
+}
+
+// A file whose header claims more pixels than its bytes could hold is
+// refused from its size alone, before memory is set aside for them.
+TEST(PngFileTest, AClaimedSizeTheFileCannotHoldIsRefusedBeforeDecoding) {
+  const fs::path dir = Scratch("claims");
+  std::string error;
+  ASSERT_TRUE(WritePngFile((dir / "small.png").string(), Pattern(8, 8), {}, error)) << error;
+  std::string bytes = ReadFile(dir / "small.png");
+  // The width and height stand at bytes 16 to 23, the header's CRC (over
+  // its type and data, bytes 12 to 28) after them.
+  const auto put32 = [&](std::size_t at, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) bytes[at + i] = static_cast<char>(v >> (24 - 8 * i));
+  };
+  put32(16, 40000);
+  put32(20, 40000);
+  put32(29, static_cast<std::uint32_t>(
+                crc32(0L, reinterpret_cast<const Bytef*>(bytes.data() + 12), 17)));
+  WriteFile(dir / "claims.png", bytes);
+  PngContents contents;
+  EXPECT_FALSE(ReadPngFile((dir / "claims.png").string(), contents, error));
+  EXPECT_TRUE(contents.indices.empty());
+  EXPECT_NE(error.find("claims.png: claims 40000x40000 pixels, more than its " +
+                       std::to_string(bytes.size()) + " bytes can hold"),
+            std::string::npos)
+      << error;
+  ASSERT_TRUE(ReadPngFile((dir / "small.png").string(), contents, error)) << error;
+  EXPECT_EQ(contents.indices.size(), 64u);
+}
+
+TEST(PngFileTest, TheSummarySaysWhatAWholeFileHoldsAndRefusesABrokenOne) {
+  const fs::path dir = Scratch("summary");
+  const IndexedPicture picture = Pattern(12, 5);
+  const std::vector<PngTextItem> texts = {
+      {"Title", "APR00001"}, {"FRACTINT PAR", "APR00001 {\n  type=mandel\n  }"}};
+  std::string error;
+  ASSERT_TRUE(WritePngFile((dir / "whole.png").string(), picture, texts, error)) << error;
+  PngSummary summary;
+  ASSERT_TRUE(ReadPngSummary((dir / "whole.png").string(), summary, error)) << error;
+  EXPECT_EQ(summary.width, 12u);
+  EXPECT_EQ(summary.height, 5u);
+  EXPECT_EQ(summary.bitDepth, 8);
+  EXPECT_EQ(summary.colorType, 3);
+  ASSERT_EQ(summary.texts.size(), 2u);
+  EXPECT_EQ(summary.texts[1].keyword, "FRACTINT PAR");
+  EXPECT_EQ(summary.texts[1].text, "APR00001 {\n  type=mandel\n  }");
+
+  const std::string whole = ReadFile(dir / "whole.png");
+  std::string flipped = whole;
+  flipped[whole.size() / 2] ^= 0x01;
+  struct Case {
+    const char* name;
+    std::string bytes;
+  };
+  const Case cases[] = {
+      {"empty", ""},
+      {"signature only", whole.substr(0, 8)},
+      {"cut in the pixels", whole.substr(0, whole.size() / 2)},
+      {"without its end chunk", whole.substr(0, whole.size() - 12)},
+      {"one bit flipped", flipped},
+      {"more after the end", whole + "x"},
+  };
+  for (const Case& c : cases) {
+    const fs::path path = dir / "broken.png";
+    WriteFile(path, c.bytes);
+    EXPECT_FALSE(ReadPngSummary(path.string(), summary, error)) << c.name;
+    EXPECT_TRUE(error.starts_with(path.string() + ": ")) << c.name << ": " << error;
   }
 }
 

@@ -1,8 +1,6 @@
 #include "rendertool/contact_sheet.h"
 
-#include <fcntl.h>
 #include <spng.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -12,6 +10,7 @@
 #include <memory>
 
 #include "picture/png_file.h"
+#include "textio/replace_file.h"
 
 namespace zr::rendertool {
 namespace {
@@ -48,41 +47,6 @@ void DrawThumb(const PngContents& picture, RgbImage& sheet, int left, int top,
       for (int c = 0; c < 3; ++c) p[c] = static_cast<std::uint8_t>((sum[c] + n / 2) / n);
     }
   }
-}
-
-bool WriteBytes(const std::string& path, const void* data, std::size_t size,
-                std::string& error) {
-  const std::string temporary = path + ".tmp-" + std::to_string(getpid());
-  const int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  if (fd < 0) {
-    error = path + ": " + std::strerror(errno);
-    return false;
-  }
-  const char* p = static_cast<const char*>(data);
-  std::size_t left = size;
-  while (left > 0) {
-    const ssize_t n = write(fd, p, left);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      error = path + ": " + std::strerror(errno);
-      close(fd);
-      unlink(temporary.c_str());
-      return false;
-    }
-    p += n;
-    left -= static_cast<std::size_t>(n);
-  }
-  if (fsync(fd) != 0 || close(fd) != 0) {
-    error = path + ": " + std::strerror(errno);
-    unlink(temporary.c_str());
-    return false;
-  }
-  if (std::rename(temporary.c_str(), path.c_str()) != 0) {
-    error = path + ": " + std::strerror(errno);
-    unlink(temporary.c_str());
-    return false;
-  }
-  return true;
 }
 
 }  // namespace
@@ -186,7 +150,11 @@ bool WriteContactSheet(const std::vector<SheetFrame>& frames,
     error = path + ": " + spng_strerror(rc);
     return false;
   }
-  const bool ok = WriteBytes(path, png, size, error);
+  ReplaceOptions options;
+  options.mode = 0644;
+  const bool ok =
+      ReplaceFile(path, std::string_view(static_cast<const char*>(png), size), error,
+                  options);
   std::free(png);
   return ok;
 }

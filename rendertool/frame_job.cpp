@@ -34,7 +34,7 @@ FrameJobResult RunFrameJob(const std::vector<JobFrame>& frames,
 
   std::vector<const JobFrame*> todo;
   for (const JobFrame& frame : frames) {
-    if (!options.force && PictureExists(frame.path)) {
+    if (!options.force && !frame.redo && PictureExists(frame.path)) {
       ++result.progress.skipped;
     } else {
       todo.push_back(&frame);

@@ -25,6 +25,7 @@ struct JobFrame {
   std::size_t position = 0;  // in the animation file, from 0
   std::string name;          // the entry's name
   std::string path;          // its picture file
+  bool redo = false;         // a picture there does not match: render it again
 };
 
 enum class FrameSpread {

@@ -3,6 +3,17 @@
 namespace zr::rendertool {
 namespace {
 
+// sbatch reads %j, %x, %A and the like in the file names of --output= and
+// --error= anywhere; a % of the folder's own name is written %%.
+std::string SlurmFileName(const std::string& path) {
+  std::string out;
+  for (char c : path) {
+    out += c;
+    if (c == '%') out += '%';
+  }
+  return out;
+}
+
 bool HasLineBreak(const FarmCommand& command, std::string& error) {
   for (const std::string* path :
        {&command.program, &command.parPath, &command.outputDir}) {
@@ -84,7 +95,8 @@ bool SlurmBatchScript(const FarmCommand& command,
     text += "fi\n";
   }
   if (!finishStep.empty()) {
-    const std::string logPath = command.outputDir + "/slurm-finish-%j.out";
+    const std::string logPath =
+        SlurmFileName(command.outputDir) + "/slurm-finish-%j.out";
     text += "# Task 0 queues the last step, which runs once every task ended well.\n";
     text += "if [ \"$task\" = 0 ] && [ -n \"${SLURM_ARRAY_JOB_ID:-}\" ]; then\n";
     text += "  sbatch --parsable --job-name=zoomreel-finish --kill-on-invalid-dep=yes \\\n";

@@ -220,5 +220,36 @@ TEST_F(JobScriptsTest, SlurmTaskZeroQueuesTheFinishStepAfterTheArray) {
   EXPECT_EQ(finishRuns[0], expected);
 }
 
+// sbatch expands %j, %x and the like anywhere in a log file's name: a % of
+// the folder's own name must reach it doubled, the %j of the log's name not.
+TEST(SlurmLogNameTest, APercentOfTheFolderIsWrittenTwice) {
+  struct Case {
+    const char* folder;
+    const char* output;  // the --output= line's value
+  };
+  const Case cases[] = {
+      {"/r/frames", "'/r/frames/slurm-finish-%j.out'"},
+      {"/r/100%x", "'/r/100%%x/slurm-finish-%j.out'"},
+      {"/r/%j%%/%A", "'/r/%%j%%%%/%%A/slurm-finish-%j.out'"},
+  };
+  for (const Case& c : cases) {
+    FarmCommand command;
+    command.program = "/bin/zoomreel-render";
+    command.parPath = "/r/ANIMATIO.PAR";
+    command.outputDir = c.folder;
+    std::string script, error;
+    ASSERT_TRUE(SlurmBatchScript(command, {{0, 9, 1}},
+                                 {{"/bin/zoomreel-render", false}, {"--quiet", true}},
+                                 script, error))
+        << error;
+    EXPECT_NE(script.find(std::string("    --output=") + c.output + " \\\n"),
+              std::string::npos)
+        << c.folder << ":\n" << script;
+    // The task commands take the folder as it is.
+    EXPECT_NE(script.find(std::string("-o '") + c.folder + "'"), std::string::npos)
+        << c.folder;
+  }
+}
+
 }  // namespace
 }  // namespace zr::rendertool

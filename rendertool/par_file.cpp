@@ -1,5 +1,9 @@
 #include "rendertool/par_file.h"
 
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 
@@ -24,21 +28,60 @@ bool ReadParFileEntries(const std::string& path,
                         std::vector<ParFileEntry>& entries,
                         std::string& error) {
   entries.clear();
-  if (!CanOpenForReading(path)) {
-    std::ifstream probe(path);
-    error = path + (probe ? ": not a file" : ": no such file");
+  // What stands at the path is looked at before it is opened: opening a
+  // pipe for reading waits for a writer.
+  struct stat info;
+  if (stat(path.c_str(), &info) != 0) {
+    error = path + (errno == ENOENT || errno == ENOTDIR
+                        ? std::string(": no such file")
+                        : ": " + std::string(std::strerror(errno)));
     return false;
   }
-  std::ifstream in(path, std::ios::binary);
-  const std::string bytes(std::istreambuf_iterator<char>(in), {});
-  ParTextFailure failure;
-  if (!ReadParEntries(bytes, entries, failure)) {
-    error = path + " line " + std::to_string(failure.line) + ", entry " +
-            failure.name + ": " +
+  if (!S_ISREG(info.st_mode)) {
+    error = path + ": not a file";
+    return false;
+  }
+  if (!CanOpenForReading(path)) {
+    error = path + ": " + std::strerror(errno);
+    return false;
+  }
+  std::string bytes;
+  {
+    std::ifstream in(path, std::ios::binary);
+    bytes.reserve(static_cast<std::size_t>(info.st_size));
+    bytes.assign(std::istreambuf_iterator<char>(in), {});
+  }
+  std::size_t unread = 0;
+  std::vector<unsigned> firstLines;
+  std::vector<std::string> texts = EntryTexts(bytes, &unread, &firstLines);
+  const std::string rest =
+      unread < bytes.size() ? bytes.substr(unread) : std::string();
+  std::string().swap(bytes);
+  // Each text is read on its own, as ReadParEntries reads a file's; only
+  // its name and text are kept.
+  const auto refuse = [&](const ParTextFailure& failure, unsigned firstLine) {
+    const unsigned line = firstLine + (failure.line > 0 ? failure.line - 1 : 0);
+    error = path + " line " + std::to_string(line) + ", entry " + failure.name + ": " +
             (failure.subject.empty() ? std::string("not a complete PAR entry")
                                      : failure.subject + " cannot be read");
     entries.clear();
     return false;
+  };
+  entries.reserve(texts.size());
+  std::vector<ParTextEntry> one;
+  ParTextFailure failure;
+  for (std::size_t k = 0; k < texts.size(); ++k) {
+    if (!ReadParEntries(texts[k], one, failure)) {
+      return refuse(failure, firstLines[k]);
+    }
+    if (one.empty()) continue;  // a comment block
+    entries.push_back({one[0].entry.name.Str(), std::move(texts[k])});
+  }
+  if (!rest.empty()) {
+    ReadParEntries(rest, one, failure);
+    failure.line = 1;
+    return refuse(failure,
+                  firstLines.size() > texts.size() ? firstLines[texts.size()] : 0);
   }
   if (entries.empty()) {
     error = path + ": holds no entry";
@@ -47,13 +90,25 @@ bool ReadParFileEntries(const std::string& path,
   return true;
 }
 
+bool ParseParFileEntry(const ParFileEntry& entry, ParEntry& parsed,
+                       std::string& error) {
+  std::vector<ParTextEntry> one;
+  ParTextFailure failure;
+  if (!ReadParEntries(entry.text, one, failure) || one.size() != 1) {
+    error = entry.name + ": not a complete PAR entry";
+    return false;
+  }
+  parsed = one[0].entry;
+  return true;
+}
+
 int FindEntry(const std::vector<ParFileEntry>& entries,
               std::string_view name) {
   for (std::size_t k = 0; k < entries.size(); ++k) {
-    if (entries[k].entry.name.View() == name) return static_cast<int>(k);
+    if (entries[k].name == name) return static_cast<int>(k);
   }
   for (std::size_t k = 0; k < entries.size(); ++k) {
-    if (SameIgnoringCase(entries[k].entry.name.View(), name)) {
+    if (SameIgnoringCase(entries[k].name, name)) {
       return static_cast<int>(k);
     }
   }

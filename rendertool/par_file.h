@@ -1,5 +1,8 @@
-// A whole PAR file read for rendering: every entry parsed, with the text it
-// was written as, so that a picture can carry the PAR text that made it.
+// A whole PAR file read for rendering: every entry checked by the parser and
+// kept as the text it was written as, so that a picture can carry the PAR
+// text that made it. Only the text is kept: a parsed entry is a record of
+// fixed size, many times the text of a short entry, so a file of millions
+// of entries is parsed again entry by entry where it is used.
 #ifndef ZOOMREEL_RENDERTOOL_PAR_FILE_H
 #define ZOOMREEL_RENDERTOOL_PAR_FILE_H
 
@@ -11,16 +14,25 @@
 
 namespace zr::rendertool {
 
-using ParFileEntry = ParTextEntry;
+struct ParFileEntry {
+  std::string name;  // as the parser reads it
+  std::string text;  // as EntryTexts gives it
+};
 
 // Reads every entry of the file in file order (see ReadParEntries: blocks
 // named comment are left out). FALSE with a one-line message naming the
-// file when it is missing, not a regular file, holds no entry, or has an
-// entry the reader refuses (named by its line, its name and the key the
-// fault is about); entries is then empty.
+// file when it is missing, not a regular file (a pipe is refused without
+// being opened, so that it cannot hold the program up), holds no entry, or
+// has an entry the reader refuses (named by its line, its name and the key
+// the fault is about); entries is then empty.
 bool ReadParFileEntries(const std::string& path,
                         std::vector<ParFileEntry>& entries,
                         std::string& error);
+
+// The entry parsed from its text. FALSE with a message naming the entry
+// when the parser refuses it (never for an entry ReadParFileEntries gave).
+bool ParseParFileEntry(const ParFileEntry& entry, ParEntry& parsed,
+                       std::string& error);
 
 // Index of the entry named name: the first with exactly that name, else the
 // first whose name differs only in the case of the letters a to z; -1 when

@@ -1,6 +1,7 @@
 #include "rendertool/par_file.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <string>
@@ -30,11 +31,14 @@ TEST_F(ParFileTest, EntriesComeWithTheirTexts) {
   std::string error;
   ASSERT_TRUE(ReadParFileEntries("pf/TWO.PAR", entries, error)) << error;
   ASSERT_EQ(entries.size(), 2u);
-  EXPECT_EQ(entries[0].entry.name.View(), "First");
-  EXPECT_EQ(entries[0].entry.maxIter, 99);
+  EXPECT_EQ(entries[0].name, "First");
+  ParEntry parsed;
+  ASSERT_TRUE(ParseParFileEntry(entries[0], parsed, error)) << error;
+  EXPECT_EQ(parsed.maxIter, 99);
   EXPECT_EQ(entries[0].text,
             "First { ; key frame\n  type=mandel maxiter=99\n  }");
-  EXPECT_EQ(entries[1].entry.type.View(), "julia");
+  ASSERT_TRUE(ParseParFileEntry(entries[1], parsed, error)) << error;
+  EXPECT_EQ(parsed.type.View(), "julia");
   EXPECT_EQ(entries[1].text, "Second {\n  type=julia params=0.3/0.5\n  }");
 }
 
@@ -44,12 +48,15 @@ TEST_F(ParFileTest, FilesThatCannotBeUsedAreReportedAndGiveNoEntries) {
   WriteFile("pf/NOBRACE.PAR", "A type=mandel\n");
   WriteFile("pf/TRAILING.PAR", "A { }\nB { }\nC maxiter=3\n");
   WriteFile("pf/HEADER.PAR", "comment { only remarks\n}\n");
+  // A pipe without a writer: opening it to read would wait for ever.
+  ASSERT_EQ(mkfifo("pf/PIPE.PAR", 0600), 0);
   struct Case {
     const char* path;
     const char* fragment;
   } cases[] = {
       {"pf/NONE.PAR", "pf/NONE.PAR: no such file"},
       {"pf/folder.par", "pf/folder.par: not a file"},
+      {"pf/PIPE.PAR", "pf/PIPE.PAR: not a file"},
       {"pf/EMPTY.PAR", "pf/EMPTY.PAR: holds no entry"},
       {"pf/HEADER.PAR", "pf/HEADER.PAR: holds no entry"},
       {"pf/BROKEN.PAR", "pf/BROKEN.PAR line 2, entry B: corners= cannot be read"},
@@ -72,15 +79,17 @@ TEST_F(ParFileTest, FilesThatCannotBeUsedAreReportedAndGiveNoEntries) {
   std::string error;
   ASSERT_TRUE(ReadParFileEntries("pf/GOOD.PAR", entries, error)) << error;
   ASSERT_EQ(entries.size(), 1u);
-  EXPECT_EQ(entries[0].entry.maxIter, 7);
+  ParEntry parsed;
+  ASSERT_TRUE(ParseParFileEntry(entries[0], parsed, error)) << error;
+  EXPECT_EQ(parsed.maxIter, 7);
 }
 
 TEST(FindEntryTest, ExactNameFirstThenIgnoringCase) {
   std::vector<ParFileEntry> entries(4);
-  entries[0].entry.name = "start";
-  entries[1].entry.name = "Start";
-  entries[2].entry.name = "Deep";
-  entries[3].entry.name = "DEEP";
+  entries[0].name = "start";
+  entries[1].name = "Start";
+  entries[2].name = "Deep";
+  entries[3].name = "DEEP";
   struct Case {
     const char* name;
     int expected;

@@ -100,11 +100,19 @@ std::string FormatBytes(std::uint64_t bytes) {
 }
 
 std::string SummaryLine(const std::string& folder, const JobProgress& progress,
-                        const std::string& sizeText, std::uint64_t bytes) {
+                        const std::string& sizeText, std::uint64_t bytes,
+                        std::size_t redone) {
   std::string line = folder + ": " + std::to_string(progress.Done()) + " of " +
                      std::to_string(progress.total) + " frames";
+  const std::string redoneText =
+      std::to_string(redone) + (progress.skipped > 0 ? " more" : "") +
+      (redone == 1 ? " was" : " were") + " there but did not match and " +
+      (redone == 1 ? "was" : "were") + " rendered again";
   if (progress.skipped > 0) {
-    line += " (" + std::to_string(progress.skipped) + " were there already)";
+    line += " (" + std::to_string(progress.skipped) + " were there already" +
+            (redone > 0 ? "; " + redoneText : "") + ")";
+  } else if (redone > 0) {
+    line += " (" + redoneText + ")";
   }
   if (!sizeText.empty()) line += ", " + sizeText;
   line += ", " + FormatBytes(bytes);

@@ -52,9 +52,11 @@ class ProgressReporter {
 
 // What the job left: "DIR: 194 of 194 frames (12 were there), 320x200,
 // 3.1 MB, in 0:04 (46.2 fps)"; sizeText names the picture sizes, bytes the
-// pictures' total size on disk.
+// pictures' total size on disk, redone how many of the pictures rendered
+// replaced ones that did not match their frames.
 std::string SummaryLine(const std::string& folder, const JobProgress& progress,
-                        const std::string& sizeText, std::uint64_t bytes);
+                        const std::string& sizeText, std::uint64_t bytes,
+                        std::size_t redone = 0);
 
 // "812 bytes", "4.2 kB", "3.1 MB", "1.8 GB" (powers of 1000).
 std::string FormatBytes(std::uint64_t bytes);

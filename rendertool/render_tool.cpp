@@ -3,11 +3,15 @@
 #include <csignal>
 #include <filesystem>
 #include <string>
-#include <system_error>
-#include <utility>
 
-#include "render/corners.h"
+#include "picture/png_file.h"
+#include "render/render.h"
+#include "rendertool/entry_view.h"
+#include "rendertool/options.h"
+#include "rendertool/par_file.h"
+#include "rendertool/picture_paths.h"
 #include "rendertool/whole_file.h"
+#include "textio/replace_file.h"
 
 namespace zr::rendertool {
 namespace {
@@ -24,79 +28,12 @@ std::string FolderOf(const std::string& path) {
 }
 
 extern "C" void OnStopSignal(int signal) {
-  RemovePictureTemporaries();
+  RemoveLiveTemporaries();
   std::signal(signal, SIG_DFL);
   std::raise(signal);
 }
 
 }  // namespace
-
-bool BuildEntryView(const ParFileEntry& entry, const ToolRequest& request,
-                    const std::string& parFolder, render::View& view,
-                    render::BuildReport* report, std::string& error) {
-  render::ViewSource source;
-  source.parFolder = parFolder;
-  if (!render::BuildView(entry.entry, source, view, report, error)) {
-    return false;
-  }
-  if (request.width > 0) {
-    view.width = request.width;
-    view.height = request.height;
-    // A larger picture has finer pixel steps: the depth the builder checked
-    // at the entry's own size is checked again at the size asked for.
-    long double magnification = 0;
-    if (render::BeyondDoublePrecision(render::CornersOf(view), view.width,
-                                      view.height, magnification)) {
-      error = render::TooDeepMessage(view.name, magnification);
-      return false;
-    }
-  }
-  return true;
-}
-
-std::vector<PngTextItem> PictureTexts(std::string_view name,
-                                      std::string_view parText,
-                                      render::RenderMode mode) {
-  std::vector<PngTextItem> texts;
-  texts.push_back({"Title", std::string(name)});
-  if (!parText.empty()) {
-    // A text chunk cannot hold a NUL, and a picture that was drawn is not
-    // to be lost over one stray byte of its entry's text: the chunk holds
-    // the text without its NUL bytes.
-    std::string text(parText);
-    std::erase(text, '\0');
-    texts.push_back({"FRACTINT PAR", std::move(text)});
-  }
-  texts.push_back(
-      {"Software", std::string(kProgram) +
-                       (mode == render::RenderMode::kFast ? " (fast mode)"
-                                                          : " (exact mode)")});
-  return texts;
-}
-
-std::string PicturePath(std::string_view output, std::string_view name) {
-  std::string file(name);
-  for (char& c : file) {
-    if (c == '/') c = '_';
-  }
-  file += ".png";
-  if (output.empty()) return file;
-  std::error_code ignored;
-  if (std::filesystem::is_directory(std::string(output), ignored)) {
-    return (std::filesystem::path(std::string(output)) / file).string();
-  }
-  return std::string(output);
-}
-
-std::string IgnoredKeysLine(std::string_view name,
-                            const std::vector<std::string>& keys) {
-  if (keys.empty()) return "";
-  std::string line = std::string(name) + ": ignored keys:";
-  for (std::size_t i = 0; i < keys.size(); ++i) {
-    line += (i == 0 ? " " : ", ") + keys[i];
-  }
-  return line;
-}
 
 void InstallStopHandlers() {
   std::signal(SIGINT, OnStopSignal);
@@ -129,7 +66,7 @@ int RunRenderTool(const std::vector<std::string>& args, std::ostream& out,
       std::string names;
       constexpr std::size_t kNamesShown = 8;
       for (std::size_t k = 0; k < entries.size() && k < kNamesShown; ++k) {
-        names += (k == 0 ? "" : ", ") + entries[k].entry.name.Str();
+        names += (k == 0 ? "" : ", ") + entries[k].name;
       }
       if (entries.size() > kNamesShown) names += ", ...";
       Report(err, request.parFile + ": no entry named " + request.entryName +
@@ -138,7 +75,7 @@ int RunRenderTool(const std::vector<std::string>& args, std::ostream& out,
     }
   }
   const ParFileEntry& entry = entries[static_cast<std::size_t>(index)];
-  const std::string name = entry.entry.name.Str();
+  const std::string name = entry.name;
 
   render::View view;
   render::BuildReport report;

@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "rendertool/entry_view.h"
+#include "rendertool/picture_paths.h"
 #include "testing/test_support.h"
 
 extern char** environ;
@@ -177,7 +179,9 @@ TEST_F(RenderToolTest, ThePictureIsTheRenderedEntryWithItsText) {
                            (c.fast ? ", fast\n" : ", exact\n"));
 
     render::View view;
-    ASSERT_TRUE(render::BuildView(entries[0].entry, {}, view, nullptr, error));
+    ParEntry parsed;
+    ASSERT_TRUE(ParseParFileEntry(entries[0], parsed, error)) << error;
+    ASSERT_TRUE(render::BuildView(parsed, {}, view, nullptr, error));
     view.width = c.width;
     view.height = c.height;
     render::RenderOptions options;
@@ -280,6 +284,29 @@ TEST(IgnoredKeysLineTest, ListsEachKeyOnce) {
   EXPECT_EQ(IgnoredKeysLine("E", {"sound"}), "E: ignored keys: sound");
   EXPECT_EQ(IgnoredKeysLine("E", {"sound", "batch"}),
             "E: ignored keys: sound, batch");
+}
+
+// Links planted at the names the job script and the contact sheet were once
+// written through (NAME.tmp-PID) lead nowhere: the temporaries are made
+// exclusively under names no one can know beforehand.
+TEST_F(RenderToolTest, LinksPlantedAtTemporaryNamesAreNotFollowed) {
+  fs::create_directories("rt/jobs");
+  WriteFile("rt/victim", "not to be touched");
+  fs::permissions("rt/victim", fs::perms::owner_read | fs::perms::owner_write);
+  const std::string pid = std::to_string(getpid());
+  fs::create_symlink(fs::absolute("rt/victim"), "rt/jobs/render.sbatch.tmp-" + pid);
+  fs::create_symlink(fs::absolute("rt/victim"), "rt/sheet.png.tmp-" + pid);
+  ToolRun run = RunInProcess({"rt/A.PAR", "-o", "rt/jobs", "--slurm", "2"});
+  EXPECT_EQ(run.code, kExitOk) << run.err;
+  run = RunInProcess({"rt/A.PAR", "-o", "rt/pictures", "--size", "16x10", "--fast",
+                      "--quiet", "--sheet", "rt/sheet.png"});
+  EXPECT_EQ(run.code, kExitOk) << run.err;
+  EXPECT_TRUE(fs::is_regular_file(fs::symlink_status("rt/jobs/render.sbatch")));
+  EXPECT_TRUE(fs::is_regular_file(fs::symlink_status("rt/sheet.png")));
+  EXPECT_EQ(ReadFile("rt/victim"), "not to be touched");
+  EXPECT_EQ(fs::status("rt/victim").permissions(),
+            fs::perms::owner_read | fs::perms::owner_write)
+      << "not made executable";
 }
 
 TEST_F(RenderToolTest, TheProgramExplainsItselfAndRefusesBadInput) {

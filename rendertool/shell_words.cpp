@@ -6,7 +6,7 @@ std::string JoinShellWords(const std::vector<CommandWord>& words) {
   std::string line;
   for (const CommandWord& word : words) {
     if (!line.empty()) line += ' ';
-    line += word.bare ? word.text : QuoteShellWord(word.text);
+    line += word.bare ? word.text : QuoteShellPath(word.text);
   }
   return line;
 }

@@ -11,15 +11,16 @@
 
 namespace zr::rendertool {
 
-// An argument of a command line: quoted unless it is one of the tool's own
-// option words or a number, which read the same either way and are easier
-// to read bare.
+// An argument of a command line: a path, quoted (and never read as an
+// option), unless it is one of the tool's own option words or a number,
+// which read the same either way and are easier to read bare.
 struct CommandWord {
   std::string text;
   bool bare = false;  // option word or number, written as it is
 };
 
-// The words joined by blanks, every non-bare word quoted.
+// The words joined by blanks, every non-bare word quoted as a path
+// (QuoteShellPath).
 std::string JoinShellWords(const std::vector<CommandWord>& words);
 
 }  // namespace zr::rendertool

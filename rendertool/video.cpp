@@ -9,6 +9,7 @@
 #include <system_error>
 
 #include "rendertool/child_process.h"
+#include "textio/replace_file.h"
 
 namespace zr::rendertool {
 namespace {
@@ -24,14 +25,12 @@ std::string EscapePercent(const std::string& path) {
   return out;
 }
 
-// Removes the folder of links and the partial video, whatever happened.
+// Removes the folder of links, whatever happened.
 struct Scratch {
   fs::path links;
-  fs::path video;
   ~Scratch() {
     std::error_code ignored;
     if (!links.empty()) fs::remove_all(links, ignored);
-    if (!video.empty()) fs::remove(video, ignored);
   }
 };
 
@@ -73,6 +72,7 @@ bool MakeVideo(const VideoJob& job, const std::atomic<bool>* stop,
   // Absolute paths keep ffmpeg from reading a "name:" as a protocol.
   const fs::path video = fs::absolute(job.video, ec);
   const fs::path folder = video.parent_path();
+  if (!CheckReplaceable(video.string(), error)) return false;
   const std::string stem = "." + video.filename().string() + ".tmp-" +
                            std::to_string(getpid());
   Scratch scratch;
@@ -93,24 +93,24 @@ bool MakeVideo(const VideoJob& job, const std::atomic<bool>* stop,
       return false;
     }
   }
-  scratch.video = folder / (stem + ".mp4");
+  // ffmpeg writes into the replacement's temporary file (its name ends in
+  // .mp4), which is put in place only when ffmpeg succeeded.
+  FileReplacement output;
+  ReplaceOptions replaceOptions;
+  replaceOptions.suffix = ".mp4";
+  if (!output.Begin(video.string(), error, replaceOptions)) return false;
   ChildOptions options;
   options.outputPath = VideoLogPath(video.string());
   options.stop = stop;
   const std::string pattern = EscapePercent(scratch.links.string()) + "/%06d.png";
   const ChildResult r = RunChild(
-      VideoArguments(job.ffmpeg, pattern, job.fps, scratch.video.string()), options);
+      VideoArguments(job.ffmpeg, pattern, job.fps, output.TemporaryPath()), options);
   if (!r.Succeeded()) {
     error = video.string() + ": " + (r.error.empty() ? "ffmpeg failed" : r.error);
     if (r.started) error += "; see " + options.outputPath;
     return false;
   }
-  if (std::rename(scratch.video.c_str(), video.c_str()) != 0) {
-    error = video.string() + ": " + std::strerror(errno);
-    return false;
-  }
-  scratch.video.clear();
-  return true;
+  return output.Commit(error);
 }
 
 }  // namespace zr::rendertool

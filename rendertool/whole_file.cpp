@@ -9,6 +9,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <set>
 #include <system_error>
@@ -16,12 +17,17 @@
 #include "picture/png_file.h"
 #include "render/render.h"
 #include "rendertool/contact_sheet.h"
+#include "rendertool/entry_view.h"
+#include "rendertool/exit_codes.h"
 #include "rendertool/frame_job.h"
 #include "rendertool/job_scripts.h"
+#include "rendertool/kept_pictures.h"
+#include "rendertool/output_targets.h"
+#include "rendertool/picture_paths.h"
 #include "rendertool/progress.h"
-#include "rendertool/render_tool.h"
 #include "rendertool/stop_signal.h"
 #include "rendertool/video.h"
+#include "textio/replace_file.h"
 
 namespace zr::rendertool {
 namespace {
@@ -99,27 +105,14 @@ std::vector<CommandWord> FinishStep(const ToolRequest& request,
   return words;
 }
 
-// Writes text to path through a temporary file beside it.
+// Writes text to path through a temporary file beside it; the mode is set
+// as given, whatever the umask (a job script must be executable).
 bool WriteTextFile(const std::string& path, const std::string& text,
                    mode_t mode, std::string& error) {
-  const std::string temporary = path + ".tmp-" + std::to_string(getpid());
-  {
-    std::ofstream file(temporary, std::ios::binary | std::ios::trunc);
-    file << text;
-    file.flush();
-    if (!file) {
-      error = path + ": " + std::strerror(errno);
-      std::remove(temporary.c_str());
-      return false;
-    }
-  }
-  chmod(temporary.c_str(), mode);
-  if (std::rename(temporary.c_str(), path.c_str()) != 0) {
-    error = path + ": " + std::strerror(errno);
-    std::remove(temporary.c_str());
-    return false;
-  }
-  return true;
+  ReplaceOptions options;
+  options.mode = mode;
+  options.applyUmask = false;
+  return ReplaceFile(path, text, error, options);
 }
 
 bool MakeFolder(const std::string& folder, std::string& error) {
@@ -202,12 +195,41 @@ std::string StoppedLine(const JobProgress& progress, const std::string& folder) 
 // FRACTINT's convention for free text in a PAR file: an entry named
 // "comment" (the animation file starts with one) is no picture.
 bool IsCommentEntry(const ParFileEntry& entry) {
-  const std::string name = entry.entry.name.Str();
+  const std::string name = entry.name;
   if (name.size() != 7) return false;
   for (std::size_t i = 0; i < 7; ++i) {
     if ((name[i] | 0x20) != "comment"[i]) return false;
   }
   return true;
+}
+
+// Marks for rendering again the pictures that are there but are not what
+// their frames ask for (unless every picture is rendered anyway), and says
+// how many and why the first one fails on err. Returns how many.
+std::size_t MarkMismatchedPictures(
+    std::vector<JobFrame>& frames, const std::vector<std::pair<int, int>>& sizes,
+    const std::function<const std::string&(std::size_t)>& textOf,
+    const ToolRequest& request, std::ostream& err) {
+  if (request.force) return 0;
+  std::size_t count = 0;
+  std::string first;
+  for (JobFrame& frame : frames) {
+    struct stat st {};
+    if (stat(frame.path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+    const auto [width, height] = sizes[frame.position];
+    const std::string why =
+        KeptPictureMismatch(frame.path, width, height, textOf(frame.position));
+    if (why.empty()) continue;
+    frame.redo = true;
+    if (count++ == 0) first = frame.path + ": " + why;
+  }
+  if (count > 0 && !request.quiet) {
+    Report(err, std::to_string(count) + (count == 1 ? " picture" : " pictures") +
+                    " in " + request.output + " did not match " +
+                    (count == 1 ? "its frame" : "their frames") +
+                    " and will be rendered again (" + first + ")");
+  }
+  return count;
 }
 
 }  // namespace
@@ -242,13 +264,33 @@ int RunWholeFile(const ToolRequest& request,
   // Two entries of one name would write one picture.
   std::map<std::string, std::size_t> byName;
   for (std::size_t p : positions) {
-    const std::string name = entry(p).entry.name.Str();
+    const std::string name = entry(p).name;
     const auto [it, fresh] = byName.emplace(PicturePath("", name), p);
     if (!fresh) {
       Report(err, request.parFile + ": entries " + std::to_string(it->second) +
                       " and " + std::to_string(p) + " are both named " + name +
                       " and would write one picture");
       return kExitBadInput;
+    }
+  }
+  // The files written besides the pictures are checked before anything is
+  // written: a device or pipe is not replaced, nor an input of the run.
+  {
+    std::vector<OutputTarget> targets;
+    if (!request.video.empty()) targets.push_back({request.video, "the video"});
+    if (!request.sheet.empty()) targets.push_back({request.sheet, "the contact sheet"});
+    if (request.slurm > 0 && request.jobs == 0) {
+      targets.push_back({(fs::path(request.output) / kSlurmScriptName).string(),
+                         "the job script"});
+    }
+    RunFiles files;
+    files.parFile = request.parFile;
+    files.pictureFolder = request.output;
+    for (const auto& [file, position] : byName) files.pictureNames.insert(file);
+    int code = kExitBadInput;
+    if (!CheckOutputTargets(targets, files, error, code)) {
+      Report(err, error);
+      return code;
     }
   }
   if (request.jobs > 0 || request.slurm > 0) {
@@ -265,24 +307,28 @@ int RunWholeFile(const ToolRequest& request,
   }
 
   // Every view is built before the first picture, so that bad input is
-  // found at once and not after an hour of rendering.
-  std::vector<render::View> views(positions.size());
+  // found at once and not after an hour of rendering. Only its size is
+  // kept: the view is built again when its frame is rendered, so that a
+  // file of millions of short entries does not hold millions of views.
+  std::vector<std::pair<int, int>> frameSizes(positions.size());
   std::set<std::pair<int, int>> sizes;
   std::set<std::string> ignoredShown;
   const std::string parFolder = FolderOf(request.parFile);
   for (std::size_t i = 0; i < positions.size(); ++i) {
     render::BuildReport report;
-    if (!BuildEntryView(entry(positions[i]), request, parFolder, views[i], &report,
+    render::View view;
+    if (!BuildEntryView(entry(positions[i]), request, parFolder, view, &report,
                         error)) {
       Report(err, error);
       return kExitBadInput;
     }
-    sizes.insert({views[i].width, views[i].height});
+    frameSizes[i] = {view.width, view.height};
+    sizes.insert(frameSizes[i]);
     std::vector<std::string> fresh;
     for (const std::string& key : report.ignoredKeys) {
       if (ignoredShown.insert(key).second) fresh.push_back(key);
     }
-    const std::string line = IgnoredKeysLine(views[i].name, fresh);
+    const std::string line = IgnoredKeysLine(view.name, fresh);
     if (!line.empty() && !request.quiet) Report(err, line);
   }
 
@@ -290,11 +336,20 @@ int RunWholeFile(const ToolRequest& request,
     Report(err, error);
     return kExitWriteFailed;
   }
+  // Temporary files of runs that were killed are of no use to anyone.
+  RemoveStaleTemporaries(request.output);
+  for (const std::string* target : {&request.video, &request.sheet}) {
+    if (!target->empty()) RemoveStaleTemporaries(FolderOf(*target));
+  }
   std::vector<JobFrame> frames;
   for (std::size_t i = 0; i < positions.size(); ++i) {
-    const std::string name = entry(positions[i]).entry.name.Str();
+    const std::string name = entry(positions[i]).name;
     frames.push_back({i, name, PicturePath(request.output, name)});
   }
+  const std::size_t redone = MarkMismatchedPictures(
+      frames, frameSizes,
+      [&](std::size_t i) -> const std::string& { return entry(positions[i]).text; },
+      request, err);
 
   const render::RenderMode mode =
       request.fast ? render::RenderMode::kFast : render::RenderMode::kExact;
@@ -305,8 +360,10 @@ int RunWholeFile(const ToolRequest& request,
     options.mode = mode;
     options.threads = static_cast<int>(threads);
     IndexedPicture picture;
-    if (!render::RenderPicture(views[frame.position], options, picture, nullptr,
-                               frameError)) {
+    render::View view;
+    if (!BuildEntryView(entry(positions[frame.position]), request, parFolder, view,
+                        nullptr, frameError) ||
+        !render::RenderPicture(view, options, picture, nullptr, frameError)) {
       return false;
     }
     return WritePngFile(
@@ -315,7 +372,7 @@ int RunWholeFile(const ToolRequest& request,
         frameError);
   };
 
-  InstallStopSignals(RemovePictureTemporaries);
+  InstallStopSignals(RemoveLiveTemporaries);
   ProgressReporter reporter(stderr, ProgressStyleFor(stderr, request.quiet));
   JobProgress latest;
   FrameJobOptions jobOptions;
@@ -327,7 +384,7 @@ int RunWholeFile(const ToolRequest& request,
   jobOptions.stopOverdue = [&] {
     reporter.Finish(latest);
     Report(err, StoppedLine(latest, request.output));
-    RemovePictureTemporaries();
+    RemoveLiveTemporaries();
     std::_Exit(kExitStoppedBase + StopSignal());
   };
   const FrameJobResult result = RunFrameJob(
@@ -345,7 +402,7 @@ int RunWholeFile(const ToolRequest& request,
     return kExitStoppedBase + StopSignal();
   }
   out << SummaryLine(request.output, result.progress, SizesText(sizes),
-                     BytesOf(frames))
+                     BytesOf(frames), redone)
       << '\n';
   out.flush();
 

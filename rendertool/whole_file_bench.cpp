@@ -17,9 +17,10 @@
 
 #include "picture/png_file.h"
 #include "render/render.h"
+#include "rendertool/entry_view.h"
 #include "rendertool/frame_job.h"
 #include "rendertool/par_file.h"
-#include "rendertool/render_tool.h"
+#include "rendertool/picture_paths.h"
 
 namespace zr::rendertool {
 namespace {
@@ -40,7 +41,7 @@ const std::vector<ParFileEntry>& Flight() {
       std::fprintf(stderr, "%s\n", error.c_str());
     }
     for (ParFileEntry& e : entries) {
-      if (e.entry.name.Str() != "comment") out.push_back(std::move(e));
+      if (e.name != "comment") out.push_back(std::move(e));
     }
     return out;
   }();
@@ -75,7 +76,7 @@ void BM_WholeFlight(benchmark::State& state) {
   fs::create_directories(dir);
   std::vector<JobFrame> frames;
   for (std::size_t i = 0; i < flight.size(); ++i) {
-    const std::string name = flight[i].entry.name.Str();
+    const std::string name = flight[i].name;
     frames.push_back({i, name, (dir / (name + ".png")).string()});
   }
   const FrameRenderer render = [&](const JobFrame& frame, unsigned threads,

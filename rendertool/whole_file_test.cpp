@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 #include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -16,6 +18,7 @@
 #include "picture/png_file.h"
 #include "rendertool/child_process.h"
 #include "testing/test_support.h"
+#include "textio/replace_file.h"
 
 namespace zr::rendertool {
 namespace {
@@ -154,18 +157,155 @@ TEST_F(WholeFileTest, BadRequestsAreRefusedBeforeAnythingIsWritten) {
 
 TEST_F(WholeFileTest, ARunAgainKeepsWhatIsThereAndForceRendersAll) {
   fs::create_directories("again");
-  WriteFile("again/APR00001.png", "kept");
+  WriteFile("again/APR00001.png", reference_->at("APR00001.png"));
+  const auto inode = [] {
+    struct stat st {};
+    stat("again/APR00001.png", &st);
+    return st.st_ino;
+  };
+  const auto kept = inode();
   ProgramRun run = RunProgram({kFlight, "-o", "again", "--fast", "--size", "96x60",
                         "--frames", "0-3"});
   ASSERT_TRUE(run.result.Succeeded()) << run.err;
   EXPECT_NE(run.out.find("4 of 4 frames (1 were there already)"), std::string::npos)
       << run.out;
-  EXPECT_EQ(ReadFile("again/APR00001.png"), "kept");
+  EXPECT_EQ(inode(), kept) << "the picture that was there is kept";
   run = RunProgram({kFlight, "-o", "again", "--fast", "--size", "96x60", "--frames",
                     "0-3", "--force", "--quiet"});
   ASSERT_TRUE(run.result.Succeeded()) << run.err;
+  EXPECT_NE(inode(), kept) << "--force renders it again";
   EXPECT_EQ(ReadFile("again/APR00001.png"), reference_->at("APR00001.png"));
   EXPECT_EQ(run.err, "") << "--quiet shows no progress";
+}
+
+// Pictures that are there but are not what their frames ask for are
+// rendered again, and the run says how many: broken files, a picture of
+// another size (an earlier run at another --size) and the picture of
+// another entry.
+TEST_F(WholeFileTest, KeptPicturesThatDoNotMatchTheirFramesAreRenderedAgain) {
+  const std::vector<std::string> args = {kFlight, "-o", "resume", "--fast",
+                                         "--size", "96x60", "--frames", "0-5"};
+  fs::create_directories("resume");
+  ProgramRun run = RunProgram({kFlight, "-o", "resume", "--fast", "--size", "48x30",
+                               "--frames", "2-2", "--quiet"});
+  ASSERT_TRUE(run.result.Succeeded()) << run.err;
+  const std::string whole = reference_->at("APR00000.png");
+  WriteFile("resume/APR00000.png", whole.substr(0, whole.size() / 2));  // cut short
+  WriteFile("resume/APR00001.png", "");                                 // empty
+  // resume/APR00002.png: 48x30, not 96x60
+  WriteFile("resume/APR00003.png", reference_->at("APR00004.png"));     // another entry
+  std::string damaged = reference_->at("APR00005.png");
+  damaged[damaged.size() / 2] ^= 0x40;                                  // one bit flipped
+  WriteFile("resume/APR00005.png", damaged);
+  WriteFile("resume/APR00004.png", reference_->at("APR00004.png"));     // right: kept
+
+  run = RunProgram(args);
+  ASSERT_TRUE(run.result.Succeeded()) << run.err;
+  EXPECT_NE(run.err.find("zoomreel-render: 5 pictures in resume did not match their "
+                         "frames and will be rendered again (resume/APR00000.png: "),
+            std::string::npos)
+      << run.err;
+  EXPECT_NE(run.out.find("6 of 6 frames (1 were there already; 5 more were there but "
+                         "did not match and were rendered again)"),
+            std::string::npos)
+      << run.out;
+  for (int i = 0; i <= 5; ++i) {
+    const std::string name = "APR0000" + std::to_string(i) + ".png";
+    EXPECT_EQ(ReadFile("resume/" + name), reference_->at(name)) << name;
+  }
+  run = RunProgram(args);
+  EXPECT_NE(run.out.find("6 of 6 frames (6 were there already)"), std::string::npos)
+      << run.out;
+}
+
+// A killed run (SIGKILL cannot be handled) leaves its temporaries; the
+// next run removes those of processes that are gone, and only those.
+TEST_F(WholeFileTest, TemporariesOfKilledRunsGoWhenTheNextRunStarts) {
+  fs::create_directories("killed");
+  FileReplacement probe;
+  std::string error;
+  ASSERT_TRUE(probe.Begin("killed/probe", error)) << error;
+  const std::string own = fs::path(probe.TemporaryPath()).filename().string();
+  const std::string tail = own.substr(own.find('-', own.find(".zrtmp-") + 7));
+  const pid_t gone = fork();
+  ASSERT_GE(gone, 0);
+  if (gone == 0) _exit(0);
+  ASSERT_EQ(waitpid(gone, nullptr, 0), gone);
+  const std::string stale = "APR00001.png.zrtmp-" + std::to_string(gone) + tail;
+  const std::string live = "APR00002.png.zrtmp-" + std::to_string(getpid()) + "-x" + tail;
+  WriteFile("killed/" + stale, "half a picture");
+  WriteFile("killed/" + live, "being written");
+  const ProgramRun run = RunProgram({kFlight, "-o", "killed", "--fast", "--size", "96x60",
+                                     "--frames", "0-0", "--quiet"});
+  ASSERT_TRUE(run.result.Succeeded()) << run.err;
+  EXPECT_FALSE(fs::exists("killed/" + stale));
+  EXPECT_TRUE(fs::exists("killed/" + live)) << "its process still runs";
+  EXPECT_TRUE(fs::exists(probe.TemporaryPath()));
+}
+
+// The files written besides the pictures are refused before anything is
+// written when they are not regular files (exit 1) or are the run's own
+// input or pictures, also under another name (exit 2). The character
+// device is reached through a link, so that a faulty run could only
+// replace the link.
+TEST_F(WholeFileTest, TargetsThatAreNoFilesOrTheRunsInputsAreRefused) {
+  const fs::path dir = fs::absolute("targets");
+  fs::create_directories(dir / "frames");
+  fs::create_directories(dir / "jobs");
+  fs::copy_file(kFlight, dir / "ANIMATIO.PAR");
+  for (const char* name : {"APR00000.png", "APR00001.png"}) {
+    WriteFile(dir / "frames" / name, reference_->at(name));
+  }
+  ASSERT_EQ(mkfifo((dir / "pipe.mp4").c_str(), 0600), 0);
+  ASSERT_EQ(mkfifo((dir / "jobs/render.sbatch").c_str(), 0600), 0);
+  fs::create_symlink("/dev/null", dir / "null.png");
+  fs::create_symlink(dir / "ANIMATIO.PAR", dir / "link.mp4");
+  fs::create_hard_link(dir / "frames/APR00001.png", dir / "hard.png");
+  fs::create_directories(dir / "folder.png");
+  const std::string par = (dir / "ANIMATIO.PAR").string();
+  const std::string frames = (dir / "frames").string();
+  const auto at = [&](const char* name) { return (dir / name).string(); };
+  struct Case {
+    std::vector<std::string> args;
+    int exitCode;
+    std::string message;
+  };
+  const Case cases[] = {
+      {{"--video", at("pipe.mp4")}, 1, at("pipe.mp4") + ": is not a regular file"},
+      {{"--sheet", at("null.png")}, 1, at("null.png") + ": is not a regular file"},
+      {{"--sheet", at("folder.png")}, 1, at("folder.png") + ": is a folder, not a regular file"},
+      {{"--video", par}, 2, par + ": is the PAR file this run reads; the video needs a name"},
+      {{"--video", at("link.mp4")}, 2, at("link.mp4") + ": is the PAR file this run reads"},
+      {{"--sheet", frames + "/APR00000.png"}, 2, "APR00000.png: is the picture of a frame in"},
+      {{"--sheet", frames + "/APR00003.png"}, 2, "APR00003.png: is the picture of a frame in"},
+      {{"--sheet", at("hard.png")}, 2, at("hard.png") + ": is the picture of a frame in"},
+      {{"--sheet", at("x.png"), "--video", at("x.png")}, 2,
+       at("x.png") + ": is the video as well; the contact sheet needs a name of its own"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = {par, "-o", frames, "--fast", "--size", "96x60",
+                                     "--frames", "0-3"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const ProgramRun run = RunProgram(args);
+    EXPECT_EQ(run.result.exitCode, c.exitCode) << c.message << ": " << run.err;
+    EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+    EXPECT_EQ(FolderEntries(dir / "frames"),
+              (std::vector<std::string>{"APR00000.png", "APR00001.png"}))
+        << c.message << ": nothing was rendered";
+  }
+  const ProgramRun slurm = RunProgram({par, "-o", at("jobs"), "--slurm", "2"});
+  EXPECT_EQ(slurm.result.exitCode, 1) << slurm.err;
+  EXPECT_NE(slurm.err.find("render.sbatch: is not a regular file"), std::string::npos)
+      << slurm.err;
+  struct stat st {};
+  ASSERT_EQ(stat((dir / "pipe.mp4").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISFIFO(st.st_mode));
+  ASSERT_EQ(stat((dir / "jobs/render.sbatch").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISFIFO(st.st_mode));
+  ASSERT_EQ(lstat((dir / "null.png").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
+  EXPECT_EQ(ReadFile(par), ReadFile(kFlight));
+  EXPECT_EQ(FolderEntries(dir / "jobs"), std::vector<std::string>{"render.sbatch"});
 }
 
 // Stopped half-way by Ctrl-C, the run leaves only whole pictures, says how

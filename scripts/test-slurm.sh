@@ -168,7 +168,9 @@ done
 say "one-node cluster up with $cpus CPUs after $(( $(date +%s) - start_time )) s"
 
 # --- the render --------------------------------------------------------------
-out="$tmp/frames by slurm"
+# A % in the folder's name must reach sbatch's --output= as %%, or the
+# dependent step's log goes elsewhere (%x is the job's name).
+out="$tmp/frames by slurm 100%x"
 video="$tmp/flight by slurm.mp4"
 "$program" "$flight" -o "$out" --slurm "$tasks" --video "$video"
 array=$(sbatch --parsable --chdir="$tmp/jobs" "$out/render.sbatch")
@@ -208,6 +210,9 @@ fi
 if [ ! -e "$video" ]; then
   say "the dependent step made no video; its log:"
   cat "$out"/slurm-finish-*.out 2>/dev/null || true
+  failed=1
+elif ! ls "$out"/slurm-finish-*.out >/dev/null 2>&1; then
+  say "the dependent step left no log in the picture folder"
   failed=1
 else
   frames=$(ffprobe -v error -select_streams v:0 -count_frames \

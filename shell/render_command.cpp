@@ -16,9 +16,9 @@ std::string RenderCommandFor(std::string_view toolWord,
                                     ? file
                                     : file.substr(0, dot);
   std::string command(toolWord);
-  return command + " " + ShellWord(aniParName) + " -o " +
-         ShellWord(std::string(folder) + "frames") + " --video " +
-         ShellWord(std::string(folder) + std::string(stem) + ".mp4");
+  return command + " " + ShellPath(aniParName) + " -o " +
+         ShellPath(std::string(folder) + "frames") + " --video " +
+         ShellPath(std::string(folder) + std::string(stem) + ".mp4");
 }
 
 }  // namespace zr

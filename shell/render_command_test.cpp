@@ -18,7 +18,11 @@ TEST(RenderCommandTest, NamesTheSavedFileItsFolderAndTheVideo) {
       {"it's/$A.PAR",
        "zoomreel-render 'it'\\''s/$A.PAR' -o 'it'\\''s/frames' --video 'it'\\''s/$A.mp4'"},
       {"NOEXT", "zoomreel-render NOEXT -o frames --video NOEXT.mp4"},
-      {"-A.PAR", "zoomreel-render '-A.PAR' -o frames --video '-A.mp4'"},
+      // A name the tool would take for an option is written as a path.
+      {"-A.PAR", "zoomreel-render ./-A.PAR -o frames --video ./-A.mp4"},
+      {"-my film.PAR",
+       "zoomreel-render './-my film.PAR' -o frames --video './-my film.mp4'"},
+      {"out/-A.PAR", "zoomreel-render out/-A.PAR -o out/frames --video out/-A.mp4"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(RenderCommandFor("zoomreel-render", c.aniPar), c.expected) << c.aniPar;

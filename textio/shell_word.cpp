@@ -26,4 +26,18 @@ std::string ShellWord(std::string_view word) {
   return plain ? std::string(word) : QuoteShellWord(word);
 }
 
+namespace {
+
+std::string NotAnOption(std::string_view path) {
+  return path.starts_with('-') ? "./" + std::string(path) : std::string(path);
+}
+
+}  // namespace
+
+std::string QuoteShellPath(std::string_view path) {
+  return QuoteShellWord(NotAnOption(path));
+}
+
+std::string ShellPath(std::string_view path) { return ShellWord(NotAnOption(path)); }
+
 }  // namespace zr

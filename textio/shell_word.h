@@ -19,6 +19,14 @@ std::string QuoteShellWord(std::string_view word);
 // message, read back the same.
 std::string ShellWord(std::string_view word);
 
+// A path as a word of a generated command: as QuoteShellWord, with "./"
+// put before a relative path that starts with "-", which a program would
+// take for an option ("-A.PAR" becomes './-A.PAR').
+std::string QuoteShellPath(std::string_view path);
+
+// The same, as ShellWord does it: bare where it can be ("./-A.PAR").
+std::string ShellPath(std::string_view path);
+
 }  // namespace zr
 
 #endif  // ZOOMREEL_TEXTIO_SHELL_WORD_H

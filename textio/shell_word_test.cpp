@@ -27,5 +27,25 @@ TEST(ShellWordTest, BareOnlyWhereTheShellReadsTheWordAsItIs) {
   }
 }
 
+TEST(ShellWordTest, APathIsNeverReadAsAnOption) {
+  struct Case {
+    const char* path;
+    const char* bare;    // ShellPath
+    const char* quoted;  // QuoteShellPath
+  };
+  const Case cases[] = {
+      {"-A.PAR", "./-A.PAR", "'./-A.PAR'"},
+      {"--help", "./--help", "'./--help'"},
+      {"-my film.mp4", "'./-my film.mp4'", "'./-my film.mp4'"},
+      {"/abs/-A.PAR", "/abs/-A.PAR", "'/abs/-A.PAR'"},
+      {"frames", "frames", "'frames'"},
+      {"a-b", "a-b", "'a-b'"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(ShellPath(c.path), c.bare) << c.path;
+    EXPECT_EQ(QuoteShellPath(c.path), c.quoted) << c.path;
+  }
+}
+
 }  // namespace
 }  // namespace zr

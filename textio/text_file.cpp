@@ -9,46 +9,11 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "textio/halt.h"
 
 namespace zr {
 namespace {
 
 constexpr unsigned char kEndOfFileByte = 0x1A;
-
-// Temporary files still being written. On every end of the program through
-// the end actions (the orderly stop included) they are removed so that
-// nothing half-written stays behind; the targets are untouched because they
-// are only ever replaced by rename.
-constexpr int kMaxOpenWriters = 8;
-char temporaryPaths[kMaxOpenWriters][4096];
-bool temporaryInUse[kMaxOpenWriters];
-
-void RemoveTemporaries() {
-  for (int i = 0; i < kMaxOpenWriters; ++i) {
-    if (temporaryInUse[i]) {
-      unlink(temporaryPaths[i]);
-      temporaryInUse[i] = false;
-    }
-  }
-}
-
-int RegisterTemporary(const std::string& path) {
-  AddEndAction(RemoveTemporaries);
-  if (path.size() >= sizeof temporaryPaths[0]) return -1;
-  for (int i = 0; i < kMaxOpenWriters; ++i) {
-    if (!temporaryInUse[i]) {
-      std::memcpy(temporaryPaths[i], path.c_str(), path.size() + 1);
-      temporaryInUse[i] = true;
-      return i;
-    }
-  }
-  return -1;
-}
-
-void UnregisterTemporary(int slot) {
-  if (slot >= 0 && slot < kMaxOpenWriters) temporaryInUse[slot] = false;
-}
 
 long long writeBudget = -1;  // bytes until writes fail; negative: no limit
 
@@ -169,30 +134,21 @@ TextWriter::~TextWriter() { Abandon(); }
 
 bool TextWriter::Create(std::string_view path) {
   Abandon();
-  target_ = std::string(path);
-  // The temporary lives beside the target so that the rename stays on one
-  // file system and is atomic.
-  std::string pattern = target_ + ".zrtmp-XXXXXX";
-  std::string buffer = pattern;
-  int fd = mkstemp(buffer.data());
-  if (fd < 0) return false;
-  temporary_ = buffer;
-  slot_ = RegisterTemporary(temporary_);
-  file_ = fdopen(fd, "wb");
+  std::string error;
+  if (!replacement_.Begin(path, error)) return false;
+  // The stream writes through its own descriptor of the temporary file, so
+  // that closing the stream leaves the replacement's descriptor for the
+  // flush to the disk.
+  const int fd = dup(replacement_.Descriptor());
+  file_ = fd >= 0 ? fdopen(fd, "wb") : nullptr;
   if (!file_) {
-    close(fd);
-    unlink(temporary_.c_str());
-    UnregisterTemporary(slot_);
-    slot_ = -1;
+    if (fd >= 0) close(fd);
+    replacement_.Abandon();
     return false;
   }
-  // mkstemp makes the file private; a text file for other programs should
-  // carry the usual permissions.
-  mode_t mask = umask(0);
-  umask(mask);
-  fchmod(fd, 0666 & ~mask);
   ok_ = true;
   wroteAny_ = false;
+  unsynced_ = 0;
   return true;
 }
 
@@ -275,9 +231,8 @@ void TextWriter::Write(std::string_view text) {
 }
 
 bool CanReplace(std::string_view path) {
-  if (path.empty()) return false;
-  struct stat info;
-  return stat(std::string(path).c_str(), &info) != 0 || S_ISREG(info.st_mode);
+  std::string ignored;
+  return !path.empty() && CheckReplaceable(path, ignored);
 }
 
 bool TextWriter::Finish() {
@@ -286,31 +241,23 @@ bool TextWriter::Finish() {
   if (wroteAny_) PutByte(kEndOfFileByte);
   bool good = ok_;
   if (std::fflush(file_) != 0) good = false;
-  if (good && fsync(fileno(file_)) != 0) good = false;
   if (std::fclose(file_) != 0) good = false;
   file_ = nullptr;
   ok_ = false;
   if (!good) {
-    DropTemporary();
+    replacement_.Abandon();
     return false;
   }
-  finished_ = true;
-  return true;
+  std::string error;
+  return replacement_.Finish(error);
 }
 
 bool TextWriter::Publish() {
-  if (!finished_) return false;
-  finished_ = false;
-  // The rename would put the file in place of a device or pipe of that name
-  // (run as root, /dev/null itself): only a regular file is replaced.
-  if (!CanReplace(target_) ||
-      std::rename(temporary_.c_str(), target_.c_str()) != 0) {
-    DropTemporary();
-    return false;
-  }
-  UnregisterTemporary(slot_);
-  slot_ = -1;
-  return true;
+  if (!replacement_.IsFinished()) return false;
+  // Only a regular file is replaced (see CanReplace); the replacement
+  // checks again at the moment of the rename.
+  std::string error;
+  return replacement_.Publish(error);
 }
 
 bool TextWriter::Commit() { return Finish() && Publish(); }
@@ -319,18 +266,9 @@ void TextWriter::Abandon() {
   if (file_) {
     std::fclose(file_);
     file_ = nullptr;
-  } else if (!finished_) {
-    return;
   }
-  finished_ = false;
   ok_ = false;
-  DropTemporary();
-}
-
-void TextWriter::DropTemporary() {
-  unlink(temporary_.c_str());
-  UnregisterTemporary(slot_);
-  slot_ = -1;
+  replacement_.Abandon();
 }
 
 }  // namespace zr

@@ -17,6 +17,7 @@
 #include <string>
 #include <string_view>
 
+#include "textio/replace_file.h"
 #include "textio/text.h"
 
 namespace zr {
@@ -101,21 +102,17 @@ class TextWriter {
   void Abandon();
   bool IsOpen() const { return file_ != nullptr; }
   // Finished and waiting for Publish.
-  bool IsFinished() const { return finished_; }
+  bool IsFinished() const { return replacement_.IsFinished(); }
 
  private:
   void PutByte(unsigned char b);
-  void DropTemporary();  // removes the temporary file and its registration
 
-  std::FILE* file_ = nullptr;
-  std::string target_;
-  std::string temporary_;
+  std::FILE* file_ = nullptr;  // buffers the writes into the temporary file
+  FileReplacement replacement_;
   bool ok_ = false;
-  bool finished_ = false;
   bool wroteAny_ = false;  // the end byte follows only written characters
   unsigned long long unsynced_ = 0;  // bytes since the disk was last asked
   void StartWriteback(std::size_t bytes);
-  int slot_ = -1;  // registration for removal on an abnormal end
 };
 
 // Test seam: after this many further bytes every write fails, as on a full
