@@ -59,7 +59,7 @@ class OutputRobustTest : public ::testing::Test {
     settings_.picPath = "C:\\FRACTINT";
     settings_.entries.picName = "APR";
     settings_.entries.fracType = "MANDEL";
-  entries.addPar = "reset";
+    settings_.entries.addPar = "reset";
     settings_.entries.videoMode = "F3";
     settings_.entries.colors = "@APROACH.MAP";
     settings_.batName = kBatPath;
