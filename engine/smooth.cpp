@@ -83,16 +83,18 @@ double Weight(double d, double E, double F) {
 
 // Fills the weight tables; false when they are unusable.
 bool ComputeWeights(double v, double E, double F, Weights& weights) {
+  constexpr std::size_t kBackRoom = kWindowSlots;
+  constexpr std::size_t kAheadRoom = kMaxLookAhead;
   weights.back.clear();
   double d = 0.0;
-  while (!(d > E) && weights.back.size() < static_cast<std::size_t>(kWindowSlots)) {
+  while (!(d > E) && weights.back.size() < kBackRoom) {
     d = d + v;
     weights.back.push_back(Weight(d, E, F));
   }
   weights.ahead.clear();
   d = 0.0;
   while (!(d > E)) {
-    if (weights.ahead.size() == static_cast<std::size_t>(kMaxLookAhead)) return false;
+    if (weights.ahead.size() == kAheadRoom) return false;
     weights.ahead.push_back(Weight(d, E, F));
     d = d + v;
   }

@@ -108,8 +108,9 @@ void CheckAnimationFile(const zr::FrameNode* list) {
     Check(parser.Read(entry) == zr::ParStatus::kEntry,
           "every frame has its entry");
     Check(entry.name == frameName.View(), "entries are named in order");
-    const zr::Corners c = zr::CornersOf(*node, zr::programFlight.keys.firstWidth,
-                                        zr::programFlight.keys.firstHeight);
+    const zr::KeyFrames& keys = zr::programFlight.keys;
+    const zr::Corners c =
+        zr::CornersOf(*node, keys.firstWidth, keys.firstHeight);
     Check(entry.hasThirdCorner, "all six corners are written");
     Check(Near(c.xTL, entry.xMin) && Near(c.xBR, entry.xMax) &&
               Near(c.yBR, entry.yMin) && Near(c.yTL, entry.yMax) &&

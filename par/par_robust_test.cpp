@@ -72,12 +72,11 @@ class ParRobustTest : public ::testing::Test {
     return ReadKeyFrames(name, report_);
   }
 
-  // After any outcome every node alive belongs to the key frames read
-  // (and to those the test holds).
-  void ExpectConsistentState(const KeyFrameRead& read, long held = 0) {
+  // After any outcome every node alive belongs to the key frames read.
+  void ExpectConsistentState(const KeyFrameRead& read) {
     EXPECT_EQ(ListLength(read.keys.frames.Head()), read.keys.frames.Size());
     EXPECT_EQ(LiveNodeCount(),
-              liveBefore_ + held + static_cast<long>(read.keys.frames.Size()))
+              liveBefore_ + static_cast<long>(read.keys.frames.Size()))
         << "every node lives in a key-frame list";
   }
   bool Said(const std::string& text) const {
