@@ -241,18 +241,18 @@ TEST_F(AnimationWriterTest, EntryLinesFollowTheSettingsAndTheFrame) {
         "  video=F3 maxiter=150 bailout=4.000000000000",
         "  colors=@APROACH.MAP", "  }", ""}},
       {"params 1, 0, 0, 0",
-       [this](FrameNode& f) { f.params[0] = 1.0; },
+       [](FrameNode& f) { f.params[0] = 1.0; },
        {name, "  reset", "  type=mandel", kCornersLine1, kCornersLine2,
         "  video=F3 maxiter=150 bailout=4.000000000000",
         "  params=1.000000000000", "  colors=@APROACH.MAP", "  }", ""}},
       {"params 0, 0, 2, 0",
-       [this](FrameNode& f) { f.params[2] = 2.0; },
+       [](FrameNode& f) { f.params[2] = 2.0; },
        {name, "  reset", "  type=mandel", kCornersLine1, kCornersLine2,
         "  video=F3 maxiter=150 bailout=4.000000000000",
         "  params=0.000000000000/0.000000000000/2.000000000000",
         "  colors=@APROACH.MAP", "  }", ""}},
       {"params beyond the fourth",
-       [this](FrameNode& f) { f.params[5] = -3.0; },
+       [](FrameNode& f) { f.params[5] = -3.0; },
        {name, "  reset", "  type=mandel", kCornersLine1, kCornersLine2,
         "  video=F3 maxiter=150 bailout=4.000000000000",
         "  params=0.000000000000/0.000000000000/0.000000000000/"
@@ -276,7 +276,7 @@ TEST_F(AnimationWriterTest, EntryLinesFollowTheSettingsAndTheFrame) {
         "  video=SF7 maxiter=65535 bailout=0.000000000000",
         "  colors=@APROACH.MAP", "  }", ""}},
       {"size 0.25",
-       [this](FrameNode& f) { f.size = 0.25; },
+       [](FrameNode& f) { f.size = 0.25; },
        {"APR00000           { ; z=4.00, fslk=0", "  reset", "  type=mandel",
         "  corners=-1.000000000000/0.000000000000/-0.375000000000/"
         "0.375000000000/-1.\\",
@@ -659,14 +659,14 @@ TEST_F(AnimationWriterFaultTest, ValueBeyondTheNumberFormsFailsTheSave) {
     const char* message;
   };
   const Case cases[] = {
-      {"corner at ten million", [this](FrameNode& f) { f.centreX = 1e7; },
+      {"corner at ten million", [](FrameNode& f) { f.centreX = 1e7; },
        "<too large in> APR00002: corners=1e+07"},
       {"infinite bailout",
-       [this](FrameNode& f) { f.bailout = std::numeric_limits<double>::infinity(); },
+       [](FrameNode& f) { f.bailout = std::numeric_limits<double>::infinity(); },
        "<too large in> APR00002: bailout=inf"},
-      {"param not a number", [this](FrameNode& f) { f.params[1] = std::nan(""); },
+      {"param not a number", [](FrameNode& f) { f.params[1] = std::nan(""); },
        "<too large in> APR00002: params=nan"},
-      {"size 0 has no zoom", [this](FrameNode& f) { f.size = 0.0; },
+      {"size 0 has no zoom", [](FrameNode& f) { f.size = 0.0; },
        "<too large in> APR00002: z=inf"},
       {"colours that break the format",
        [this](FrameNode&) {
@@ -779,15 +779,15 @@ TEST_F(AnimationWriterTest, EntryInMemoryReportsWhatItCannotFormat) {
     FrameEntryStatus expected;
   };
   const Case cases[] = {
-      {"past the last frame", [this](FrameNode&) {}, 3,
+      {"past the last frame", [](FrameNode&) {}, 3,
        FrameEntryStatus::kNoSuchFrame},
-      {"corner beyond its form", [this](FrameNode& f) { f.centreX = 1e8; }, 1,
+      {"corner beyond its form", [](FrameNode& f) { f.centreX = 1e8; }, 1,
        FrameEntryStatus::kValueOutOfRange},
       {"bailout beyond its form",
-       [this](FrameNode& f) { f.bailout = std::numeric_limits<double>::infinity(); },
+       [](FrameNode& f) { f.bailout = std::numeric_limits<double>::infinity(); },
        1, FrameEntryStatus::kValueOutOfRange},
       {"a spoilt frame does not spoil another",
-       [this](FrameNode& f) { f.centreX = 1e8; }, 2, FrameEntryStatus::kOk},
+       [](FrameNode& f) { f.centreX = 1e8; }, 2, FrameEntryStatus::kOk},
       {"rotation with a map that cannot be read",
        [this](FrameNode&) {
          settings_.entries.rotateColors = true;
