@@ -1,24 +1,15 @@
 #include "core/frame_list.h"
 
 #include <new>
-
-#include "core/error_state.h"
+#include <utility>
 
 namespace zr {
-
-FrameNode* frames = nullptr;
-std::uint16_t framesAdded = 0;
-FrameNode* smoothedFrames = nullptr;
-std::uint16_t smoothedCount = 0;
-
 namespace {
 
 // Allocations still allowed before the seam makes one fail; negative: no
 // limit.
 long allocationsLeft = -1;
 long liveNodes = 0;
-// Set when ReleaseFirstFrame has taken nodes from the present `frames`.
-bool framesConsumed = false;
 
 FrameNode* AllocateNode() {
   if (allocationsLeft == 0) return nullptr;
@@ -29,69 +20,65 @@ FrameNode* AllocateNode() {
   return node;
 }
 
-}  // namespace
-
-void AppendNode(FrameNode*& last, unsigned* length) {
-  // A full list is refused like exhausted memory, so that its 16-bit counter
-  // never wraps.
-  if (length != nullptr && *length >= kMaxListNodes) {
-    RaiseError(kHeapOverflow);
-    return;
-  }
-  FrameNode* node = AllocateNode();
-  if (node == nullptr) {
-    RaiseError(kHeapOverflow);
-    return;
-  }
-  node->next = nullptr;
-  if (last != nullptr) last->next = node;
-  last = node;
-  if (length != nullptr) ++*length;
-}
-
-void FreeList(FrameNode*& head) {
-  while (head != nullptr) {
-    FrameNode* node = head;
-    head = node->next;
-    ReleaseNode(node);
-  }
-}
-
-void EmptyKeyFrames() {
-  FreeList(keyFrames);
-  keyFrameCount = 0;
-}
-
-void EmptyFrames() {
-  FreeList(frames);
-  framesAdded = 0;
-  framesConsumed = false;
-}
-
-void EmptySmoothedFrames() {
-  FreeList(smoothedFrames);
-  smoothedCount = 0;
-}
-
-void EmptyAllLists() {
-  EmptyKeyFrames();
-  EmptyFrames();
-  EmptySmoothedFrames();
-}
-
-void ReleaseFirstFrame() {
-  FrameNode* old = frames;
-  frames = old->next;
-  ReleaseNode(old);
-  framesConsumed = true;
-}
-
-bool FramesConsumed() { return framesConsumed; }
-
 void ReleaseNode(FrameNode* node) {
-  if (node == nullptr) return;
   delete node;
   --liveNodes;
+}
+
+}  // namespace
+
+FrameList::FrameList(FrameList&& other) noexcept
+    : head_(std::exchange(other.head_, nullptr)),
+      last_(std::exchange(other.last_, nullptr)),
+      size_(std::exchange(other.size_, 0)),
+      usedUp_(std::exchange(other.usedUp_, false)) {}
+
+FrameList& FrameList::operator=(FrameList&& other) noexcept {
+  if (this != &other) {
+    Clear();
+    head_ = std::exchange(other.head_, nullptr);
+    last_ = std::exchange(other.last_, nullptr);
+    size_ = std::exchange(other.size_, 0);
+    usedUp_ = std::exchange(other.usedUp_, false);
+  }
+  return *this;
+}
+
+FrameList::~FrameList() { Clear(); }
+
+bool FrameList::Append(const FrameNode& node) {
+  if (size_ >= kMaxListNodes) return false;
+  FrameNode* fresh = AllocateNode();
+  if (fresh == nullptr) return false;
+  CopyNode(node, *fresh);
+  if (last_ != nullptr) {
+    last_->next = fresh;
+  } else {
+    head_ = fresh;
+  }
+  last_ = fresh;
+  ++size_;
+  return true;
+}
+
+void FrameList::Clear() {
+  while (head_ != nullptr) {
+    FrameNode* node = head_;
+    head_ = node->next;
+    ReleaseNode(node);
+  }
+  last_ = nullptr;
+  size_ = 0;
+  usedUp_ = false;
+}
+
+void FrameList::ReleaseFirst() {
+  FrameNode* old = head_;
+  head_ = old->next;
+  if (head_ == nullptr) last_ = nullptr;
+  ReleaseNode(old);
+  --size_;
+  usedUp_ = true;
 }
 
 void CopyNode(const FrameNode& from, FrameNode& to) {

@@ -1,8 +1,9 @@
-// Singly linked lists of FrameNode: the frame list, the smoothed list and
-// the mechanics every list shares.
+// The frame lists as values: an owning singly linked list of FrameNode,
+// and the key frames of a source file with what the first of them decides.
 #ifndef ZOOMREEL_CORE_FRAME_LIST_H
 #define ZOOMREEL_CORE_FRAME_LIST_H
 
+#include <cstddef>
 #include <cstdint>
 
 #include "core/records.h"
@@ -13,49 +14,68 @@ namespace zr {
 inline constexpr unsigned kMaxListNodes = 65535;
 inline constexpr const char* kHeapOverflow = "Heap overflow!";
 
-extern FrameNode* frames;
-extern std::uint16_t framesAdded;  // frames in `frames` minus one
-extern FrameNode* smoothedFrames;
-extern std::uint16_t smoothedCount;  // frames in `smoothedFrames`; 0: none
+// A list of frames that owns its nodes; moved, never copied. The nodes are
+// linked by `next` in order, so a reader walks it from Head().
+class FrameList {
+ public:
+  FrameList() = default;
+  FrameList(FrameList&& other) noexcept;
+  FrameList& operator=(FrameList&& other) noexcept;
+  FrameList(const FrameList&) = delete;
+  FrameList& operator=(const FrameList&) = delete;
+  ~FrameList();
 
-// Appends a fresh node (only `next` set, to none) after `last` and moves
-// `last` to it. When no node can be had raises "Heap overflow!" and leaves
-// `last` and the list unchanged. A caller starting a list passes none and
-// keeps the result as the head. When `length` is given it is the number of
-// nodes the list holds: a list of kMaxListNodes refuses the node like
-// exhausted memory, and a successful append adds 1 to it.
-void AppendNode(FrameNode*& last, unsigned* length = nullptr);
+  // Appends a copy of node (its link not taken) as the new last node. FALSE,
+  // the list unchanged, when a node cannot be had: memory is exhausted (or
+  // the allocation limit says so), or the list holds kMaxListNodes already,
+  // so that its counter never wraps.
+  bool Append(const FrameNode& node);
 
-// Releases every node of a list of the caller's own; the head is none
-// afterwards. The program's three lists are emptied with the operations
-// below, which keep their counters true.
-void FreeList(FrameNode*& head);
+  // The first and the last node; none for an empty list.
+  const FrameNode* Head() const { return head_; }
+  FrameNode* Head() { return head_; }
+  const FrameNode* Last() const { return last_; }
+  FrameNode* Last() { return last_; }
+  // Nodes held now.
+  std::size_t Size() const { return size_; }
+  bool Empty() const { return head_ == nullptr; }
 
-// Releases `keyFrames`; keyFrameCount := 0.
-void EmptyKeyFrames();
+  // Releases every node; the list is empty and whole again.
+  void Clear();
 
-// Releases `frames`; framesAdded := 0, and the list is no longer consumed.
-void EmptyFrames();
+  // Releases the first node (there must be one) and marks the list used
+  // up: it no longer holds a whole flight. Smoothing does this to frames it
+  // will not look at again, so that it never holds two whole lists.
+  void ReleaseFirst();
+  // TRUE once ReleaseFirst has run, until Clear.
+  bool UsedUp() const { return usedUp_; }
 
-// Releases `smoothedFrames`; smoothedCount := 0.
-void EmptySmoothedFrames();
+ private:
+  FrameNode* head_ = nullptr;
+  FrameNode* last_ = nullptr;
+  std::size_t size_ = 0;
+  bool usedUp_ = false;
+};
 
-// Empties the key-frame list, the frame list and the smoothed list and sets
-// their counters to 0: the state the program starts with.
-void EmptyAllLists();
+// The key frames of a source file, one node per entry in file order, and
+// what the first of them decides for the whole flight: every size is
+// measured in the first view's width and height, the first entry carries
+// the cycle range and the settings it hands over.
+struct KeyFrames {
+  FrameList frames;
+  double firstWidth = 0.0;
+  double firstHeight = 0.0;
+  ParEntry firstEntry;
+  bool rotatesColors = false;  // some entry has a colour rotation
+};
 
-// Releases the first node of `frames` (there must be one) and marks the list
-// consumed: it no longer holds the whole animation, though framesAdded still
-// counts it. Smoothing does this to frames it will not look at again.
-void ReleaseFirstFrame();
-
-// TRUE when nodes of the present `frames` have been released by
-// ReleaseFirstFrame, so that it must be calculated again before it is used
-// whole; FALSE again once EmptyFrames has run.
-bool FramesConsumed();
-
-// Releases one node that is no longer linked from any list.
-void ReleaseNode(FrameNode* node);
+// The three lists of a flight: the key frames last read, the frames last
+// calculated from them and the frames last smoothed.
+struct FlightLists {
+  KeyFrames keys;
+  FrameList frames;
+  FrameList smoothed;
+};
 
 // Copies the whole record and sets the copy's `next` to none.
 void CopyNode(const FrameNode& from, FrameNode& to);
@@ -63,8 +83,7 @@ void CopyNode(const FrameNode& from, FrameNode& to);
 // Test seam: the next `count` allocations succeed, the one after fails (and
 // every later one, until the seam is reset with a negative count).
 void SetAllocationLimit(long count);
-
-// Nodes currently allocated by AppendNode and not yet released.
+// Nodes currently held by frame lists, in the whole process.
 long LiveNodeCount();
 
 }  // namespace zr

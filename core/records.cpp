@@ -4,13 +4,6 @@
 
 namespace zr {
 
-FrameNode* keyFrames = nullptr;
-std::uint16_t keyFrameCount = 0;
-double firstWidth = 0.0;
-double firstHeight = 0.0;
-ParEntry firstEntry;
-bool colorRotationUsed = false;
-
 Corners CornersOf(const FrameNode& node, double firstWidth,
                   double firstHeight) {
   // Worked in extended precision; only the stored corners are rounded.

@@ -1,4 +1,4 @@
-// The two records that carry a fractal view, and the key-frame state.
+// The two records that carry a fractal view, and the corners of a view.
 #ifndef ZOOMREEL_CORE_RECORDS_H
 #define ZOOMREEL_CORE_RECORDS_H
 
@@ -74,14 +74,6 @@ struct Corners {
 };
 Corners CornersOf(const FrameNode& node, double firstWidth,
                   double firstHeight);
-
-// Key-frame state: one instance each, filled by the source reader.
-extern FrameNode* keyFrames;
-extern std::uint16_t keyFrameCount;
-extern double firstWidth;
-extern double firstHeight;
-extern ParEntry firstEntry;
-extern bool colorRotationUsed;
 
 }  // namespace zr
 

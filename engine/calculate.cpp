@@ -21,12 +21,8 @@
 #include <limits>
 #include <string>
 
-#include "core/error_state.h"
 #include "core/frame_list.h"
 #include "core/real_helpers.h"
-#include "lang/language.h"
-#include "screen/message_window.h"
-#include "settings/settings.h"
 
 namespace zr {
 
@@ -36,10 +32,6 @@ static_assert(std::numeric_limits<long double>::digits >= 64,
 namespace {
 
 using Wide = long double;
-
-double savedVelocity = 0.0;
-double savedEnvironment = 0.0;
-double savedFactor = 0.0;
 
 // B * (1 - s) + A * s, rounded once.
 double Blend(double b, double a, double s) {
@@ -71,16 +63,18 @@ FrameNode InterpolateFrame(const FrameNode& B, const FrameNode& A, double t,
   return f;
 }
 
-// Appends `frame` after `last`; false (error state set) when that failed.
-bool AppendFrame(const FrameNode& frame, FrameNode*& last, unsigned& length) {
+// Appends `frame` to the list; false (and why in `failure`) when that
+// failed.
+bool AppendFrame(const FrameNode& frame, FrameList& list,
+                 StepFailure& failure) {
   if (!IsUsableView(frame)) {
-    RaiseError(LangText(kInvalidValueKey));
+    failure = StepFailure::Key(kInvalidValueKey);
     return false;
   }
-  AppendNode(last, &length);
-  if (ErrorFlag) return false;
-  CopyNode(frame, *last);
-  ++framesAdded;
+  if (!list.Append(frame)) {
+    failure = StepFailure::Plain(kHeapOverflow);
+    return false;
+  }
   return true;
 }
 
@@ -92,9 +86,10 @@ enum class SegmentEnd { kDone, kStopped, kInvalid };
 // gives exactly the frames a build makes.
 template <typename Emit>
 SegmentEnd SegmentFrames(const FrameNode& B, const FrameNode& A, double v,
-                         Emit&& emit) {
+                         const KeyFrames& keys, Emit&& emit) {
   if (!IsUsableView(A) || !std::isfinite(v)) return SegmentEnd::kInvalid;
-  const SegmentLength seg = MeasureSegment(B, A, v);
+  const SegmentLength seg =
+      MeasureSegment(B, A, v, keys.firstWidth, keys.firstHeight);
   const double N = seg.N;
   const double Z = seg.Z;
   if (!std::isfinite(N) || !std::isfinite(Z)) return SegmentEnd::kInvalid;
@@ -123,13 +118,14 @@ SegmentEnd SegmentFrames(const FrameNode& B, const FrameNode& A, double v,
 }
 
 // Appends the frames of the segment from B to A; false when the run has to
-// stop (the error state is then set).
+// stop (`failure` then says why).
 bool InterpolateSegment(const FrameNode& B, const FrameNode& A, double v,
-                        FrameNode*& last, unsigned& length) {
-  const SegmentEnd end = SegmentFrames(B, A, v, [&](double t, double w) {
-    return AppendFrame(InterpolateFrame(B, A, t, w), last, length);
+                        const KeyFrames& keys, FrameList& list,
+                        StepFailure& failure) {
+  const SegmentEnd end = SegmentFrames(B, A, v, keys, [&](double t, double w) {
+    return AppendFrame(InterpolateFrame(B, A, t, w), list, failure);
   });
-  if (end == SegmentEnd::kInvalid) RaiseError(LangText(kInvalidValueKey));
+  if (end == SegmentEnd::kInvalid) failure = StepFailure::Key(kInvalidValueKey);
   return end == SegmentEnd::kDone;
 }
 
@@ -139,14 +135,15 @@ Wide HoldsOf(const FrameNode& key) {
 
 }  // namespace
 
-long double CountFlightFrames() {
-  if (keyFrames == nullptr) return 0.0L;
-  double v = Settings.AnimationVelocityValue;
+long double CountFlightFrames(const KeyFrames& keys,
+                              const FlightSettings& settings) {
+  const FrameNode* const first = keys.frames.Head();
+  if (first == nullptr) return 0.0L;
+  double v = settings.velocity;
   Wide total = 1.0L;  // the first key frame
   FrameNode last;
-  CopyNode(*keyFrames, last);
-  for (const FrameNode* cur = keyFrames; cur->next != nullptr;
-       cur = cur->next) {
+  CopyNode(*first, last);
+  for (const FrameNode* cur = first; cur->next != nullptr; cur = cur->next) {
     if (cur->velocity > 0.0) v = cur->velocity / 100.0;
     total += HoldsOf(*cur);
     const FrameNode& A = *cur->next;
@@ -154,12 +151,13 @@ long double CountFlightFrames() {
       // Frame by frame while the flight may still fit, as it is built.
       double lastT = 0.0;
       double lastW = 0.0;
-      const SegmentEnd end = SegmentFrames(last, A, v, [&](double t, double w) {
-        total += 1.0L;
-        lastT = t;
-        lastW = w;
-        return total <= kMaxListNodes;
-      });
+      const SegmentEnd end =
+          SegmentFrames(last, A, v, keys, [&](double t, double w) {
+            total += 1.0L;
+            lastT = t;
+            lastW = w;
+            return total <= kMaxListNodes;
+          });
       // The build reports a view it cannot use itself.
       if (end == SegmentEnd::kInvalid) return total;
       if (end == SegmentEnd::kDone) {
@@ -167,20 +165,20 @@ long double CountFlightFrames() {
         continue;
       }
       // Too long already: the rest of this segment by its length.
-      const double N = MeasureSegment(last, A, v).N;
+      const double N =
+          MeasureSegment(last, A, v, keys.firstWidth, keys.firstHeight).N;
       total += std::ceil((1.0L - lastT) * N);
     } else {
       // Beyond the room every segment counts by its length, from the key
       // frame before it (where the last frame of a segment lands, up to
       // one step away).
-      const double N = MeasureSegment(last, A, v).N;
+      const double N =
+          MeasureSegment(last, A, v, keys.firstWidth, keys.firstHeight).N;
       if (std::isfinite(N)) total += std::ceil(static_cast<Wide>(N));
     }
     CopyNode(A, last);
   }
-  const FrameNode* key = keyFrames;
-  while (key->next != nullptr) key = key->next;
-  return total + HoldsOf(*key);
+  return total + HoldsOf(*keys.frames.Last());
 }
 
 namespace {
@@ -188,87 +186,81 @@ namespace {
 // The hold frames of a key frame, counted down on a copy: the key frames
 // stay as they were read, so that a calculation on key frames that could not
 // be read again (the source file has gone) still gives every hold frame.
-void AppendKeyFrameHolds(const FrameNode& key, FrameNode*& last,
-                         unsigned& length) {
+bool AppendKeyFrameHolds(const FrameNode& key, FrameList& list,
+                         StepFailure& failure) {
   FrameNode counter;
   CopyNode(key, counter);
-  AppendHoldFrames(counter, last, length);
+  if (AppendHoldFrames(counter, list)) return true;
+  failure = StepFailure::Plain(kHeapOverflow);
+  return false;
 }
 
 // "<frames> <text>", the number in full up to 12 digits, so that the
 // whole fits the error text.
-void RaiseFlightTooLong(long double needed) {
+StepFailure FlightTooLong(long double needed) {
   char number[40];
   if (needed < 1e12L) {
     std::snprintf(number, sizeof number, "%.0Lf", needed);
   } else {
     std::snprintf(number, sizeof number, "%.3Le", needed);
   }
-  std::string text = number;
-  text += ' ';
-  text += LangText(kFlightTooLongKey);
-  RaiseError(text);
+  std::string lead = number;
+  lead += ' ';
+  return {lead, kFlightTooLongKey};
 }
 
-// The calculation proper; CalculateFrames brackets it with the saved
-// settings.
-void BuildFrames() {
-  EmptyFrames();
-  EmptySmoothedFrames();
-
-  if (!(Settings.AnimationVelocityValue > 0.0)) {
-    RaiseError(LangText(kVelocityNotPositiveKey));
-    return;
+// Fills result.frames; false (result.failure set) when the run stopped.
+bool BuildFrames(const KeyFrames& keys, const FlightSettings& settings,
+                 Report& report, FlightResult& result) {
+  // A key frame's own velocity holds from there on.
+  double v = settings.velocity;
+  if (!(v > 0.0)) {
+    result.failure = StepFailure::Key(kVelocityNotPositiveKey);
+    return false;
   }
-  if (keyFrames == nullptr) return;
-  if (!IsUsableView(*keyFrames)) {
-    RaiseError(LangText(kInvalidValueKey));
-    return;
+  const FrameNode* cur = keys.frames.Head();
+  if (cur == nullptr) return true;
+  if (!IsUsableView(*cur)) {
+    result.failure = StepFailure::Key(kInvalidValueKey);
+    return false;
   }
 
   // A flight beyond what a list can hold is refused before it is built,
   // with the number of frames it would need.
-  const long double needed = CountFlightFrames();
+  const long double needed = CountFlightFrames(keys, settings);
   if (needed > kMaxListNodes) {
-    RaiseFlightTooLong(needed);
-    return;
+    result.failure = FlightTooLong(needed);
+    return false;
   }
 
-  unsigned length = 0;
-  FrameNode* last = nullptr;
-  AppendNode(last, &length);
-  if (ErrorFlag) return;
-  frames = last;
-  CopyNode(*keyFrames, *last);
+  FrameList& list = result.frames;
+  if (!list.Append(*cur)) {
+    result.failure = StepFailure::Plain(kHeapOverflow);
+    return false;
+  }
 
-  FrameNode* cur = keyFrames;
+  const std::uint16_t keyCount = static_cast<std::uint16_t>(keys.frames.Size());
   std::uint16_t i = 0;
   while (cur->next != nullptr) {
-    ShowProgress(i, keyFrameCount);
-    if (cur->velocity > 0.0) {
-      Settings.AnimationVelocityValue = cur->velocity / 100.0;
-    }
-    AppendKeyFrameHolds(*cur, last, length);
-    if (ErrorFlag) return;
+    report.Progress(i, keyCount);
+    if (cur->velocity > 0.0) v = cur->velocity / 100.0;
+    if (!AppendKeyFrameHolds(*cur, list, result.failure)) return false;
     cur = cur->next;
     FrameNode A;
     FrameNode B;
     CopyNode(*cur, A);
-    CopyNode(*last, B);
-    if (!InterpolateSegment(B, A, Settings.AnimationVelocityValue, last,
-                            length)) {
-      return;
-    }
+    CopyNode(*list.Last(), B);
+    if (!InterpolateSegment(B, A, v, keys, list, result.failure)) return false;
     ++i;
-    last->SetKeyFrame(true);
+    list.Last()->SetKeyFrame(true);
   }
-  AppendKeyFrameHolds(*cur, last, length);
-  if (ErrorFlag) return;
-  frames->SetKeyFrame(true);
+  if (!AppendKeyFrameHolds(*cur, list, result.failure)) return false;
+  list.Head()->SetKeyFrame(true);
 
-  WriteNumber(static_cast<std::uint16_t>(framesAdded + 1u));
-  WriteTextKey("FRAMES_CALC");
-  WriteText(std::string_view(&kLineEnd, 1));
+  report.Number(static_cast<std::uint16_t>(list.Size()));
+  report.MessageKey("FRAMES_CALC");
+  report.LineEnd();
+  return true;
 }
 
 }  // namespace
@@ -286,7 +278,8 @@ bool IsUsableView(const FrameNode& node) {
   return true;
 }
 
-SegmentLength MeasureSegment(const FrameNode& B, const FrameNode& A, double v) {
+SegmentLength MeasureSegment(const FrameNode& B, const FrameNode& A, double v,
+                             double firstWidth, double firstHeight) {
   const Wide wv = v;
   const Wide zoom =
       std::log(static_cast<Wide>(B.size) / A.size) / std::log(1.0L + wv);
@@ -308,34 +301,22 @@ SegmentLength MeasureSegment(const FrameNode& B, const FrameNode& A, double v) {
   return {static_cast<double>(std::sqrt(sum)), static_cast<double>(zoom)};
 }
 
-void AppendHoldFrames(FrameNode& keyFrame, FrameNode*& last, unsigned& length) {
+bool AppendHoldFrames(FrameNode& keyFrame, FrameList& list) {
   while (keyFrame.holdFrames > 0) {
-    FrameNode* previous = last;
-    AppendNode(last, &length);
-    if (ErrorFlag) return;
-    CopyNode(*previous, *last);
-    last->SetKeyFrame(false);
-    ++framesAdded;
+    FrameNode copy;
+    CopyNode(*list.Last(), copy);
+    copy.SetKeyFrame(false);
+    if (!list.Append(copy)) return false;
     --keyFrame.holdFrames;
   }
+  return true;
 }
 
-void SaveWorkingSettings() {
-  savedVelocity = Settings.AnimationVelocityValue;
-  savedEnvironment = Settings.SmoothingEnviromentValue;
-  savedFactor = Settings.SmoothingFaktorValue;
-}
-
-void RestoreWorkingSettings() {
-  Settings.AnimationVelocityValue = savedVelocity;
-  Settings.SmoothingEnviromentValue = savedEnvironment;
-  Settings.SmoothingFaktorValue = savedFactor;
-}
-
-void CalculateFrames() {
-  SaveWorkingSettings();
-  BuildFrames();
-  RestoreWorkingSettings();
+FlightResult CalculateFlight(const KeyFrames& keys,
+                             const FlightSettings& settings, Report& report) {
+  FlightResult result;
+  BuildFrames(keys, settings, report, result);
+  return result;
 }
 
 }  // namespace zr

@@ -3,7 +3,9 @@
 #ifndef ZOOMREEL_ENGINE_CALCULATE_H
 #define ZOOMREEL_ENGINE_CALCULATE_H
 
+#include "core/frame_list.h"
 #include "core/records.h"
+#include "core/report.h"
 
 namespace zr {
 
@@ -13,24 +15,38 @@ inline constexpr const char* kInvalidValueKey = "CALC_INVALID";
 // Follows the number of frames a flight would need.
 inline constexpr const char* kFlightTooLongKey = "CALC_TOO_LONG";
 
-// Builds `frames` and `framesAdded` from `keyFrames`, first releasing the
-// previous frame list and the smoothed list (`smoothedCount` := 0). On
-// success the summary line is in the message window. On failure the error
-// state is set and `frames` holds the frames built so far, every one of them
-// finite: "Heap overflow!" (memory), the number of frames and the
-// "CALC_TOO_LONG" text (more than 65,535 frames; nothing is built), the
-// "ANV_BIGGER_0" text (the velocity setting is not above 0; nothing is
-// built) or the "CALC_INVALID" text (a size not above 0 or a value that is
-// not finite). The key frames are left as they are, so a second run on them
-// gives the same list. The three working settings are put back on every way
-// out.
-void CalculateFrames();
+// What the calculation reads besides the key frames: the animation velocity
+// (the part of the view one step moves), until a key frame gives its own.
+struct FlightSettings {
+  double velocity = 0.1;
+};
 
-// The frames the flight of keyFrames needs at the velocity setting and the
-// key frames' own velocities: exactly as many as a build makes while they
-// fit a list, and beyond that each remaining segment by its length, without
-// building a frame.
-long double CountFlightFrames();
+// The frames of the calculation, or why it stopped.
+struct FlightResult {
+  FrameList frames;
+  StepFailure failure;
+};
+
+// The frame list of the flight through `keys`: one node per picture, the
+// first and the last node of every segment marked as key frames. On
+// success the report has the summary line (the number of frames and
+// "FRAMES_CALC") and its progress through the segments. On failure
+// `failure` says why and `frames` holds the frames built so far, every one
+// of them finite: "Heap overflow!" (memory), the number of frames and the
+// "CALC_TOO_LONG" text (more than 65,535 frames; nothing is built), the
+// "ANV_BIGGER_0" text (the velocity is not above 0; nothing is built) or the
+// "CALC_INVALID" text (a size not above 0 or a value that is not finite).
+// No key frames give no frames and no failure. The key frames are only
+// read, so a second run on them gives the same list.
+FlightResult CalculateFlight(const KeyFrames& keys,
+                             const FlightSettings& settings, Report& report);
+
+// The frames the flight through `keys` needs at the velocity setting and
+// the key frames' own velocities: exactly as many as a build makes while
+// they fit a list, and beyond that each remaining segment by its length,
+// without building a frame.
+long double CountFlightFrames(const KeyFrames& keys,
+                              const FlightSettings& settings);
 
 // Length of one segment in velocity steps (N, never negative) and the part of
 // it that is zoom (Z: positive zooming in, negative zooming out). Either may
@@ -39,22 +55,20 @@ struct SegmentLength {
   double N;
   double Z;
 };
-SegmentLength MeasureSegment(const FrameNode& B, const FrameNode& A, double v);
+// firstWidth and firstHeight are the first view's, in which pans are
+// measured.
+SegmentLength MeasureSegment(const FrameNode& B, const FrameNode& A, double v,
+                             double firstWidth, double firstHeight);
 
-// Appends keyFrame.holdFrames still copies of `last` (not marked keyFrame)
-// after it, counting keyFrame.holdFrames down to 0 (a negative value appends
-// nothing) and framesAdded up. `length` is the number of nodes in the list.
-// Stops at once with the error state set when a node cannot be had.
-void AppendHoldFrames(FrameNode& keyFrame, FrameNode*& last, unsigned& length);
+// Appends keyFrame.holdFrames still copies of the list's last node (not
+// marked keyFrame) to `list`, which must not be empty, counting
+// keyFrame.holdFrames down to 0 (a negative value appends nothing). Stops at
+// once and returns FALSE when a node cannot be had.
+bool AppendHoldFrames(FrameNode& keyFrame, FrameList& list);
 
 // TRUE for a view the writer can turn into an entry: every real finite and
 // the size above 0.
 bool IsUsableView(const FrameNode& node);
-
-// Keep and put back AnimationVelocityValue, SmoothingEnviromentValue and
-// SmoothingFaktorValue of Settings around a run that changes them.
-void SaveWorkingSettings();
-void RestoreWorkingSettings();
 
 }  // namespace zr
 

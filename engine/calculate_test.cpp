@@ -10,13 +10,9 @@
 
 #include <unistd.h>
 
-#include "core/error_state.h"
 #include "core/frame_list.h"
 #include "lang/language.h"
-#include "screen/message_window.h"
-#include "screen/screen.h"
-#include "settings/settings.h"
-#include "testing/program_state.h"
+#include "testing/recording_report.h"
 
 namespace zr {
 namespace {
@@ -54,30 +50,60 @@ bool AllUsable(const FrameNode* head) {
   return true;
 }
 
+// Key frames built here, measured in a first view of 4 x 3, calculated at
+// velocity_ with what the calculation says recorded.
 class CalculateTest : public ::testing::Test {
  protected:
   void SetUp() override {
     LoadTestLanguage();
-    ResetProgramState();
-    lastKey_ = nullptr;
-    firstWidth = 4.0;
-    firstHeight = 3.0;
-    Settings.AnimationVelocityValue = 0.1;
-    Settings.SmoothingEnviromentValue = 0.5;
-    Settings.SmoothingFaktorValue = 1.0;
+    SetAllocationLimit(-1);
+    result_ = FlightResult();
+    keys_ = KeyFrames();
+    keys_.firstWidth = 4.0;
+    keys_.firstHeight = 3.0;
+    velocity_ = 0.1;
+    report_ = RecordingReport();
+    liveAtStart_ = LiveNodeCount();
   }
-  void TearDown() override { ResetProgramState(); }
+  void TearDown() override {
+    SetAllocationLimit(-1);
+    result_ = FlightResult();
+    keys_ = KeyFrames();
+    EXPECT_EQ(LiveNodeCount(), liveAtStart_) << "nodes leaked";
+  }
 
   // Appends a key frame that copies `view` and returns it for filling.
   FrameNode& AddKeyFrame(const FrameNode& view = FrameNode()) {
-    AppendNode(lastKey_);
-    if (keyFrames == nullptr) keyFrames = lastKey_;
-    CopyNode(view, *lastKey_);
-    ++keyFrameCount;
-    return *lastKey_;
+    EXPECT_TRUE(keys_.frames.Append(view));
+    return *keys_.frames.Last();
   }
 
-  FrameNode* lastKey_ = nullptr;
+  void Calculate() {
+    report_ = RecordingReport();
+    result_ = CalculateFlight(keys_, FlightSettings{velocity_}, report_);
+  }
+  long double Count() const {
+    return CountFlightFrames(keys_, FlightSettings{velocity_});
+  }
+  bool Failed() const { return result_.failure.Failed(); }
+  // The failure as the user reads it.
+  std::string FailureText() const {
+    std::string text = result_.failure.lead;
+    if (!result_.failure.key.empty()) text += LangText(result_.failure.key);
+    return text;
+  }
+  const FrameNode* Frames() const { return result_.frames.Head(); }
+  // The frames after the first, as the save counts them.
+  unsigned FramesAdded() const {
+    const std::size_t n = result_.frames.Size();
+    return n == 0 ? 0u : static_cast<unsigned>(n - 1);
+  }
+
+  KeyFrames keys_;
+  double velocity_ = 0.1;
+  FlightResult result_;
+  RecordingReport report_;
+  long liveAtStart_ = 0;
 };
 
 // A view that differs from the default one only in params[0].
@@ -109,12 +135,12 @@ TEST_F(CalculateTest, SingleKeyFrameGivesItselfAndItsHoldFrames) {
     view.colorRotation = 12.0;
     view.holdFrames = c.holdFrames;
     AddKeyFrame(view);
-    CalculateFrames();
+    Calculate();
     SCOPED_TRACE(c.holdFrames);
-    EXPECT_FALSE(ErrorFlag);
-    const std::vector<FrameNode> list = ListOf(frames);
+    EXPECT_FALSE(Failed());
+    const std::vector<FrameNode> list = ListOf(Frames());
     ASSERT_EQ(list.size(), c.frames);
-    EXPECT_EQ(framesAdded, c.frames - 1);
+    EXPECT_EQ(FramesAdded(), c.frames - 1);
     for (std::size_t k = 0; k < list.size(); ++k) {
       EXPECT_EQ(list[k].IsKeyFrame(), k == 0) << k;
       EXPECT_EQ(list[k].centreX, -0.75) << k;
@@ -126,8 +152,8 @@ TEST_F(CalculateTest, SingleKeyFrameGivesItselfAndItsHoldFrames) {
       EXPECT_EQ(list[k].params[2], 1.5) << k;
       EXPECT_EQ(list[k].colorRotation, 12.0) << k;
     }
-    EXPECT_EQ(keyFrames->holdFrames, c.holdFrames);  // the key stays as read
-    EXPECT_EQ(RowText(16).substr(1, 23), c.summary);
+    EXPECT_EQ(keys_.frames.Head()->holdFrames, c.holdFrames);  // the key stays as read
+    EXPECT_EQ(report_.Text().substr(0, 23), c.summary);
     TearDown();
   }
 }
@@ -141,11 +167,11 @@ TEST_F(CalculateTest, SegmentOfTwoAndAHalfStepsOvershootsToTOfOnePointTwo) {
   b.maxIter = 200;
   AddKeyFrame(a);
   AddKeyFrame(b);
-  CalculateFrames();
-  ASSERT_FALSE(ErrorFlag);
-  const std::vector<FrameNode> list = ListOf(frames);
+  Calculate();
+  ASSERT_FALSE(Failed());
+  const std::vector<FrameNode> list = ListOf(Frames());
   ASSERT_EQ(list.size(), 4u);
-  EXPECT_EQ(framesAdded, 3);
+  EXPECT_EQ(FramesAdded(), 3);
   const double t[] = {0.4, 0.8, 1.2};
   const std::uint16_t iter[] = {140, 180, 220};
   for (int k = 0; k < 3; ++k) {
@@ -157,7 +183,7 @@ TEST_F(CalculateTest, SegmentOfTwoAndAHalfStepsOvershootsToTOfOnePointTwo) {
   EXPECT_FALSE(list[1].IsKeyFrame());
   EXPECT_FALSE(list[2].IsKeyFrame());
   EXPECT_TRUE(list[3].IsKeyFrame());
-  EXPECT_EQ(RowText(16).substr(1, 23), "    4 frames calculated");
+  EXPECT_EQ(report_.Text().substr(0, 23), "    4 frames calculated");
 }
 
 TEST_F(CalculateTest, ZoomInByTwoMagnifiesByOnePlusVelocityPerFrame) {
@@ -165,11 +191,11 @@ TEST_F(CalculateTest, ZoomInByTwoMagnifiesByOnePlusVelocityPerFrame) {
   near.size = 0.5;
   AddKeyFrame();
   AddKeyFrame(near);
-  CalculateFrames();
-  ASSERT_FALSE(ErrorFlag);
-  const std::vector<FrameNode> list = ListOf(frames);
+  Calculate();
+  ASSERT_FALSE(Failed());
+  const std::vector<FrameNode> list = ListOf(Frames());
   ASSERT_EQ(list.size(), 9u);
-  EXPECT_EQ(framesAdded, 8);
+  EXPECT_EQ(FramesAdded(), 8);
   for (int k = 1; k <= 8; ++k) {
     EXPECT_NEAR(list[k].size, std::pow(1.1, -k), 1e-14) << k;
     EXPECT_EQ(list[k].IsKeyFrame(), k == 8) << k;
@@ -188,15 +214,15 @@ TEST_F(CalculateTest, FramesPerSegmentFollowTheSteppedSums) {
   };
   for (const Case& c : cases) {
     SetUp();
-    Settings.AnimationVelocityValue = 0.5;
+    velocity_ = 0.5;
     AddKeyFrame(ParamView(0.0));
     AddKeyFrame(ParamView(c.N * 0.5));
-    CalculateFrames();
+    Calculate();
     SCOPED_TRACE(c.N);
-    ASSERT_FALSE(ErrorFlag) << ErrorText.View();
-    const std::vector<FrameNode> list = ListOf(frames);
+    ASSERT_FALSE(Failed()) << FailureText();
+    const std::vector<FrameNode> list = ListOf(Frames());
     ASSERT_EQ(list.size(), c.between + 1);
-    EXPECT_EQ(framesAdded, c.between);
+    EXPECT_EQ(FramesAdded(), c.between);
     EXPECT_TRUE(list.back().IsKeyFrame());
     for (std::size_t k = 1; k + 1 < list.size(); ++k) {
       ASSERT_FALSE(list[k].IsKeyFrame()) << k;
@@ -205,8 +231,7 @@ TEST_F(CalculateTest, FramesPerSegmentFollowTheSteppedSums) {
       // The one frame is the key frame itself, not an extrapolation.
       EXPECT_EQ(list.back().params[0], c.N * 0.5);
     }
-    EXPECT_EQ(Settings.AnimationVelocityValue, 0.5);
-    TearDown();
+        TearDown();
   }
 }
 
@@ -214,16 +239,16 @@ TEST_F(CalculateTest, EveryParamsValueMovesAlongTheFlight) {
   // One step per 0.5 of change at v = 0.5: two steps, one frame between.
   for (int k : {0, 3, 4, 9}) {
     SetUp();
-    Settings.AnimationVelocityValue = 0.5;
+    velocity_ = 0.5;
     FrameNode from;
     FrameNode to;
     to.params[k] = 1.0;
     AddKeyFrame(from);
     AddKeyFrame(to);
-    CalculateFrames();
+    Calculate();
     SCOPED_TRACE(k);
-    ASSERT_FALSE(ErrorFlag) << ErrorText.View();
-    const std::vector<FrameNode> list = ListOf(frames);
+    ASSERT_FALSE(Failed()) << FailureText();
+    const std::vector<FrameNode> list = ListOf(Frames());
     ASSERT_EQ(list.size(), 3u);
     for (int i = 0; i < kMaxParams; ++i) {
       EXPECT_EQ(list[1].params[i], i == k ? 0.5 : 0.0) << "params " << i;
@@ -241,9 +266,9 @@ TEST_F(CalculateTest, EqualViewsAddNoFrameAndTheLastFrameStandsForTheTarget) {
   same.holdFrames = 2;
   AddKeyFrame(first);
   AddKeyFrame(same);
-  CalculateFrames();
-  ASSERT_FALSE(ErrorFlag);
-  const std::vector<FrameNode> list = ListOf(frames);
+  Calculate();
+  ASSERT_FALSE(Failed());
+  const std::vector<FrameNode> list = ListOf(Frames());
   // first frame, its hold copy (now standing for the second key frame), and
   // the second key frame's two hold copies
   ASSERT_EQ(list.size(), 4u);
@@ -251,7 +276,7 @@ TEST_F(CalculateTest, EqualViewsAddNoFrameAndTheLastFrameStandsForTheTarget) {
   EXPECT_TRUE(list[1].IsKeyFrame());
   EXPECT_FALSE(list[2].IsKeyFrame());
   EXPECT_FALSE(list[3].IsKeyFrame());
-  EXPECT_EQ(framesAdded, 3);
+  EXPECT_EQ(FramesAdded(), 3);
 }
 
 TEST_F(CalculateTest, ZoomOutAndPanDominatedZoomMoveLinearly) {
@@ -271,10 +296,10 @@ TEST_F(CalculateTest, ZoomOutAndPanDominatedZoomMoveLinearly) {
     target.centreX = c.centreX;
     AddKeyFrame();
     AddKeyFrame(target);
-    CalculateFrames();
+    Calculate();
     SCOPED_TRACE(c.name);
-    ASSERT_FALSE(ErrorFlag);
-    const std::vector<FrameNode> list = ListOf(frames);
+    ASSERT_FALSE(Failed());
+    const std::vector<FrameNode> list = ListOf(Frames());
     ASSERT_GE(list.size(), 3u);
     const double step = list[1].size - list[0].size;
     EXPECT_NE(step, 0.0);
@@ -291,9 +316,9 @@ TEST_F(CalculateTest, GeometricZoomMovesTheCentreWithTheSize) {
   target.centreX = 0.4;  // a pan of 1 step against 14.5 zoom steps
   AddKeyFrame();
   AddKeyFrame(target);
-  CalculateFrames();
-  ASSERT_FALSE(ErrorFlag);
-  const std::vector<FrameNode> list = ListOf(frames);
+  Calculate();
+  ASSERT_FALSE(Failed());
+  const std::vector<FrameNode> list = ListOf(Frames());
   ASSERT_EQ(list.size(), 16u);
   for (std::size_t k = 1; k < list.size(); ++k) {
     // equal magnification ratio per frame
@@ -314,30 +339,29 @@ TEST_F(CalculateTest, KeyFrameVelocityHoldsUntilAnotherOverridesIt) {
   AddKeyFrame(k1);
   AddKeyFrame(k2);
   AddKeyFrame(ParamView(0.6 + 0.45));  // from the overshoot at t = 4 / 3
-  CalculateFrames();
-  ASSERT_FALSE(ErrorFlag);
-  const std::vector<FrameNode> list = ListOf(frames);
+  Calculate();
+  ASSERT_FALSE(Failed());
+  const std::vector<FrameNode> list = ListOf(Frames());
   ASSERT_EQ(list.size(), 7u);
   for (std::size_t k = 0; k < list.size(); ++k) {
     EXPECT_EQ(list[k].IsKeyFrame(), k == 0 || k == 3 || k == 6) << k;
   }
-  EXPECT_EQ(Settings.AnimationVelocityValue, 0.1);
 }
 
-TEST_F(CalculateTest, UserVelocityIsBackAfterAnExhaustedHeap) {
+// Memory that runs out stops the run with the frames built so far.
+TEST_F(CalculateTest, AnExhaustedHeapStopsWithTheFramesBuiltSoFar) {
   FrameNode k1 = ParamView(0.0);
   k1.velocity = 20.0;
   AddKeyFrame(k1);
   AddKeyFrame(ParamView(0.45));
   SetAllocationLimit(2);
-  CalculateFrames();
-  EXPECT_TRUE(ErrorFlag);
-  EXPECT_EQ(ErrorText.View(), kHeapOverflow);
-  EXPECT_EQ(Settings.AnimationVelocityValue, 0.1);
-  EXPECT_EQ(ListOf(frames).size(), 2u);
-  EXPECT_TRUE(AllUsable(frames));
+  Calculate();
+  EXPECT_TRUE(Failed());
+  EXPECT_EQ(FailureText(), kHeapOverflow);
+  EXPECT_EQ(ListOf(Frames()).size(), 2u);
+  EXPECT_TRUE(AllUsable(Frames()));
   // no summary line
-  EXPECT_EQ(RowText(16).find("calculated"), std::string::npos);
+  EXPECT_EQ(report_.Text().find("calculated"), std::string::npos);
 }
 
 TEST_F(CalculateTest, HoldFramesInTheMiddleCopyTheFrameThatReachedTheKey) {
@@ -346,9 +370,9 @@ TEST_F(CalculateTest, HoldFramesInTheMiddleCopyTheFrameThatReachedTheKey) {
   AddKeyFrame(ParamView(0.0));
   FrameNode& key = AddKeyFrame(middle);
   AddKeyFrame(ParamView(0.55));  // 2.5 steps from where the holds stand
-  CalculateFrames();
-  ASSERT_FALSE(ErrorFlag);
-  const std::vector<FrameNode> list = ListOf(frames);
+  Calculate();
+  ASSERT_FALSE(Failed());
+  const std::vector<FrameNode> list = ListOf(Frames());
   // 1 + 3 in-between + 3 holds + 3 in-between
   ASSERT_EQ(list.size(), 10u);
   EXPECT_TRUE(list[3].IsKeyFrame());
@@ -360,12 +384,13 @@ TEST_F(CalculateTest, HoldFramesInTheMiddleCopyTheFrameThatReachedTheKey) {
   EXPECT_FALSE(list[7].IsKeyFrame());
   EXPECT_TRUE(list[9].IsKeyFrame());
   EXPECT_EQ(key.holdFrames, 3);
-  EXPECT_EQ(framesAdded, 9);
-  // progress was last shown at 1 of 3 key frames: 33 percent, 16.5 cells
-  EXPECT_EQ(RowText(14).substr(14, 18), std::string(16, '\xDB') + "\xDD ");
+  EXPECT_EQ(FramesAdded(), 9);
+  // progress was shown once per segment, last at 1 of 3 key frames
+  using Step = std::pair<std::uint16_t, std::uint16_t>;
+  EXPECT_EQ(report_.ProgressCalls(), (std::vector<Step>{{0, 3}, {1, 3}}));
 }
 
-TEST_F(CalculateTest, RunningTwiceGivesTheSameListAndDropsTheSmoothedOne) {
+TEST_F(CalculateTest, RunningTwiceGivesTheSameList) {
   FrameNode a;
   a.holdFrames = 2;
   FrameNode b;
@@ -380,21 +405,14 @@ TEST_F(CalculateTest, RunningTwiceGivesTheSameListAndDropsTheSmoothedOne) {
   AddKeyFrame(a);
   AddKeyFrame(b);
   AddKeyFrame(c);
-  CalculateFrames();
-  ASSERT_FALSE(ErrorFlag);
-  const std::vector<FrameNode> first = ListOf(frames);
-  // a smoothed list left from before must go
-  FrameNode* last = nullptr;
-  AppendNode(last);
-  smoothedFrames = last;
-  smoothedCount = 1;
+  Calculate();
+  ASSERT_FALSE(Failed());
+  const std::vector<FrameNode> first = ListOf(Frames());
   // The same key frames again, as when the source file could not be read a
   // second time: the hold frames must come out the same.
-  CalculateFrames();
-  ASSERT_FALSE(ErrorFlag);
-  const std::vector<FrameNode> second = ListOf(frames);
-  EXPECT_EQ(smoothedFrames, nullptr);
-  EXPECT_EQ(smoothedCount, 0);
+  Calculate();
+  ASSERT_FALSE(Failed());
+  const std::vector<FrameNode> second = ListOf(Frames());
   ASSERT_EQ(first.size(), second.size());
   for (std::size_t k = 0; k < first.size(); ++k) {
     EXPECT_EQ(first[k].centreX, second[k].centreX) << k;
@@ -405,7 +423,9 @@ TEST_F(CalculateTest, RunningTwiceGivesTheSameListAndDropsTheSmoothedOne) {
     EXPECT_EQ(first[k].colorRotation, second[k].colorRotation) << k;
     EXPECT_EQ(first[k].flags, second[k].flags) << k;
   }
-  EXPECT_EQ(LiveNodeCount(), 3 + static_cast<long>(second.size()));
+  EXPECT_EQ(LiveNodeCount(),
+            liveAtStart_ + 3 + static_cast<long>(second.size()))
+      << "the first list went when the second took its place";
 }
 
 TEST_F(CalculateTest, VelocityNotAboveZeroIsRefused) {
@@ -414,13 +434,13 @@ TEST_F(CalculateTest, VelocityNotAboveZeroIsRefused) {
     SetUp();
     AddKeyFrame();
     AddKeyFrame(ParamView(1.0));
-    Settings.AnimationVelocityValue = v;
-    CalculateFrames();
+    velocity_ = v;
+    Calculate();
     SCOPED_TRACE(v);
-    EXPECT_TRUE(ErrorFlag);
-    EXPECT_EQ(ErrorText.View(), LangText(kVelocityNotPositiveKey));
-    EXPECT_EQ(frames, nullptr);
-    EXPECT_EQ(framesAdded, 0);
+    EXPECT_TRUE(Failed());
+    EXPECT_EQ(FailureText(), LangText(kVelocityNotPositiveKey));
+    EXPECT_EQ(Frames(), nullptr);
+    EXPECT_EQ(FramesAdded(), 0);
     TearDown();
   }
 }
@@ -457,13 +477,12 @@ TEST_F(CalculateTest, DegenerateViewsStopWithTheInvalidValueError) {
     SetUp();
     AddKeyFrame(c.first);
     AddKeyFrame(c.second);
-    CalculateFrames();
+    Calculate();
     SCOPED_TRACE(c.name);
-    EXPECT_TRUE(ErrorFlag);
-    EXPECT_EQ(ErrorText.View(), LangText(kInvalidValueKey));
-    EXPECT_TRUE(AllUsable(frames));
-    EXPECT_EQ(Settings.AnimationVelocityValue, 0.1);
-    TearDown();
+    EXPECT_TRUE(Failed());
+    EXPECT_EQ(FailureText(), LangText(kInvalidValueKey));
+    EXPECT_TRUE(AllUsable(Frames()));
+        TearDown();
   }
 }
 
@@ -478,17 +497,17 @@ TEST_F(CalculateTest, ExtrapolatedIterationLimitIsHeldInSixteenBits) {
   };
   for (const Case& c : cases) {
     SetUp();
-    Settings.AnimationVelocityValue = 0.5;
+    velocity_ = 0.5;
     FrameNode a = ParamView(0.0);
     a.maxIter = c.from;
     FrameNode b = ParamView(1.25);
     b.maxIter = c.to;
     AddKeyFrame(a);
     AddKeyFrame(b);
-    CalculateFrames();
+    Calculate();
     SCOPED_TRACE(c.from);
-    ASSERT_FALSE(ErrorFlag);
-    const std::vector<FrameNode> list = ListOf(frames);
+    ASSERT_FALSE(Failed());
+    const std::vector<FrameNode> list = ListOf(Frames());
     ASSERT_EQ(list.size(), 4u);
     EXPECT_EQ(list.back().maxIter, c.last);
     TearDown();
@@ -516,41 +535,41 @@ TEST_F(CalculateTest, FlightTooLongSaysHowManyFramesItNeeds) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     SetUp();
-    Settings.AnimationVelocityValue = 0.5;
+    velocity_ = 0.5;
     FrameNode& first = AddKeyFrame(ParamView(0.0));
     first.holdFrames = c.holds;
     AddKeyFrame(ParamView(c.steps * 0.5));
     if (c.secondSteps > 0) AddKeyFrame(ParamView((c.steps + c.secondSteps) * 0.5));
     const long liveBefore = LiveNodeCount();
-    CalculateFrames();
+    Calculate();
     if (c.needed == 0) {
-      EXPECT_FALSE(ErrorFlag) << ErrorText.View();
-      EXPECT_EQ(framesAdded + 1u, kMaxListNodes);
+      EXPECT_FALSE(Failed()) << FailureText();
+      EXPECT_EQ(FramesAdded() + 1u, kMaxListNodes);
     } else {
-      ASSERT_TRUE(ErrorFlag);
+      ASSERT_TRUE(Failed());
       // Frame by frame up to the room, then by segment lengths: exact to
       // one frame per segment counted by its length.
-      const long double counted = CountFlightFrames();
+      const long double counted = Count();
       EXPECT_NEAR(static_cast<double>(counted), static_cast<double>(c.needed), 1.0);
       char number[24];
       std::snprintf(number, sizeof number, "%.0Lf", counted);
-      EXPECT_EQ(ErrorText.Str(),
+      EXPECT_EQ(FailureText(),
                 std::string(number) + " " + std::string(LangText(kFlightTooLongKey)));
-      EXPECT_EQ(frames, nullptr) << "nothing is built";
+      EXPECT_EQ(Frames(), nullptr) << "nothing is built";
       EXPECT_EQ(LiveNodeCount(), liveBefore);
     }
     TearDown();
   }
   // Memory, not length: the heap overflow as before.
   SetUp();
-  Settings.AnimationVelocityValue = 0.5;
+  velocity_ = 0.5;
   AddKeyFrame(ParamView(0.0));
   AddKeyFrame(ParamView(100 * 0.5));
   SetAllocationLimit(30);
-  CalculateFrames();
+  Calculate();
   SetAllocationLimit(-1);
-  EXPECT_TRUE(ErrorFlag);
-  EXPECT_EQ(ErrorText.View(), kHeapOverflow);
+  EXPECT_TRUE(Failed());
+  EXPECT_EQ(FailureText(), kHeapOverflow);
 }
 
 // While a flight fits, the count is exactly what a build makes: holds,
@@ -579,13 +598,13 @@ TEST_F(CalculateTest, CountedFramesAreTheFramesBuilt) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     SetUp();
-    Settings.AnimationVelocityValue = 0.1;
+    velocity_ = 0.1;
     for (const FrameNode& key : c.keys) AddKeyFrame(key);
-    const long double counted = CountFlightFrames();
-    CalculateFrames();
-    ASSERT_FALSE(ErrorFlag) << ErrorText.View();
-    EXPECT_EQ(counted, framesAdded + 1.0L);
-    EXPECT_GT(framesAdded, 10);
+    const long double counted = Count();
+    Calculate();
+    ASSERT_FALSE(Failed()) << FailureText();
+    EXPECT_EQ(counted, FramesAdded() + 1.0L);
+    EXPECT_GT(FramesAdded(), 10);
     TearDown();
   }
 }
@@ -593,38 +612,30 @@ TEST_F(CalculateTest, CountedFramesAreTheFramesBuilt) {
 TEST_F(CalculateTest, HoldFramesStopOnAnExhaustedHeap) {
   FrameNode& key = AddKeyFrame();
   key.holdFrames = 3;
-  FrameNode* last = nullptr;
-  unsigned length = 0;
-  AppendNode(last, &length);
-  frames = last;
-  CopyNode(key, *last);
-  last->SetKeyFrame(true);
+  FrameList list;
+  FrameNode first = key;
+  first.SetKeyFrame(true);
+  ASSERT_TRUE(list.Append(first));
   SetAllocationLimit(1);
-  AppendHoldFrames(key, last, length);
-  EXPECT_TRUE(ErrorFlag);
+  EXPECT_FALSE(AppendHoldFrames(key, list));
   EXPECT_EQ(key.holdFrames, 2);
-  EXPECT_EQ(length, 2u);
-  EXPECT_EQ(framesAdded, 1);
-  const std::vector<FrameNode> list = ListOf(frames);
-  ASSERT_EQ(list.size(), 2u);
-  EXPECT_FALSE(list[1].IsKeyFrame());
+  EXPECT_EQ(list.Size(), 2u);
+  const std::vector<FrameNode> frames = ListOf(list.Head());
+  ASSERT_EQ(frames.size(), 2u);
+  EXPECT_FALSE(frames[1].IsKeyFrame());
 }
 
 TEST_F(CalculateTest, EmptyKeyFrameListIsNoError) {
-  FrameNode* last = nullptr;
-  AppendNode(last);
-  frames = last;
-  framesAdded = 0;
-  CalculateFrames();
-  EXPECT_FALSE(ErrorFlag);
-  EXPECT_EQ(frames, nullptr);
-  EXPECT_EQ(framesAdded, 0);
-  EXPECT_EQ(RowText(16).find("calculated"), std::string::npos);
+  Calculate();
+  EXPECT_FALSE(Failed());
+  EXPECT_EQ(Frames(), nullptr);
+  EXPECT_EQ(FramesAdded(), 0u);
+  EXPECT_EQ(report_.Text().find("calculated"), std::string::npos);
+  EXPECT_EQ(Count(), 0.0L);
 }
 
 TEST(MeasureSegment, CountsVelocityStepsPerComponent) {
-  firstWidth = 4.0;
-  firstHeight = 2.0;
+  // Pans are measured in a first view of 4 x 2.
   const double v = 0.5;
   FrameNode from;
   from.size = 2.0;  // pans are measured in the start frame's own size
@@ -661,24 +672,10 @@ TEST(MeasureSegment, CountsVelocityStepsPerComponent) {
   for (const Case& c : cases) {
     FrameNode to = from;
     c.change(to);
-    const SegmentLength seg = MeasureSegment(from, to, v);
+    const SegmentLength seg = MeasureSegment(from, to, v, 4.0, 2.0);
     EXPECT_NEAR(seg.N, c.N, 1e-15) << c.name;
     EXPECT_NEAR(seg.Z, c.Z, 1e-15) << c.name;
   }
-}
-
-TEST(WorkingSettings, RestorePutsBackAllThreeValues) {
-  Settings.AnimationVelocityValue = 0.1;
-  Settings.SmoothingEnviromentValue = 0.5;
-  Settings.SmoothingFaktorValue = 1.0;
-  SaveWorkingSettings();
-  Settings.AnimationVelocityValue = 0.3;
-  Settings.SmoothingEnviromentValue = 0.7;
-  Settings.SmoothingFaktorValue = 2.0;
-  RestoreWorkingSettings();
-  EXPECT_EQ(Settings.AnimationVelocityValue, 0.1);
-  EXPECT_EQ(Settings.SmoothingEnviromentValue, 0.5);
-  EXPECT_EQ(Settings.SmoothingFaktorValue, 1.0);
 }
 
 }  // namespace

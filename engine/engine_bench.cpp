@@ -3,113 +3,89 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
-#include <cstdio>
+#include <utility>
 
-#include "engine/calculate.h"
-#include "core/error_state.h"
 #include "core/frame_list.h"
-#include "engine/smooth.h"
-#include "lang/language.h"
 #include "core/records.h"
-#include "screen/message_window.h"
-#include "screen/screen.h"
-#include "settings/settings.h"
+#include "core/report.h"
+#include "engine/calculate.h"
+#include "engine/smooth.h"
 
 namespace zr {
 namespace {
 
 constexpr unsigned kFlightFrames = 65535;
 
-void PrepareProgram() {
-  static bool ready = false;
-  if (ready) return;
-  ready = true;
-  const char* name = "engine_bench.lng";
-  if (std::FILE* f = std::fopen(name, "wb")) {
-    std::fputs("FRAMES_CALC \" frames calculated\"\r\n", f);
-    std::fclose(f);
-  }
-  LoadLanguage(name, 10000);
-  std::remove(name);
-  InitScreen();
-  OpenMessageWindow(0, 15, 79, 23);
-}
-
 // Two key frames 65,533.5 steps apart at a velocity of 0.01 percent: a zoom
 // by about 700 with a small pan and turn, which makes 65,534 in-between
 // frames after the first one.
-void BuildFlight() {
-  EmptyKeyFrames();
-  firstWidth = 4.0;
-  firstHeight = 3.0;
+KeyFrames BuildFlight() {
+  KeyFrames keys;
+  keys.firstWidth = 4.0;
+  keys.firstHeight = 3.0;
   const double v = 0.0001;
   const double zoomSteps = 65533.0;
   const double panSteps = 200.0;
   const double turnSteps = std::sqrt(65533.5 * 65533.5 - zoomSteps * zoomSteps -
                                      panSteps * panSteps);
-  FrameNode* last = nullptr;
-  AppendNode(last);
-  keyFrames = last;
-  CopyNode(FrameNode(), *last);
-  last->centreX = -0.75;
-  last->velocity = v * 100.0;
-  AppendNode(last);
-  CopyNode(FrameNode(), *last);
-  last->size = std::exp(-zoomSteps * std::log(1.0 + v));
-  last->centreX = -0.75 - panSteps * v * firstWidth;
-  last->angle = -turnSteps * v * 3.141592653589793;
-  last->maxIter = 5000;
-  keyFrameCount = 2;
+  FrameNode first;
+  first.centreX = -0.75;
+  first.velocity = v * 100.0;
+  keys.frames.Append(first);
+  FrameNode last;
+  last.size = std::exp(-zoomSteps * std::log(1.0 + v));
+  last.centreX = -0.75 - panSteps * v * keys.firstWidth;
+  last.angle = -turnSteps * v * 3.141592653589793;
+  last.maxIter = 5000;
+  keys.frames.Append(last);
+  return keys;
 }
 
-void CalculateFlight(benchmark::State& state) {
-  ClearError();
-  CalculateFrames();
-  if (ErrorFlag || framesAdded + 1u != kFlightFrames) {
+FrameList Calculate(const KeyFrames& keys, benchmark::State& state) {
+  SilentReport quiet;
+  FlightResult result = CalculateFlight(keys, FlightSettings{0.1}, quiet);
+  if (result.failure.Failed() || result.frames.Size() != kFlightFrames) {
     state.SkipWithError("the flight does not have 65,535 frames");
   }
+  return std::move(result.frames);
 }
 
 void BM_CalculateFrames(benchmark::State& state) {
-  PrepareProgram();
-  Settings.AnimationVelocityValue = 0.1;
-  BuildFlight();
+  const KeyFrames keys = BuildFlight();
+  std::size_t frames = 0;
   for (auto _ : state) {
+    FrameList list = Calculate(keys, state);
+    frames = list.Size();
     state.PauseTiming();
-    EmptyFrames();
+    list.Clear();
     state.ResumeTiming();
-    CalculateFlight(state);
   }
-  state.counters["frames"] = framesAdded + 1.0;
-  EmptyAllLists();
+  state.counters["frames"] = static_cast<double>(frames);
 }
 BENCHMARK(BM_CalculateFrames)->Unit(benchmark::kMillisecond);
 
 // Smoothing with the environment as a multiple of the velocity of 10
 // percent: 5 is the default setting, 99.9 the widest the editor accepts.
 void BM_SmoothFrames(benchmark::State& state, double environmentSteps) {
-  PrepareProgram();
-  Settings.AnimationVelocityValue = 0.1;
-  Settings.SmoothingEnviromentValue = environmentSteps * 0.1;
-  Settings.SmoothingFaktorValue = 1.0;
-  BuildFlight();
+  const KeyFrames keys = BuildFlight();
+  const SmoothSettings settings{0.1, environmentSteps * 0.1, 1.0};
+  SilentReport quiet;
   long peakNodes = 0;
   for (auto _ : state) {
     state.PauseTiming();
-    EmptySmoothedFrames();
-    CalculateFlight(state);  // smoothing consumes the frame list
+    FrameList frames = Calculate(keys, state);  // smoothing uses it up
     state.ResumeTiming();
-    SmoothFrames();
+    SmoothResult result = SmoothFlight(std::move(frames), settings, quiet);
     state.PauseTiming();
-    if (ErrorFlag || smoothedCount != kFlightFrames) {
+    if (result.failure.Failed() || result.smoothed.Size() != kFlightFrames) {
       state.SkipWithError("smoothing failed");
     }
     if (LiveNodeCount() > peakNodes) peakNodes = LiveNodeCount();
+    result = SmoothResult();
     state.ResumeTiming();
   }
-  // Key frames, the smoothed list and what the window kept of `frames`.
+  // Key frames, the smoothed list and what the window kept of the frames.
   state.counters["nodes_after"] = static_cast<double>(peakNodes);
-  EmptyAllLists();
 }
 BENCHMARK_CAPTURE(BM_SmoothFrames, default_window, 5.0)
     ->Unit(benchmark::kMillisecond);

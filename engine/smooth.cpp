@@ -19,20 +19,20 @@
 // Looking back uses a window of the last 128 frames smoothed, newest first.
 // The settings editor keeps E below 100 v, so a look-back takes at most about
 // 100 of them; a frame that falls out of the window is never needed again
-// and is released from the head of `frames`. Peak memory is thus the
+// and is released from the head of the frame list. Peak memory is thus the
 // smoothed list plus 128 frames rather than two whole lists.
 #include "engine/smooth.h"
 
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
+#include <utility>
 
-#include "engine/calculate.h"
-#include "core/error_state.h"
+#include <vector>
+
 #include "core/frame_list.h"
-#include "lang/language.h"
 #include "core/records.h"
-#include "screen/message_window.h"
-#include "settings/settings.h"
+#include "engine/calculate.h"
 
 namespace zr {
 
@@ -67,11 +67,11 @@ struct Window {
 static_assert((kWindowSlots & (kWindowSlots - 1)) == 0,
               "the ring index wraps with a mask");
 
-Window window;
-double backWeight[kWindowSlots];
-int backSamples = 0;
-double aheadWeight[kMaxLookAhead];
-int aheadSamples = 0;
+// The weights of the samples behind (from d = v) and ahead (from d = 0).
+struct Weights {
+  std::vector<double> back;
+  std::vector<double> ahead;
+};
 
 double Weight(double d, double E, double F) {
   const Wide x = static_cast<Wide>(d) / E;
@@ -82,25 +82,27 @@ double Weight(double d, double E, double F) {
 }
 
 // Fills the weight tables; false when they are unusable.
-bool ComputeWeights(double v, double E, double F) {
-  backSamples = 0;
+bool ComputeWeights(double v, double E, double F, Weights& weights) {
+  constexpr std::size_t kBackRoom = kWindowSlots;
+  constexpr std::size_t kAheadRoom = kMaxLookAhead;
+  weights.back.clear();
   double d = 0.0;
-  while (!(d > E) && backSamples < kWindowSlots) {
+  while (!(d > E) && weights.back.size() < kBackRoom) {
     d = d + v;
-    backWeight[backSamples++] = Weight(d, E, F);
+    weights.back.push_back(Weight(d, E, F));
   }
-  aheadSamples = 0;
+  weights.ahead.clear();
   d = 0.0;
   while (!(d > E)) {
-    if (aheadSamples == kMaxLookAhead) return false;
-    aheadWeight[aheadSamples++] = Weight(d, E, F);
+    if (weights.ahead.size() == kAheadRoom) return false;
+    weights.ahead.push_back(Weight(d, E, F));
     d = d + v;
   }
-  for (int i = 0; i < backSamples; ++i) {
-    if (!std::isfinite(backWeight[i])) return false;
+  for (double g : weights.back) {
+    if (!std::isfinite(g)) return false;
   }
-  for (int k = 0; k < aheadSamples; ++k) {
-    if (!std::isfinite(aheadWeight[k])) return false;
+  for (double g : weights.ahead) {
+    if (!std::isfinite(g)) return false;
   }
   return true;
 }
@@ -127,12 +129,15 @@ struct Sums {
   }
 };
 
-FrameNode SmoothedFrame(FrameNode& cur) {
+FrameNode SmoothedFrame(const FrameNode& cur, const Window& window,
+                        const Weights& weights) {
   Sums sums;
-  for (int i = 0; i < backSamples; ++i) sums.Add(backWeight[i], *window[i]);
+  for (std::size_t i = 0; i < weights.back.size(); ++i) {
+    sums.Add(weights.back[i], *window[static_cast<int>(i)]);
+  }
   const FrameNode* f = &cur;
-  for (int k = 0; k < aheadSamples; ++k) {
-    sums.Add(aheadWeight[k], *f);
+  for (double g : weights.ahead) {
+    sums.Add(g, *f);
     if (f->next != nullptr) f = f->next;
   }
   FrameNode out;
@@ -148,62 +153,73 @@ FrameNode SmoothedFrame(FrameNode& cur) {
   return out;
 }
 
-void ShiftWindow(FrameNode* frame) {
+void ShiftWindow(FrameNode* frame, Window& window, FrameList& frames) {
   // window[kWindowSlots - 1] refers to the first node then
-  if (window[kWindowSlots - 2] != frames) ReleaseFirstFrame();
+  if (window[kWindowSlots - 2] != frames.Head()) frames.ReleaseFirst();
   window.Push(frame);
 }
 
 // The language key of the refusal the settings call for, with the weight
 // tables filled when there is none; none when smoothing may run.
-const char* SettingsRefusal() {
-  const double v = Settings.AnimationVelocityValue;
-  const double E = Settings.SmoothingEnviromentValue;
-  const double F = Settings.SmoothingFaktorValue;
+const char* SettingsRefusal(const SmoothSettings& settings, Weights& weights) {
+  const double v = settings.velocity;
+  const double E = settings.environment;
+  const double F = settings.factor;
   if (!(v > 0.0)) return kVelocityNotPositiveKey;
   if (!std::isfinite(v) || !std::isfinite(E) || !(E > 0.0) ||
-      !std::isfinite(F) || !(F > 0.0) || !ComputeWeights(v, E, F)) {
+      !std::isfinite(F) || !(F > 0.0) || !ComputeWeights(v, E, F, weights)) {
     return kInvalidValueKey;
   }
   return nullptr;
 }
 
-void RunSmoothing() {
-  if (const char* refusal = SettingsRefusal()) {
-    RaiseError(LangText(refusal));
-    return;
+// Fills result.smoothed from result.frames; false (result.failure set) when
+// the run stopped.
+bool RunSmoothing(const SmoothSettings& settings, Report& report,
+                  SmoothResult& result) {
+  Weights weights;
+  if (const char* refusal = SettingsRefusal(settings, weights)) {
+    result.failure = StepFailure::Key(refusal);
+    return false;
   }
 
-  window.Fill(frames);
+  FrameList& frames = result.frames;
+  // The progress counts as the calculation counted its frames.
+  const std::uint16_t total =
+      frames.Empty() ? 0 : static_cast<std::uint16_t>(frames.Size() - 1);
+  Window window;
+  window.Fill(frames.Head());
   std::uint16_t c = 0;
-  unsigned length = 0;
-  FrameNode* last = nullptr;
-  for (FrameNode* cur = frames; cur != nullptr; cur = cur->next) {
+  for (FrameNode* cur = frames.Head(); cur != nullptr; cur = cur->next) {
     ++c;
-    ShowProgress(c, framesAdded);
-    const FrameNode smoothed = SmoothedFrame(*cur);
+    report.Progress(c, total);
+    const FrameNode smoothed = SmoothedFrame(*cur, window, weights);
     if (!IsUsableView(smoothed)) {
-      RaiseError(LangText(kInvalidValueKey));
-      return;
+      result.failure = StepFailure::Key(kInvalidValueKey);
+      return false;
     }
-    AppendNode(last, &length);
-    if (ErrorFlag) return;
-    if (smoothedFrames == nullptr) smoothedFrames = last;
-    CopyNode(smoothed, *last);
-    ShiftWindow(cur);
+    if (!result.smoothed.Append(smoothed)) {
+      result.failure = StepFailure::Plain(kHeapOverflow);
+      return false;
+    }
+    ShiftWindow(cur, window, frames);
   }
-  smoothedCount = c;
+  return true;
 }
 
 }  // namespace
 
-void SmoothFrames() {
-  SaveWorkingSettings();
-  EmptySmoothedFrames();
-  RunSmoothing();
-  RestoreWorkingSettings();
+SmoothResult SmoothFlight(FrameList frames, const SmoothSettings& settings,
+                          Report& report) {
+  SmoothResult result;
+  result.frames = std::move(frames);
+  RunSmoothing(settings, report, result);
+  return result;
 }
 
-bool SmoothingSettingsUsable() { return SettingsRefusal() == nullptr; }
+bool SmoothingSettingsUsable(const SmoothSettings& settings) {
+  Weights weights;
+  return SettingsRefusal(settings, weights) == nullptr;
+}
 
 }  // namespace zr

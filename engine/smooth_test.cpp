@@ -6,19 +6,16 @@
 #include <cstdio>
 #include <limits>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <unistd.h>
 
-#include "engine/calculate.h"
-#include "core/error_state.h"
 #include "core/frame_list.h"
-#include "lang/language.h"
 #include "core/records.h"
-#include "screen/message_window.h"
-#include "screen/screen.h"
-#include "settings/settings.h"
-#include "testing/program_state.h"
+#include "engine/calculate.h"
+#include "lang/language.h"
+#include "testing/recording_report.h"
 
 namespace zr {
 namespace {
@@ -53,26 +50,44 @@ class SmoothTest : public ::testing::Test {
               "CALC_INVALID \"No valid view\"\r\n");
     LoadLanguage(language, 10000);
     std::remove(language.c_str());
-    ResetProgramState();
-    firstWidth = 4.0;
-    firstHeight = 3.0;
-    Settings.AnimationVelocityValue = 0.1;
-    Settings.SmoothingEnviromentValue = 0.5;
-    Settings.SmoothingFaktorValue = 1.0;
+    SetAllocationLimit(-1);
+    frames_.Clear();
+    result_ = SmoothResult();
+    settings_ = SmoothSettings{0.1, 0.5, 1.0};
+    liveAtStart_ = LiveNodeCount();
   }
-  void TearDown() override { ResetProgramState(); }
-  // Makes `frames` a list of the given views, as a calculation would leave
+  void TearDown() override {
+    SetAllocationLimit(-1);
+    frames_.Clear();
+    result_ = SmoothResult();
+    EXPECT_EQ(LiveNodeCount(), liveAtStart_) << "nodes leaked";
+  }
+  // Makes frames_ a list of the given views, as a calculation would leave
   // it.
-  static void SetFrames(const std::vector<FrameNode>& views) {
-    EmptyFrames();
-    FrameNode* last = nullptr;
-    for (const FrameNode& view : views) {
-      AppendNode(last);
-      if (frames == nullptr) frames = last;
-      CopyNode(view, *last);
-    }
-    framesAdded = static_cast<std::uint16_t>(views.size() - 1);
+  void SetFrames(const std::vector<FrameNode>& views) {
+    frames_.Clear();
+    for (const FrameNode& view : views) ASSERT_TRUE(frames_.Append(view));
   }
+  // Smooths frames_ (handing it over) with settings_.
+  void Smooth() {
+    report_ = RecordingReport();
+    result_ = SmoothFlight(std::move(frames_), settings_, report_);
+  }
+  bool Failed() const { return result_.failure.Failed(); }
+  // The failure as the user reads it.
+  std::string FailureText() const {
+    std::string text = result_.failure.lead;
+    if (!result_.failure.key.empty()) text += LangText(result_.failure.key);
+    return text;
+  }
+  const FrameNode* Smoothed() const { return result_.smoothed.Head(); }
+  const FrameNode* Left() const { return result_.frames.Head(); }
+
+  FrameList frames_;
+  SmoothSettings settings_;
+  SmoothResult result_;
+  RecordingReport report_;
+  long liveAtStart_ = 0;
 };
 
 FrameNode View(double x, double y, double size, double angle) {
@@ -91,11 +106,11 @@ FrameNode View(double x, double y, double size, double angle) {
 
 TEST_F(SmoothTest, EqualFramesStayEqual) {
   SetFrames(std::vector<FrameNode>(30, View(-0.7, 0.3, 0.01, 2.0)));
-  SmoothFrames();
-  ASSERT_FALSE(ErrorFlag);
-  const std::vector<FrameNode> out = ListOf(smoothedFrames);
+  Smooth();
+  ASSERT_FALSE(Failed());
+  const std::vector<FrameNode> out = ListOf(Smoothed());
   ASSERT_EQ(out.size(), 30u);
-  EXPECT_EQ(smoothedCount, 30);
+  EXPECT_EQ(result_.smoothed.Size(), 30u);
   for (std::size_t k = 0; k < out.size(); ++k) {
     EXPECT_NEAR(out[k].centreX, -0.7, 1e-15) << k;
     EXPECT_NEAR(out[k].centreY, 0.3, 1e-15) << k;
@@ -110,18 +125,19 @@ TEST_F(SmoothTest, OneFrameStaysItselfAndTheBarShowsFull) {
   FrameNode view = View(0.5, -0.25, 0.125, 1.0);
   view.SetKeyFrame(true);
   SetFrames({view});
-  SmoothFrames();
-  ASSERT_FALSE(ErrorFlag);
-  const std::vector<FrameNode> out = ListOf(smoothedFrames);
+  Smooth();
+  ASSERT_FALSE(Failed());
+  const std::vector<FrameNode> out = ListOf(Smoothed());
   ASSERT_EQ(out.size(), 1u);
-  EXPECT_EQ(smoothedCount, 1);
+  EXPECT_EQ(result_.smoothed.Size(), 1u);
   EXPECT_NEAR(out[0].centreX, 0.5, 1e-15);
   EXPECT_NEAR(out[0].centreY, -0.25, 1e-15);
   EXPECT_NEAR(out[0].size, 0.125, 1e-15);
   EXPECT_NEAR(out[0].angle, 1.0, 1e-15);
   EXPECT_TRUE(out[0].IsKeyFrame());
-  // done 1 of total 0: all 50 cells of the bar full
-  EXPECT_EQ(RowText(14).substr(14, 50), std::string(50, '\xDB'));
+  // done 1 of total 0: the bar full
+  using Step = std::pair<std::uint16_t, std::uint16_t>;
+  EXPECT_EQ(report_.ProgressCalls(), (std::vector<Step>{{1, 0}}));
 }
 
 TEST_F(SmoothTest, OnlyCentreSizeAngleAndParamsMove) {
@@ -140,22 +156,24 @@ TEST_F(SmoothTest, OnlyCentreSizeAngleAndParamsMove) {
   c.params[1] = 0.3;
   c.maxIter = 1000;
   c.holdFrames = -1;
-  FrameNode* last = nullptr;
+  KeyFrames keys;
+  keys.firstWidth = 4.0;
+  keys.firstHeight = 3.0;
   for (const FrameNode* view : {&a, &b, &c}) {
-    AppendNode(last);
-    if (keyFrames == nullptr) keyFrames = last;
-    CopyNode(*view, *last);
-    ++keyFrameCount;
+    ASSERT_TRUE(keys.frames.Append(*view));
   }
-  CalculateFrames();
-  ASSERT_FALSE(ErrorFlag);
-  const std::vector<FrameNode> in = ListOf(frames);
+  SilentReport quiet;
+  FlightResult flight =
+      CalculateFlight(keys, FlightSettings{settings_.velocity}, quiet);
+  ASSERT_FALSE(flight.failure.Failed());
+  frames_ = std::move(flight.frames);
+  const std::vector<FrameNode> in = ListOf(frames_.Head());
   ASSERT_LE(in.size(), 128u);
-  SmoothFrames();
-  ASSERT_FALSE(ErrorFlag);
-  const std::vector<FrameNode> out = ListOf(smoothedFrames);
+  Smooth();
+  ASSERT_FALSE(Failed());
+  const std::vector<FrameNode> out = ListOf(Smoothed());
   ASSERT_EQ(out.size(), in.size());
-  EXPECT_EQ(smoothedCount, in.size());
+  EXPECT_EQ(result_.smoothed.Size(), in.size());
   double largestMove = 0.0;
   for (std::size_t k = 0; k < in.size(); ++k) {
     EXPECT_EQ(out[k].maxIter, in[k].maxIter) << k;
@@ -185,16 +203,16 @@ TEST_F(SmoothTest, SamplesLieAtRepeatedSumsOfTheVelocity) {
   constexpr int kPeak = 20;
   for (const Case& c : cases) {
     SetUp();
-    Settings.AnimationVelocityValue = c.v;
-    Settings.SmoothingEnviromentValue = c.E;
-    Settings.SmoothingFaktorValue = c.F;
+    settings_.velocity = c.v;
+    settings_.environment = c.E;
+    settings_.factor = c.F;
     std::vector<FrameNode> views(41);
     views[kPeak].params[0] = 1.0;
     SetFrames(views);
-    SmoothFrames();
+    Smooth();
     SCOPED_TRACE(c.E);
-    ASSERT_FALSE(ErrorFlag);
-    const std::vector<FrameNode> out = ListOf(smoothedFrames);
+    ASSERT_FALSE(Failed());
+    const std::vector<FrameNode> out = ListOf(Smoothed());
     ASSERT_EQ(out.size(), views.size());
     auto weight = [&c](double d) {
       return std::exp(-(0.5 * (d / c.E) * (d / c.E)) / c.F);
@@ -222,9 +240,9 @@ TEST_F(SmoothTest, EveryParamsValueIsSmoothedLikeTheFirst) {
   std::vector<FrameNode> views(21);
   for (int i = 0; i < kMaxParams; ++i) views[10].params[i] = 1.0;
   SetFrames(views);
-  SmoothFrames();
-  ASSERT_FALSE(ErrorFlag);
-  const std::vector<FrameNode> out = ListOf(smoothedFrames);
+  Smooth();
+  ASSERT_FALSE(Failed());
+  const std::vector<FrameNode> out = ListOf(Smoothed());
   ASSERT_EQ(out.size(), views.size());
   EXPECT_LT(out[10].params[0], 1.0);  // the peak is spread out
   for (std::size_t k = 0; k < out.size(); ++k) {
@@ -236,13 +254,13 @@ TEST_F(SmoothTest, EveryParamsValueIsSmoothedLikeTheFirst) {
 }
 
 TEST_F(SmoothTest, WeightsTooSmallForADoubleCountAsNothing) {
-  Settings.SmoothingFaktorValue = 1e-300;
+  settings_.factor = 1e-300;
   std::vector<FrameNode> views(15);
   views[7].params[0] = 1.0;
   SetFrames(views);
-  SmoothFrames();
-  ASSERT_FALSE(ErrorFlag);
-  const std::vector<FrameNode> out = ListOf(smoothedFrames);
+  Smooth();
+  ASSERT_FALSE(Failed());
+  const std::vector<FrameNode> out = ListOf(Smoothed());
   ASSERT_EQ(out.size(), views.size());
   for (std::size_t k = 0; k < out.size(); ++k) {
     EXPECT_EQ(out[k].params[0], k == 7 ? 1.0 : 0.0) << k;
@@ -260,18 +278,19 @@ TEST_F(SmoothTest, FramesMoreThan128BehindAreReleased) {
     std::vector<FrameNode> views(c.frames);
     for (int k = 0; k < c.frames; ++k) views[k].params[2] = k + 1;
     SetFrames(views);
-    SmoothFrames();
+    Smooth();
     SCOPED_TRACE(c.frames);
-    ASSERT_FALSE(ErrorFlag);
-    const std::vector<FrameNode> left = ListOf(frames);
+    ASSERT_FALSE(Failed());
+    const std::vector<FrameNode> left = ListOf(Left());
     ASSERT_EQ(left.size(), std::min(c.frames, 128));
     for (std::size_t k = 0; k < left.size(); ++k) {
       EXPECT_EQ(left[k].params[2], c.firstLeft + k) << k;
     }
-    EXPECT_EQ(smoothedCount, c.frames);
-    EXPECT_EQ(framesAdded, c.frames - 1);
-    EXPECT_EQ(LiveNodeCount(), static_cast<long>(left.size()) + c.frames);
-    EXPECT_EQ(FramesConsumed(), c.consumed);
+    EXPECT_EQ(result_.smoothed.Size(), static_cast<std::size_t>(c.frames));
+    EXPECT_EQ(result_.frames.Size(), left.size());
+    EXPECT_EQ(LiveNodeCount(),
+              liveAtStart_ + static_cast<long>(left.size()) + c.frames);
+    EXPECT_EQ(result_.frames.UsedUp(), c.consumed);
     TearDown();
   }
 }
@@ -293,16 +312,16 @@ TEST_F(SmoothTest, BadSettingsAreRefusedAndLeaveTheFramesAlone) {
   for (const Case& c : cases) {
     SetUp();
     SetFrames(std::vector<FrameNode>(200, View(1, 2, 0.5, 0)));
-    Settings.AnimationVelocityValue = c.v;
-    Settings.SmoothingEnviromentValue = c.E;
-    Settings.SmoothingFaktorValue = c.F;
-    SmoothFrames();
+    settings_.velocity = c.v;
+    settings_.environment = c.E;
+    settings_.factor = c.F;
+    Smooth();
     SCOPED_TRACE(testing::Message() << c.v << " " << c.E << " " << c.F);
-    EXPECT_TRUE(ErrorFlag);
-    EXPECT_EQ(ErrorText.View(), LangText(c.key));
-    EXPECT_EQ(smoothedFrames, nullptr);
-    EXPECT_EQ(smoothedCount, 0);
-    EXPECT_EQ(ListOf(frames).size(), 200u);
+    EXPECT_TRUE(Failed());
+    EXPECT_EQ(FailureText(), LangText(c.key));
+    EXPECT_EQ(Smoothed(), nullptr);
+    EXPECT_EQ(ListOf(Left()).size(), 200u) << "given back whole";
+    EXPECT_FALSE(result_.frames.UsedUp());
     TearDown();
   }
 }
@@ -310,10 +329,10 @@ TEST_F(SmoothTest, BadSettingsAreRefusedAndLeaveTheFramesAlone) {
 TEST_F(SmoothTest, ResultsThatAreNotFiniteStopTheRun) {
   std::vector<FrameNode> views(10, View(1.7e308, 0, 1, 0));
   SetFrames(views);
-  SmoothFrames();
-  EXPECT_TRUE(ErrorFlag);
-  EXPECT_EQ(ErrorText.View(), LangText(kInvalidValueKey));
-  for (const FrameNode& f : ListOf(smoothedFrames)) {
+  Smooth();
+  EXPECT_TRUE(Failed());
+  EXPECT_EQ(FailureText(), LangText(kInvalidValueKey));
+  for (const FrameNode& f : ListOf(Smoothed())) {
     EXPECT_TRUE(IsUsableView(f));
   }
 }
@@ -321,31 +340,29 @@ TEST_F(SmoothTest, ResultsThatAreNotFiniteStopTheRun) {
 TEST_F(SmoothTest, ExhaustedHeapStopsTheRun) {
   SetFrames(std::vector<FrameNode>(10, View(1, 2, 0.5, 0)));
   SetAllocationLimit(4);
-  SmoothFrames();
-  EXPECT_TRUE(ErrorFlag);
-  EXPECT_EQ(ErrorText.View(), kHeapOverflow);
-  EXPECT_EQ(ListOf(smoothedFrames).size(), 4u);
-  EXPECT_EQ(smoothedCount, 0);
-  EXPECT_EQ(Settings.AnimationVelocityValue, 0.1);
+  Smooth();
+  EXPECT_TRUE(Failed());
+  EXPECT_EQ(FailureText(), kHeapOverflow);
+  EXPECT_EQ(ListOf(Smoothed()).size(), 4u) << "what was built so far";
 }
 
 TEST_F(SmoothTest, EmptyFrameListGivesNoSmoothedFrames) {
-  SmoothFrames();
-  EXPECT_FALSE(ErrorFlag);
-  EXPECT_EQ(smoothedFrames, nullptr);
-  EXPECT_EQ(smoothedCount, 0);
+  Smooth();
+  EXPECT_FALSE(Failed());
+  EXPECT_EQ(Smoothed(), nullptr);
+  EXPECT_TRUE(report_.ProgressCalls().empty());
 }
 
 TEST_F(SmoothTest, ReleasedFramesAreForgottenWhenTheListGoesAway) {
   SetFrames(std::vector<FrameNode>(200, View(1, 2, 0.5, 0)));
-  SmoothFrames();
-  ASSERT_FALSE(ErrorFlag);
-  ASSERT_TRUE(FramesConsumed());
-  // what the reader and the menu do before a new list is built
-  EmptyFrames();
-  EXPECT_FALSE(FramesConsumed());
+  Smooth();
+  ASSERT_FALSE(Failed());
+  ASSERT_TRUE(result_.frames.UsedUp());
+  // what the shell does before a new list is built
+  result_.frames.Clear();
+  EXPECT_FALSE(result_.frames.UsedUp());
   SetFrames(std::vector<FrameNode>(150, View(1, 2, 0.5, 0)));
-  EXPECT_FALSE(FramesConsumed());
+  EXPECT_FALSE(frames_.UsedUp());
 }
 
 }  // namespace

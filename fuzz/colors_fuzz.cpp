@@ -50,8 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   const std::string_view colors(
       reinterpret_cast<const char*>(data + kParameterBytes),
       size - kParameterBytes);
-  zr::CycleLow = Signed16(data);
-  zr::CycleHigh = Signed16(data + 2);
+  const zr::CycleRange range{Signed16(data), Signed16(data + 2)};
   const std::int16_t shift = Signed16(data + 4);
 
   // The decoder must not read past the string: give it a copy of exactly
@@ -78,13 +77,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
         "an encoded palette defines every entry");
 
   zr::Palette rotated;
-  zr::RotatePalette(palette, rotated, shift);
+  zr::RotatePalette(palette, rotated, shift, range);
   CheckPalette(rotated);
   zr::Palette back;
-  zr::RotatePalette(rotated, back, -static_cast<long long>(shift));
+  zr::RotatePalette(rotated, back, -static_cast<long long>(shift), range);
   Check(SamePalette(palette, back), "rotating back restores the palette");
-  const int lo = zr::CycleLow < 0 ? 0 : zr::CycleLow;
-  const int ring = zr::CycleRingLength(palette);
+  const int lo = range.low < 0 ? 0 : range.low;
+  const int ring = zr::CycleRingLength(palette, range);
   for (int i = 0; i < zr::kPaletteEntries; ++i) {
     if (i >= lo && i < lo + ring) continue;
     Check(std::memcmp(&rotated.components[3 * i], &palette.components[3 * i],
@@ -98,7 +97,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   for (std::size_t capacity : capacities) {
     std::unique_ptr<char[]> dest(new char[capacity]);
     Check(zr::RunUntilHalt([&] {
-            zr::RotateColors(view, dest.get(), capacity, shift);
+            zr::RotateColors(view, dest.get(), capacity, shift, range);
           }),
           "a string that decoded once rotates");
     const std::size_t written =

@@ -1,39 +1,31 @@
 // The source PAR file as the user gives it: the parser and the key-frame
 // reader over arbitrary bytes. A fault in the file is a reported refusal,
-// which is fine; a crash, a hang, a stop, a leak or a key-frame state that
-// does not match the list is not.
+// which is fine; a crash, a hang, a stop, a leak or key frames that do not
+// match their list are not.
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
 
-#include "core/error_state.h"
 #include "core/frame_list.h"
 #include "core/real_helpers.h"
+#include "core/records.h"
+#include "core/report.h"
 #include "fuzz/fuzz_support.h"
 #include "lang/language.h"
 #include "par/par_parser.h"
-#include "core/records.h"
 #include "par/source_reader.h"
-#include "screen/message_window.h"
-#include "screen/screen.h"
-#include "settings/settings.h"
 
 namespace {
 
 constexpr const char* kSourceFile = "SOURCE.PAR";
 constexpr const char* kLanguageFile = "fuzz.lng";
 
-void ResetKeyFrameState() {
-  zr::ResetProgramState();
-  zr::Settings.ParFilename = kSourceFile;
-}
-
-void CheckKeyFrames() {
+void CheckKeyFrames(const zr::KeyFrames& keys) {
   using zr::fuzz::Check;
   unsigned count = 0;
   double previousAngle = 0.0;
-  for (const zr::FrameNode* n = zr::keyFrames; n != nullptr; n = n->next) {
+  for (const zr::FrameNode* n = keys.frames.Head(); n != nullptr; n = n->next) {
     if (count > 0 && std::isfinite(n->angle) && std::isfinite(previousAngle)) {
       // The reader turns every view the short way round from the one before.
       Check(std::fabs(n->angle - previousAngle) <= zr::kPi + 1e-9,
@@ -42,13 +34,13 @@ void CheckKeyFrames() {
     previousAngle = n->angle;
     ++count;
   }
-  Check(count == zr::keyFrameCount, "keyFrameCount is the list's length");
+  Check(count == keys.frames.Size(), "the list's count is its length");
   Check(zr::LiveNodeCount() == static_cast<long>(count),
         "no node lives outside the key-frame list");
   if (count > 0) {
-    Check(zr::firstWidth > 0.0 && std::isfinite(zr::firstWidth),
+    Check(keys.firstWidth > 0.0 && std::isfinite(keys.firstWidth),
           "sizes are measured in a real first width");
-    Check(zr::keyFrames->size == 1.0, "the first key frame has size 1");
+    Check(keys.frames.Head()->size == 1.0, "the first key frame has size 1");
   }
 }
 
@@ -63,21 +55,22 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   zr::fuzz::Check(zr::RunUntilHalt(
                       [] { zr::LoadLanguage(kLanguageFile, 10000); }),
                   "the fuzzer's language file loads");
-  zr::InitScreen();
-  zr::OpenMessageWindow(0, 15, 79, 23);
-  zr::SetDefaultSettings();
-  zr::Settings.ParFilename = kSourceFile;
   return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
                                       std::size_t size) {
   zr::fuzz::WriteBytes(kSourceFile, data, size);
-  ResetKeyFrameState();
-  const bool read = zr::ReadSourcePar() == zr::SourceRead::kRead;
-  CheckKeyFrames();
-  zr::fuzz::Check(read || zr::keyFrameCount == 0,
-                  "a refused read leaves the (empty) earlier key frames");
+  zr::SetAllocationLimit(-1);
+  {
+    zr::SilentReport quiet;
+    const zr::KeyFrameRead result = zr::ReadKeyFrames(kSourceFile, quiet);
+    CheckKeyFrames(result.keys);
+    zr::fuzz::Check(result.status == zr::SourceRead::kRead ||
+                        result.keys.frames.Empty(),
+                    "a refused read gives no key frames");
+  }
+  zr::fuzz::Check(zr::LiveNodeCount() == 0, "the key frames go with the read");
   // The same bytes read straight: a refusal names a fault and a line of
   // the file, and a fault is never followed by more entries.
   zr::ParParser parser;
@@ -95,6 +88,5 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
     zr::fuzz::Check(parser.Problem().fault == zr::ParFault::kNone,
           "the end of a file without fault names none");
   }
-  ResetKeyFrameState();
   return 0;
 }

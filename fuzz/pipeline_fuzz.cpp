@@ -18,9 +18,8 @@
 #include <string>
 #include <string_view>
 
-#include "engine/calculate.h"
-#include "core/error_state.h"
 #include "core/frame_list.h"
+#include "engine/calculate.h"
 #include "engine/smooth.h"
 #include "fuzz/fuzz_support.h"
 #include "lang/language.h"
@@ -32,8 +31,11 @@
 #include "screen/message_window.h"
 #include "screen/screen.h"
 #include "settings/settings.h"
+#include "shell/error_report.h"
+#include "shell/program_flight.h"
 #include "shell/settings_editor.h"
 #include "shell/settings_lines.h"
+#include "shell/window_report.h"
 
 namespace {
 
@@ -106,8 +108,9 @@ void CheckAnimationFile(const zr::FrameNode* list) {
     Check(parser.Read(entry) == zr::ParStatus::kEntry,
           "every frame has its entry");
     Check(entry.name == frameName.View(), "entries are named in order");
-    const zr::Corners c = zr::CornersOf(*node, zr::firstWidth,
-                                        zr::firstHeight);
+    const zr::KeyFrames& keys = zr::programFlight.keys;
+    const zr::Corners c =
+        zr::CornersOf(*node, keys.firstWidth, keys.firstHeight);
     Check(entry.hasThirdCorner, "all six corners are written");
     Check(Near(c.xTL, entry.xMin) && Near(c.xBR, entry.xMax) &&
               Near(c.yBR, entry.yMin) && Near(c.yTL, entry.yMax) &&
@@ -124,10 +127,11 @@ void CheckAnimationFile(const zr::FrameNode* list) {
         "nothing follows the last frame");
 }
 
-void SaveAndReadBack(const zr::FrameNode* list) {
-  if (!zr::WriteAnimation(zr::Settings.AniParFilename.View(), list)) return;
+void SaveAndReadBack(const zr::FrameList& list) {
+  zr::WindowReport report;
+  if (!zr::WriteAnimation(list, zr::CurrentAnimationSettings(), report)) return;
   if (WrittenTextsReadBack()) {
-    CheckAnimationFile(list);
+    CheckAnimationFile(list.Head());
   } else {
     WriteEntriesOnly("ENTRIES.PAR");
     zr::ParParser parser;
@@ -139,33 +143,37 @@ void SaveAndReadBack(const zr::FrameNode* list) {
 }
 
 // What the engine promises about a list it built without an error.
-void CheckList(const zr::FrameNode* list, unsigned expectedLength) {
-  unsigned length = 0;
-  for (const zr::FrameNode* node = list; node != nullptr; node = node->next) {
+void CheckList(const zr::FrameList& list) {
+  std::size_t length = 0;
+  for (const zr::FrameNode* node = list.Head(); node != nullptr;
+       node = node->next) {
     Check(zr::IsUsableView(*node), "every frame built is a usable view");
     ++length;
   }
-  Check(length == expectedLength, "the list's counter matches its length");
+  Check(length == list.Size(), "the list's counter matches its length");
 }
 
 void RunFlight() {
+  zr::FlightLists& flight = zr::programFlight;
   LeaveLine(0);  // reads the source file and takes over its values
-  if (zr::keyFrameCount == 0 || zr::ErrorFlag) return;
+  if (flight.keys.frames.Empty() || zr::ErrorFlag) return;
   LeaveLine(8);
   LeaveLine(9);
   LeaveLine(10);
 
-  zr::CalculateFrames();
+  zr::CalculateProgramFrames();
   if (zr::ErrorFlag) return;
-  CheckList(zr::frames, zr::framesAdded + 1u);
-  if (zr::framesAdded >= kMaxWrittenFrames) return;
-  SaveAndReadBack(zr::frames);
+  CheckList(flight.frames);
+  const std::size_t frames = flight.frames.Size();
+  if (frames > kMaxWrittenFrames) return;
+  SaveAndReadBack(flight.frames);
 
-  zr::SmoothFrames();
+  zr::SmoothProgramFrames();
   if (zr::ErrorFlag) return;
-  CheckList(zr::smoothedFrames, zr::smoothedCount);
-  if (zr::smoothedCount == 0) return;
-  SaveAndReadBack(zr::smoothedFrames);
+  CheckList(flight.smoothed);
+  Check(flight.smoothed.Size() == frames, "one smoothed frame per frame");
+  if (flight.smoothed.Empty()) return;
+  SaveAndReadBack(flight.smoothed);
 }
 
 }  // namespace

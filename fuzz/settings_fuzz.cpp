@@ -14,8 +14,7 @@
 #include "fuzz/fuzz_support.h"
 #include "lang/language.h"
 #include "core/records.h"
-#include "screen/message_window.h"
-#include "screen/screen.h"
+#include "core/report.h"
 #include "settings/settings.h"
 
 namespace {
@@ -48,21 +47,21 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   zr::fuzz::Check(zr::RunUntilHalt(
                       [] { zr::LoadLanguage(kLanguageFile, 10000); }),
                   "the fuzzer's language file loads");
-  zr::InitScreen();
-  zr::OpenMessageWindow(0, 15, 79, 23);
   return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
                                       std::size_t size) {
   using zr::fuzz::Check;
+  // What the settings say is nobody's concern here.
+  static zr::SilentReport quiet;
   zr::fuzz::WriteBytes(zr::kSettingsFileName, data, size);
-  Check(zr::RunUntilHalt([] { zr::LoadSettings(); }),
+  Check(zr::RunUntilHalt([] { zr::LoadSettings(quiet); }),
         "reading the settings never stops the program");
   const zr::SettingsRecord loaded = zr::Settings;
 
-  Check(zr::SaveSettings(), "the settings can be saved");
-  Check(zr::RunUntilHalt([] { zr::LoadSettings(); }),
+  Check(zr::SaveSettings(quiet), "the settings can be saved");
+  Check(zr::RunUntilHalt([] { zr::LoadSettings(quiet); }),
         "reading saved settings never stops the program");
   Check(SameTexts(loaded, zr::Settings), "saved settings read back unchanged");
 
@@ -78,10 +77,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   first.video = piece();
   first.colors = piece();
   first.otherKeys = piece();
-  zr::TakeOverFirstEntry(first);
+  zr::TakeOverFirstEntry(first, quiet);
   const zr::SettingsRecord takenOver = zr::Settings;
-  Check(zr::SaveSettings(), "the taken-over settings can be saved");
-  Check(zr::RunUntilHalt([] { zr::LoadSettings(); }),
+  Check(zr::SaveSettings(quiet), "the taken-over settings can be saved");
+  Check(zr::RunUntilHalt([] { zr::LoadSettings(quiet); }),
         "reading them again never stops the program");
   Check(SameTexts(takenOver, zr::Settings),
         "taken-over settings read back unchanged");

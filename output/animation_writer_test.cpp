@@ -19,11 +19,8 @@
 #include "lang/language.h"
 #include "palette/palette.h"
 #include "par/par_parser.h"
-#include "screen/message_window.h"
-#include "screen/screen.h"
-#include "settings/settings.h"
 #include "testing/halt_support.h"
-#include "testing/program_state.h"
+#include "testing/recording_report.h"
 #include "testing/test_support.h"
 #include "textio/halt.h"
 #include "textio/text_file.h"
@@ -87,9 +84,10 @@ std::string NumberedColours(int n) {
   return s;
 }
 
-std::string Rotated(std::string_view source, long long shift) {
+std::string Rotated(std::string_view source, long long shift,
+                    CycleRange range = CycleRange{}) {
   Text<781> out;
-  RotateColors(source, out, shift);
+  RotateColors(source, out, shift, range);
   return out.Str();
 }
 
@@ -116,42 +114,49 @@ class AnimationWriterTest : public ::testing::Test {
     std::remove(kLanguageFile.c_str());
   }
 
+  // The settings of the example: the program's defaults for the source
+  // file and the numbers, a first view of 4 x 3, colours that do not
+  // rotate.
   void SetUp() override {
-    ResetProgramState();
-    Settings.PicName = "APR";
-    Settings.FracTyp = "mandel";
-    Settings.VideoMode = "F3";
-    Settings.Colors = "@APROACH.MAP";
-    Settings.addPar = "reset";
-    Settings.PicPath = "C:\\FRACTINT";
+    SetWriteFailureAfter(-1);
+    settings_ = AnimationSettings();
+    settings_.sourceName = "APROACH.PAR";
+    settings_.velocityText = "10.0";
+    settings_.environmentText = "50.0";
+    settings_.factorText = "1.0";
+    settings_.entries.picName = "APR";
+    settings_.entries.fracType = "mandel";
+    settings_.entries.videoMode = "F3";
+    settings_.entries.colors = "@APROACH.MAP";
+    settings_.entries.addPar = "reset";
+    settings_.picPath = "C:\\FRACTINT";
     fs::remove_all(kDir);
     fs::create_directory(kDir);
     parPath_ = kDir + "/ANIMATIO.PAR";
     batPath_ = kDir + "/APROACH.BAT";
-    Settings.BATFilename = batPath_;
-    firstWidth = 4.0;
-    firstHeight = 3.0;
+    settings_.batName = batPath_;
+    settings_.entries.firstWidth = 4.0;
+    settings_.entries.firstHeight = 3.0;
   }
 
   void TearDown() override {
     SetWriteFailureAfter(-1);
-    FreeList(list_);
-    last_ = nullptr;
-    count_ = 0;
+    list_.Clear();
     fs::remove_all(kDir);
   }
 
-  void AddFrame(const FrameNode& spec) {
-    AppendNode(last_);
-    ASSERT_NE(last_, nullptr);
-    FrameNode* next = last_->next;
-    *last_ = spec;
-    last_->next = next;
-    if (list_ == nullptr) list_ = last_;
-    framesAdded = static_cast<std::uint16_t>(++count_ - 1);
-  }
+  void AddFrame(const FrameNode& spec) { ASSERT_TRUE(list_.Append(spec)); }
 
-  bool Write() { return WriteAnimation(parPath_, list_); }
+  bool Write() { return WriteTo(parPath_, list_); }
+  bool WriteTo(const std::string& parName, const FrameList& list) {
+    settings_.aniParName = parName;
+    report_ = RecordingReport();
+    return WriteAnimation(list, settings_, report_);
+  }
+  // The frame counts as the calculation made them.
+  unsigned FramesAdded() const {
+    return list_.Empty() ? 0u : static_cast<unsigned>(list_.Size() - 1);
+  }
 
   // The lines of the PAR file after the header block.
   std::vector<std::string> EntryLines() {
@@ -161,11 +166,7 @@ class AnimationWriterTest : public ::testing::Test {
     return std::vector<std::string>(lines.begin() + 12, lines.end());
   }
 
-  std::string MessageText() {
-    std::string text;
-    for (int row = 15; row <= 23; ++row) text += RowText(row);
-    return text;
-  }
+  std::string MessageText() const { return report_.Text(); }
 
   // Every entry in the directory, so a test can see leftovers.
   std::vector<std::string> DirectoryEntries() {
@@ -179,9 +180,9 @@ class AnimationWriterTest : public ::testing::Test {
 
   std::string parPath_;
   std::string batPath_;
-  FrameNode* list_ = nullptr;
-  FrameNode* last_ = nullptr;
-  unsigned count_ = 0;
+  FrameList list_;
+  AnimationSettings settings_;
+  RecordingReport report_;
 };
 
 TEST_F(AnimationWriterTest, WritesTheExampleEntryByteForByte) {
@@ -235,7 +236,7 @@ TEST_F(AnimationWriterTest, EntryLinesFollowTheSettingsAndTheFrame) {
   const std::string name = "APR00000           { ; z=1.00, fslk=0";
   const Case cases[] = {
       {"addPar empty, params all 0",
-       [](FrameNode&) { Settings.addPar = ""; },
+       [this](FrameNode&) { settings_.entries.addPar = ""; },
        {name, "  type=mandel", kCornersLine1, kCornersLine2,
         "  video=F3 maxiter=150 bailout=4.000000000000",
         "  colors=@APROACH.MAP", "  }", ""}},
@@ -259,17 +260,17 @@ TEST_F(AnimationWriterTest, EntryLinesFollowTheSettingsAndTheFrame) {
         "  00000000/-3.000000000000",
         "  colors=@APROACH.MAP", "  }", ""}},
       {"Colors empty",
-       [](FrameNode&) { Settings.Colors = ""; },
+       [this](FrameNode&) { settings_.entries.colors = ""; },
        {name, "  reset", "  type=mandel", kCornersLine1, kCornersLine2,
         "  video=F3 maxiter=150 bailout=4.000000000000", "  colors=", "  }",
         ""}},
       {"frame values",
-       [](FrameNode& f) {
+       [this](FrameNode& f) {
          f.maxIter = 65535;
          f.bailout = 1e-13;
-         Settings.FracTyp = "julia";
-         Settings.VideoMode = "SF7";
-         Settings.addPar = "float=y";
+         settings_.entries.fracType = "julia";
+         settings_.entries.videoMode = "SF7";
+         settings_.entries.addPar = "float=y";
        },
        {name, "  float=y", "  type=julia", kCornersLine1, kCornersLine2,
         "  video=SF7 maxiter=65535 bailout=0.000000000000",
@@ -312,7 +313,7 @@ TEST_F(AnimationWriterTest, LinesBreakAtColumn76WithABackslashOnlyInWords) {
     SCOPED_TRACE(c.label);
     TearDown();
     SetUp();
-    Settings.addPar = c.addPar;
+    settings_.entries.addPar = c.addPar;
     AddFrame(ExampleFrame());
     ASSERT_TRUE(Write());
     const std::vector<std::string> lines = EntryLines();
@@ -323,8 +324,8 @@ TEST_F(AnimationWriterTest, LinesBreakAtColumn76WithABackslashOnlyInWords) {
 }
 
 TEST_F(AnimationWriterTest, RotatedViewGivesAllSixCorners) {
-  firstWidth = 2.0;
-  firstHeight = 1.0;
+  settings_.entries.firstWidth = 2.0;
+  settings_.entries.firstHeight = 1.0;
   FrameNode frame = KeyFrameAt(0.0, 0.0, 1.0);
   frame.angle = std::numbers::pi / 2;
   AddFrame(frame);
@@ -380,8 +381,8 @@ TEST_F(AnimationWriterTest, ColoursWithAndWithoutRotation) {
     TearDown();
     SetUp();
     WriteFile(kDir + "/RAMP.MAP", map);
-    colorRotationUsed = c.rotate;
-    Settings.Colors = c.colors;
+    settings_.entries.rotateColors = c.rotate;
+    settings_.entries.colors = c.colors;
     FrameNode frame = ExampleFrame();
     frame.colorRotation = c.rotation;
     AddFrame(frame);
@@ -400,29 +401,29 @@ TEST_F(AnimationWriterTest, ColoursWithAndWithoutRotation) {
 }
 
 TEST_F(AnimationWriterTest, ColourLinesBreakEvery73Characters) {
-  colorRotationUsed = true;
-  Settings.Colors = NumberedColours(256);
+  settings_.entries.rotateColors = true;
+  settings_.entries.colors = NumberedColours(256);
   AddFrame(ExampleFrame());
   ASSERT_TRUE(Write());
   const std::vector<std::string> lines = EntryLines();
   ASSERT_GE(lines.size(), 16u);
   // "  colors=" and 66 colour characters, then nine lines of 73 and the
   // remaining 45.
-  EXPECT_EQ(lines[6], "  colors=" + Settings.Colors.Str().substr(0, 66) + "\\");
+  EXPECT_EQ(lines[6], "  colors=" + settings_.entries.colors.substr(0, 66) + "\\");
   for (int i = 7; i < 16; ++i) {
     EXPECT_EQ(lines[i].size(), 76u) << i;
     EXPECT_EQ(lines[i].substr(0, 2), "  ") << i;
   }
-  EXPECT_EQ(lines[16], "  " + Settings.Colors.Str().substr(768 - 45));
+  EXPECT_EQ(lines[16], "  " + settings_.entries.colors.substr(768 - 45));
   EXPECT_EQ(lines[17], "  }");
 }
 
-TEST_F(AnimationWriterTest, CycleRangeComesFromTheFirstEntry) {
+TEST_F(AnimationWriterTest, RotationMovesOnlyTheCycleRangeGiven) {
   const std::string sixteen = NumberedColours(16);
-  colorRotationUsed = true;
-  Settings.Colors = sixteen;
-  firstEntry.cycleLow = 4;
-  firstEntry.cycleHigh = 7;
+  settings_.entries.rotateColors = true;
+  settings_.entries.colors = sixteen;
+  settings_.entries.cycle.low = 4;
+  settings_.entries.cycle.high = 7;
   FrameNode frame = ExampleFrame();
   frame.colorRotation = 1.0;
   AddFrame(frame);
@@ -437,7 +438,7 @@ TEST_F(AnimationWriterTest, CycleRangeComesFromTheFirstEntry) {
 }
 
 TEST_F(AnimationWriterTest, FslkRestartsAtKeyFramesAndNamesCountOn) {
-  Settings.PicName = "AB";
+  settings_.entries.picName = "AB";
   const bool keys[] = {true, false, false, true, false, false, false};
   for (bool key : keys) {
     FrameNode frame = ExampleFrame();
@@ -488,11 +489,11 @@ TEST(FrameNameTest, StartsWithZerosAndCountsLikeAnOdometer) {
 
 TEST_F(AnimationWriterTest, SingleFrameFillsTheProgressBar) {
   AddFrame(ExampleFrame());
-  ASSERT_EQ(framesAdded, 0);
-  const std::string before = RowText(14).substr(14, 50);
-  EXPECT_EQ(before, std::string(50, ' '));
+  ASSERT_EQ(FramesAdded(), 0u);
   ASSERT_TRUE(Write());
-  EXPECT_EQ(RowText(14).substr(14, 50), std::string(50, '\xDB'));
+  // done 1 of total 0: the bar full
+  using Step = std::pair<std::uint16_t, std::uint16_t>;
+  EXPECT_EQ(report_.ProgressCalls(), (std::vector<Step>{{1, 0}}));
 }
 
 TEST_F(AnimationWriterTest, BatchLinesCarryThePathsUnwrapped) {
@@ -516,7 +517,7 @@ TEST_F(AnimationWriterTest, BatchLinesCarryThePathsUnwrapped) {
     TearDown();
     SetUp();
     fs::create_directory(longDir);
-    Settings.PicPath = c.picPath;
+    settings_.picPath = c.picPath;
     parPath_ = c.parName;
     for (int i = 0; i < 3; ++i) AddFrame(ExampleFrame());
     ASSERT_TRUE(Write());
@@ -534,7 +535,7 @@ TEST_F(AnimationWriterTest, BatchLinesCarryThePathsUnwrapped) {
 }
 
 TEST_F(AnimationWriterTest, EmptyListGivesHeaderAndEmptyBatchFile) {
-  ASSERT_TRUE(WriteAnimation(parPath_, nullptr));
+  ASSERT_TRUE(WriteTo(parPath_, FrameList()));
   EXPECT_EQ(LinesOf(ReadFile(parPath_)).size(), 12u);
   // A file that received no characters gets no end byte either.
   EXPECT_EQ(ReadFile(batPath_), "");
@@ -583,13 +584,13 @@ TEST_F(AnimationWriterFaultTest, WriteFailureKeepsTheOldFiles) {
 }
 
 TEST_F(AnimationWriterFaultTest, FileThatCannotBeCreatedFailsWithAMessage) {
-  Settings.BATFilename = kDir + "/missing/APROACH.BAT";
+  settings_.batName = kDir + "/missing/APROACH.BAT";
   EXPECT_FALSE(Write());
   ExpectOldFilesOnly();
   EXPECT_NE(MessageText().find(kSaveFailedText), std::string::npos);
 
-  Settings.BATFilename = batPath_;
-  EXPECT_FALSE(WriteAnimation(kDir + "/missing/A.PAR", list_));
+  settings_.batName = batPath_;
+  EXPECT_FALSE(WriteTo(kDir + "/missing/A.PAR", list_));
   ExpectOldFilesOnly();
 }
 
@@ -607,8 +608,8 @@ TEST_F(AnimationWriterFaultTest, NamesThatCannotTakeAFileFailBeforeWriting) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
-    Settings.BATFilename = c.bat;
-    EXPECT_FALSE(WriteAnimation(c.par, list_));
+    settings_.batName = c.bat;
+    EXPECT_FALSE(WriteTo(c.par, list_));
     EXPECT_EQ(ReadFile(parPath_), "old par");
     EXPECT_EQ(ReadFile(batPath_), "old bat");
     EXPECT_EQ(DirectoryEntries(), (std::vector<std::string>{
@@ -632,8 +633,8 @@ TEST_F(AnimationWriterFaultTest, UnreadableColourMapFailsWithWrongMap) {
     TearDown();
     SetUp();
     WriteFile(badMap, "0\t0\t0\n");
-    colorRotationUsed = true;
-    Settings.Colors = c.colors;
+    settings_.entries.rotateColors = true;
+    settings_.entries.colors = c.colors;
     EXPECT_FALSE(Write());
     std::remove(badMap.c_str());
     ExpectOldFilesOnly();
@@ -643,7 +644,7 @@ TEST_F(AnimationWriterFaultTest, UnreadableColourMapFailsWithWrongMap) {
 }
 
 TEST_F(AnimationWriterFaultTest, WithoutRotationTheMapIsNotRead) {
-  Settings.Colors = "@" + kDir + "/NOSUCH.MAP";
+  settings_.entries.colors = "@" + kDir + "/NOSUCH.MAP";
   EXPECT_TRUE(Write());
 }
 
@@ -668,21 +669,21 @@ TEST_F(AnimationWriterFaultTest, ValueBeyondTheNumberFormsFailsTheSave) {
       {"size 0 has no zoom", [](FrameNode& f) { f.size = 0.0; },
        "<too large in> APR00002: z=inf"},
       {"colours that break the format",
-       [](FrameNode&) {
-         colorRotationUsed = true;
-         Settings.Colors = "000zz!";
+       [this](FrameNode&) {
+         settings_.entries.rotateColors = true;
+         settings_.entries.colors = "000zz!";
        },
        "<bad colour> '!' (place 6)"},
       {"colours cut short",
-       [](FrameNode&) {
-         colorRotationUsed = true;
-         Settings.Colors = "000<3>";
+       [this](FrameNode&) {
+         settings_.entries.rotateColors = true;
+         settings_.entries.colors = "000<3>";
        },
        "<bad colour> (the end, place 7)"},
       {"colours with a control character",
-       [](FrameNode&) {
-         colorRotationUsed = true;
-         Settings.Colors = "00\t";
+       [this](FrameNode&) {
+         settings_.entries.rotateColors = true;
+         settings_.entries.colors = "00\t";
        },
        "<bad colour> code 9 (place 3)"},
   };
@@ -691,7 +692,7 @@ TEST_F(AnimationWriterFaultTest, ValueBeyondTheNumberFormsFailsTheSave) {
     TearDown();
     SetUp();
     // The third frame fails, after two complete entries.
-    FrameNode* third = list_->next->next;
+    FrameNode* third = list_.Head()->next->next;
     c.setUp(*third);
     EXPECT_FALSE(Write());
     ExpectOldFilesOnly();
@@ -743,9 +744,9 @@ TEST_F(AnimationWriterTest, EntryInMemoryIsTheSavedEntry) {
     SCOPED_TRACE(c.label);
     TearDown();
     SetUp();
-    colorRotationUsed = c.rotate;
-    Settings.Colors = c.colors;
-    Settings.addPar = c.addPar;
+    settings_.entries.rotateColors = c.rotate;
+    settings_.entries.colors = c.colors;
+    settings_.entries.addPar = c.addPar;
     for (int i = 0; i < 12; ++i) {
       FrameNode f = KeyFrameAt(-0.5 + 0.01 * i, 0.1 * i, 1.0 / (i + 1));
       f.SetKeyFrame(i == 0 || i == 5);
@@ -757,13 +758,14 @@ TEST_F(AnimationWriterTest, EntryInMemoryIsTheSavedEntry) {
     }
     ASSERT_TRUE(Write());
     const std::vector<std::string> saved = SavedEntries(ReadFile(parPath_));
-    ASSERT_EQ(saved.size(), count_);
+    ASSERT_EQ(saved.size(), list_.Size());
     // Asked for in a jumbled order, each frame still gets its own name,
     // fslk and palette.
     const std::size_t order[] = {7, 0, 11, 5, 6, 1, 10, 2, 9, 3, 8, 4};
     for (std::size_t index : order) {
       std::string text;
-      EXPECT_EQ(FormatFrameEntry(list_, index, text), FrameEntryStatus::kOk);
+      EXPECT_EQ(FormatFrameEntry(list_.Head(), index, settings_.entries, text),
+                FrameEntryStatus::kOk);
       EXPECT_EQ(text, saved[index]) << "frame " << index;
     }
   }
@@ -787,9 +789,9 @@ TEST_F(AnimationWriterTest, EntryInMemoryReportsWhatItCannotFormat) {
       {"a spoilt frame does not spoil another",
        [](FrameNode& f) { f.centreX = 1e8; }, 2, FrameEntryStatus::kOk},
       {"rotation with a map that cannot be read",
-       [](FrameNode&) {
-         colorRotationUsed = true;
-         Settings.Colors = "@" + kDir + "/NOSUCH.MAP";
+       [this](FrameNode&) {
+         settings_.entries.rotateColors = true;
+         settings_.entries.colors = "@" + kDir + "/NOSUCH.MAP";
        },
        0, FrameEntryStatus::kColorMapUnreadable},
   };
@@ -798,9 +800,10 @@ TEST_F(AnimationWriterTest, EntryInMemoryReportsWhatItCannotFormat) {
     TearDown();
     SetUp();
     for (int i = 0; i < 3; ++i) AddFrame(ExampleFrame());
-    c.spoilSecond(*list_->next);
+    c.spoilSecond(*list_.Head()->next);
     std::string text = "before";
-    EXPECT_EQ(FormatFrameEntry(list_, c.index, text), c.expected);
+    EXPECT_EQ(FormatFrameEntry(list_.Head(), c.index, settings_.entries, text),
+              c.expected);
     if (c.expected == FrameEntryStatus::kOk) {
       EXPECT_EQ(text.substr(0, 10), "APR00002  ");
     } else {
@@ -808,19 +811,20 @@ TEST_F(AnimationWriterTest, EntryInMemoryReportsWhatItCannotFormat) {
     }
   }
   std::string text = "before";
-  EXPECT_EQ(FormatFrameEntry(nullptr, 0, text), FrameEntryStatus::kNoSuchFrame);
+  EXPECT_EQ(FormatFrameEntry(nullptr, 0, settings_.entries, text),
+            FrameEntryStatus::kNoSuchFrame);
 }
 
 // ---- round trip through our own parser
 
 TEST_F(AnimationWriterTest, EntriesReadBackWithTheirViews) {
-  colorRotationUsed = true;
-  Settings.Colors = "000<254>zzz";
-  Settings.addPar =
+  settings_.entries.rotateColors = true;
+  settings_.entries.colors = "000<254>zzz";
+  settings_.entries.addPar =
       "reset float=y periodicity=0 inside=0 outside=atan logmap=yes "
       "decomp=256 biomorph=3 potential=255/820/0";
-  firstWidth = 4.0;
-  firstHeight = 3.0;
+  settings_.entries.firstWidth = 4.0;
+  settings_.entries.firstHeight = 3.0;
   struct View {
     double x, y, size, angle, rotation;
     double params[kMaxParams];
@@ -864,7 +868,8 @@ TEST_F(AnimationWriterTest, EntriesReadBackWithTheirViews) {
     ASSERT_LT(index, nodes.size());
     SCOPED_TRACE("entry " + std::to_string(index));
     const FrameNode& f = nodes[index];
-    const Corners c = CornersOf(f, firstWidth, firstHeight);
+    const Corners c = CornersOf(f, settings_.entries.firstWidth,
+                                settings_.entries.firstHeight);
     EXPECT_EQ(entry.name.Str(), name.Str());
     EXPECT_TRUE(entry.hasThirdCorner);
     EXPECT_NEAR(entry.xMin, c.xTL, 1e-12);
@@ -882,7 +887,7 @@ TEST_F(AnimationWriterTest, EntriesReadBackWithTheirViews) {
     EXPECT_EQ(entry.colors.Str(),
               Rotated("000<254>zzz",
                       static_cast<long long>(std::floor(f.colorRotation + 0.5))));
-    EXPECT_EQ(entry.otherKeys.Str(), Settings.addPar.Str() + " ");
+    EXPECT_EQ(entry.otherKeys.Str(), settings_.entries.addPar + " ");
     NextFrameName(name);
     ++index;
   }

@@ -2,7 +2,6 @@
 
 #include <string>
 
-#include "settings/settings.h"
 #include "textio/text.h"
 
 namespace zr {
@@ -19,10 +18,10 @@ void WriteBatText(TextWriter& bat, std::string_view text) {
 }
 
 void WriteBatchFrame(TextWriter& bat, std::string_view aniParName,
-                     std::string_view frameName) {
+                     std::string_view frameName, std::string_view picPath) {
   // Both lines go to the file in one piece.
   std::string lines;
-  lines.reserve(128 + aniParName.size() + Settings.PicPath.Length());
+  lines.reserve(128 + aniParName.size() + picPath.size());
   lines += ':';
   frameName = UpToNul(frameName);
   lines += frameName;
@@ -32,8 +31,9 @@ void WriteBatchFrame(TextWriter& bat, std::string_view aniParName,
   lines += '/';
   lines += frameName;
   lines += " batch=yes sound=off overwrite=yes savename=";
-  lines += Settings.PicPath.View();
-  if (!Settings.PicPath.Empty()) lines += '\\';
+  picPath = UpToNul(picPath);
+  lines += picPath;
+  if (!picPath.empty()) lines += '\\';
   lines += frameName;
   lines += kLineEnd;
   WriteBatText(bat, lines);

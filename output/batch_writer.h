@@ -15,10 +15,10 @@ void WriteBatText(TextWriter& bat, std::string_view text);
 
 // ":<frameName>" and
 // "FRACTINT @<aniParName>/<frameName> batch=yes sound=off overwrite=yes
-// savename=<PicPath>\<frameName>" (the "\" only when PicPath is not empty),
+// savename=<picPath>\<frameName>" (the "\" only when picPath is not empty),
 // each ended by a line end.
 void WriteBatchFrame(TextWriter& bat, std::string_view aniParName,
-                     std::string_view frameName);
+                     std::string_view frameName, std::string_view picPath);
 
 }  // namespace zr
 

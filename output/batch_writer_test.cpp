@@ -9,7 +9,6 @@
 
 #include <gtest/gtest.h>
 
-#include "settings/settings.h"
 #include "textio/text.h"
 #include "testing/test_support.h"
 
@@ -18,10 +17,7 @@ namespace {
 
 class BatchWriterTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    SetDefaultSettings();
-    ASSERT_TRUE(bat_.Create(path_));
-  }
+  void SetUp() override { ASSERT_TRUE(bat_.Create(path_)); }
   void TearDown() override { std::remove(path_.c_str()); }
 
   // Commits the file and gives its bytes.
@@ -36,7 +32,8 @@ class BatchWriterTest : public ::testing::Test {
 };
 
 TEST_F(BatchWriterTest, DefaultSettingsGiveTheLabelAndTheCommandLine) {
-  WriteBatchFrame(bat_, "ANIMATIO.PAR", "APR00000");
+  // The default picture folder.
+  WriteBatchFrame(bat_, "ANIMATIO.PAR", "APR00000", "C:\\FRACTINT");
   EXPECT_EQ(Finish(),
             ":APR00000\r\n"
             "FRACTINT @ANIMATIO.PAR/APR00000 batch=yes sound=off "
@@ -47,8 +44,7 @@ TEST_F(BatchWriterTest, TextsEndAtTheirFirstNul) {
   WriteBatText(bat_, std::string_view("ab\0cd", 5));
   WriteBatText(bat_, std::string_view(&kLineEnd, 1));
   // A name that carries a NUL is cut there, and the line still ends.
-  Settings.PicPath = "";
-  WriteBatchFrame(bat_, std::string_view("A.PAR\0junk", 10), "X0000000");
+  WriteBatchFrame(bat_, std::string_view("A.PAR\0junk", 10), "X0000000", "");
   EXPECT_EQ(Finish(),
             "ab\r\n:X0000000\r\nFRACTINT @A.PAR/X0000000 batch=yes "
             "sound=off overwrite=yes savename=X0000000\r\n\x1A");

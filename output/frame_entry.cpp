@@ -4,7 +4,6 @@
 #include <cmath>
 
 #include "core/frame_list.h"
-#include "settings/settings.h"
 
 namespace zr {
 namespace {
@@ -54,14 +53,12 @@ void NextFrameName(FrameName& name) {
 }
 
 bool FrameEntryFormatter::Prepare() {
-  CycleLow = firstEntry.cycleLow;
-  CycleHigh = firstEntry.cycleHigh;
-  rotate_ = colorRotationUsed;
+  rotate_ = settings_.rotateColors;
   if (!rotate_) return true;
 
   Text<781> mapColors;
-  std::string_view colors = Settings.Colors.View();
-  if (Settings.Colors.At(0) == '@') {
+  std::string_view colors = settings_.colors;
+  if (!colors.empty() && colors[0] == '@') {
     const std::string_view mapName =
         colors.substr(0, kMapNameLength).substr(1);
     if (!ReadColorMap(mapName, mapColors)) return false;
@@ -74,7 +71,7 @@ bool FrameEntryFormatter::Prepare() {
     breakChar_ = breakPlace_ < colors.size() ? colors[breakPlace_] : '\0';
     return false;
   }
-  ringLength_ = CycleRingLength(source_);
+  ringLength_ = CycleRingLength(source_, settings_.cycle);
   const std::size_t rotations =
       static_cast<std::size_t>(std::max(ringLength_, 1));
   encodedByShift_.assign(rotations, std::string());
@@ -92,7 +89,8 @@ std::string_view FrameEntryFormatter::ColorsFor(std::size_t shift) {
   std::string& encoded = encodedByShift_[shift];
   if (encoded.empty()) {
     Palette rotated;
-    RotatePalette(source_, rotated, static_cast<long long>(shift));
+    RotatePalette(source_, rotated, static_cast<long long>(shift),
+                  settings_.cycle);
     encoded.resize(kEncodedColorsLength);
     EncodeColors(rotated, encoded.data(), encoded.size());
   }
@@ -111,7 +109,8 @@ bool FrameEntryFormatter::Write(ParLineWriter& out, const FrameNode& node,
                                 std::uint16_t fslk) {
   const bool wasOk = out.Ok();
   failedKey_ = "";
-  const Corners corners = CornersOf(node, firstWidth, firstHeight);
+  const Corners corners =
+      CornersOf(node, settings_.firstWidth, settings_.firstHeight);
   out.WriteParText(frameName);
   out.WriteParText("           { ; z=");
   out.WriteParZoom(1.0 / node.size);
@@ -119,13 +118,13 @@ bool FrameEntryFormatter::Write(ParLineWriter& out, const FrameNode& node,
   out.WriteParText(", fslk=");
   out.WriteParCount(fslk);
   out.WriteLineEnd();
-  if (!Settings.addPar.Empty()) {
+  if (!settings_.addPar.empty()) {
     out.WriteParText("  ");
-    out.WriteParText(Settings.addPar.View());
+    out.WriteParText(settings_.addPar);
     out.WriteLineEnd();
   }
   out.WriteParText("  type=");
-  out.WriteParText(Settings.FracTyp.View());
+  out.WriteParText(settings_.fracType);
   out.WriteLineEnd();
   // The order in which FRACTINT reads corners=: xMin, xMax, yMin, yMax,
   // then the third corner.
@@ -139,7 +138,7 @@ bool FrameEntryFormatter::Write(ParLineWriter& out, const FrameNode& node,
   }
   out.WriteLineEnd();
   out.WriteParText("  video=");
-  out.WriteParText(Settings.VideoMode.View());
+  out.WriteParText(settings_.videoMode);
   out.WriteParText(" maxiter=");
   out.WriteParCount(node.maxIter);
   out.WriteParText(" bailout=");
@@ -164,7 +163,7 @@ bool FrameEntryFormatter::Write(ParLineWriter& out, const FrameNode& node,
     const std::size_t shift = ShiftFor(node.colorRotation);
     out.WriteRecurringText(ColorsFor(shift), writtenByShift_[shift]);
   } else {
-    out.WriteParText(Settings.Colors.View());
+    out.WriteParText(settings_.colors);
   }
   out.WriteLineEnd();
   out.WriteParText("  }");
@@ -174,8 +173,9 @@ bool FrameEntryFormatter::Write(ParLineWriter& out, const FrameNode& node,
 }
 
 FrameEntryStatus FormatFrameEntry(const FrameNode* list, std::size_t index,
+                                  const EntrySettings& settings,
                                   std::string& text) {
-  FrameName name = FirstFrameName(Settings.PicName.View());
+  FrameName name = FirstFrameName(settings.picName);
   std::uint16_t fslk = 0;
   const FrameNode* node = list;
   for (std::size_t i = 0;; ++i) {
@@ -185,7 +185,7 @@ FrameEntryStatus FormatFrameEntry(const FrameNode* list, std::size_t index,
     NextFrameName(name);
     node = node->next;
   }
-  FrameEntryFormatter formatter;
+  FrameEntryFormatter formatter(settings);
   if (!formatter.Prepare()) {
     return formatter.ColorsBroken() ? FrameEntryStatus::kColorsBroken
                                     : FrameEntryStatus::kColorMapUnreadable;

@@ -33,17 +33,33 @@ FrameName FirstFrameName(std::string_view picName);
 // character code and ends the carry (APR99999 is followed by APS00000).
 void NextFrameName(FrameName& name);
 
-// Writes the entries of one animation. What all its frames share is read
-// from the settings (FracTyp, VideoMode, Colors, addPar) and the key-frame
-// state (firstWidth, firstHeight, firstEntry's cycle range,
-// colorRotationUsed) when the formatter is prepared.
+// What every entry of an animation shares: the settings' name stem, fractal
+// type, video mode, colours and extra keys, and from the key frames the
+// first view's width and height, the first entry's cycle range and whether
+// the colours rotate.
+struct EntrySettings {
+  std::string picName;
+  std::string fracType;
+  std::string videoMode;
+  std::string colors;
+  std::string addPar;
+  double firstWidth = 0.0;
+  double firstHeight = 0.0;
+  CycleRange cycle;
+  bool rotateColors = false;
+};
+
+// Writes the entries of one animation with the settings it is made with,
+// which must outlive it.
 class FrameEntryFormatter {
  public:
-  // Sets the palette's cycle range from the first key frame and, when the
-  // colours rotate, decodes the palette every frame rotates: the colour map
-  // that Colors names after an "@", or Colors itself. FALSE when that map
-  // cannot be read, or when the colour string breaks the colour format
-  // (ColorsBroken() then says where).
+  explicit FrameEntryFormatter(const EntrySettings& settings)
+      : settings_(settings) {}
+
+  // When the colours rotate, decodes the palette every frame rotates: the
+  // colour map that the colours name after an "@", or the colours
+  // themselves. FALSE when that map cannot be read, or when the colour
+  // string breaks the colour format (ColorsBroken() then says where).
   bool Prepare();
 
   // After a FALSE Prepare: TRUE when the colour string broke the format, at
@@ -82,6 +98,7 @@ class FrameEntryFormatter {
   std::size_t ShiftFor(double colorRotation) const;
   std::string_view ColorsFor(std::size_t shift);
 
+  const EntrySettings& settings_;
   bool rotate_ = false;
   Palette source_;
   int ringLength_ = 0;
@@ -104,12 +121,12 @@ enum class FrameEntryStatus {
 // when the list is saved with the same settings: from its name line to the
 // empty line after the closing brace, each line ended by CR LF, no end
 // byte. Its name and fslk are counted from the start of the list as the
-// save counts them. Reads the settings and the key-frame state like the
-// save (see FrameEntryFormatter) and sets the palette's cycle range.
+// save counts them, from the same settings.
 //
 // The text is assigned to `text` only with kOk; otherwise text is left as
 // it was.
 FrameEntryStatus FormatFrameEntry(const FrameNode* list, std::size_t index,
+                                  const EntrySettings& settings,
                                   std::string& text);
 
 }  // namespace zr

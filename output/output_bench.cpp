@@ -13,12 +13,9 @@
 #include <benchmark/benchmark.h>
 
 #include "core/frame_list.h"
-#include "output/animation_writer.h"
-#include "palette/palette.h"
 #include "core/records.h"
-#include "screen/message_window.h"
-#include "screen/screen.h"
-#include "settings/settings.h"
+#include "core/report.h"
+#include "output/animation_writer.h"
 #include "textio/text_file.h"
 
 namespace zr {
@@ -30,41 +27,52 @@ const char kBatName[] = "output_bench_animation.bat";
 const char kMapName[] = "output_bench_colours.map";
 const char kPlainName[] = "output_bench_plain.bin";
 
-FrameNode* benchFrames = nullptr;
+FrameList benchFrames;
+AnimationSettings benchSettings;
+
+bool Save() {
+  SilentReport quiet;
+  return WriteAnimation(benchFrames, benchSettings, quiet);
+}
 
 void PrepareAnimation() {
-  if (benchFrames != nullptr) return;
-  InitScreen();
-  OpenMessageWindow(0, 15, 79, 23);
+  if (!benchFrames.Empty()) return;
   std::ofstream map(kMapName, std::ios::binary);
   for (int i = 0; i < 256; ++i) {
     map << (i * 7) % 256 << ' ' << (i * 3) % 256 << ' ' << 255 - i << '\n';
   }
   map.close();
-  SetDefaultSettings();
-  Settings.Colors = "@";
-  Settings.Colors.Append(kMapName);
-  Settings.BATFilename = kBatName;
-  firstWidth = 4.0;
-  firstHeight = 3.0;
-  firstEntry = ParEntry{};
-  colorRotationUsed = true;
+  // The program's default settings, the colours of the map rotating.
+  benchSettings.aniParName = kParName;
+  benchSettings.batName = kBatName;
+  benchSettings.picPath = "C:\\FRACTINT";
+  benchSettings.sourceName = "APROACH.PAR";
+  benchSettings.velocityText = "10.0";
+  benchSettings.environmentText = "50.0";
+  benchSettings.factorText = "1.0";
+  EntrySettings& entries = benchSettings.entries;
+  entries.picName = "APR";
+  entries.fracType = "MANDEL";
+  entries.addPar = "reset";
+  entries.videoMode = "F3";
+  entries.colors = std::string("@") + kMapName;
+  entries.firstWidth = 4.0;
+  entries.firstHeight = 3.0;
+  entries.rotateColors = true;
   // A zoom into the seahorse valley, turning and cycling as it goes.
-  FrameNode* last = nullptr;
   for (unsigned i = 0; i < kFrames; ++i) {
-    AppendNode(last);
-    if (benchFrames == nullptr) benchFrames = last;
+    FrameNode node;
     const double t = static_cast<double>(i) / kFrames;
-    last->centreX = -0.5 + t * (-0.243643887037);
-    last->centreY = t * 0.131825904205;
-    last->size = std::exp(-12.0 * t);
-    last->angle = 6.0 * t;
-    last->maxIter = static_cast<std::uint16_t>(150 + i / 16);
-    last->bailout = 4.0;
-    last->colorRotation = 0.37 * i;
-    last->SetKeyFrame(i % 1000 == 0);
+    node.centreX = -0.5 + t * (-0.243643887037);
+    node.centreY = t * 0.131825904205;
+    node.size = std::exp(-12.0 * t);
+    node.angle = 6.0 * t;
+    node.maxIter = static_cast<std::uint16_t>(150 + i / 16);
+    node.bailout = 4.0;
+    node.colorRotation = 0.37 * i;
+    node.SetKeyFrame(i % 1000 == 0);
+    benchFrames.Append(node);
   }
-  framesAdded = kFrames - 1;
 }
 
 std::string ReadBytes(const char* path) {
@@ -77,8 +85,7 @@ std::string ReadBytes(const char* path) {
 void BM_WriteAnimation(benchmark::State& state) {
   PrepareAnimation();
   for (auto _ : state) {
-    ResetProgress();
-    if (!WriteAnimation(kParName, benchFrames)) {
+    if (!Save()) {
       state.SkipWithError("the save failed");
       break;
     }
@@ -96,7 +103,7 @@ BENCHMARK(BM_WriteAnimation)->Unit(benchmark::kMillisecond)->UseRealTime();
 // synced, then renamed over its target.
 void BM_PlainWriteOfTheSameBytes(benchmark::State& state) {
   PrepareAnimation();
-  if (!CanOpenForReading(kParName)) WriteAnimation(kParName, benchFrames);
+  if (!CanOpenForReading(kParName)) Save();
   const std::string par = ReadBytes(kParName);
   const std::string bat = ReadBytes(kBatName);
   const bool sync = state.range(0) != 0;

@@ -20,11 +20,8 @@
 #include "output/animation_writer.h"
 #include "palette/palette.h"
 #include "core/records.h"
-#include "screen/message_window.h"
-#include "screen/screen.h"
-#include "settings/settings.h"
 #include "testing/halt_support.h"
-#include "testing/program_state.h"
+#include "testing/recording_report.h"
 #include "testing/test_support.h"
 #include "textio/halt.h"
 #include "textio/text_file.h"
@@ -42,12 +39,6 @@ constexpr const char* kSaveFailedText = "Animation not saved";
 constexpr const char* kOldPar = "old par\r\n\x1a";
 constexpr const char* kOldBat = "old bat\r\n\x1a";
 
-std::string MessageText() {
-  std::string text;
-  for (int row = 15; row <= 23; ++row) text += RowText(row);
-  return text;
-}
-
 class OutputRobustTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
@@ -56,12 +47,24 @@ class OutputRobustTest : public ::testing::Test {
     LoadLanguage(kLanguageFile, 10000);
   }
 
+  // The program's default settings, this folder's batch file, a first view
+  // of 4 x 3.
   void SetUp() override {
-    ResetProgramState();
-    Settings.Colors = "@APROACH.MAP";
-    Settings.BATFilename = kBatPath;
-    firstWidth = 4.0;
-    firstHeight = 3.0;
+    SetWriteFailureAfter(-1);
+    settings_ = AnimationSettings();
+    settings_.sourceName = "APROACH.PAR";
+    settings_.velocityText = "10.0";
+    settings_.environmentText = "50.0";
+    settings_.factorText = "1.0";
+    settings_.picPath = "C:\\FRACTINT";
+    settings_.entries.picName = "APR";
+    settings_.entries.fracType = "MANDEL";
+    settings_.entries.addPar = "reset";
+    settings_.entries.videoMode = "F3";
+    settings_.entries.colors = "@APROACH.MAP";
+    settings_.batName = kBatPath;
+    settings_.entries.firstWidth = 4.0;
+    settings_.entries.firstHeight = 3.0;
     fs::remove_all(kDir);
     fs::create_directory(kDir);
     WriteFile(kParPath, kOldPar);
@@ -70,30 +73,33 @@ class OutputRobustTest : public ::testing::Test {
 
   void TearDown() override {
     SetWriteFailureAfter(-1);
-    FreeList(list_);
-    framesAdded = 0;
+    list_.Clear();
     fs::remove_all(kDir);
   }
 
   // A zoom flight of n frames, each a little closer than the one before.
   void BuildFlight(unsigned n) {
-    FreeList(list_);
-    FrameNode* last = nullptr;
+    list_.Clear();
     for (unsigned i = 0; i < n; ++i) {
-      AppendNode(last);
-      ASSERT_NE(last, nullptr);
-      if (list_ == nullptr) list_ = last;
-      last->centreX = -0.743643887037151;
-      last->centreY = 0.13182590420533;
-      last->size = 1.0 / (1.0 + i);
-      last->maxIter = 150;
-      last->SetKeyFrame(i == 0);
+      FrameNode node;
+      node.centreX = -0.743643887037151;
+      node.centreY = 0.13182590420533;
+      node.size = 1.0 / (1.0 + i);
+      node.maxIter = 150;
+      node.SetKeyFrame(i == 0);
+      ASSERT_TRUE(list_.Append(node));
     }
-    framesAdded = static_cast<std::uint16_t>(n - 1);
   }
 
+  bool Write(const std::string& parName) {
+    settings_.aniParName = parName;
+    report_ = RecordingReport();
+    return WriteAnimation(list_, settings_, report_);
+  }
+  std::string MessageText() const { return report_.Text(); }
+
   FrameNode* Frame(unsigned i) {
-    FrameNode* node = list_;
+    FrameNode* node = list_.Head();
     while (i-- > 0 && node != nullptr) node = node->next;
     return node;
   }
@@ -106,7 +112,9 @@ class OutputRobustTest : public ::testing::Test {
         << "no temporary or staged file is left";
   }
 
-  FrameNode* list_ = nullptr;
+  FrameList list_;
+  AnimationSettings settings_;
+  RecordingReport report_;
 };
 
 TEST_F(OutputRobustTest, TargetsThatCannotBeWrittenKeepThePreviousFiles) {
@@ -138,8 +146,8 @@ TEST_F(OutputRobustTest, TargetsThatCannotBeWrittenKeepThePreviousFiles) {
     fs::create_directory(kDir + "/sub");
     ASSERT_EQ(mkfifo((kDir + "/pipe").c_str(), 0600), 0);
     BuildFlight(3);
-    Settings.BATFilename = c.batPath;
-    EXPECT_FALSE(WriteAnimation(c.parPath, list_));
+    settings_.batName = c.batPath;
+    EXPECT_FALSE(Write(c.parPath));
     EXPECT_NE(MessageText().find(kSaveFailedText), std::string::npos);
     EXPECT_TRUE(fs::is_directory(kDir + "/sub"));
     EXPECT_TRUE(fs::is_empty(kDir + "/sub"));
@@ -155,7 +163,7 @@ TEST_F(OutputRobustTest, TargetsThatCannotBeWrittenKeepThePreviousFiles) {
 // and the final end bytes.
 TEST_F(OutputRobustTest, DiskFullAtAnyByteKeepsThePreviousFiles) {
   BuildFlight(400);
-  ASSERT_TRUE(WriteAnimation(kParPath, list_));
+  ASSERT_TRUE(Write(kParPath));
   const long long total =
       static_cast<long long>(ReadFile(kParPath).size() +
                              ReadFile(kBatPath).size());
@@ -169,7 +177,7 @@ TEST_F(OutputRobustTest, DiskFullAtAnyByteKeepsThePreviousFiles) {
     SetUp();
     BuildFlight(400);
     SetWriteFailureAfter(budget);
-    EXPECT_FALSE(WriteAnimation(kParPath, list_));
+    EXPECT_FALSE(Write(kParPath));
     SetWriteFailureAfter(-1);
     ExpectPreviousFilesOnly();
     EXPECT_NE(MessageText().find(kSaveFailedText), std::string::npos);
@@ -179,7 +187,7 @@ TEST_F(OutputRobustTest, DiskFullAtAnyByteKeepsThePreviousFiles) {
   SetUp();
   BuildFlight(400);
   SetWriteFailureAfter(total);
-  EXPECT_TRUE(WriteAnimation(kParPath, list_)) << "exactly enough room";
+  EXPECT_TRUE(Write(kParPath)) << "exactly enough room";
   SetWriteFailureAfter(-1);
   EXPECT_EQ(static_cast<long long>(ReadFile(kParPath).size() +
                                    ReadFile(kBatPath).size()),
@@ -204,7 +212,7 @@ TEST_F(OutputRobustTest, FailureDeepInALargeSaveLeavesThePreviousFiles) {
     SetUp();
     BuildFlight(2000);
     Frame(c.frame)->centreX = c.centreX;
-    EXPECT_FALSE(WriteAnimation(kParPath, list_));
+    EXPECT_FALSE(Write(kParPath));
     ExpectPreviousFilesOnly();
   }
 }

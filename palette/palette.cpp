@@ -9,8 +9,6 @@
 
 namespace zr {
 
-int CycleLow = 1;
-int CycleHigh = 255;
 
 namespace {
 
@@ -128,11 +126,6 @@ class ColorDecoder {
 
 }  // namespace
 
-void InitPalette() {
-  CycleLow = 1;
-  CycleHigh = 255;
-}
-
 void DecodeColors(std::string_view colors, Palette& palette) {
   std::size_t nul = colors.find('\0');
   if (nul != std::string_view::npos) colors = colors.substr(0, nul);
@@ -165,18 +158,19 @@ void EncodeColors(const Palette& palette, char* dest, std::size_t capacity) {
 
 // Destination entry i of the ring lo..hi takes source entry i - shift,
 // wrapped into the ring; entries outside the ring keep their places.
-int CycleRingLength(const Palette& palette) {
-  const int lo = std::max(CycleLow, 0);
-  const int hi = std::min(CycleHigh, palette.colorCount - 1);
+int CycleRingLength(const Palette& palette, CycleRange range) {
+  const int lo = std::max(range.low, 0);
+  const int hi = std::min(range.high, palette.colorCount - 1);
   return hi < lo ? 0 : hi - lo + 1;
 }
 
-void RotatePalette(const Palette& source, Palette& dest, long long shift) {
+void RotatePalette(const Palette& source, Palette& dest, long long shift,
+                   CycleRange range) {
   const Palette from = source;  // source and dest may be the same palette
   dest = from;
-  const long long length = CycleRingLength(from);
+  const long long length = CycleRingLength(from, range);
   if (length == 0) return;
-  const int lo = std::max(CycleLow, 0);
+  const int lo = std::max(range.low, 0);
   const int hi = lo + static_cast<int>(length) - 1;
   long long offset = shift % length;
   if (offset < 0) offset += length;
@@ -188,10 +182,10 @@ void RotatePalette(const Palette& source, Palette& dest, long long shift) {
 }
 
 void RotateColors(std::string_view source, char* dest, std::size_t capacity,
-                  long long shift) {
+                  long long shift, CycleRange range) {
   Palette palette;
   DecodeColors(source, palette);
-  RotatePalette(palette, palette, shift);
+  RotatePalette(palette, palette, shift, range);
   EncodeColors(palette, dest, capacity);
 }
 

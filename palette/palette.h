@@ -26,13 +26,12 @@ inline constexpr int kPaletteComponents = 3 * kPaletteEntries;
 // Length of every colour string this module writes: no runs, 256 colours.
 inline constexpr std::size_t kEncodedColorsLength = kPaletteComponents;
 
-// First and last palette entry that rotation may move. The animation writer
-// sets them from the source file's cyclerange before it rotates.
-extern int CycleLow;
-extern int CycleHigh;
-
-// Start-up state of the module: the cycle range 1..255.
-void InitPalette();
+// First and last palette entry that rotation may move: the source file's
+// cyclerange, 1..255 unless it says otherwise.
+struct CycleRange {
+  int low = 1;
+  int high = 255;
+};
 
 // Red, green, blue of one entry, each 0..63 (FRACTINT's 6-bit DAC values).
 using PaletteColor = std::array<unsigned char, 3>;
@@ -73,22 +72,24 @@ void EncodeColors(const Palette& palette, char* dest, std::size_t capacity);
 
 // Length of the ring that rotation moves: the cycle range cut to the
 // palette's defined entries; 0 when that range is empty.
-int CycleRingLength(const Palette& palette);
+int CycleRingLength(const Palette& palette, CycleRange range);
 
-// Rotates the entries CycleLow..CycleHigh of a decoded palette by shift
+// Rotates the entries range.low..range.high of a decoded palette by shift
 // places towards the end of the range (negative: towards its start). The
 // range is cut to the defined entries first; an empty range moves nothing.
 // Any shift works: only its remainder modulo the range length matters.
-void RotatePalette(const Palette& source, Palette& dest, long long shift);
+void RotatePalette(const Palette& source, Palette& dest, long long shift,
+                   CycleRange range);
 
 // Decodes source, rotates it and stores the 768-character string in dest
 // (cut at capacity, NUL-ended when there is room). A source that breaks the
 // format makes the orderly stop.
 void RotateColors(std::string_view source, char* dest, std::size_t capacity,
-                  long long shift);
+                  long long shift, CycleRange range);
 template <std::size_t N>
-void RotateColors(std::string_view source, Text<N>& dest, long long shift) {
-  RotateColors(source, dest.data, N, shift);
+void RotateColors(std::string_view source, Text<N>& dest, long long shift,
+                  CycleRange range) {
+  RotateColors(source, dest.data, N, shift, range);
 }
 
 // Reads a MAP file (three decimal numbers 0..255 per line, anything after

@@ -52,17 +52,14 @@ std::string EntryOf(const std::string& colors, int i) {
   return colors.substr(3 * static_cast<std::size_t>(i), 3);
 }
 
-std::string Rotated(std::string_view source, long long shift) {
+std::string Rotated(std::string_view source, long long shift,
+                    CycleRange range = CycleRange{}) {
   Text<781> out;
-  RotateColors(source, out, shift);
+  RotateColors(source, out, shift, range);
   return out.Str();
 }
 
-class PaletteTest : public ::testing::Test {
- protected:
-  void SetUp() override { InitPalette(); }
-  void TearDown() override { InitPalette(); }
-};
+class PaletteTest : public ::testing::Test {};
 
 TEST_F(PaletteTest, DecodesColoursAndRuns) {
   struct Case {
@@ -162,7 +159,7 @@ TEST_F(PaletteTest, EncodingWritesEveryComponentAndRoundTrips) {
 
   // A destination without room for the NUL gets the 768 characters only.
   Text<768> exact;
-  RotateColors("zzz", exact, 0);
+  RotateColors("zzz", exact, 0, CycleRange{});
   EXPECT_EQ(exact.Length(), 768u);
 }
 
@@ -183,10 +180,8 @@ TEST_F(PaletteTest, RotationMovesTheCutRangeOnly) {
       {LLONG_MAX, {1, 2, 3, 4, 5, 6, 7}},  // 2^63 - 1 is a multiple of 7
       {LLONG_MIN, {2, 3, 4, 5, 6, 7, 1}},  // -2^63 leaves 6, like -1
   };
-  CycleLow = 1;
-  CycleHigh = 7;
   for (const Case& c : cases) {
-    const std::string out = Rotated(eight, c.shift);
+    const std::string out = Rotated(eight, c.shift, CycleRange{1, 7});
     ASSERT_EQ(out.size(), 768u) << c.shift;
     EXPECT_EQ(EntryOf(out, 0), "000") << c.shift;
     for (int i = 1; i <= 7; ++i) {
@@ -199,8 +194,8 @@ TEST_F(PaletteTest, RotationMovesTheCutRangeOnly) {
 
 TEST_F(PaletteTest, DefaultRangeIsCutToTheDefinedColours) {
   const std::string sixteen = NumberedColours(16);
-  ASSERT_EQ(CycleLow, 1);
-  ASSERT_EQ(CycleHigh, 255);
+  ASSERT_EQ(CycleRange{}.low, 1);
+  ASSERT_EQ(CycleRange{}.high, 255);
   const std::string out = Rotated(sixteen, 1);
   EXPECT_EQ(EntryOf(out, 0), "000");
   EXPECT_EQ(EntryOf(out, 1), EntryOf(sixteen, 15));
@@ -224,13 +219,10 @@ TEST_F(PaletteTest, EmptyRangeRotatesNothing) {
   };
   const Case cases[] = {{8, 255}, {5, 3}, {300, 400}};
   for (const Case& c : cases) {
-    CycleLow = c.low;
-    CycleHigh = c.high;
-    EXPECT_EQ(Rotated(eight, 3).substr(0, 24), eight)
+    EXPECT_EQ(Rotated(eight, 3, CycleRange{c.low, c.high}).substr(0, 24),
+              eight)
         << c.low << ".." << c.high;
   }
-  CycleLow = 1;
-  CycleHigh = 255;
   EXPECT_EQ(Rotated("", 5), std::string(768, '0'));
 }
 

@@ -1,7 +1,7 @@
 // The source file reader under inputs far beyond any real animation: more
 // entries than a list may hold, and files of 20 MB that are not a PAR file
-// at all. Each must end in a clear outcome (key frames, a refusal through
-// the error state, or a reported fault), read the whole input at most once,
+// at all. Each must end in a clear outcome (key frames, a refusal returned
+// as a failure, or a reported fault), read the whole input at most once,
 // and leave no node and no half-built list behind.
 #include <gtest/gtest.h>
 
@@ -12,16 +12,12 @@
 #include <random>
 #include <string>
 
-#include "core/error_state.h"
 #include "core/frame_list.h"
+#include "core/records.h"
 #include "lang/language.h"
 #include "par/par_parser.h"
-#include "core/records.h"
 #include "par/source_reader.h"
-#include "screen/message_window.h"
-#include "screen/screen.h"
-#include "settings/settings.h"
-#include "testing/program_state.h"
+#include "testing/recording_report.h"
 #include "testing/test_support.h"
 
 namespace zr {
@@ -37,12 +33,6 @@ unsigned ListLength(const FrameNode* head) {
   unsigned n = 0;
   for (; head != nullptr; head = head->next) ++n;
   return n;
-}
-
-std::string WindowText() {
-  std::string text;
-  for (int row = 16; row <= 22; ++row) text += RowText(row);
-  return text;
 }
 
 // A realistic key frame: directives, understood keys, kept keys and a
@@ -70,39 +60,36 @@ class ParRobustTest : public ::testing::Test {
   }
 
   void SetUp() override {
-    ResetProgramState();
-    Settings.ParFilename = kSourceFile;
+    SetAllocationLimit(-1);
     liveBefore_ = LiveNodeCount();
   }
 
-  void TearDown() override {
-    ResetProgramState();
-    std::remove(kSourceFile);
+  void TearDown() override { std::remove(kSourceFile); }
+
+  // Reads the named file; what the reader said is in report_.
+  KeyFrameRead Read(const std::string& name) {
+    report_ = RecordingReport();
+    return ReadKeyFrames(name, report_);
   }
 
-  // Between the cases of one test: the key-frame state and the error only,
-  // so that the settings and the window stay as the test set them.
-  static void ResetState() {
-    EmptyAllLists();
-    colorRotationUsed = false;
-    ClearError();
-    SetAllocationLimit(-1);
+  // After any outcome every node alive belongs to the key frames read.
+  void ExpectConsistentState(const KeyFrameRead& read) {
+    EXPECT_EQ(ListLength(read.keys.frames.Head()), read.keys.frames.Size());
+    EXPECT_EQ(LiveNodeCount(),
+              liveBefore_ + static_cast<long>(read.keys.frames.Size()))
+        << "every node lives in a key-frame list";
+  }
+  bool Said(const std::string& text) const {
+    return report_.Text().find(text) != std::string::npos;
   }
 
-  // After any outcome the key-frame state describes exactly the list there
-  // is.
-  void ExpectConsistentState() {
-    EXPECT_EQ(ListLength(keyFrames), keyFrameCount);
-    EXPECT_EQ(LiveNodeCount(), liveBefore_ + static_cast<long>(keyFrameCount))
-        << "every node lives in the key-frame list";
-  }
-
+  RecordingReport report_;
   long liveBefore_ = 0;
 };
 
 // More entries than the 16-bit key-frame count can hold: the list is
-// refused as a whole, like a list that ran out of memory, the key frames
-// read before stay, and the next file reads normally.
+// refused as a whole, like a list that ran out of memory, and the next file
+// reads normally.
 TEST_F(ParRobustTest, SeventyThousandEntriesAreRefusedWholeAndTheNextFileReads) {
   std::string file;
   file.reserve(70000 * 140);
@@ -110,35 +97,25 @@ TEST_F(ParRobustTest, SeventyThousandEntriesAreRefusedWholeAndTheNextFileReads) 
   WriteFile(kSourceFile, file);
 
   WriteFile(kSourceFile + std::string(".small"), KeyFrameEntry(1));
-  Settings.ParFilename = kSourceFile + std::string(".small");
-  ASSERT_EQ(ReadSourcePar(), SourceRead::kRead);
-  ASSERT_EQ(keyFrameCount, 1);
-  const FrameNode* head = keyFrames;
 
-  InitScreen();
-  OpenMessageWindow(0, 15, 79, 23);
-  Settings.ParFilename = kSourceFile;
-  EXPECT_EQ(ReadSourcePar(), SourceRead::kRefused);
-  EXPECT_TRUE(ErrorFlag);
-  EXPECT_EQ(ErrorText, kHeapOverflow);
-  EXPECT_EQ(keyFrameCount, 1) << "the earlier key frames stay";
-  EXPECT_EQ(keyFrames, head);
-  EXPECT_EQ(LiveNodeCount(), liveBefore_ + 1) << "no node outlives the refusal";
-  EXPECT_EQ(firstEntry.name, "f1");
-  EXPECT_EQ(WindowText().find(kReadText), std::string::npos)
-      << "the read is not reported as complete";
+  const KeyFrameRead refused = Read(kSourceFile);
+  EXPECT_EQ(refused.status, SourceRead::kRefused);
+  EXPECT_EQ(refused.failure.lead, kHeapOverflow);
+  EXPECT_TRUE(refused.keys.frames.Empty());
+  EXPECT_EQ(LiveNodeCount(), liveBefore_) << "no node outlives the refusal";
+  EXPECT_FALSE(Said(kReadText)) << "the read is not reported as complete";
   // The read stops at the first entry beyond the limit, never holding more
   // than the limit's nodes, instead of going on through the file.
-  EXPECT_NE(WindowText().find("f65535, "), std::string::npos);
-  EXPECT_EQ(WindowText().find("f65536"), std::string::npos);
-  ExpectConsistentState();
+  EXPECT_TRUE(Said("f65535, "));
+  EXPECT_FALSE(Said("f65536"));
+  ExpectConsistentState(refused);
 
-  ClearError();
-  Settings.ParFilename = kSourceFile + std::string(".small");
-  EXPECT_EQ(ReadSourcePar(), SourceRead::kRead);
-  EXPECT_FALSE(ErrorFlag);
-  EXPECT_EQ(keyFrameCount, 1);
-  ExpectConsistentState();
+  const KeyFrameRead small = Read(kSourceFile + std::string(".small"));
+  EXPECT_EQ(small.status, SourceRead::kRead);
+  EXPECT_FALSE(small.failure.Failed());
+  EXPECT_EQ(small.keys.frames.Size(), 1u);
+  EXPECT_EQ(small.keys.firstEntry.name, "f1");
+  ExpectConsistentState(small);
   std::remove((kSourceFile + std::string(".small")).c_str());
 }
 
@@ -190,50 +167,43 @@ TEST_F(ParRobustTest, TwentyMegabytesOfGarbageEndClearly) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
-    ResetState();
     WriteFile(kSourceFile, c.file);
-    const bool read = ReadSourcePar() == SourceRead::kRead;
+    const KeyFrameRead result = Read(kSourceFile);
+    const bool read = result.status == SourceRead::kRead;
     EXPECT_EQ(!read, c.faults);
-    EXPECT_FALSE(ErrorFlag);
+    EXPECT_FALSE(result.failure.Failed());
     if (read) {
-      EXPECT_EQ(keyFrameCount, c.keyFrames);
-      EXPECT_NE(WindowText().find(kReadText), std::string::npos);
+      EXPECT_EQ(result.keys.frames.Size(), c.keyFrames);
+      EXPECT_TRUE(Said(kReadText));
     } else {
       // Reported with the file's name and where in it.
-      EXPECT_NE(WindowText().find(std::string(kSourceFile) + " <line> "),
-                std::string::npos);
-      EXPECT_EQ(keyFrameCount, 0);
+      EXPECT_TRUE(Said(std::string(kSourceFile) + " <line> "));
+      EXPECT_TRUE(result.keys.frames.Empty());
     }
-    ExpectConsistentState();
+    ExpectConsistentState(result);
     if (read && c.keyFrames == 1) {
-      EXPECT_EQ(firstWidth, 4.0);
+      EXPECT_EQ(result.keys.firstWidth, 4.0);
       // Kept keys are cut at their room, never stored beyond it, and
       // never inside an item.
-      EXPECT_EQ(firstEntry.otherKeys.Length(), c.otherKeysLength);
+      EXPECT_EQ(result.keys.firstEntry.otherKeys.Length(), c.otherKeysLength);
     }
   }
 }
 
 // A device or a pipe named as the source file is not a file: /dev/zero
 // never ends, a FIFO without a writer would wait forever. Each is reported
-// as missing and the key frames read before stay.
+// as missing.
 TEST_F(ParRobustTest, DevicesAndPipesAreNotSourceFiles) {
   const std::string fifo = "par_robust_test.fifo";
   std::remove(fifo.c_str());
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
   for (const std::string& name : {std::string("/dev/zero"), fifo}) {
     SCOPED_TRACE(name);
-    Settings.ParFilename = kSourceFile;
-    WriteFile(kSourceFile, KeyFrameEntry(0) + KeyFrameEntry(1));
-    ASSERT_EQ(ReadSourcePar(), SourceRead::kRead);
-    ASSERT_EQ(keyFrameCount, 2);
-    InitScreen();
-    OpenMessageWindow(0, 15, 79, 23);
-    Settings.ParFilename = name;
-    EXPECT_EQ(ReadSourcePar(), SourceRead::kMissing);
-    EXPECT_NE(WindowText().find(kNotFoundText + name), std::string::npos);
-    EXPECT_EQ(keyFrameCount, 2);
-    ExpectConsistentState();
+    const KeyFrameRead result = Read(name);
+    EXPECT_EQ(result.status, SourceRead::kMissing);
+    EXPECT_TRUE(Said(kNotFoundText + name));
+    EXPECT_TRUE(result.keys.frames.Empty());
+    ExpectConsistentState(result);
   }
   std::remove(fifo.c_str());
 }

@@ -13,83 +13,74 @@
 #include <memory>
 #include <new>
 #include <string>
+#include <utility>
 
-#include "core/error_state.h"
 #include "core/frame_list.h"
 #include "core/real_helpers.h"
-#include "par/par_parser.h"
 #include "core/records.h"
-#include "screen/message_window.h"
-#include "settings/settings.h"
+#include "par/par_parser.h"
 #include "textio/text.h"
 #include "textio/text_file.h"
 
 namespace zr {
-namespace {
 
-void WriteUnsigned(unsigned n) { WriteText(std::to_string(n)); }
-
-}  // namespace
-
-void WriteParProblem(std::string_view fileName, const ParProblem& problem) {
-  WriteText(fileName);
-  WriteText(" ");
-  WriteTextKey("PAR_AT_LINE");
-  WriteText(" ");
-  WriteUnsigned(problem.line);
+void WriteParProblem(std::string_view fileName, const ParProblem& problem,
+                     Report& report) {
+  report.Message(fileName);
+  report.Message(" ");
+  report.MessageKey("PAR_AT_LINE");
+  report.Message(" ");
+  report.Message(std::to_string(problem.line));
   if (!problem.entryName.Empty()) {
-    WriteText(", ");
-    WriteTextKey("PAR_IN_ENTRY");
-    WriteText(" ");
-    WriteText(problem.entryName);
+    report.Message(", ");
+    report.MessageKey("PAR_IN_ENTRY");
+    report.Message(" ");
+    report.Message(problem.entryName.View());
   }
-  WriteText(": ");
+  report.Message(": ");
   const ParFaultRow* row = ParFaultRowOf(problem.fault);
   if (row != nullptr && row->namesSubject && !problem.subject.Empty()) {
-    WriteText(problem.subject);
-    WriteText(" ");
+    report.Message(problem.subject.View());
+    report.Message(" ");
   }
-  WriteTextKey(ParFaultKey(problem.fault));
+  report.MessageKey(ParFaultKey(problem.fault));
   if (problem.limit > 0) {
-    WriteText(" ");
-    WriteUnsigned(problem.limit);
+    report.Message(" ");
+    report.Message(std::to_string(problem.limit));
   }
-  WriteText(kLineEndText);
+  report.LineEnd();
 }
 
-SourceRead ReadSourcePar() {
-  WriteText(kLineEndText);
+KeyFrameRead ReadKeyFrames(std::string_view path, Report& report) {
+  KeyFrameRead result;
+  report.LineEnd();
   // The parser holds a file buffer of its own; it lives only for the read.
   std::unique_ptr<ParParser> parser(new (std::nothrow) ParParser);
   if (!parser) {
-    RaiseError(kHeapOverflow);
-    return SourceRead::kRefused;
+    result.failure = StepFailure::Plain(kHeapOverflow);
+    return result;
   }
-  if (!FileExists(Settings.ParFilename.View()) ||
-      !parser->Open(Settings.ParFilename.View())) {
-    WriteTextKey("PARA_NOT_FOUND");
-    WriteText(Settings.ParFilename);
-    WriteText(kLineEndText);
-    return SourceRead::kMissing;
+  if (!FileExists(path) || !parser->Open(path)) {
+    report.MessageKey("PARA_NOT_FOUND");
+    report.Message(path);
+    report.LineEnd();
+    result.status = SourceRead::kMissing;
+    return result;
   }
-  WriteTextKey("READING_PARA");
-  WriteText(kLineEndText);
+  report.MessageKey("READING_PARA");
+  report.LineEnd();
 
-  // Built aside and taken only when the whole file has been read.
-  FrameNode* fresh = nullptr;
-  FrameNode* last = nullptr;
-  unsigned nodes = 0;  // stops the list at what a 16-bit counter can hold
-  ParEntry first;
-  double width0 = 0.0;
-  double height0 = 0.0;
+  // Built aside and handed over only when the whole file has been read.
+  KeyFrames fresh;
   bool rotates = false;
   double previousAngle = 0.0;
   ParEntry entry;
   ParStatus status;
   while ((status = parser->Read(entry)) == ParStatus::kEntry) {
-    if (nodes == 0) first = entry;
-    WriteText(entry.name);
-    WriteText(", ");
+    const bool first = fresh.frames.Empty();
+    if (first) fresh.firstEntry = entry;
+    report.Message(entry.name.View());
+    report.Message(", ");
 
     if (!entry.hasThirdCorner) {
       entry.x3rd = entry.xMin;
@@ -103,37 +94,26 @@ SourceRead ReadSourcePar() {
     double angle = 0.0;
     ToPolar(entry.xMax - entry.x3rd, entry.yMin - entry.y3rd, width, angle);
 
-    if (nodes == 0 && !(width > 0.0 && std::isfinite(width))) {
+    if (first && !(width > 0.0 && std::isfinite(width))) {
       // Every size is measured in the first view's width.
-      WriteText(kLineEndText);
-      WriteTextKey("FIRST_WIDTH_0");
-      WriteText(kLineEndText);
-      return SourceRead::kRefused;
+      report.LineEnd();
+      report.MessageKey("FIRST_WIDTH_0");
+      report.LineEnd();
+      return result;
     }
-
-    // A refused node leaves the count as it was (an error raised earlier
-    // and still pending must not be taken for this one).
-    const unsigned before = nodes;
-    AppendNode(last, &nodes);
-    if (nodes == before) {
-      FreeList(fresh);
-      WriteText(kLineEndText);
-      return SourceRead::kRefused;
-    }
-    if (fresh == nullptr) {
-      fresh = last;
-      width0 = width;
-      height0 = height;
+    if (first) {
+      fresh.firstWidth = width;
+      fresh.firstHeight = height;
     }
 
     while (Abs(angle - previousAngle) > kPi) {
       angle -= Sign(angle - previousAngle) * kTwoPi;
     }
 
-    FrameNode& node = *last;
+    FrameNode node;
     node.centreX = (entry.xMin + entry.xMax) / 2.0;
     node.centreY = (entry.yMin + entry.yMax) / 2.0;
-    node.size = width / width0;
+    node.size = width / fresh.firstWidth;
     node.maxIter = entry.maxIter;
     node.bailout = entry.bailout;
     for (int i = 0; i < kMaxParams; ++i) node.params[i] = entry.params[i];
@@ -142,30 +122,28 @@ SourceRead ReadSourcePar() {
     if (entry.colorRotation != 0.0) rotates = true;
     node.velocity = entry.velocity;
     node.holdFrames = entry.holdFrames;
+    // The list stops at what a 16-bit counter can hold, like exhausted
+    // memory.
+    if (!fresh.frames.Append(node)) {
+      report.LineEnd();
+      result.failure = StepFailure::Plain(kHeapOverflow);
+      return result;
+    }
 
     previousAngle = angle;
   }
   if (status == ParStatus::kFault) {
-    FreeList(fresh);
-    WriteText(kLineEndText);
-    WriteParProblem(Settings.ParFilename.View(), parser->Problem());
-    return SourceRead::kRefused;
+    report.LineEnd();
+    WriteParProblem(path, parser->Problem(), report);
+    return result;
   }
 
-  EmptyFrames();
-  EmptySmoothedFrames();
-  EmptyKeyFrames();
-  keyFrames = fresh;
-  keyFrameCount = static_cast<std::uint16_t>(nodes);
-  if (nodes > 0) {
-    firstEntry = first;
-    firstWidth = width0;
-    firstHeight = height0;
-  }
-  if (rotates) colorRotationUsed = true;
-  WriteTextKey("PARA_READ");
-  WriteText(kLineEndText);
-  return SourceRead::kRead;
+  fresh.rotatesColors = rotates;
+  result.keys = std::move(fresh);
+  result.status = SourceRead::kRead;
+  report.MessageKey("PARA_READ");
+  report.LineEnd();
+  return result;
 }
 
 }  // namespace zr

@@ -9,16 +9,12 @@
 #include <string>
 #include <vector>
 
-#include "core/error_state.h"
 #include "core/frame_list.h"
 #include "core/real_helpers.h"
+#include "core/records.h"
 #include "lang/language.h"
 #include "par/par_parser.h"
-#include "core/records.h"
-#include "screen/message_window.h"
-#include "screen/screen.h"
-#include "settings/settings.h"
-#include "testing/program_state.h"
+#include "testing/recording_report.h"
 #include "testing/test_support.h"
 
 namespace zr {
@@ -48,27 +44,12 @@ std::string RotatedEntry(const std::string& name, double width, double angle) {
          Number(s) + "/" + Number(c) + "/0/0 }\r\n";
 }
 
-std::vector<const FrameNode*> KeyFrameNodes() {
+std::vector<const FrameNode*> NodesOf(const KeyFrames& keys) {
   std::vector<const FrameNode*> nodes;
-  for (const FrameNode* n = keyFrames; n != nullptr; n = n->next) {
+  for (const FrameNode* n = keys.frames.Head(); n != nullptr; n = n->next) {
     nodes.push_back(n);
   }
   return nodes;
-}
-
-unsigned ListLength(const FrameNode* head) {
-  unsigned n = 0;
-  for (; head != nullptr; head = head->next) ++n;
-  return n;
-}
-
-void BuildList(FrameNode*& head, int count) {
-  FreeList(head);
-  FrameNode* last = nullptr;
-  for (int i = 0; i < count; ++i) {
-    AppendNode(last);
-    if (head == nullptr) head = last;
-  }
 }
 
 class SourceReaderTest : public ::testing::Test {
@@ -83,28 +64,31 @@ class SourceReaderTest : public ::testing::Test {
   }
 
   void SetUp() override {
-    ResetProgramState();
-    Settings.ParFilename = kSourceFile;
+    SetAllocationLimit(-1);
     liveBefore_ = LiveNodeCount();
-    OpenWindow();
   }
 
   void TearDown() override {
-    ResetProgramState();
+    SetAllocationLimit(-1);
     std::remove(kSourceFile);
+    EXPECT_EQ(LiveNodeCount(), liveBefore_) << "nodes leaked";
   }
 
-  static void OpenWindow() {
-    InitScreen();
-    OpenMessageWindow(0, 15, 79, 23);
-  }
-
-  // A file that must be read whole.
-  static void ReadFrom(const std::string& content) {
+  // Reads the file with this content; what the reader said is in report_.
+  KeyFrameRead Read(const std::string& content) {
     WriteFile(kSourceFile, content);
-    EXPECT_EQ(ReadSourcePar(), SourceRead::kRead);
+    report_ = RecordingReport();
+    return ReadKeyFrames(kSourceFile, report_);
+  }
+  // A file that must be read whole.
+  KeyFrames ReadWhole(const std::string& content) {
+    KeyFrameRead read = Read(content);
+    EXPECT_EQ(read.status, SourceRead::kRead);
+    EXPECT_FALSE(read.failure.Failed());
+    return std::move(read.keys);
   }
 
+  RecordingReport report_;
   long liveBefore_ = 0;
 };
 
@@ -157,13 +141,12 @@ TEST_F(SourceReaderTest, ViewsBecomeKeyFrames) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    ReadFrom(c.file);
-    EXPECT_FALSE(ErrorFlag);
-    EXPECT_NEAR(firstWidth, c.firstWidth, kTolerance);
-    EXPECT_NEAR(firstHeight, c.firstHeight, kTolerance);
-    std::vector<const FrameNode*> nodes = KeyFrameNodes();
+    const KeyFrames keys = ReadWhole(c.file);
+    EXPECT_NEAR(keys.firstWidth, c.firstWidth, kTolerance);
+    EXPECT_NEAR(keys.firstHeight, c.firstHeight, kTolerance);
+    std::vector<const FrameNode*> nodes = NodesOf(keys);
     ASSERT_EQ(nodes.size(), c.nodes.size());
-    EXPECT_EQ(keyFrameCount, c.nodes.size());
+    EXPECT_EQ(keys.frames.Size(), c.nodes.size());
     EXPECT_EQ(nodes[0]->size, 1.0) << "the first size is exact";
     for (std::size_t i = 0; i < nodes.size(); ++i) {
       SCOPED_TRACE("node " + std::to_string(i));
@@ -176,12 +159,12 @@ TEST_F(SourceReaderTest, ViewsBecomeKeyFrames) {
 }
 
 TEST_F(SourceReaderTest, EntryValuesTravelWithTheNode) {
-  ReadFrom(
+  const KeyFrames keys = ReadWhole(
       "first { type=julia maxiter=300 bailout=16 params=0.25/-0.5/1/2\r\n"
       "  float=y ; #ZR S(4) V(20) R(3)\r\n"
       "  }\r\n"
       "second { corners=-1/1/-1/1 }\r\n");
-  std::vector<const FrameNode*> nodes = KeyFrameNodes();
+  std::vector<const FrameNode*> nodes = NodesOf(keys);
   ASSERT_EQ(nodes.size(), 2u);
   const FrameNode& a = *nodes[0];
   EXPECT_EQ(a.maxIter, 300);
@@ -200,152 +183,98 @@ TEST_F(SourceReaderTest, EntryValuesTravelWithTheNode) {
   EXPECT_EQ(b.colorRotation, 0.0);
   EXPECT_NEAR(b.size, 0.5, kTolerance);
   // The first entry is kept whole.
-  EXPECT_EQ(firstEntry.name, "first");
-  EXPECT_EQ(firstEntry.type, "julia");
-  EXPECT_EQ(firstEntry.otherKeys, "float=y ");
-  EXPECT_EQ(firstEntry.velocity, 20.0);
+  EXPECT_EQ(keys.firstEntry.name, "first");
+  EXPECT_EQ(keys.firstEntry.type, "julia");
+  EXPECT_EQ(keys.firstEntry.otherKeys, "float=y ");
+  EXPECT_EQ(keys.firstEntry.velocity, 20.0);
 }
 
 TEST_F(SourceReaderTest, ColourRotationIsNoted) {
   struct Case {
     const char* name;
     std::string file;
-    bool usedBefore;
-    bool usedAfter;
+    bool rotates;
   };
   const Case cases[] = {
       {"R(3) in a later entry",
-       "a { maxiter=10 }\r\nb { ; #ZR R(3)\r\n }\r\n", false, true},
-      {"R(0) only", "a { ; #ZR R(0)\r\n }\r\n", false, false},
-      {"no directive", "a { maxiter=10 }\r\n", false, false},
-      {"a negative rotation", "a { ; #ZR R(-2.5)\r\n }\r\n", false, true},
-      {"an earlier rotation is not forgotten", "a { ; #ZR R(0)\r\n }\r\n",
-       true, true},
+       "a { maxiter=10 }\r\nb { ; #ZR R(3)\r\n }\r\n", true},
+      {"R(0) only", "a { ; #ZR R(0)\r\n }\r\n", false},
+      {"no directive", "a { maxiter=10 }\r\n", false},
+      {"a negative rotation", "a { ; #ZR R(-2.5)\r\n }\r\n", true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    colorRotationUsed = c.usedBefore;
-    ReadFrom(c.file);
-    EXPECT_EQ(colorRotationUsed, c.usedAfter);
+    EXPECT_EQ(ReadWhole(c.file).rotatesColors, c.rotates);
   }
 }
 
 TEST_F(SourceReaderTest, NamesAreListedThenTheReadingIsReported) {
-  BuildList(frames, 3);
-  framesAdded = 2;
-  BuildList(smoothedFrames, 2);
-  smoothedCount = 2;
-  ReadFrom(
+  const KeyFrames keys = ReadWhole(
       "a { corners=-2/2/-1.5/1.5 }\r\n"
       "b { corners=-1/1/-1/1 }\r\n"
       "c { corners=-0.5/0.5/-0.5/0.5 }\r\n");
-  EXPECT_EQ(WindowLines(),
-            std::string("\n") + kReading + "\na, b, c, " + kRead);
-  EXPECT_EQ(CellAt(1, 18).attr, 0x70) << "black on light grey";
-  EXPECT_EQ(keyFrameCount, 3);
-  EXPECT_EQ(frames, nullptr);
-  EXPECT_EQ(smoothedFrames, nullptr);
-  EXPECT_EQ(framesAdded, 0);
-  EXPECT_EQ(smoothedCount, 0);
+  EXPECT_EQ(report_.Text(),
+            std::string("\n") + kReading + "\na, b, c, " + kRead + "\n");
+  EXPECT_EQ(keys.frames.Size(), 3u);
   EXPECT_EQ(LiveNodeCount(), liveBefore_ + 3) << "only the key frames live";
 }
 
-TEST_F(SourceReaderTest, MissingFileKeepsTheEarlierKeyFrames) {
-  ReadFrom("a { corners=-2/2/-1.5/1.5 }\r\nb { corners=-1/1/-1/1 }\r\n");
-  ASSERT_EQ(keyFrameCount, 2);
-  const FrameNode* head = keyFrames;
-  BuildList(frames, 2);
-  framesAdded = 1;
-  OpenWindow();
-  Settings.ParFilename = "source_reader_test_missing.par";
-  EXPECT_EQ(ReadSourcePar(), SourceRead::kMissing);
-  EXPECT_EQ(WindowLines(), std::string("\n") + kNotFound +
-                              "source_reader_test_missing.par");
-  EXPECT_EQ(keyFrameCount, 2);
-  EXPECT_EQ(keyFrames, head);
-  EXPECT_EQ(KeyFrameNodes().size(), 2u);
-  EXPECT_EQ(firstEntry.name, "a");
-  EXPECT_EQ(firstWidth, 4.0);
-  EXPECT_EQ(ListLength(frames), 2u) << "the frame list stays too";
-  EXPECT_EQ(framesAdded, 1);
+TEST_F(SourceReaderTest, MissingFileIsSaidAndGivesNoKeyFrames) {
+  report_ = RecordingReport();
+  const KeyFrameRead read =
+      ReadKeyFrames("source_reader_test_missing.par", report_);
+  EXPECT_EQ(read.status, SourceRead::kMissing);
+  EXPECT_EQ(report_.Text(), std::string("\n") + kNotFound +
+                                "source_reader_test_missing.par\n");
+  EXPECT_TRUE(read.keys.frames.Empty());
+  EXPECT_FALSE(read.failure.Failed());
 }
 
-// What a refused read must leave: the key frames, frame lists and first
-// view of the file read before, untouched.
-void ExpectEarlierState(const FrameNode* head, long liveNodes) {
-  EXPECT_EQ(keyFrameCount, 1);
-  EXPECT_EQ(keyFrames, head);
-  EXPECT_EQ(firstEntry.name, "old");
-  EXPECT_EQ(firstWidth, 4.0);
-  EXPECT_EQ(firstHeight, 3.0);
-  EXPECT_EQ(ListLength(frames), 3u);
-  EXPECT_EQ(framesAdded, 2);
-  EXPECT_EQ(ListLength(smoothedFrames), 2u);
-  EXPECT_EQ(smoothedCount, 2);
-  EXPECT_EQ(LiveNodeCount(), liveNodes) << "no node of the refused read lives";
-}
-
-TEST_F(SourceReaderTest, FirstViewWithoutWidthKeepsTheEarlierState) {
+TEST_F(SourceReaderTest, FirstViewWithoutWidthIsRefused) {
   struct Case {
     const char* name;
     std::string file;
-    std::string names;  // as listed before the refusal, trailing blank cut
+    std::string names;  // as listed before the refusal
   };
   const Case cases[] = {
       {"upright, xMax equal to xMin",
-       "a { corners=1/1/-1/1 }\r\nb { corners=-1/1/-1/1 }\r\n", "a,"},
+       "a { corners=1/1/-1/1 }\r\nb { corners=-1/1/-1/1 }\r\n", "a, "},
       {"third corner on the bottom-right corner",
-       "a { corners=-1/1/-1/1/1/-1 }\r\n", "a,"},
+       "a { corners=-1/1/-1/1/1/-1 }\r\n", "a, "},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    ReadFrom("old { corners=-2/2/-1.5/1.5 }\r\n");
-    ASSERT_EQ(keyFrameCount, 1);
-    const FrameNode* head = keyFrames;
-    BuildList(frames, 3);
-    framesAdded = 2;
-    BuildList(smoothedFrames, 2);
-    smoothedCount = 2;
-    const long live = LiveNodeCount();
-    OpenWindow();
-    WriteFile(kSourceFile, c.file);
-    EXPECT_EQ(ReadSourcePar(), SourceRead::kRefused);
-    EXPECT_EQ(WindowLines(), std::string("\n") + kReading + "\n" + c.names +
-                                "\n" + kNoWidth);
-    ExpectEarlierState(head, live);
-    EXPECT_FALSE(ErrorFlag);
+    const KeyFrameRead read = Read(c.file);
+    EXPECT_EQ(read.status, SourceRead::kRefused);
+    EXPECT_EQ(report_.Text(), std::string("\n") + kReading + "\n" + c.names +
+                                  "\n" + kNoWidth + "\n");
+    EXPECT_TRUE(read.keys.frames.Empty());
+    EXPECT_FALSE(read.failure.Failed()) << "the report says why";
+    EXPECT_EQ(LiveNodeCount(), liveBefore_) << "no node of the read lives";
   }
 }
 
-TEST_F(SourceReaderTest, NodeThatCannotBeHadKeepsTheEarlierState) {
+TEST_F(SourceReaderTest, NodeThatCannotBeHadRefusesTheRead) {
   const std::string file =
       "a { corners=-2/2/-1.5/1.5 }\r\nb { corners=-1/1/-1/1 }\r\n"
       "c { corners=-0.5/0.5/-0.5/0.5 }\r\n";
   struct Case {
     long allocations;
-    std::string names;  // trailing blank cut
+    std::string names;
   };
-  const Case cases[] = {{0, "a,"}, {1, "a, b,"}, {2, "a, b, c,"}};
+  const Case cases[] = {{0, "a, "}, {1, "a, b, "}, {2, "a, b, c, "}};
   for (const Case& c : cases) {
     SCOPED_TRACE("allocations " + std::to_string(c.allocations));
-    ReadFrom("old { corners=-2/2/-1.5/1.5 }\r\n");
-    ASSERT_EQ(keyFrameCount, 1);
-    const FrameNode* head = keyFrames;
-    BuildList(frames, 3);
-    framesAdded = 2;
-    BuildList(smoothedFrames, 2);
-    smoothedCount = 2;
-    const long live = LiveNodeCount();
-    OpenWindow();
     SetAllocationLimit(c.allocations);
-    WriteFile(kSourceFile, file);
-    EXPECT_EQ(ReadSourcePar(), SourceRead::kRefused);
+    const KeyFrameRead read = Read(file);
     SetAllocationLimit(-1);
-    EXPECT_TRUE(ErrorFlag);
-    EXPECT_EQ(ErrorText, kHeapOverflow);
-    ExpectEarlierState(head, live);
-    EXPECT_EQ(WindowLines(), std::string("\n") + kReading + "\n" + c.names);
-    ClearError();
+    EXPECT_EQ(read.status, SourceRead::kRefused);
+    EXPECT_EQ(read.failure.lead, kHeapOverflow);
+    EXPECT_TRUE(read.failure.key.empty());
+    EXPECT_TRUE(read.keys.frames.Empty());
+    EXPECT_EQ(LiveNodeCount(), liveBefore_) << "no node of the read lives";
+    EXPECT_EQ(report_.Text(),
+              std::string("\n") + kReading + "\n" + c.names + "\n");
   }
 }
 
@@ -354,12 +283,15 @@ TEST_F(SourceReaderTest, NodeThatCannotBeHadKeepsTheEarlierState) {
 // the rectangle with its centre, bottom edge (width and angle) and left
 // edge length, so for it those are compared.
 TEST_F(SourceReaderTest, SavedEntriesBecomeKeyFramesWithFractintsCorners) {
-  ReadFrom(ReadFile(ZR_SOURCE_DIR "/par/testdata/SAVED.PAR"));
+  const KeyFrames keys =
+      ReadWhole(ReadFile(ZR_SOURCE_DIR "/par/testdata/SAVED.PAR"));
+  const double firstWidth = keys.firstWidth;
+  const double firstHeight = keys.firstHeight;
   const std::map<std::string, std::vector<double>> corners = FractintCorners();
   const std::vector<std::string> order = {"Whole",  "Valley", "Tilted",
                                           "Skewed", "Dragon", "Spiral",
                                           "Icons",  "Lambda"};
-  const std::vector<const FrameNode*> nodes = KeyFrameNodes();
+  const std::vector<const FrameNode*> nodes = NodesOf(keys);
   ASSERT_EQ(nodes.size(), order.size());
   // Sizes are relative to the first view, so its width and height come
   // from the first entry, Whole.
@@ -395,31 +327,19 @@ TEST_F(SourceReaderTest, SavedEntriesBecomeKeyFramesWithFractintsCorners) {
   EXPECT_EQ(nodes[6]->params[5], 5.0) << "Icons keeps its sixth params value";
 }
 
-TEST_F(SourceReaderTest, EarlierPendingErrorDoesNotStopTheReading) {
-  RaiseError("something else");
-  ReadFrom("a { corners=-2/2/-1.5/1.5 }\r\nb { corners=-1/1/-1/1 }\r\n");
-  EXPECT_EQ(keyFrameCount, 2);
-  EXPECT_EQ(KeyFrameNodes().size(), 2u);
-  EXPECT_EQ(ErrorText, "something else");
-}
-
 // One entry more than a 16-bit counter can count is refused like exhausted
 // memory instead of wrapping the count.
 TEST_F(SourceReaderTest, FileBeyondTheNodeLimitIsRefused) {
-  ReadFrom("old { corners=-2/2/-1.5/1.5 }\r\n");
-  const FrameNode* head = keyFrames;
   std::string file;
   file.reserve(1300000);
   for (unsigned i = 0; i <= kMaxListNodes; ++i) {
     file.append("e").append(std::to_string(i)).append(" { }\r\n");
   }
-  WriteFile(kSourceFile, file);
-  EXPECT_EQ(ReadSourcePar(), SourceRead::kRefused);
-  EXPECT_TRUE(ErrorFlag);
-  EXPECT_EQ(keyFrameCount, 1);
-  EXPECT_EQ(keyFrames, head);
-  EXPECT_EQ(firstEntry.name, "old") << "the first entry is not replaced";
-  EXPECT_EQ(LiveNodeCount(), liveBefore_ + 1);
+  const KeyFrameRead read = Read(file);
+  EXPECT_EQ(read.status, SourceRead::kRefused);
+  EXPECT_EQ(read.failure.lead, kHeapOverflow);
+  EXPECT_TRUE(read.keys.frames.Empty());
+  EXPECT_EQ(LiveNodeCount(), liveBefore_);
 }
 
 TEST_F(SourceReaderTest, FileAtTheNodeLimitIsRead) {
@@ -428,10 +348,9 @@ TEST_F(SourceReaderTest, FileAtTheNodeLimitIsRead) {
   for (unsigned i = 0; i < kMaxListNodes; ++i) {
     file.append("e").append(std::to_string(i)).append(" { }\r\n");
   }
-  ReadFrom(file);
-  EXPECT_FALSE(ErrorFlag);
-  EXPECT_EQ(keyFrameCount, kMaxListNodes);
-  EXPECT_EQ(KeyFrameNodes().size(), kMaxListNodes);
+  const KeyFrames keys = ReadWhole(file);
+  EXPECT_EQ(keys.frames.Size(), kMaxListNodes);
+  EXPECT_EQ(NodesOf(keys).size(), kMaxListNodes);
 }
 
 }  // namespace

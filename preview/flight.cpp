@@ -2,15 +2,14 @@
 
 #include <cmath>
 
-#include "settings/settings.h"
-
 namespace zr {
 
-void Flight::Index(const FrameNode* head) {
+void Flight::Index(const FrameNode* head, std::string_view picName,
+                   double firstHeight) {
   head_ = head;
   frames_.clear();
   std::uint16_t sinceKey = 0;
-  FrameName name = FirstFrameName(Settings.PicName.View());
+  FrameName name = FirstFrameName(picName);
   for (const FrameNode* node = head; node != nullptr; node = node->next) {
     FlightFrame frame;
     frame.node = node;

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 #include <vector>
 
 #include "output/frame_entry.h"
@@ -26,9 +27,10 @@ struct FlightFrame {
 class Flight {
  public:
   // Indexes the list that starts at head (none: an empty flight). Names
-  // are counted from the settings' PicName as the save counts them, sizes
-  // measured with firstHeight of the key-frame state.
-  void Index(const FrameNode* head);
+  // are counted from picName as the save counts them, sizes measured in
+  // the first view's height.
+  void Index(const FrameNode* head, std::string_view picName,
+             double firstHeight);
 
   const FrameNode* Head() const { return head_; }
   std::size_t Size() const { return frames_.size(); }

@@ -4,10 +4,11 @@
 
 #include <vector>
 
-#include "settings/settings.h"
-
 namespace zr {
 namespace {
+
+// The first view's height the sizes are measured in.
+constexpr double kFirstHeight = 3.0;
 
 // A list of nodes made here: flags gives which are key frames.
 class FlightTest : public ::testing::Test {
@@ -21,22 +22,14 @@ class FlightTest : public ::testing::Test {
       if (i + 1 < keys.size()) nodes_[i].next = &nodes_[i + 1];
     }
   }
-  void SetUp() override {
-    SetDefaultSettings();
-    Settings.PicName = "APR";
-    savedHeight_ = firstHeight;
-    firstHeight = 3.0;
-  }
-  void TearDown() override { firstHeight = savedHeight_; }
 
   std::vector<FrameNode> nodes_;
-  double savedHeight_ = 0.0;
 };
 
 TEST_F(FlightTest, FramesAreNamedAndCountedAsTheSaveCountsThem) {
   Make({true, false, false, true, false});
   Flight flight;
-  flight.Index(&nodes_[0]);
+  flight.Index(&nodes_[0], "APR", kFirstHeight);
   ASSERT_EQ(flight.Size(), 5u);
   const struct {
     const char* name;
@@ -63,7 +56,7 @@ TEST_F(FlightTest, FramesAreNamedAndCountedAsTheSaveCountsThem) {
 TEST_F(FlightTest, NextKeyFrame) {
   Make({true, false, false, true, false, false});
   Flight flight;
-  flight.Index(&nodes_[0]);
+  flight.Index(&nodes_[0], "APR", kFirstHeight);
   const struct {
     std::size_t from, to;
   } cases[] = {
@@ -78,12 +71,12 @@ TEST_F(FlightTest, NextKeyFrame) {
 
 TEST_F(FlightTest, AnEmptyListAndAViewWithoutHeight) {
   Flight flight;
-  flight.Index(nullptr);
+  flight.Index(nullptr, "APR", kFirstHeight);
   EXPECT_TRUE(flight.Empty());
   EXPECT_EQ(flight.NextKeyFrame(0), 0u);
   Make({true});
   nodes_[0].size = 0.0;
-  flight.Index(&nodes_[0]);
+  flight.Index(&nodes_[0], "APR", kFirstHeight);
   ASSERT_EQ(flight.Size(), 1u);
   EXPECT_EQ(flight[0].magnification, 0.0);
 }

@@ -9,15 +9,16 @@
 namespace zr {
 
 bool RenderFramePicture(const FrameNode* head, std::size_t index,
-                        const PreviewSize& size, FramePicture& out,
-                        std::string& error) {
+                        const EntrySettings& entries, const PreviewSize& size,
+                        FramePicture& out, std::string& error) {
   render::ViewSource source;
   source.parFolder =
       std::filesystem::path(std::string(Settings.AniParFilename.View()))
           .parent_path()
           .string();
   render::View view;
-  if (!BuildFrameView(head, index, source, view, nullptr, nullptr, error)) {
+  if (!BuildFrameView(head, index, entries, source, view, nullptr, nullptr,
+                      error)) {
     return false;
   }
   const int scale = size.scale < 1 ? 1 : size.scale;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/records.h"
+#include "output/frame_entry.h"
 #include "render/render.h"
 #include "screen/screen.h"
 
@@ -29,14 +30,15 @@ struct FramePicture {
   std::vector<Rgb> pixels;  // width x height, row by row
 };
 
-// Renders frame `index` of the list that starts at head. The view is the
-// one a render of the saved animation file gets (map files are looked for
+// Renders frame `index` of the list that starts at head, its entry made
+// with `entries`. The view is the one a render of the saved animation file
+// gets (map files are looked for
 // beside the animation file, then in the current folder); its size is the
 // preview's. FALSE with a one-line message (naming the frame) when the
 // frame has no view the renderer draws; out is then unchanged.
 bool RenderFramePicture(const FrameNode* head, std::size_t index,
-                        const PreviewSize& size, FramePicture& out,
-                        std::string& error);
+                        const EntrySettings& entries, const PreviewSize& size,
+                        FramePicture& out, std::string& error);
 
 // The picture's colours (6-bit palette values widened to 8 bits), each
 // scale x scale block averaged to one pixel; a picture whose sides are not

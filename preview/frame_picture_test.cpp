@@ -42,13 +42,13 @@ TEST(PreviewPixelsTest, PaletteWidenedAndBlocksAveraged) {
 // picture of that frame's entry in the saved animation file, at the same
 // size: checked for every frame of the demo flight.
 TEST(FramePictureTest, EveryFrameIsTheSavedEntrysFastPicture) {
-  MakeDemoFlight(ZR_SOURCE_DIR, true);
-  ASSERT_GT(smoothedCount, 0);
+  const DemoFlight demo = MakeDemoFlight(ZR_SOURCE_DIR, true);
+  ASSERT_FALSE(demo.lists.smoothed.Empty());
   std::vector<ParTextEntry> saved;
   ParTextFailure failure;
   ASSERT_TRUE(ReadParEntries(ReadFile("ANIMATIO.PAR"), saved, failure))
       << failure.name;
-  ASSERT_EQ(saved.size(), std::size_t{smoothedCount});
+  ASSERT_EQ(saved.size(), demo.lists.smoothed.Size());
   const PreviewSize size;
   render::RenderOptions options;
   options.mode = render::RenderMode::kFast;
@@ -56,7 +56,8 @@ TEST(FramePictureTest, EveryFrameIsTheSavedEntrysFastPicture) {
     const std::string frame = saved[k].entry.name.Str();
     FramePicture shown;
     std::string error;
-    ASSERT_TRUE(RenderFramePicture(smoothedFrames, k, size, shown, error))
+    ASSERT_TRUE(RenderFramePicture(demo.lists.smoothed.Head(), k, demo.entries,
+                                   size, shown, error))
         << frame << ": " << error;
     render::View view;
     ASSERT_TRUE(render::BuildView(saved[k].entry, {}, view, nullptr, error))
@@ -78,11 +79,12 @@ TEST(FramePictureTest, EveryFrameIsTheSavedEntrysFastPicture) {
 }
 
 TEST(FramePictureTest, AFrameBeyondTheFlightIsRefusedAndNothingChanges) {
-  MakeDemoFlight(ZR_SOURCE_DIR, false);
+  const DemoFlight demo = MakeDemoFlight(ZR_SOURCE_DIR, false);
   FramePicture shown;
   shown.pixels = {Rgb{1, 2, 3}};
   std::string error;
-  EXPECT_FALSE(RenderFramePicture(frames, std::size_t{framesAdded} + 1,
+  EXPECT_FALSE(RenderFramePicture(demo.lists.frames.Head(),
+                                  demo.lists.frames.Size(), demo.entries,
                                   PreviewSize(), shown, error));
   EXPECT_FALSE(error.empty());
   const std::vector<Rgb> untouched = {Rgb{1, 2, 3}};

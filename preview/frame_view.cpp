@@ -26,11 +26,12 @@ std::string PlainLines(const std::string& crlf) {
 }  // namespace
 
 bool BuildFrameView(const FrameNode* list, std::size_t index,
+                    const EntrySettings& entrySettings,
                     const render::ViewSource& source, render::View& view,
                     std::string* entryText, render::BuildReport* report,
                     std::string& error) {
   std::string text;
-  switch (FormatFrameEntry(list, index, text)) {
+  switch (FormatFrameEntry(list, index, entrySettings, text)) {
     case FrameEntryStatus::kOk:
       break;
     case FrameEntryStatus::kNoSuchFrame:

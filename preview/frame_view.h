@@ -10,18 +10,20 @@
 #include <string>
 
 #include "core/records.h"
+#include "output/frame_entry.h"
 #include "render/render.h"
 
 namespace zr {
 
 // Builds the view of frame `index` (0 for the first) of the list that
-// starts at `list`, reading the settings and key-frame state as the save
-// does. entryText, when not null, receives the entry as the file would hold
+// starts at `list`, its entry made with `entrySettings` as the save makes
+// it. entryText, when not null, receives the entry as the file would hold
 // it (lines ended by "\n", without the empty line after the brace). FALSE
 // with a one-line message when the list has no such frame, a value is
 // beyond the writer's number forms, the rotated palette's colour map cannot
 // be read, the entry does not read back, or the renderer refuses the view.
 bool BuildFrameView(const FrameNode* list, std::size_t index,
+                    const EntrySettings& entrySettings,
                     const render::ViewSource& source, render::View& view,
                     std::string* entryText, render::BuildReport* report,
                     std::string& error);

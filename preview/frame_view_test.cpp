@@ -30,12 +30,21 @@ constexpr int kSmallHeight = 9;
 // its first entry's values into the settings, calculate, smooth and save.
 class DemoFlightTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() { MakeDemoFlight(ZR_SOURCE_DIR, true); }
-  static void TearDownTestSuite() { EmptyAllLists(); }
+  static void SetUpTestSuite() {
+    demo_ = new DemoFlight(MakeDemoFlight(ZR_SOURCE_DIR, true));
+  }
+  static void TearDownTestSuite() {
+    delete demo_;
+    demo_ = nullptr;
+  }
+  static const FrameList& Smoothed() { return demo_->lists.smoothed; }
+
+  static DemoFlight* demo_;
 };
+DemoFlight* DemoFlightTest::demo_ = nullptr;
 
 TEST_F(DemoFlightTest, TheFlightIsTheOneTheProgramSaves) {
-  ASSERT_GT(smoothedCount, 0);
+  ASSERT_FALSE(Smoothed().Empty());
   EXPECT_TRUE(ReadFile("ANIMATIO.PAR") ==
               ReadFile(fs::path(ZR_SOURCE_DIR) / "e2e" / "expected" /
                        "ANIMATIO.PAR"))
@@ -49,7 +58,7 @@ TEST_F(DemoFlightTest, EveryFrameRendersAsTheSavedFileRendersIt) {
   ParTextFailure failure;
   ASSERT_TRUE(ReadParEntries(ReadFile("ANIMATIO.PAR"), saved, failure))
       << failure.name;
-  ASSERT_EQ(saved.size(), std::size_t{smoothedCount}) << "every frame";
+  ASSERT_EQ(saved.size(), Smoothed().Size()) << "every frame";
   render::ViewSource source;
   source.parFolder = ".";
   for (render::RenderMode mode :
@@ -58,13 +67,13 @@ TEST_F(DemoFlightTest, EveryFrameRendersAsTheSavedFileRendersIt) {
     render::RenderOptions options;
     options.mode = mode;
     options.threads = 0;
-    for (std::size_t k = 0; k < smoothedCount; ++k) {
+    for (std::size_t k = 0; k < Smoothed().Size(); ++k) {
       const std::string frame = saved[k].entry.name.Str() + " " + modeName;
       std::string error;
       render::View inMemory;
       std::string text;
-      ASSERT_TRUE(BuildFrameView(smoothedFrames, k, source, inMemory, &text,
-                                 nullptr, error))
+      ASSERT_TRUE(BuildFrameView(Smoothed().Head(), k, demo_->entries, source,
+                                 inMemory, &text, nullptr, error))
           << frame << ": " << error;
       EXPECT_EQ(text, saved[k].text) << frame;
       render::View fromFile;
@@ -91,9 +100,9 @@ TEST_F(DemoFlightTest, AFrameBeyondTheFlightIsRefused) {
   render::View view;
   std::string text = "untouched";
   std::string error;
-  EXPECT_FALSE(BuildFrameView(smoothedFrames, smoothedCount, {}, view, &text,
-                              nullptr, error));
-  EXPECT_EQ(error, "frame " + std::to_string(smoothedCount) +
+  EXPECT_FALSE(BuildFrameView(Smoothed().Head(), Smoothed().Size(),
+                              demo_->entries, {}, view, &text, nullptr, error));
+  EXPECT_EQ(error, "frame " + std::to_string(Smoothed().Size()) +
                        ": the flight has no such frame");
   EXPECT_EQ(text, "untouched");
 }

@@ -5,9 +5,11 @@
 #include <cstdio>
 #include <string>
 
-#include "engine/calculate.h"
-#include "core/error_state.h"
+#include <utility>
+
 #include "core/frame_list.h"
+#include "core/report.h"
+#include "engine/calculate.h"
 #include "lang/language.h"
 #include "preview/flight.h"
 #include "preview/frame_picture.h"
@@ -55,6 +57,10 @@ void AddValue(std::string& text, std::string_view value,
 
 class Preview {
  public:
+  Preview(FlightLists& lists, const FlightSettings& calculation,
+          const EntrySettings& entries)
+      : lists_(lists), calculation_(calculation), entries_(entries) {}
+
   // FALSE when there is nothing to show.
   bool Start();
   // Runs until the user leaves; TRUE for Alt-X.
@@ -68,7 +74,11 @@ class Preview {
   // whole again from the key frames.
   bool BothLists() const {
     return !smoothed_.Empty() &&
-           (!plain_.Empty() || (FramesConsumed() && keyFrameCount != 0));
+           (!plain_.Empty() ||
+            (lists_.frames.UsedUp() && !lists_.keys.frames.Empty()));
+  }
+  void Index(Flight& flight, const FrameList& list) {
+    flight.Index(list.Head(), entries_.picName, entries_.firstHeight);
   }
   bool MakePlainWhole();
   void Show(std::size_t frame);
@@ -78,6 +88,9 @@ class Preview {
   Action HandleExtended(char scan);
   void StartPlaying();
 
+  FlightLists& lists_;
+  const FlightSettings calculation_;
+  const EntrySettings& entries_;
   Flight smoothed_;
   Flight plain_;
   bool showSmoothed_ = false;
@@ -93,45 +106,23 @@ class Preview {
 };
 
 // Smoothing has released frames of the calculated list as it went: the
-// list is calculated again from the key frames, as a save would, with the
-// smoothed list kept aside so that the calculation leaves it alone. The
-// calculation reports into the message window and draws its progress; the
-// grid and the window are put back afterwards and nothing of it reaches
-// the terminal. FALSE when it failed (the error state is cleared then, and
-// what was built is marked as used up again).
+// list is calculated again from the key frames, as a save would, where
+// nobody sees it, and replaces what smoothing left of it. FALSE when that
+// failed (the used-up list then stays).
 bool Preview::MakePlainWhole() {
-  GridCopy grid;
-  CopyGrid(grid);
-  const MessageWindowState window = SaveMessageWindow();
-  const PresentHook present = CurrentPresentHook();
-  SetPresentHook(nullptr);
-  FrameNode* const keptSmoothed = smoothedFrames;
-  const std::uint16_t keptCount = smoothedCount;
-  smoothedFrames = nullptr;
-  smoothedCount = 0;
-  CalculateFrames();
-  smoothedFrames = keptSmoothed;
-  smoothedCount = keptCount;
-  const bool made = !ErrorFlag;
-  if (!made) {
-    ClearError();
-    if (frames != nullptr) ReleaseFirstFrame();
-  }
-  SetPresentHook(present);
-  RestoreMessageWindow(window);
-  PutGrid(grid);
-  plain_.Index(made ? frames : nullptr);
-  // The smoothed list's nodes did not move, but its index is made anew
-  // with the rest.
-  smoothed_.Index(smoothedFrames);
-  return made && !plain_.Empty();
+  SilentReport unseen;
+  FlightResult result = CalculateFlight(lists_.keys, calculation_, unseen);
+  if (result.failure.Failed()) return false;
+  lists_.frames = std::move(result.frames);
+  Index(plain_, lists_.frames);
+  return !plain_.Empty();
 }
 
 bool Preview::Start() {
-  smoothed_.Index(smoothedCount != 0 ? smoothedFrames : nullptr);
+  Index(smoothed_, lists_.smoothed);
   // Smoothing releases frames of the calculated list as it goes; what is
   // left of it is no flight.
-  plain_.Index(FramesConsumed() ? nullptr : frames);
+  if (!lists_.frames.UsedUp()) Index(plain_, lists_.frames);
   showSmoothed_ = !smoothed_.Empty();
   return !Shown().Empty();
 }
@@ -150,8 +141,8 @@ void Preview::Show(std::size_t frame) {
   const long long start = NowMs();
   if (!profile_) {
     error_.clear();
-    pictureValid_ = RenderFramePicture(flight.Head(), current_, PreviewSize(),
-                                       picture_, error_);
+    pictureValid_ = RenderFramePicture(flight.Head(), current_, entries_,
+                                       PreviewSize(), picture_, error_);
   }
   Draw();
   frameMs_ = NowMs() - start;
@@ -320,10 +311,11 @@ bool Preview::Run() {
 
 }  // namespace
 
-bool RunPreview() {
+bool RunPreview(FlightLists& lists, const FlightSettings& calculation,
+                const EntrySettings& entries) {
   GridCopy before;
   CopyGrid(before);
-  Preview preview;
+  Preview preview(lists, calculation, entries);
   if (!preview.Start()) {
     WriteTextKey("PRV_NO_FRAMES");
     WriteText(kLineEndText);

@@ -32,8 +32,9 @@ void BM_PreviewFrame(benchmark::State& state) {
     state.SkipWithError("no scratch folder");
     return;
   }
-  MakeDemoFlight(SourceFolder(), true);
-  if (smoothedCount == 0) {
+  const DemoFlight demo = MakeDemoFlight(SourceFolder(), true);
+  const FrameList& smoothed = demo.lists.smoothed;
+  if (smoothed.Empty()) {
     state.SkipWithError("the demo flight could not be made");
     return;
   }
@@ -43,11 +44,12 @@ void BM_PreviewFrame(benchmark::State& state) {
   std::vector<double> ms;
   // Every frame of every pass counts for the median and the worst.
   for (auto _ : state) {
-    for (std::size_t k = 0; k < smoothedCount; ++k) {
+    for (std::size_t k = 0; k < smoothed.Size(); ++k) {
       const auto start = std::chrono::steady_clock::now();
       FramePicture picture;
       std::string error;
-      if (!RenderFramePicture(smoothedFrames, k, size, picture, error)) {
+      if (!RenderFramePicture(smoothed.Head(), k, demo.entries, size, picture,
+                              error)) {
         state.SkipWithError(error.c_str());
         return;
       }

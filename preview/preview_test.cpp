@@ -68,7 +68,7 @@ int DistinctColours(const std::vector<Cell>& cells) {
 class PreviewTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    MakeDemoFlight(ZR_SOURCE_DIR, true);
+    demo_ = MakeDemoFlight(ZR_SOURCE_DIR, true);
     // The main screen as the preview finds it.
     TextBackground(kLightGrey);
     ClearRect(0, 0, 79, 24);
@@ -82,19 +82,27 @@ class PreviewTest : public ::testing::Test {
     seen.clear();
     SetKeySource(ScriptedKey);
   }
-  void TearDown() override { ResetProgramState(); }
+  void TearDown() override {
+    demo_ = DemoFlight();
+    ResetProgramState();
+  }
 
   // Runs the preview on the keys; the screen seen before each key.
   bool Run(const std::string& keys) {
     script = keys;
-    return RunPreview();
+    return RunPreview(demo_.lists, demo_.calculation, demo_.entries);
   }
+  // The smoothed flight's frames.
+  std::size_t SmoothedCount() const { return demo_.lists.smoothed.Size(); }
+
+  DemoFlight demo_;
 };
 
 TEST_F(PreviewTest, KeysMoveThroughTheFlight) {
   Flight flight;
-  flight.Index(smoothedFrames);
-  const std::string total = std::string("/") + std::to_string(smoothedCount);
+  flight.Index(demo_.lists.smoothed.Head(), demo_.entries.picName,
+               demo_.entries.firstHeight);
+  const std::string total = std::string("/") + std::to_string(SmoothedCount());
   const std::string nextKey = std::to_string(flight.NextKeyFrame(0) + 1);
   ASSERT_FALSE(Run(Ext(kScanRight) + Ext(kScanEnd) + Ext(kScanHome) +
                    Ext(kScanPgDn) + Ext(kScanPgUp) + Ext(kScanLeft) + std::string("k") +
@@ -105,7 +113,7 @@ TEST_F(PreviewTest, KeysMoveThroughTheFlight) {
   } cases[] = {
       {"start", std::string("1") + total},
       {"Right", std::string("2") + total},
-      {"End", std::to_string(smoothedCount) + total},
+      {"End", std::to_string(SmoothedCount()) + total},
       {"Home", std::string("1") + total},
       {"PgDn", std::string("11") + total},
       {"PgUp", std::string("1") + total},
@@ -133,7 +141,7 @@ TEST_F(PreviewTest, StatusRowTellsTheFrame) {
   ASSERT_FALSE(Run(""));
   ASSERT_EQ(seen.size(), 1u);
   const std::string& status = seen[0].status;
-  const FrameNode& first = *smoothedFrames;
+  const FrameNode& first = *demo_.lists.smoothed.Head();
   for (const std::string& part :
        {std::string("APR00000"), std::string(LangText("PRV_FRAME")) + " 1/",
         std::string(LangText("PRV_MAG")) + " 0.667",
@@ -181,7 +189,8 @@ TEST_F(PreviewTest, ProfileShowsTheWholeFlightAndGoesBack) {
   EXPECT_TRUE(Contains(seen[1].legend, std::string(LangText("PRV_PROF_MAG"))))
       << seen[1].legend;
   EXPECT_NE(seen[1].picture, seen[0].picture);
-  EXPECT_TRUE(Contains(seen[2].status, std::string(" ") + std::to_string(smoothedCount) + "/"))
+  EXPECT_TRUE(Contains(seen[2].status,
+                       std::string(" ") + std::to_string(SmoothedCount()) + "/"))
       << "End moves the cursor";
   EXPECT_NE(seen[2].picture, seen[1].picture) << "the cursor moved";
   EXPECT_FALSE(Contains(seen[3].legend, std::string(LangText("PRV_PROF_MAG"))))
@@ -192,9 +201,9 @@ TEST_F(PreviewTest, ProfileShowsTheWholeFlightAndGoesBack) {
 // it whole again out of sight and shows it, and leaves the smoothed list,
 // the message window and the file a save writes as they were.
 TEST_F(PreviewTest, SwitchesToTheUnsmoothedFlightAndBack) {
-  ASSERT_TRUE(FramesConsumed());
+  ASSERT_TRUE(demo_.lists.frames.UsedUp());
   const std::string savedBefore = ReadFile("ANIMATIO.PAR");
-  const std::uint16_t count = smoothedCount;
+  const std::size_t count = SmoothedCount();
   const MessageWindowState windowBefore = SaveMessageWindow();
   GridCopy gridBefore;
   CopyGrid(gridBefore);
@@ -211,7 +220,7 @@ TEST_F(PreviewTest, SwitchesToTheUnsmoothedFlightAndBack) {
   EXPECT_TRUE(Contains(smoothed.status, smoothedTag)) << smoothed.status;
   EXPECT_TRUE(Contains(plain.status, plainTag)) << plain.status;
   EXPECT_TRUE(Contains(plain.status, std::string(" 41/") + std::to_string(
-                                         std::size_t{framesAdded} + 1) + " "))
+                                         demo_.lists.frames.Size()) + " "))
       << "the same frame of the whole calculated flight: " << plain.status;
   EXPECT_NE(plain.picture, smoothed.picture) << "smoothing moved frame 41";
   EXPECT_TRUE(Contains(seen[6].status, smoothedTag)) << seen[6].status;
@@ -229,9 +238,11 @@ TEST_F(PreviewTest, SwitchesToTheUnsmoothedFlightAndBack) {
   EXPECT_EQ(windowAfter.column, windowBefore.column);
   EXPECT_EQ(windowAfter.row, windowBefore.row);
   EXPECT_EQ(windowAfter.lastDrawnPercentage, windowBefore.lastDrawnPercentage);
-  EXPECT_FALSE(FramesConsumed()) << "the calculated list is whole again";
-  EXPECT_EQ(smoothedCount, count);
-  ASSERT_TRUE(WriteAnimation("ANIMATIO.PAR", smoothedFrames));
+  EXPECT_FALSE(demo_.lists.frames.UsedUp())
+      << "the calculated list is whole again";
+  EXPECT_EQ(SmoothedCount(), count);
+  SilentReport quiet;
+  ASSERT_TRUE(WriteAnimation(demo_.lists.smoothed, demo_.animation, quiet));
   EXPECT_TRUE(ReadFile("ANIMATIO.PAR") == savedBefore)
       << "the smoothed flight saves as before";
 }
@@ -277,7 +288,8 @@ TEST_F(PreviewTest, PlayingRunsOnTheClockAndTheRateChanges) {
   // took to draw.
   EXPECT_GE(FrameShown(seen[4].status), 1 + 4) << seen[4].status;
   EXPECT_FALSE(Contains(seen[5].status, fps)) << "Space paused";
-  EXPECT_EQ(FrameShown(seen[6].status), smoothedCount) << "End";
+  EXPECT_EQ(FrameShown(seen[6].status), static_cast<int>(SmoothedCount()))
+      << "End";
   // Space on the last frame plays again from the first.
   EXPECT_EQ(FrameShown(seen[7].status), 1) << seen[7].status;
   EXPECT_TRUE(Contains(seen[7].status, fps)) << seen[7].status;

@@ -5,10 +5,11 @@
 #include <string>
 #include <vector>
 
-#include "settings/settings.h"
-
 namespace zr {
 namespace {
+
+// The first view's height the sizes are measured in.
+constexpr double kFirstHeight = 2.0;
 
 constexpr int kWidth = 10;
 constexpr int kHeight = 8;
@@ -25,21 +26,14 @@ class ProfileTest : public ::testing::Test {
       nodes_[i].SetKeyFrame(keys[i]);
       if (i + 1 < sizes.size()) nodes_[i].next = &nodes_[i + 1];
     }
-    flight_.Index(&nodes_[0]);
+    flight_.Index(&nodes_[0], "APR", kFirstHeight);
   }
   Rgb At(const std::vector<Rgb>& pixels, int x, int y) {
     return pixels[static_cast<std::size_t>(y * kWidth + x)];
   }
-  void SetUp() override {
-    SetDefaultSettings();
-    saved_ = firstHeight;
-    firstHeight = 2.0;
-  }
-  void TearDown() override { firstHeight = saved_; }
 
   std::vector<FrameNode> nodes_;
   Flight flight_;
-  double saved_ = 0.0;
 };
 
 TEST_F(ProfileTest, CurvesRunFromTheirLeastToTheirGreatestValue) {

@@ -20,7 +20,6 @@
 #include <cstddef>
 
 #include "core/records.h"
-#include "screen/message_window.h"
 #include "settings/settings_table.h"
 #include "textio/number_format.h"
 #include "textio/text_file.h"
@@ -165,8 +164,6 @@ void SetDefaultSettings() {
   for (int line = 0; line < kSettingsLineCount; ++line) {
     SettingText(line).Assign(SettingLine(line).defaultText);
   }
-  // Defaults describe no source file, so no key frame rotates colours.
-  colorRotationUsed = false;
 }
 
 namespace {
@@ -197,7 +194,7 @@ bool Storable(std::string_view text, bool quoted) {
 // start throw every stored setting away. The line then keeps its value and
 // the window names it.
 template <std::size_t N, std::size_t M>
-void TakeOverText(const Text<N>& value, Text<M>& setting) {
+void TakeOverText(const Text<N>& value, Text<M>& setting, Report& report) {
   const TextSpan span = setting.Span();
   for (int line = 0; line < kSettingsLineCount; ++line) {
     const SettingRow& row = SettingLine(line);
@@ -205,11 +202,11 @@ void TakeOverText(const Text<N>& value, Text<M>& setting) {
     if (Storable(value.View(), row.fileQuoted)) {
       setting = value;
     } else {
-      WriteText(kLineEndText);
-      WriteTextKey("INI_NOT_TAKEN");
-      WriteText(" ");
-      WriteText(row.fileKey);
-      WriteText(kLineEndText);
+      report.LineEnd();
+      report.MessageKey("INI_NOT_TAKEN");
+      report.Message(" ");
+      report.Message(row.fileKey);
+      report.LineEnd();
     }
     return;
   }
@@ -217,17 +214,19 @@ void TakeOverText(const Text<N>& value, Text<M>& setting) {
 
 }  // namespace
 
-void TakeOverFirstEntry(const ParEntry& first) {
-  TakeOverText(first.type, Settings.FracTyp);
-  TakeOverText(first.video, Settings.VideoMode);
-  if (!first.colors.Empty()) TakeOverText(first.colors, Settings.Colors);
-  TakeOverText(first.otherKeys, Settings.addPar);
+void TakeOverFirstEntry(const ParEntry& first, Report& report) {
+  TakeOverText(first.type, Settings.FracTyp, report);
+  TakeOverText(first.video, Settings.VideoMode, report);
+  if (!first.colors.Empty()) {
+    TakeOverText(first.colors, Settings.Colors, report);
+  }
+  TakeOverText(first.otherKeys, Settings.addPar, report);
   TakeOverNumber(first.velocity, Settings.AnimationVelocity);
   TakeOverNumber(first.smoothingFactor, Settings.SmoothingFaktor);
   TakeOverNumber(first.smoothingEnvironment, Settings.SmoothingEnviroment);
 }
 
-void LoadSettings() {
+void LoadSettings(Report& report) {
   SetDefaultSettings();
   if (!FileExists(kSettingsFileName)) return;
   TextReader reader;
@@ -236,14 +235,14 @@ void LoadSettings() {
   bool good = scanner.Scan();
   reader.Close();
   if (!good) {
-    WriteText(kLineEndText);
-    WriteTextKey("BAD_INI");
-    WriteText(kLineEndText);
+    report.LineEnd();
+    report.MessageKey("BAD_INI");
+    report.LineEnd();
     SetDefaultSettings();
   }
 }
 
-bool SaveSettings() {
+bool SaveSettings(Report& report) {
   FileField fields[kFieldCount];
   FileFields(fields);
   TextWriter writer;
@@ -260,9 +259,9 @@ bool SaveSettings() {
     saved = writer.Commit();
   }
   if (!saved) {
-    WriteText(kLineEndText);
-    WriteTextKey("INI_NOT_SAVED");
-    WriteText(kLineEndText);
+    report.LineEnd();
+    report.MessageKey("INI_NOT_SAVED");
+    report.LineEnd();
   }
   return saved;
 }

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "core/records.h"
+#include "core/report.h"
 #include "textio/text.h"
 
 namespace zr {
@@ -33,23 +34,23 @@ struct SettingsRecord {
 
 extern SettingsRecord Settings;
 
-// All twelve texts to their defaults; clears colorRotationUsed. The numbers
-// are not touched.
+// All twelve texts to their defaults. The numbers are not touched.
 void SetDefaultSettings();
 // What the first key frame of a source file decides: the fractal type, the
 // video mode, the extra keys, the colours when it names any, and each of
 // its velocity and smoothing numbers that is above 0, in the setting form
 // (a number too wide for that form leaves its text as it was). A text the
 // settings file could not give back (a byte outside its token characters)
-// is not taken over: that line keeps its value and the message window
-// names it ("INI_NOT_TAKEN").
-void TakeOverFirstEntry(const ParEntry& first);
+// is not taken over: that line keeps its value and the report names it
+// ("INI_NOT_TAKEN").
+void TakeOverFirstEntry(const ParEntry& first, Report& report);
 // Defaults, then the settings file if there is one; a bad file is reported
 // ("BAD_INI") and gives all defaults.
-void LoadSettings();
-// Writes the settings file through a temporary file. FALSE (and a message in
-// the message window) when it could not be written; the old file then stays.
-bool SaveSettings();
+void LoadSettings(Report& report);
+// Writes the settings file through a temporary file. FALSE (and
+// "INI_NOT_SAVED" in the report) when it could not be written; the old file
+// then stays.
+bool SaveSettings(Report& report);
 
 }  // namespace zr
 

@@ -16,11 +16,10 @@
 #include <vector>
 
 #include "lang/language.h"
-#include "screen/message_window.h"
-#include "screen/screen.h"
 #include "settings/settings.h"
-#include "textio/text_file.h"
+#include "testing/recording_report.h"
 #include "testing/test_support.h"
+#include "textio/text_file.h"
 
 namespace zr {
 namespace {
@@ -31,16 +30,6 @@ constexpr const char* kLanguageFile = "settings_robust_test.lng";
 constexpr const char* kBadIniText = "Settings file is bad";
 constexpr const char* kNotSavedText = "Settings not saved";
 constexpr std::size_t kHugeBytes = 20u << 20;
-
-std::string WindowText() {
-  std::string text;
-  for (int row = 16; row <= 22; ++row) text += RowText(row);
-  return text;
-}
-
-bool ShowsText(const char* text) {
-  return WindowText().find(text) != std::string::npos;
-}
 
 // Every test runs in a folder of its own, so that a folder listing shows
 // exactly what the settings code left there.
@@ -70,11 +59,12 @@ class SettingsRobustTest : public ::testing::Test {
     fs::remove_all(folder_, ignored);
   }
 
-  static void OpenWindow() {
-    InitScreen();
-    OpenMessageWindow(0, 15, 79, 23);
+  void OpenWindow() { report_ = RecordingReport(); }
+  bool ShowsText(const char* text) const {
+    return report_.Text().find(text) != std::string::npos;
   }
 
+  RecordingReport report_;
   fs::path home_;
   fs::path folder_;
 };
@@ -83,11 +73,11 @@ TEST_F(SettingsRobustTest, WorkingFolderThatIsGoneFailsTheSaveAndGivesDefaults) 
   fs::remove(fs::current_path());
   SetDefaultSettings();
   Settings.PicName = "GON";
-  EXPECT_FALSE(SaveSettings());
+  EXPECT_FALSE(SaveSettings(report_));
   EXPECT_TRUE(ShowsText(kNotSavedText));
 
   OpenWindow();
-  LoadSettings();
+  LoadSettings(report_);
   EXPECT_EQ(Settings.PicName, "APR") << "nothing to read: the defaults";
   EXPECT_FALSE(ShowsText(kBadIniText));
 }
@@ -96,7 +86,7 @@ TEST_F(SettingsRobustTest, DiskFullAtAnyByteKeepsThePreviousFile) {
   const std::string previous = "PicName=OLD\r\nVideoMode=VGA\r\n\x1A";
   SetDefaultSettings();
   Settings.addPar = std::string(200, 'p');
-  ASSERT_TRUE(SaveSettings());
+  ASSERT_TRUE(SaveSettings(report_));
   const long long size = static_cast<long long>(ReadFile(kSettingsFileName).size());
 
   for (long long bytes = 0; bytes < size; ++bytes) {
@@ -104,7 +94,7 @@ TEST_F(SettingsRobustTest, DiskFullAtAnyByteKeepsThePreviousFile) {
     WriteFile(kSettingsFileName, previous);
     OpenWindow();
     SetWriteFailureAfter(bytes);
-    EXPECT_FALSE(SaveSettings());
+    EXPECT_FALSE(SaveSettings(report_));
     SetWriteFailureAfter(-1);
     EXPECT_EQ(ReadFile(kSettingsFileName), previous);
     EXPECT_EQ(FolderEntries(), std::vector<std::string>{kSettingsFileName})
@@ -113,9 +103,9 @@ TEST_F(SettingsRobustTest, DiskFullAtAnyByteKeepsThePreviousFile) {
     if (HasFailure()) return;
   }
   SetWriteFailureAfter(size);
-  EXPECT_TRUE(SaveSettings()) << "exactly enough room";
+  EXPECT_TRUE(SaveSettings(report_)) << "exactly enough room";
   SetWriteFailureAfter(-1);
-  LoadSettings();
+  LoadSettings(report_);
   EXPECT_EQ(Settings.addPar, std::string(200, 'p'));
 }
 
@@ -125,7 +115,7 @@ TEST_F(SettingsRobustTest, PipeInPlaceOfTheFileGivesTheDefaultsSilently) {
   ASSERT_EQ(mkfifo(kSettingsFileName, 0600), 0);
   SetDefaultSettings();
   Settings.PicName = "OLD";
-  LoadSettings();
+  LoadSettings(report_);
   EXPECT_EQ(Settings.PicName, "APR");
   EXPECT_FALSE(ShowsText(kBadIniText));
 }
@@ -167,7 +157,7 @@ TEST_F(SettingsRobustTest, TwentyMegabyteFilesGiveTheDefaults) {
     OpenWindow();
     SetDefaultSettings();
     Settings.PicName = "OLD";
-    LoadSettings();
+    LoadSettings(report_);
     EXPECT_EQ(ShowsText(kBadIniText), c.bad);
     EXPECT_EQ(Settings.PicName, c.picName);
     EXPECT_EQ(Settings.PicPath, "C:\\FRACTINT");

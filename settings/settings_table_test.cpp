@@ -8,9 +8,8 @@
 #include <vector>
 
 #include "lang/language.h"
-#include "screen/message_window.h"
-#include "screen/screen.h"
 #include "settings/settings.h"
+#include "testing/recording_report.h"
 
 namespace zr {
 namespace {
@@ -86,15 +85,12 @@ TEST(SettingsTableTest, TypedCharactersPerLine) {
 
 class SettingsFileRoundTrip : public ::testing::Test {
  protected:
-  void SetUp() override {
-    InitScreen();
-    OpenMessageWindow(0, 15, 79, 23);
-  }
   // Stores the settings, starts from the defaults and loads them again.
   static void StoreAndRestart() {
-    ASSERT_TRUE(SaveSettings());
+    RecordingReport report;
+    ASSERT_TRUE(SaveSettings(report)) << report.Text();
     SetDefaultSettings();
-    LoadSettings();
+    LoadSettings(report);
   }
   // A short value around the character that fits every line.
   static std::string Around(char c) { return std::string("A") + c + "B"; }

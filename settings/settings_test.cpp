@@ -11,10 +11,9 @@
 
 #include "lang/language.h"
 #include "core/records.h"
-#include "screen/message_window.h"
-#include "screen/screen.h"
-#include "textio/text_file.h"
+#include "testing/recording_report.h"
 #include "testing/test_support.h"
+#include "textio/text_file.h"
 
 namespace zr {
 namespace {
@@ -76,32 +75,38 @@ class SettingsTest : public ::testing::Test {
   void SetUp() override {
     std::filesystem::remove_all(kSettingsFileName);
     SetWriteFailureAfter(-1);
-    InitScreen();
-    OpenMessageWindow(0, 15, 79, 23);
+    report_ = RecordingReport();
   }
 
   void TearDown() override {
     SetWriteFailureAfter(-1);
     std::filesystem::remove_all(kSettingsFileName);
   }
+
+  // What the settings said, without the line end after the last line.
+  std::string Said() const {
+    std::string text = report_.Text();
+    while (!text.empty() && text.back() == '\n') text.pop_back();
+    return text;
+  }
+
+  RecordingReport report_;
 };
 
-TEST_F(SettingsTest, DefaultsSetTextsAndClearRotationButKeepNumbers) {
+TEST_F(SettingsTest, DefaultsSetTextsButKeepNumbers) {
   Settings.PicName = "XYZ";
   Settings.addPar = "";
   Settings.AnimationVelocityValue = 0.25;
-  colorRotationUsed = true;
   SetDefaultSettings();
   EXPECT_EQ(AllTexts(), kDefaults);
-  EXPECT_FALSE(colorRotationUsed);
   EXPECT_EQ(Settings.AnimationVelocityValue, 0.25);
 }
 
 TEST_F(SettingsTest, SavedDefaultsAreExactlyTheTwelveLines) {
   SetDefaultSettings();
-  ASSERT_TRUE(SaveSettings());
+  ASSERT_TRUE(SaveSettings(report_));
   EXPECT_EQ(ReadFile(kSettingsFileName), kDefaultFile);
-  EXPECT_EQ(WindowLines(), "");
+  EXPECT_EQ(Said(), "");
   EXPECT_FALSE(LeftoverTemporary());
 }
 
@@ -110,7 +115,7 @@ TEST_F(SettingsTest, SaveReplacesAnExistingFile) {
             "an older file, longer than the new one, so that stale bytes "
             "left at its end would show\r\n" + std::string(600, 'x'));
   SetDefaultSettings();
-  ASSERT_TRUE(SaveSettings());
+  ASSERT_TRUE(SaveSettings(report_));
   EXPECT_EQ(ReadFile(kSettingsFileName), kDefaultFile);
 }
 
@@ -147,11 +152,11 @@ TEST_F(SettingsTest, SaveThenLoadGivesTheSameTexts) {
     Settings.SmoothingFaktor = c.texts[10];
     Settings.AnimationVelocity = c.texts[11];
     ASSERT_EQ(AllTexts(), c.texts) << "fixture does not fit the fields";
-    ASSERT_TRUE(SaveSettings());
+    ASSERT_TRUE(SaveSettings(report_));
     SetDefaultSettings();
-    LoadSettings();
+    LoadSettings(report_);
     EXPECT_EQ(AllTexts(), c.texts);
-    EXPECT_EQ(WindowLines(), "");
+    EXPECT_EQ(Said(), "");
   }
 }
 
@@ -161,12 +166,12 @@ TEST_F(SettingsTest, SavedValueWithBlankMakesTheFileBad) {
   SetDefaultSettings();
   Settings.PicPath = "C:\\MY PICS";
   Settings.PicName = "XYZ";
-  ASSERT_TRUE(SaveSettings());
+  ASSERT_TRUE(SaveSettings(report_));
   EXPECT_NE(ReadFile(kSettingsFileName).find("PicPath=C:\\MY PICS\r\n"),
             std::string::npos);
-  LoadSettings();
+  LoadSettings(report_);
   EXPECT_EQ(AllTexts(), kDefaults);
-  EXPECT_EQ(WindowLines(), std::string("\n") + kBadIniText);
+  EXPECT_EQ(Said(), std::string("\n") + kBadIniText);
 }
 
 TEST_F(SettingsTest, InterruptedSaveKeepsThePreviousFile) {
@@ -178,16 +183,14 @@ TEST_F(SettingsTest, InterruptedSaveKeepsThePreviousFile) {
   for (long long bytes : failAfter) {
     SCOPED_TRACE("failure after " + std::to_string(bytes) + " bytes");
     WriteFile(kSettingsFileName, previous);
-    InitScreen();
-    OpenMessageWindow(0, 15, 79, 23);
+    report_ = RecordingReport();
     SetDefaultSettings();
     SetWriteFailureAfter(bytes);
-    EXPECT_FALSE(SaveSettings());
+    EXPECT_FALSE(SaveSettings(report_));
     SetWriteFailureAfter(-1);
     EXPECT_EQ(ReadFile(kSettingsFileName), previous);
     EXPECT_FALSE(LeftoverTemporary());
-    EXPECT_EQ(WindowLines(), std::string("\n") + kNotSavedText);
-    EXPECT_EQ(CellAt(1, 17).attr, 0x70) << "black on light grey";
+    EXPECT_EQ(Said(), std::string("\n") + kNotSavedText);
   }
 }
 
@@ -195,19 +198,17 @@ TEST_F(SettingsTest, SaveThatCannotReplaceTheFileReportsIt) {
   // A directory in the file's place cannot be renamed over.
   std::filesystem::create_directory(kSettingsFileName);
   SetDefaultSettings();
-  EXPECT_FALSE(SaveSettings());
+  EXPECT_FALSE(SaveSettings(report_));
   EXPECT_TRUE(std::filesystem::is_directory(kSettingsFileName));
   EXPECT_FALSE(LeftoverTemporary());
-  EXPECT_EQ(WindowLines(), std::string("\n") + kNotSavedText);
+  EXPECT_EQ(Said(), std::string("\n") + kNotSavedText);
 }
 
 TEST_F(SettingsTest, MissingFileGivesDefaultsSilently) {
   Settings.PicName = "XYZ";
-  colorRotationUsed = true;
-  LoadSettings();
+  LoadSettings(report_);
   EXPECT_EQ(AllTexts(), kDefaults);
-  EXPECT_FALSE(colorRotationUsed);
-  EXPECT_EQ(WindowLines(), "");
+  EXPECT_EQ(Said(), "");
 }
 
 struct ReaderCase {
@@ -291,23 +292,19 @@ TEST_F(SettingsTest, ReaderCases) {
   };
   for (const ReaderCase& c : cases) {
     SCOPED_TRACE(c.name);
-    InitScreen();
-    OpenMessageWindow(0, 15, 79, 23);
+    report_ = RecordingReport();
     WriteFile(kSettingsFileName, c.file);
     Settings.PicName = "QQQ";  // loading starts from the defaults
-    colorRotationUsed = true;
-    LoadSettings();
+    LoadSettings(report_);
     std::vector<std::string> expected = kDefaults;
     for (const auto& [field, value] : c.changed) {
       expected[static_cast<std::size_t>(field)] = value;
     }
     EXPECT_EQ(AllTexts(), expected);
-    EXPECT_FALSE(colorRotationUsed);
     if (c.bad) {
-      EXPECT_EQ(WindowLines(), std::string("\n") + kBadIniText);
-      EXPECT_EQ(CellAt(1, 17).attr, 0x70) << "black on light grey";
+      EXPECT_EQ(Said(), std::string("\n") + kBadIniText);
     } else {
-      EXPECT_EQ(WindowLines(), "");
+      EXPECT_EQ(Said(), "");
     }
   }
 }
@@ -364,7 +361,7 @@ TEST_F(SettingsTest, FirstEntryTakesOverTheSettingsItCarries) {
     first.colors = "";
     first.otherKeys = "float=y";
     c.setUp(first);
-    TakeOverFirstEntry(first);
+    TakeOverFirstEntry(first, report_);
     EXPECT_EQ(AllTexts(), c.expected);
   }
 }
@@ -413,8 +410,7 @@ TEST_F(SettingsTest, TakenOverValuesSurviveStoreAndRestart) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    InitScreen();
-    OpenMessageWindow(0, 15, 79, 23);
+    report_ = RecordingReport();
     SetDefaultSettings();
     Settings.PicName = "XYZ";  // a stored setting the source does not touch
     Settings.Colors = "OLD.MAP";
@@ -424,12 +420,12 @@ TEST_F(SettingsTest, TakenOverValuesSurviveStoreAndRestart) {
     first.colors = "";
     first.otherKeys = "reset";
     c.setUp(first);
-    TakeOverFirstEntry(first);
+    TakeOverFirstEntry(first, report_);
     const std::string message =
         c.refusedKey == nullptr
             ? std::string()
             : std::string("\n") + kNotTakenText + " " + c.refusedKey;
-    EXPECT_EQ(WindowLines(), message);
+    EXPECT_EQ(Said(), message);
 
     std::vector<std::string> expected = kDefaults;
     expected[kPicName] = "XYZ";
@@ -437,11 +433,10 @@ TEST_F(SettingsTest, TakenOverValuesSurviveStoreAndRestart) {
     expected[static_cast<std::size_t>(c.field)] = c.expected;
     EXPECT_EQ(AllTexts(), expected) << "after the take-over";
 
-    ASSERT_TRUE(SaveSettings());
-    InitScreen();
-    OpenMessageWindow(0, 15, 79, 23);
-    LoadSettings();
-    EXPECT_EQ(WindowLines(), "") << "the stored file reads back";
+    ASSERT_TRUE(SaveSettings(report_));
+    report_ = RecordingReport();
+    LoadSettings(report_);
+    EXPECT_EQ(Said(), "") << "the stored file reads back";
     EXPECT_EQ(AllTexts(), expected) << "after store and restart";
   }
 }

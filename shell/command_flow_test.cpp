@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/frame_list.h"
+#include "engine/calculate.h"
 #include "engine/smooth.h"
 #include "lang/language.h"
 #include "par/par_parser.h"
@@ -20,6 +21,7 @@
 #include "screen/sound.h"
 #include "settings/settings.h"
 #include "shell/main_screen.h"
+#include "shell/program_flight.h"
 #include "shell/settings_editor.h"
 #include "shell/settings_lines.h"
 #include "shell/shell_test_support.h"
@@ -28,6 +30,19 @@
 
 namespace zr {
 namespace {
+
+// The lists the program holds, counted.
+int KeyFrameCount() {
+  return static_cast<int>(programFlight.keys.frames.Size());
+}
+int SmoothedCount() { return static_cast<int>(programFlight.smoothed.Size()); }
+int FrameCount() { return static_cast<int>(programFlight.frames.Size()); }
+// The frames of the whole flight through the key frames held, as a
+// calculation with the present settings makes them.
+int WholeFlight() {
+  return static_cast<int>(
+      CountFlightFrames(programFlight.keys, CurrentFlightSettings()));
+}
 
 namespace fs = std::filesystem;
 
@@ -67,7 +82,7 @@ class CommandFlowTest : public ShellTest {
   }
   void TearDown() override {
     SetSoundPlayer(nullptr);
-    EmptyAllLists();
+    EmptyProgramFlight();
     ShellTest::TearDown();
   }
 
@@ -83,13 +98,13 @@ class CommandFlowTest : public ShellTest {
 TEST_F(CommandFlowTest, CalcSmoothSaveWriteTheDemoAnimation) {
   Run(kEnter + kRight + kEnter + kRight + kEnter);
   EXPECT_EQ(playedHertz, (std::vector<int>{988, 988, 988}));
-  EXPECT_EQ(keyFrameCount, 6);
-  EXPECT_EQ(smoothedCount, framesAdded + 1);
-  EXPECT_GT(smoothedCount, 128);
+  EXPECT_EQ(KeyFrameCount(), 6);
+  EXPECT_EQ(SmoothedCount(), WholeFlight());
+  EXPECT_GT(SmoothedCount(), 128);
 
   std::string par = ReadFile("ANIMATIO.PAR");
   std::string bat = ReadFile("APROACH.BAT");
-  int frameCount = framesAdded + 1;
+  int frameCount = WholeFlight();
   EXPECT_EQ(CountOf(par, "           { ; z="), frameCount);
   EXPECT_EQ(CountOf(par, ", fslk=0\r\n"), 6) << "one restart per key frame";
   EXPECT_EQ(CountOf(bat, "\r\n"), 2 * frameCount);
@@ -124,14 +139,14 @@ TEST_F(CommandFlowTest, SmoothingTwiceWorksOnTheWholeFlight) {
   EXPECT_EQ(playedHertz, (std::vector<int>{988, 988, 988}));
   // The second run found the frame list used up by the first and
   // recalculated it, so it smoothed every frame again.
-  EXPECT_EQ(smoothedCount, framesAdded + 1);
-  EXPECT_GT(smoothedCount, 128);
+  EXPECT_EQ(SmoothedCount(), WholeFlight());
+  EXPECT_GT(SmoothedCount(), 128);
 }
 
 TEST_F(CommandFlowTest, SaveAfterAFailedSmoothingWritesTheWholeFlight) {
   Run(kEnter);
   ASSERT_EQ(playedHertz, (std::vector<int>{988}));
-  int frameCount = framesAdded + 1;
+  int frameCount = FrameCount();
   ASSERT_GT(frameCount, 160);
   // The smoothing run runs out of memory after it has released the oldest
   // frames of the frame list.
@@ -140,7 +155,7 @@ TEST_F(CommandFlowTest, SaveAfterAFailedSmoothingWritesTheWholeFlight) {
   CommandMenu();
   SetAllocationLimit(-1);
   ASSERT_EQ(playedHertz, (std::vector<int>{988, 220}));
-  EXPECT_EQ(smoothedCount, 0);
+  EXPECT_EQ(SmoothedCount(), 0);
 
   QueueKeys(std::string(1, ' ') + ' ' + kEnter + kUp);  // Space twice: SAVE
   CommandMenu();
@@ -155,8 +170,7 @@ TEST_F(CommandFlowTest, ZeroVelocityIsRefusedWithTheErrorTone) {
   QueueKeys(kEnter + kUp);
   CommandMenu();
   EXPECT_EQ(playedHertz, (std::vector<int>{988, 220}));
-  EXPECT_EQ(frames, nullptr);
-  EXPECT_EQ(framesAdded, 0);
+  EXPECT_TRUE(programFlight.frames.Empty());
 }
 
 TEST_F(CommandFlowTest, SaveIntoAMissingFolderFailsWithTheErrorTone) {
@@ -183,7 +197,7 @@ TEST_F(CommandFlowTest, CalcWithoutASourceFileIsSilent) {
   QueueKeys(kEnter + kUp);
   CommandMenu();
   EXPECT_TRUE(playedHertz.empty());
-  EXPECT_EQ(keyFrameCount, 0);
+  EXPECT_EQ(KeyFrameCount(), 0);
 }
 
 // Every command that succeeds says in one line what it did.
@@ -195,12 +209,12 @@ TEST_F(CommandFlowTest, SuccessfulCommandsSayWhatTheyDid) {
     std::string text = std::to_string(n);
     return std::string(5 - text.size(), ' ') + text;
   };
-  EXPECT_NE(window.find(number(smoothedCount) +
+  EXPECT_NE(window.find(number(SmoothedCount()) +
                         std::string(LangText("SMOOTHED").substr(0, 20))),
             std::string::npos)
       << window;
   const std::string saved =
-      number(smoothedCount) + std::string(LangText("SAVED")) + "ANIMATIO.PAR (" +
+      number(SmoothedCount()) + std::string(LangText("SAVED")) + "ANIMATIO.PAR (" +
       std::to_string(fs::file_size("ANIMATIO.PAR")) +
       std::string(LangText("BYTES")) + "), APROACH.BAT (" +
       std::to_string(fs::file_size("APROACH.BAT")) +
@@ -246,7 +260,7 @@ TEST_F(CommandFlowTest, GreyedCommandsSayTheyNeedACalculation) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    EmptyAllLists();
+    EmptyProgramFlight();
     playedHertz.clear();
     fs::remove("ANIMATIO.PAR");
     QueueKeys(c.keys + kUp);
@@ -256,7 +270,7 @@ TEST_F(CommandFlowTest, GreyedCommandsSayTheyNeedACalculation) {
     EXPECT_EQ(status().find(reason) == hint.size(), c.reasonShown) << status();
     if (c.reasonShown) {
       EXPECT_TRUE(playedHertz.empty()) << "nothing ran";
-      EXPECT_EQ(smoothedCount, 0);
+      EXPECT_EQ(SmoothedCount(), 0);
       EXPECT_FALSE(fs::exists("ANIMATIO.PAR"));
     }
   }
@@ -278,10 +292,10 @@ std::string WindowRun() {
 TEST_F(CommandFlowTest, BrokenSourceFilesAreReportedAndChangeNothing) {
   Run(kEnter);  // the demo flight, read and calculated
   ASSERT_EQ(playedHertz, (std::vector<int>{988}));
-  const FrameNode* const keys = keyFrames;
-  const std::uint16_t keyCount = keyFrameCount;
-  const FrameNode* const flight = frames;
-  const std::uint16_t added = framesAdded;
+  const FrameNode* const keys = programFlight.keys.frames.Head();
+  const int keyCount = KeyFrameCount();
+  const FrameNode* const flight = programFlight.frames.Head();
+  const int added = FrameCount();
   Settings.FracTyp = "edited";  // the user changed it after the read
   const SettingsRecord before = Settings;
   ASSERT_GT(keyCount, 0);
@@ -358,10 +372,10 @@ TEST_F(CommandFlowTest, BrokenSourceFilesAreReportedAndChangeNothing) {
       EXPECT_NE(WindowRun().find(c.message), std::string::npos)
           << WindowLines();
       EXPECT_EQ(playedHertz, (std::vector<int>{220}));
-      EXPECT_EQ(keyFrames, keys);
-      EXPECT_EQ(keyFrameCount, keyCount);
-      EXPECT_EQ(frames, flight);
-      EXPECT_EQ(framesAdded, added);
+      EXPECT_EQ(programFlight.keys.frames.Head(), keys);
+      EXPECT_EQ(KeyFrameCount(), keyCount);
+      EXPECT_EQ(programFlight.frames.Head(), flight);
+      EXPECT_EQ(FrameCount(), added);
       EXPECT_EQ(Settings.FracTyp, before.FracTyp) << "nothing taken over";
       EXPECT_EQ(Settings.VideoMode, before.VideoMode);
       EXPECT_EQ(Settings.Colors, before.Colors);
@@ -375,8 +389,8 @@ TEST_F(CommandFlowTest, BrokenSourceFilesAreReportedAndChangeNothing) {
   playedHertz.clear();
   Run(kEnter);
   EXPECT_EQ(playedHertz, (std::vector<int>{988}));
-  EXPECT_EQ(keyFrameCount, keyCount);
-  EXPECT_EQ(framesAdded, added);
+  EXPECT_EQ(KeyFrameCount(), keyCount);
+  EXPECT_EQ(FrameCount(), added);
 }
 
 // The first frame of a written animation file, read back.
@@ -404,7 +418,7 @@ TEST_F(CommandFlowTest, FlightFromASavedFileStartsOnFractintsFirstView) {
   Settings.ParFilename = "SAVED.PAR";
   Run(kEnter + kRight + kRight + kEnter);  // CALC, SAVE
   EXPECT_EQ(playedHertz, (std::vector<int>{988, 988}));
-  EXPECT_EQ(keyFrameCount, 4);
+  EXPECT_EQ(KeyFrameCount(), 4);
   EXPECT_EQ(Settings.FracTyp, "mandel");
   const ParEntry first = FirstWrittenFrame();
   EXPECT_EQ(first.name.Str(), "APR00000");
@@ -418,9 +432,9 @@ TEST_F(CommandFlowTest, FlightFromASavedFileStartsOnFractintsFirstView) {
   playedHertz.clear();
   Run(kEnter + kRight + kEnter + kRight + kEnter);  // CALC, SMOO, SAVE
   EXPECT_EQ(playedHertz, (std::vector<int>{988, 988, 988}));
-  EXPECT_EQ(smoothedCount, framesAdded + 1);
+  EXPECT_EQ(SmoothedCount(), WholeFlight());
   const std::string par = ReadFile("ANIMATIO.PAR");
-  EXPECT_EQ(CountOf(par, "           { ; z="), smoothedCount);
+  EXPECT_EQ(CountOf(par, "           { ; z="), SmoothedCount());
 }
 
 // A colour string that breaks the colour format while colours rotate fails

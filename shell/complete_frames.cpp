@@ -1,37 +1,39 @@
 #include "shell/complete_frames.h"
 
-#include "engine/calculate.h"
-#include "core/error_state.h"
-#include "core/frame_list.h"
 #include "engine/smooth.h"
 #include "lang/language.h"
-#include "core/records.h"
 #include "par/source_reader.h"
+#include "shell/error_report.h"
+#include "shell/program_flight.h"
 
 namespace zr {
 
 void EnsureCompleteFrames() {
-  if (!FramesConsumed()) return;
-  // The key frames' hold counts were used up by the calculation before, so
-  // they are read again; a file that cannot be read now fails the step.
-  if (ReadSourcePar() != SourceRead::kRead && !ErrorFlag) {
+  if (!programFlight.frames.UsedUp()) return;
+  // The frames are made from the source file as it is now, as a
+  // calculation from the menu would make them; a file that cannot be read
+  // now fails the step.
+  if (ReadSourceFile() != SourceRead::kRead && !ErrorFlag) {
     RaiseError(LangText(kSourceNotReadKey));
   }
-  if (!ErrorFlag && keyFrameCount != 0) CalculateFrames();
-  // The read has emptied `frames` (it is whole again); a failed read or
-  // calculation leaves a part of it.
-  if (ErrorFlag) EmptyFrames();
+  if (!ErrorFlag && !programFlight.keys.frames.Empty()) {
+    CalculateProgramFrames();
+  }
+  // A read whole has emptied the frame list (it is whole again); a failed
+  // read leaves the used-up one.
+  if (ErrorFlag) programFlight.frames.Clear();
 }
 
 void SmoothCompleteFrames() {
-  if (FramesConsumed() && SmoothingSettingsUsable()) {
+  if (programFlight.frames.UsedUp() &&
+      SmoothingSettingsUsable(CurrentSmoothSettings())) {
     EnsureCompleteFrames();
     if (ErrorFlag) {
-      EmptySmoothedFrames();
+      programFlight.smoothed.Clear();
       return;
     }
   }
-  SmoothFrames();
+  SmoothProgramFrames();
 }
 
 }  // namespace zr

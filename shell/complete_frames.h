@@ -6,14 +6,15 @@
 
 namespace zr {
 
-// When FramesConsumed(): reads the key frames again and recalculates
-// `frames`; if that fails, `frames` is emptied and the error state stays set.
+// When the program's frame list is used up: reads the key frames again and
+// recalculates it; if that fails, the frame list is emptied and the error
+// state stays set.
 void EnsureCompleteFrames();
 
-// SmoothFrames on the whole animation: a consumed `frames` is recalculated
-// first, unless the smoothing settings would be refused anyway (the refusal
-// then reads nothing). When the recalculation fails, the error state stays
-// set and `smoothedFrames` is empty.
+// SmoothProgramFrames on the whole animation: a used-up frame list is
+// recalculated first, unless the smoothing settings would be refused anyway
+// (the refusal then reads nothing). When the recalculation fails, the error
+// state stays set and the smoothed list is empty.
 void SmoothCompleteFrames();
 
 }  // namespace zr

@@ -8,13 +8,13 @@
 
 #include <unistd.h>
 
-#include "engine/calculate.h"
-#include "core/error_state.h"
 #include "core/frame_list.h"
-#include "engine/smooth.h"
 #include "core/records.h"
+#include "lang/language.h"
 #include "par/source_reader.h"
 #include "settings/settings.h"
+#include "shell/error_report.h"
+#include "shell/program_flight.h"
 #include "shell/shell_test_support.h"
 #include "testing/test_support.h"
 
@@ -39,7 +39,7 @@ class CompleteFramesTest : public shelltest::ShellTest {
   void SetUp() override {
     ShellTest::SetUp();
     ClearError();
-    EmptyAllLists();
+    EmptyProgramFlight();
     par_ = OwnFileName("complete_frames_test", ".par");
     WriteFile(par_,
               "Far { corners=-2/2/-1.5/1.5 maxiter=100 }\r\n"
@@ -51,7 +51,7 @@ class CompleteFramesTest : public shelltest::ShellTest {
     Settings.SmoothingFaktorValue = 1.0;
   }
   void TearDown() override {
-    EmptyAllLists();
+    EmptyProgramFlight();
     ClearError();
     std::remove(par_.c_str());
     ShellTest::TearDown();
@@ -60,26 +60,26 @@ class CompleteFramesTest : public shelltest::ShellTest {
 };
 
 TEST_F(CompleteFramesTest, ConsumedFramesAreRecalculatedBeforeTheNextUse) {
-  ReadSourcePar();
-  ASSERT_EQ(keyFrameCount, 2);
-  CalculateFrames();
+  ReadSourceFile();
+  ASSERT_EQ(programFlight.keys.frames.Size(), 2u);
+  CalculateProgramFrames();
   ASSERT_FALSE(ErrorFlag);
-  const std::vector<FrameNode> whole = ListOf(frames);
+  const std::vector<FrameNode> whole = ListOf(programFlight.frames.Head());
   ASSERT_GT(whole.size(), 128u);
-  EXPECT_FALSE(FramesConsumed());
+  EXPECT_FALSE(programFlight.frames.UsedUp());
 
   SmoothCompleteFrames();
   ASSERT_FALSE(ErrorFlag);
-  const std::vector<FrameNode> first = ListOf(smoothedFrames);
-  EXPECT_EQ(ListOf(frames).size(), 128u);
-  EXPECT_TRUE(FramesConsumed());
+  const std::vector<FrameNode> first = ListOf(programFlight.smoothed.Head());
+  EXPECT_EQ(ListOf(programFlight.frames.Head()).size(), 128u);
+  EXPECT_TRUE(programFlight.frames.UsedUp());
 
   // Smoothing again works on the whole animation, not on what was left.
   SmoothCompleteFrames();
   ASSERT_FALSE(ErrorFlag);
-  const std::vector<FrameNode> second = ListOf(smoothedFrames);
+  const std::vector<FrameNode> second = ListOf(programFlight.smoothed.Head());
   ASSERT_EQ(second.size(), whole.size());
-  EXPECT_EQ(smoothedCount, whole.size());
+  EXPECT_EQ(programFlight.smoothed.Size(), whole.size());
   for (std::size_t k = 0; k < second.size(); ++k) {
     EXPECT_EQ(second[k].centreX, first[k].centreX) << k;
     EXPECT_EQ(second[k].size, first[k].size) << k;
@@ -89,40 +89,41 @@ TEST_F(CompleteFramesTest, ConsumedFramesAreRecalculatedBeforeTheNextUse) {
   // What a writer gets after EnsureCompleteFrames is the whole list again.
   EnsureCompleteFrames();
   ASSERT_FALSE(ErrorFlag);
-  const std::vector<FrameNode> again = ListOf(frames);
+  const std::vector<FrameNode> again = ListOf(programFlight.frames.Head());
   ASSERT_EQ(again.size(), whole.size());
   for (std::size_t k = 0; k < again.size(); ++k) {
     EXPECT_EQ(again[k].size, whole[k].size) << k;
     EXPECT_EQ(again[k].flags, whole[k].flags) << k;
   }
-  EXPECT_FALSE(FramesConsumed());
+  EXPECT_FALSE(programFlight.frames.UsedUp());
 }
 
 // Frames used up by smoothing are calculated again from the source file;
 // a file broken in the meantime fails the step with the word that it was
 // not read, and the key frames stay.
 TEST_F(CompleteFramesTest, ASourceFileBrokenSinceFailsTheRecalculation) {
-  ReadSourcePar();
-  CalculateFrames();
+  ReadSourceFile();
+  CalculateProgramFrames();
   SmoothCompleteFrames();
   ASSERT_FALSE(ErrorFlag);
-  ASSERT_TRUE(FramesConsumed());
-  const FrameNode* keys = keyFrames;
+  ASSERT_TRUE(programFlight.frames.UsedUp());
+  const FrameNode* keys = programFlight.keys.frames.Head();
   WriteFile(par_, "a { corners=1/2/3 }\r\n");
   EnsureCompleteFrames();
   EXPECT_TRUE(ErrorFlag);
   EXPECT_EQ(ErrorText.View(), LangText(kSourceNotReadKey).substr(0, 80));
-  EXPECT_EQ(keyFrames, keys);
-  EXPECT_EQ(keyFrameCount, 2);
-  EXPECT_EQ(frames, nullptr) << "no part of a flight is left to save";
+  EXPECT_EQ(programFlight.keys.frames.Head(), keys);
+  EXPECT_EQ(programFlight.keys.frames.Size(), 2u);
+  EXPECT_TRUE(programFlight.frames.Empty())
+      << "no part of a flight is left to save";
 }
 
 TEST_F(CompleteFramesTest, RefusedSmoothingSettingsReadNothingAgain) {
-  ReadSourcePar();
-  CalculateFrames();
+  ReadSourceFile();
+  CalculateProgramFrames();
   SmoothCompleteFrames();
   ASSERT_FALSE(ErrorFlag);
-  ASSERT_TRUE(FramesConsumed());
+  ASSERT_TRUE(programFlight.frames.UsedUp());
   const std::string window = WindowLines();
   struct Case {
     const char* name;
@@ -140,8 +141,8 @@ TEST_F(CompleteFramesTest, RefusedSmoothingSettingsReadNothingAgain) {
     EXPECT_TRUE(ErrorFlag) << c.name;
     // the source file was not read: no message of the reader was added
     EXPECT_EQ(WindowLines(), window) << c.name;
-    EXPECT_TRUE(FramesConsumed()) << c.name;
-    EXPECT_EQ(smoothedCount, 0) << c.name;
+    EXPECT_TRUE(programFlight.frames.UsedUp()) << c.name;
+    EXPECT_TRUE(programFlight.smoothed.Empty()) << c.name;
     ClearError();
   }
 }

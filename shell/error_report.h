@@ -1,8 +1,24 @@
-// Showing a pending engine error to the user.
+// The pending error of a step, and showing it to the user.
 #ifndef ZOOMREEL_SHELL_ERROR_REPORT_H
 #define ZOOMREEL_SHELL_ERROR_REPORT_H
 
+#include <string_view>
+
+#include "core/report.h"
+#include "textio/text.h"
+
 namespace zr {
+
+// The error a step returned, kept until the main menu shows it.
+extern bool ErrorFlag;
+extern Text<80> ErrorText;
+// ErrorText := text (cut to 80), ErrorFlag := TRUE.
+void RaiseError(std::string_view text);
+// A step's failure as the pending error: its lead, then the language text
+// of its key. Nothing when it is no failure.
+void RaiseFailure(const StepFailure& failure);
+// ErrorFlag := FALSE, ErrorText := "".
+void ClearError();
 
 // When the error state is set: its text and a line end into the message
 // window, the state cleared, ErrorTone. TRUE when there was an error.

@@ -7,12 +7,9 @@
 #include <string_view>
 #include <system_error>
 
-#include "engine/calculate.h"
-#include "core/error_state.h"
 #include "core/frame_list.h"
 #include "lang/language.h"
 #include "output/animation_writer.h"
-#include "core/records.h"
 #include "par/source_reader.h"
 #include "preview/preview.h"
 #include "shell/program_files.h"
@@ -25,8 +22,10 @@
 #include "settings/settings.h"
 #include "shell/complete_frames.h"
 #include "shell/error_report.h"
+#include "shell/program_flight.h"
 #include "shell/settings_editor.h"
 #include "shell/settings_lines.h"
+#include "shell/window_report.h"
 
 namespace zr {
 namespace {
@@ -127,18 +126,17 @@ void ShowMenuHint(const MenuState& menu) {
 bool CanRun(const MenuState& menu) {
   if (menu.selectable[menu.selection]) return true;
   if (kMenu[menu.selection].notReadyKey == nullptr) return true;
-  return frames != nullptr || smoothedFrames != nullptr;
+  return !programFlight.frames.Empty() || !programFlight.smoothed.Empty();
 }
 
 void RunCalc(MenuState& menu) {
-  const SourceRead read = ReadSourcePar();
+  const SourceRead read = ReadSourceFile();
   // The frames calculated before, if any, stay as they were.
   if (read == SourceRead::kRefused) ReportSourceNotRead();
   if (read != SourceRead::kRead) return;
-  if (keyFrameCount == 0) return;
-  CalculateFrames();
+  if (programFlight.keys.frames.Empty()) return;
+  CalculateProgramFrames();
   if (ErrorFlag) {
-    EmptyFrames();
     ReportPendingError();
     return;
   }
@@ -151,11 +149,11 @@ void RunCalc(MenuState& menu) {
 void RunSmoo() {
   SmoothCompleteFrames();
   if (ErrorFlag) {
-    EmptySmoothedFrames();
+    programFlight.smoothed.Clear();
     ReportPendingError();
     return;
   }
-  WriteNumber(smoothedCount);
+  WriteNumber(static_cast<std::uint16_t>(programFlight.smoothed.Size()));
   WriteTextKey("SMOOTHED");
   WriteText(kLineEndText);
   SuccessChime();
@@ -173,12 +171,8 @@ void WriteFileAndSize(std::string_view name) {
 }
 
 // One line that says what the save wrote.
-void ReportSaved(const FrameNode* list) {
-  unsigned long count = 0;
-  for (const FrameNode* node = list; node != nullptr; node = node->next) {
-    ++count;
-  }
-  WriteNumber(static_cast<std::uint16_t>(count));
+void ReportSaved(const FrameList& list) {
+  WriteNumber(static_cast<std::uint16_t>(list.Size()));
   WriteTextKey("SAVED");
   WriteFileAndSize(Settings.AniParFilename.View());
   WriteText(", ");
@@ -202,20 +196,20 @@ void RunSave() {
     ErrorTone();
     return;
   }
-  const FrameNode* list = smoothedFrames;
-  if (smoothedCount == 0) {
+  const FrameList* list = &programFlight.smoothed;
+  if (list->Empty()) {
     // An earlier smoothing run may have used up the frame list; the files
     // must hold the whole animation.
     EnsureCompleteFrames();
     if (ErrorFlag) {
-      EmptyFrames();
       ReportPendingError();
       return;
     }
-    list = frames;
+    list = &programFlight.frames;
   }
-  if (WriteAnimation(Settings.AniParFilename.View(), list)) {
-    ReportSaved(list);
+  WindowReport report;
+  if (WriteAnimation(*list, CurrentAnimationSettings(), report)) {
+    ReportSaved(*list);
     WriteTextKey("RENDER_CMD");
     WriteText(kLineEndText);
     const char* path = std::getenv("PATH");
@@ -243,15 +237,20 @@ void RunCommand(MenuState& menu) {
       break;
     case kView:
       // Alt-X in the preview ends the program as it does everywhere.
-      if (RunPreview()) quitFlag = true;
+      if (RunPreview(programFlight, CurrentFlightSettings(),
+                     CurrentEntrySettings())) {
+        quitFlag = true;
+      }
       break;
-    case kDefa:
-      if (SaveSettings()) {
+    case kDefa: {
+      WindowReport report;
+      if (SaveSettings(report)) {
         ReportSettingsStored();
       } else {
         ErrorTone();
       }
       break;
+    }
     case kInfo:
       TextColor(kBlack);
       TextBackground(kLightGrey);
@@ -344,7 +343,11 @@ void MainScreen() {
     WriteLangText(LineInfo(line).promptKey, WriteChar);
   }
   OpenMessageWindow(0, 15, 79, 23);
-  LoadSettings();
+  // Loaded settings describe no source file yet, so no key frame rotates
+  // colours.
+  colorRotationUsed = false;
+  WindowReport report;
+  LoadSettings(report);
   for (int line = 0; line < kSettingsLineCount; ++line) ShowSettingValue(line);
   ShowInfo();
 

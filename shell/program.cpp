@@ -1,14 +1,12 @@
 #include "shell/program.h"
 
-#include "core/error_state.h"
-#include "core/frame_list.h"
 #include "lang/language.h"
-#include "palette/palette.h"
-#include "core/records.h"
 #include "screen/keyboard.h"
 #include "screen/message_window.h"
 #include "screen/screen.h"
+#include "shell/error_report.h"
 #include "shell/main_screen.h"
+#include "shell/program_flight.h"
 
 namespace zr {
 namespace {
@@ -57,7 +55,6 @@ void StartUp(int argc, char** argv) {
   SaveScreen();
   ClearError();
   QueueCommandLine(argc, argv);
-  InitPalette();
 }
 
 void TitleScreen() {
@@ -88,8 +85,7 @@ void TitleScreen() {
 void RunMainBody(std::string_view languagePath) {
   LoadLanguage(languagePath, kLanguageStoreSize);
   TitleScreen();
-  EmptyAllLists();
-  colorRotationUsed = false;
+  EmptyProgramFlight();
   ResetProgress();
   MainScreen();
   TextColor(kLightGrey);

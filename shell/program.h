@@ -7,8 +7,8 @@
 namespace zr {
 
 // Sets up the state of every module, parts that others depend on first:
-// screen state and its snapshot, error state, the command-line keys and
-// the palette. The terminal (if any) is started by the caller.
+// screen state and its snapshot, error state and the command-line keys.
+// The terminal (if any) is started by the caller.
 void StartUp(int argc, char** argv);
 
 // Draws the title screen and waits for one key (an extended key whole).

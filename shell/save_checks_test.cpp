@@ -15,6 +15,7 @@
 #include "screen/sound.h"
 #include "settings/settings.h"
 #include "shell/main_screen.h"
+#include "shell/program_flight.h"
 #include "shell/settings_editor.h"
 #include "shell/shell_test_support.h"
 #include "testing/test_support.h"
@@ -156,7 +157,7 @@ class RefusedSaveTest : public ShellTest {
   }
   void TearDown() override {
     SetSoundPlayer(nullptr);
-    EmptyAllLists();
+    EmptyProgramFlight();
     ShellTest::TearDown();
   }
   static std::vector<std::string> Folder() {

@@ -5,7 +5,6 @@
 #include <string_view>
 #include <system_error>
 
-#include "core/records.h"
 #include "lang/language.h"
 #include "par/source_reader.h"
 #include "screen/directory_list.h"
@@ -15,6 +14,8 @@
 #include "screen/screen.h"
 #include "settings/settings.h"
 #include "shell/error_report.h"
+#include "shell/program_flight.h"
+#include "shell/window_report.h"
 #include "textio/number_format.h"
 
 namespace zr {
@@ -416,11 +417,12 @@ std::optional<std::string> ChooseFileFor(int line, std::string_view pattern) {
 // Leaving the source line reads the key frames anew; the first of them
 // decides the settings it carries, but only from a file read whole.
 void AfterSourceLine() {
-  const SourceRead read = ReadSourcePar();
+  const SourceRead read = ReadSourceFile();
   if (read == SourceRead::kRefused) {
     ReportSourceNotRead();
-  } else if (read == SourceRead::kRead && keyFrameCount > 0) {
-    TakeOverFirstEntry(firstEntry);
+  } else if (read == SourceRead::kRead && !programFlight.keys.frames.Empty()) {
+    WindowReport report;
+    TakeOverFirstEntry(programFlight.keys.firstEntry, report);
   }
   for (int line = 0; line < kSettingsLineCount; ++line) ShowSettingValue(line);
 }

@@ -1,14 +1,13 @@
 #include "testing/program_state.h"
 
-#include "core/error_state.h"
 #include "core/frame_list.h"
-#include "palette/palette.h"
-#include "core/records.h"
 #include "screen/keyboard.h"
 #include "screen/message_window.h"
 #include "screen/screen.h"
 #include "screen/sound.h"
 #include "settings/settings.h"
+#include "shell/error_report.h"
+#include "shell/program_flight.h"
 #include "shell/settings_lines.h"
 #include "textio/halt.h"
 #include "textio/text_file.h"
@@ -18,26 +17,19 @@ namespace zr {
 void ResetProgramState() {
   SetHaltHook(nullptr);
   SetWriteFailureAfter(-1);
+  SetAllocationLimit(-1);
 
   ClearError();
-  SetAllocationLimit(-1);
-  EmptyAllLists();
-  firstWidth = 0.0;
-  firstHeight = 0.0;
-  firstEntry = ParEntry{};
-  colorRotationUsed = false;
-
+  EmptyProgramFlight();
   SetDefaultSettings();
-  InitPalette();
+  quitFlag = false;
+  lastKey = '\0';
 
   ClearKeyQueue();
   SetKeySource(nullptr);
   SetKeyPoll(nullptr);
   SetSoundPlayer(nullptr);
   SetPresentHook(nullptr);
-  quitFlag = false;
-  lastKey = '\0';
-
   InitScreen();
   SetPaging(false);
   ResetProgress();

@@ -1,0 +1,106 @@
+#include "shell/program_flight.h"
+
+#include <utility>
+
+#include "settings/settings.h"
+#include "shell/error_report.h"
+#include "shell/window_report.h"
+
+namespace zr {
+
+FlightLists programFlight;
+bool colorRotationUsed = false;
+
+FlightSettings CurrentFlightSettings() {
+  return FlightSettings{Settings.AnimationVelocityValue};
+}
+
+SmoothSettings CurrentSmoothSettings() {
+  return SmoothSettings{Settings.AnimationVelocityValue,
+                        Settings.SmoothingEnviromentValue,
+                        Settings.SmoothingFaktorValue};
+}
+
+EntrySettings EntrySettingsFor(const KeyFrames& keys, bool rotateColors) {
+  EntrySettings entries;
+  entries.picName = Settings.PicName.View();
+  entries.fracType = Settings.FracTyp.View();
+  entries.videoMode = Settings.VideoMode.View();
+  entries.colors = Settings.Colors.View();
+  entries.addPar = Settings.addPar.View();
+  entries.firstWidth = keys.firstWidth;
+  entries.firstHeight = keys.firstHeight;
+  entries.cycle =
+      CycleRange{keys.firstEntry.cycleLow, keys.firstEntry.cycleHigh};
+  entries.rotateColors = rotateColors;
+  return entries;
+}
+
+AnimationSettings AnimationSettingsFor(const KeyFrames& keys,
+                                       bool rotateColors) {
+  AnimationSettings settings;
+  settings.aniParName = Settings.AniParFilename.View();
+  settings.batName = Settings.BATFilename.View();
+  settings.picPath = Settings.PicPath.View();
+  settings.sourceName = Settings.ParFilename.View();
+  settings.velocityText = Settings.AnimationVelocity.View();
+  settings.environmentText = Settings.SmoothingEnviroment.View();
+  settings.factorText = Settings.SmoothingFaktor.View();
+  settings.entries = EntrySettingsFor(keys, rotateColors);
+  return settings;
+}
+
+EntrySettings CurrentEntrySettings() {
+  return EntrySettingsFor(programFlight.keys, colorRotationUsed);
+}
+
+AnimationSettings CurrentAnimationSettings() {
+  return AnimationSettingsFor(programFlight.keys, colorRotationUsed);
+}
+
+SourceRead ReadSourceFile() {
+  WindowReport report;
+  KeyFrameRead read = ReadKeyFrames(Settings.ParFilename.View(), report);
+  if (read.status != SourceRead::kRead) {
+    RaiseFailure(read.failure);
+    return read.status;
+  }
+  programFlight.smoothed.Clear();
+  programFlight.frames.Clear();
+  programFlight.keys = std::move(read.keys);
+  if (programFlight.keys.rotatesColors) colorRotationUsed = true;
+  return SourceRead::kRead;
+}
+
+void CalculateProgramFrames() {
+  programFlight.smoothed.Clear();
+  programFlight.frames.Clear();
+  WindowReport report;
+  FlightResult result =
+      CalculateFlight(programFlight.keys, CurrentFlightSettings(), report);
+  if (result.failure.Failed()) {
+    RaiseFailure(result.failure);
+    return;
+  }
+  programFlight.frames = std::move(result.frames);
+}
+
+void SmoothProgramFrames() {
+  programFlight.smoothed.Clear();
+  WindowReport report;
+  SmoothResult result = SmoothFlight(std::move(programFlight.frames),
+                                     CurrentSmoothSettings(), report);
+  programFlight.frames = std::move(result.frames);
+  if (result.failure.Failed()) {
+    RaiseFailure(result.failure);
+    return;
+  }
+  programFlight.smoothed = std::move(result.smoothed);
+}
+
+void EmptyProgramFlight() {
+  programFlight = FlightLists{};
+  colorRotationUsed = false;
+}
+
+}  // namespace zr

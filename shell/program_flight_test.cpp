@@ -1,0 +1,168 @@
+#include "shell/program_flight.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+
+#include <unistd.h>
+
+#include "core/frame_list.h"
+#include "lang/language.h"
+#include "screen/screen.h"
+#include "settings/settings.h"
+#include "shell/error_report.h"
+#include "shell/shell_test_support.h"
+#include "testing/test_support.h"
+
+namespace zr {
+namespace {
+
+// The shell's commit of what the steps return: a read whole replaces the
+// key frames and empties the lists made from the old ones; anything else
+// leaves the flight as it was.
+class ProgramFlightTest : public shelltest::ShellTest {
+ protected:
+  void SetUp() override {
+    ShellTest::SetUp();
+    par_ = "program_flight_test_" + std::to_string(getpid()) + ".par";
+    Settings.ParFilename = par_;
+    Settings.AnimationVelocityValue = 0.1;
+    Settings.SmoothingEnviromentValue = 0.5;
+    Settings.SmoothingFaktorValue = 1.0;
+    WriteFile(par_, "old { corners=-2/2/-1.5/1.5 }\r\n"
+                    "near { corners=-1/1/-0.75/0.75 }\r\n");
+    ASSERT_EQ(ReadSourceFile(), SourceRead::kRead);
+    CalculateProgramFrames();
+    ASSERT_FALSE(ErrorFlag);
+    SmoothProgramFrames();
+    ASSERT_FALSE(ErrorFlag);
+    ASSERT_FALSE(programFlight.frames.Empty());
+    ASSERT_FALSE(programFlight.smoothed.Empty());
+  }
+  void TearDown() override {
+    std::remove(par_.c_str());
+    ShellTest::TearDown();
+  }
+
+  // The flight read in SetUp, untouched.
+  void ExpectEarlierFlight(const FrameNode* keys, const FrameNode* frames,
+                           const FrameNode* smoothed) {
+    EXPECT_EQ(programFlight.keys.frames.Head(), keys);
+    EXPECT_EQ(programFlight.keys.frames.Size(), 2u);
+    EXPECT_EQ(programFlight.keys.firstEntry.name, "old");
+    EXPECT_EQ(programFlight.keys.firstWidth, 4.0);
+    EXPECT_EQ(programFlight.frames.Head(), frames);
+    EXPECT_EQ(programFlight.smoothed.Head(), smoothed);
+  }
+
+  std::string par_;
+};
+
+TEST_F(ProgramFlightTest, AReadThatFailsLeavesTheFlightAsItWas) {
+  const FrameNode* keys = programFlight.keys.frames.Head();
+  const FrameNode* frames = programFlight.frames.Head();
+  const FrameNode* smoothed = programFlight.smoothed.Head();
+  struct Case {
+    const char* label;
+    const char* file;  // none: the file is gone
+    long allocations;
+    SourceRead want;
+    bool pendingError;
+  } cases[] = {
+      {"a missing file", nullptr, -1, SourceRead::kMissing, false},
+      {"a fault in the file", "a { corners=1/2/3 }\r\n", -1,
+       SourceRead::kRefused, false},
+      {"a first view without width", "a { corners=1/1/-1/1 }\r\n", -1,
+       SourceRead::kRefused, false},
+      {"memory that runs out", "a { }\r\nb { }\r\n", 1, SourceRead::kRefused,
+       true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    if (c.file == nullptr) {
+      std::remove(par_.c_str());
+    } else {
+      WriteFile(par_, c.file);
+    }
+    SetAllocationLimit(c.allocations);
+    EXPECT_EQ(ReadSourceFile(), c.want);
+    SetAllocationLimit(-1);
+    EXPECT_EQ(ErrorFlag, c.pendingError);
+    if (c.pendingError) {
+      EXPECT_EQ(ErrorText.Str(), kHeapOverflow);
+    }
+    ClearError();
+    ExpectEarlierFlight(keys, frames, smoothed);
+  }
+}
+
+TEST_F(ProgramFlightTest, AReadWholeReplacesTheKeysAndEmptiesTheLists) {
+  WriteFile(par_, "a { corners=-1/1/-1/1 }\r\nb { }\r\nc { }\r\n");
+  // An error pending from before does not stop the reading.
+  RaiseError("something else");
+  EXPECT_EQ(ReadSourceFile(), SourceRead::kRead);
+  EXPECT_EQ(ErrorText.Str(), "something else");
+  EXPECT_EQ(programFlight.keys.frames.Size(), 3u);
+  EXPECT_EQ(programFlight.keys.firstEntry.name, "a");
+  EXPECT_TRUE(programFlight.frames.Empty());
+  EXPECT_TRUE(programFlight.smoothed.Empty());
+  EXPECT_NE(WindowLines().find("a, b, c,"), std::string::npos)
+      << "the reader reports into the message window: " << WindowLines();
+  EXPECT_EQ(CellAt(1, 18).attr, 0x70) << "black on light grey";
+}
+
+// Once some key frames rotate colours, every later save rotates them, until
+// the program starts again.
+TEST_F(ProgramFlightTest, AnEarlierColourRotationIsNotForgotten) {
+  struct Step {
+    const char* file;
+    bool usedAfter;
+  } steps[] = {
+      {"a { ; #ZR R(0)\r\n }\r\n", false},
+      {"a { maxiter=10 }\r\nb { ; #ZR R(3)\r\n }\r\n", true},
+      {"a { ; #ZR R(0)\r\n }\r\n", true},
+  };
+  for (const Step& s : steps) {
+    WriteFile(par_, s.file);
+    ASSERT_EQ(ReadSourceFile(), SourceRead::kRead);
+    EXPECT_EQ(colorRotationUsed, s.usedAfter) << s.file;
+    EXPECT_EQ(CurrentEntrySettings().rotateColors, s.usedAfter) << s.file;
+  }
+  EmptyProgramFlight();
+  EXPECT_FALSE(colorRotationUsed);
+}
+
+// What every entry shares comes from the settings and the first key frame.
+TEST_F(ProgramFlightTest, EntriesTakeTheCycleRangeAndTheViewOfTheFirstEntry) {
+  WriteFile(par_,
+            "a { corners=-3/3/-1/1 cyclerange=4/7 }\r\n"
+            "b { corners=-1/1/-0.5/0.5 cyclerange=9/12 }\r\n");
+  ASSERT_EQ(ReadSourceFile(), SourceRead::kRead);
+  Settings.PicName = "XY";
+  const EntrySettings entries = CurrentEntrySettings();
+  EXPECT_EQ(entries.cycle.low, 4);
+  EXPECT_EQ(entries.cycle.high, 7);
+  EXPECT_EQ(entries.firstWidth, 6.0);
+  EXPECT_EQ(entries.firstHeight, 2.0);
+  EXPECT_EQ(entries.picName, "XY");
+  EXPECT_EQ(CurrentAnimationSettings().sourceName, par_);
+}
+
+// The calculation empties the smoothed list, whatever it gives.
+TEST_F(ProgramFlightTest, ACalculationDropsTheSmoothedList) {
+  CalculateProgramFrames();
+  EXPECT_FALSE(ErrorFlag);
+  EXPECT_TRUE(programFlight.smoothed.Empty());
+  EXPECT_FALSE(programFlight.frames.Empty());
+  SmoothProgramFrames();
+  Settings.AnimationVelocityValue = 0.0;
+  CalculateProgramFrames();
+  EXPECT_TRUE(ErrorFlag);
+  EXPECT_TRUE(programFlight.smoothed.Empty());
+  EXPECT_TRUE(programFlight.frames.Empty()) << "a failed run keeps nothing";
+  ClearError();
+}
+
+}  // namespace
+}  // namespace zr
