@@ -81,6 +81,14 @@ ChildResult RunChild(const std::vector<std::string>& argv,
     result.error = argv[0] + ": program not found";
     return result;
   }
+  // The child would block opening a FIFO there, and write into a device:
+  // only a regular file (or none yet) takes its output.
+  struct stat outputInfo {};
+  if (!options.outputPath.empty() && ::stat(options.outputPath.c_str(), &outputInfo) == 0 &&
+      !S_ISREG(outputInfo.st_mode)) {
+    result.error = options.outputPath + ": is not a regular file";
+    return result;
+  }
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   const std::string in = options.stdinPath.empty() ? "/dev/null" : options.stdinPath;

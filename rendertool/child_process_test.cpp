@@ -1,6 +1,7 @@
 #include "rendertool/child_process.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <atomic>
 #include <chrono>
@@ -65,6 +66,25 @@ TEST(ChildProcessTest, InputOutputAndEnvironmentReachTheChild) {
   EXPECT_EQ(ReadFile(out), "from the file\na b 'c' /nowhere\nerr\n");
   fs::remove(in);
   fs::remove(out);
+}
+
+// A FIFO at the output's name would hold the child at its open for ever,
+// and a folder cannot take it: the child is not started.
+TEST(ChildProcessTest, OutputThatIsNotARegularFileIsRefusedBeforeTheStart) {
+  const fs::path fifo = fs::absolute("child output fifo");
+  fs::remove(fifo);
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const fs::path folder = fs::absolute("child output folder");
+  fs::create_directories(folder);
+  for (const fs::path& path : {fifo, folder}) {
+    ChildOptions options;
+    options.outputPath = path.string();
+    const ChildResult r = RunChild({"sh", "-c", "echo x"}, options);
+    EXPECT_FALSE(r.started) << path;
+    EXPECT_NE(r.error.find("is not a regular file"), std::string::npos) << r.error;
+  }
+  fs::remove(fifo);
+  fs::remove(folder);
 }
 
 TEST(ChildProcessTest, AStopEndsTheChildQuickly) {

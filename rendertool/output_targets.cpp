@@ -7,28 +7,14 @@
 
 #include "rendertool/exit_codes.h"
 #include "textio/replace_file.h"
+#include "textio/same_file.h"
 
 namespace zr::rendertool {
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string Resolved(const std::string& path) {
-  std::error_code ec;
-  const fs::path p = fs::weakly_canonical(fs::absolute(path, ec), ec);
-  return ec ? path : p.string();
-}
-
 }  // namespace
-
-bool SameFile(const std::string& a, const std::string& b) {
-  struct stat sa;
-  struct stat sb;
-  if (stat(a.c_str(), &sa) == 0 && stat(b.c_str(), &sb) == 0) {
-    return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
-  }
-  return Resolved(a) == Resolved(b);
-}
 
 bool CheckOutputTargets(const std::vector<OutputTarget>& targets,
                         const RunFiles& files, std::string& error, int& exitCode) {

@@ -26,10 +26,6 @@ struct RunFiles {
   std::set<std::string> pictureNames;  // file names inside pictureFolder
 };
 
-// TRUE when a and b name one file: the same device and inode when both
-// exist, else the same absolute path once the folders are resolved.
-bool SameFile(const std::string& a, const std::string& b);
-
 // FALSE with a one-line message when a target cannot be written: exitCode 1
 // when it is not a regular file ("PATH: is not a regular file"), 2 when it
 // is the PAR file, a picture of a frame or another target.

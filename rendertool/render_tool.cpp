@@ -12,6 +12,7 @@
 #include "rendertool/picture_paths.h"
 #include "rendertool/whole_file.h"
 #include "textio/replace_file.h"
+#include "textio/same_file.h"
 
 namespace zr::rendertool {
 namespace {
@@ -76,6 +77,11 @@ int RunRenderTool(const std::vector<std::string>& args, std::ostream& out,
   }
   const ParFileEntry& entry = entries[static_cast<std::size_t>(index)];
   const std::string name = entry.name;
+  const std::string path = PicturePath(request.output, name);
+  if (SameFile(path, request.parFile)) {
+    Report(err, path + ": is the PAR file this run reads; the picture needs a name of its own");
+    return kExitBadInput;
+  }
 
   render::View view;
   render::BuildReport report;
@@ -97,7 +103,6 @@ int RunRenderTool(const std::vector<std::string>& args, std::ostream& out,
     return kExitBadInput;
   }
 
-  const std::string path = PicturePath(request.output, name);
   if (!WritePngFile(path, picture, PictureTexts(name, entry.text, options.mode),
                     error)) {
     Report(err, error);

@@ -128,6 +128,8 @@ TEST_F(RenderToolTest, BadInputIsOneLineAndExitTwoAndLeavesNothing) {
        "Fine: magnification 2e+12 is too deep"},
       {{"rt/A.PAR", "--size", "1x1"}, "--size 1x1: each side takes 2 to 16384"},
       {{"rt/A.PAR", "--size", "16385x2"}, "--size 16385x2: each side takes"},
+      {{"rt/A.PAR/Second", "-o", "rt/A.PAR"}, "rt/A.PAR: is the PAR file this run reads"},
+      {{"rt/A.PAR/First", "-o", "rt/../rt/A.PAR"}, "is the PAR file this run reads"},
   };
   for (const Case& c : cases) {
     std::string label;
