@@ -57,6 +57,15 @@ TEST(ParLineWriterTest, BreaksLinesAtColumn76) {
          w.WriteParNumberRepeating(16.0);
        },
        "-2.500000000000/4.00/7/4.0000000000004.00000000000016.000000000000"},
+      {"counts past 16 bits keep every digit",
+       [](ParLineWriter& w) {
+         w.WriteParCount(65535);
+         w.WriteParText("/");
+         w.WriteParCount(65536);
+         w.WriteParText("/");
+         w.WriteParCount(2147483647);
+       },
+       "65535/65536/2147483647"},
   };
   for (const Case& c : cases) {
     ParLineWriter w;

@@ -304,6 +304,21 @@ std::uint16_t ParParser::ReadUnsigned() {
   return value;
 }
 
+// Digits up to FRACTINT's iteration limit; more is no count it keeps.
+std::uint32_t ParParser::ReadIterationLimit() {
+  Text<kMaxIntegerChars + 1> run;
+  if (!ReadRun(kDigits, run)) return 0;
+  const std::string_view digits = run.View();
+  std::uint64_t value = 0;
+  const std::from_chars_result result =
+      std::from_chars(digits.data(), digits.data() + digits.size(), value);
+  if (digits.empty() || result.ec != std::errc{} || value > kMaxIterLimit) {
+    Fail(ParFault::kIterationLimit);
+    return 0;
+  }
+  return static_cast<std::uint32_t>(value);
+}
+
 // A key word runs up to "=" or a blank; a tab is part of it. A ";" that
 // ends its line is a key word of its own (an empty comment), so that the
 // next line is read as items and not swallowed by the comment.
@@ -536,7 +551,7 @@ void ParParser::ReadItem(ParEntry& entry) {
       ReadTextValue(entry.colors);
       break;
     case kMaxIterKey:
-      entry.maxIter = ReadUnsigned();
+      entry.maxIter = ReadIterationLimit();
       break;
     case kParamsKey:
       entry.paramsGiven = true;

@@ -33,6 +33,7 @@ enum class ParFault : std::uint8_t {
   kNoEquals,
   kNotANumber,
   kNotACount,
+  kIterationLimit,
   kNumberTooLong,
   kValueTooLong,
   kCornersCount,
@@ -61,6 +62,7 @@ inline constexpr ParFaultRow kParFaults[] = {
     {ParFault::kNoEquals, "PAR_NO_EQUALS", true},
     {ParFault::kNotANumber, "PAR_NUMBER", true},
     {ParFault::kNotACount, "PAR_COUNT", true},
+    {ParFault::kIterationLimit, "PAR_MAXITER", true},
     {ParFault::kNumberTooLong, "PAR_NUMBER_LONG", true},
     {ParFault::kValueTooLong, "PAR_VALUE_LONG", true},
     {ParFault::kCornersCount, "PAR_CORNERS", false},
@@ -140,6 +142,7 @@ class ParParser {
   template <typename T>
   T ReadNearestReal();
   std::uint16_t ReadUnsigned();
+  std::uint32_t ReadIterationLimit();
   void ReadKeyWord(KeyWord& word, bool& endsLine);
   void ReadKeyFrameLine(ParEntry& entry);
   bool KeyFrameMarkerFollows();
