@@ -232,13 +232,17 @@ void ParParser::ExpectPlain(char wanted, ParFault fault) {
   ch_ = PlainChar();
 }
 
-// Text value: up to a blank or ")". A value longer than the field can take
-// is a fault, as a cut type or palette would silently give another picture.
+// Text value: up to a blank or a line end; inside a #ZR item, whose form
+// closes it, also up to ")". A key's value keeps its parentheses, as
+// FRACTINT's type names have them (lambda(fn||fn), sqr(1/fn)). A value
+// longer than the field can take is a fault, as a cut type or palette
+// would silently give another picture.
 template <std::size_t N>
-void ParParser::ReadTextValue(Text<N>& field) {
+void ParParser::ReadTextValue(Text<N>& field, bool inItem) {
   field.Clear();
   std::size_t length = 0;
-  while (ch_ != kBlank && ch_ != ')' && ch_ != kLineEnd && !AtFileEnd()) {
+  while (ch_ != kBlank && !(inItem && ch_ == ')') && ch_ != kLineEnd &&
+         !AtFileEnd()) {
     if (length == N - 1) {
       Fail(ParFault::kValueTooLong, static_cast<unsigned>(N - 1));
       return;
@@ -364,7 +368,7 @@ void ParParser::ReadKeyFrameLine(ParEntry& entry) {
         break;
       }
       case 'L':
-        ReadTextValue(entry.itemL);
+        ReadTextValue(entry.itemL, true);
         break;
       case 'R':
         entry.colorRotation = ReadReal();

@@ -135,7 +135,7 @@ class ParParser {
   void Expect(char wanted, ParFault fault);
   void ExpectPlain(char wanted, ParFault fault);
   template <std::size_t N>
-  void ReadTextValue(Text<N>& field);
+  void ReadTextValue(Text<N>& field, bool inItem = false);
   template <std::size_t N>
   bool ReadRun(std::string_view allowed, Text<N>& run);
   double ReadReal();

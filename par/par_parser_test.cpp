@@ -184,10 +184,15 @@ const EntryCase kEntryCases[] = {
      }},
     {"text value takes a brace", "a { type=mandel} }",
      [](ParEntry& e) { e.type = "mandel}"; }},
-    {"text value ends at a parenthesis", "a { type=ab)cd }",
+    {"text value keeps its parentheses", "a { type=lambda(fn||fn) colors=a)b }",
      [](ParEntry& e) {
-       e.type = "ab";
-       e.otherKeys = ")cd ";
+       e.type = "lambda(fn||fn)";
+       e.colors = "a)b";
+     }},
+    {"a #ZR item still ends at its parenthesis", "a {\n ; #ZR L(x) S(1)\n }",
+     [](ParEntry& e) {
+       e.itemL = "x";
+       e.holdFrames = 1;
      }},
     {"tab inside a key word", "a { maxiter\t=200 }",
      [](ParEntry& e) { e.otherKeys = "maxiter\t=200 "; }},
