@@ -102,6 +102,28 @@ int KeyNumberOf(const Text<32>& word) {
 
 }  // namespace
 
+DefinitionKind DefinitionKindOf(std::string_view name) {
+  struct Prefix {
+    std::string_view text;
+    DefinitionKind kind;
+  };
+  static constexpr Prefix kPrefixes[] = {
+      {"FRM:", DefinitionKind::kFormula},
+      {"IFS:", DefinitionKind::kIfs},
+      {"LSYS:", DefinitionKind::kLsystem},
+      {"PAR:", DefinitionKind::kParameters},
+  };
+  for (const Prefix& p : kPrefixes) {
+    if (name.size() < p.text.size()) continue;
+    bool same = true;
+    for (std::size_t i = 0; i < p.text.size() && same; ++i) {
+      same = ToUpper(name[i]) == p.text[i];
+    }
+    if (same) return p.kind;
+  }
+  return DefinitionKind::kNone;
+}
+
 const ParFaultRow* ParFaultRowOf(ParFault fault) {
   for (const ParFaultRow& row : kParFaults) {
     if (row.fault == fault) return &row;
@@ -118,6 +140,7 @@ bool ParParser::Open(std::string_view name) {
   Close();
   failed_ = false;
   problem_ = ParProblem{};
+  definitions_.clear();
   if (!reader_.Open(name)) return false;
   Start();
   return true;
@@ -125,6 +148,7 @@ bool ParParser::Open(std::string_view name) {
 
 void ParParser::OpenBytes(std::string_view bytes) {
   Close();
+  definitions_.clear();
   reader_.OpenBytes(bytes);
   Start();
 }
@@ -579,7 +603,49 @@ void ParParser::ReadItem(ParEntry& entry) {
   SkipBlanks();
 }
 
+// The body is taken as it stands, up to the first "}" that no ";" comment
+// holds; the brace the look-ahead stands on has been read.
+void ParParser::ReadDefinition(DefinitionKind kind, std::string_view name) {
+  ParDefinition definition;
+  definition.kind = kind;
+  definition.name = std::string(name);
+  definition.line = entryLine_;
+  definition.text = definition.name + " {";
+  bool inComment = false;
+  ch_ = PlainChar();
+  for (;;) {
+    if (reader_.AtEnd() && ch_ != '}') {
+      itemLine_ = entryLine_;
+      subject_.Clear();
+      Fail(ParFault::kNotClosed);
+      return;
+    }
+    if (ch_ == kLineEnd) {
+      inComment = false;
+      definition.text += '\n';
+    } else {
+      if (ch_ == ';') inComment = true;
+      if (ch_ == '}' && !inComment) break;
+      definition.text += ch_;
+    }
+    ch_ = PlainChar();
+  }
+  definition.text += '}';
+  definitions_.push_back(std::move(definition));
+}
+
 ParStatus ParParser::Read(ParEntry& entry) {
+  bool passedDefinition = false;
+  ParStatus status;
+  do {
+    status = ReadNext(entry, passedDefinition);
+  } while (passedDefinition && status == ParStatus::kEntry);
+  return status;
+}
+
+// One entry; a definition entry is kept and passedDefinition set instead.
+ParStatus ParParser::ReadNext(ParEntry& entry, bool& passedDefinition) {
+  passedDefinition = false;
   if (failed_) return ParStatus::kFault;
   if (!open_) return ParStatus::kEnd;
   if (reader_.AtEnd()) {
@@ -593,8 +659,18 @@ ParStatus ParParser::Read(ParEntry& entry) {
   entryName_.Clear();
   subject_.Clear();
 
+  std::string longName;  // a definition's name may be longer than a picture's
   std::size_t length = 0;
   do {
+    if (length == entry.name.Capacity() - 1 &&
+        DefinitionKindOf(entry.name.View()) != DefinitionKind::kNone) {
+      longName = entry.name.Str();
+      while (ch_ != kBlank && ch_ != '{' && !AtFileEnd()) {
+        longName += ch_;
+        ch_ = NextChar();
+      }
+      break;
+    }
     if (length == entry.name.Capacity() - 1) {
       entryName_ = entry.name;
       Fail(ParFault::kNameTooLong,
@@ -606,6 +682,24 @@ ParStatus ParParser::Read(ParEntry& entry) {
   } while (ch_ != kBlank && ch_ != '{' && !AtFileEnd());
   entryName_ = entry.name;
   SkipBlanks();
+  const std::string_view fullName =
+      longName.empty() ? entry.name.View() : std::string_view(longName);
+  const DefinitionKind kind = DefinitionKindOf(fullName);
+  if (kind != DefinitionKind::kNone && !failed_ && ch_ == '{') {
+    ReadDefinition(kind, fullName);
+    entry = ParEntry{};
+    if (failed_) {
+      Close();
+      return ParStatus::kFault;
+    }
+    entryName_.Clear();
+    ch_ = NextChar();
+    SkipBlanks();
+    SkipCommentLines();
+    if (reader_.AtEnd()) Close();
+    passedDefinition = true;
+    return ParStatus::kEntry;
+  }
   Expect('{', ParFault::kNoOpeningBrace);
   SkipBlanks();
 

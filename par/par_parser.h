@@ -14,7 +14,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/records.h"
 #include "textio/text.h"
@@ -91,6 +93,29 @@ struct ParProblem {
   unsigned limit = 0;      // the most characters allowed, for the long ones
 };
 
+// Entries that are no pictures: FRACTINT keeps formulas, ifs and lsystem
+// definitions (and parameter sets) in a PAR file under a name with a
+// prefix, "frm:NAME { ... }". Their bodies are in languages of their own,
+// so they are kept as text, not read as keys.
+enum class DefinitionKind : std::uint8_t {
+  kNone,        // a picture entry
+  kFormula,     // frm:
+  kIfs,         // ifs:
+  kLsystem,     // lsys:
+  kParameters,  // par:
+};
+
+// The kind the name's prefix (any case) gives; kNone for a picture's name.
+DefinitionKind DefinitionKindOf(std::string_view name);
+
+// One definition entry as the file holds it.
+struct ParDefinition {
+  DefinitionKind kind = DefinitionKind::kNone;
+  std::string name;  // with its prefix, "frm:Name"
+  std::string text;  // from the name to the closing brace, line ends "\n"
+  unsigned line = 0;  // where the name stands, 1 for the first line
+};
+
 enum class ParStatus : std::uint8_t {
   kEntry,  // an entry was read
   kEnd,    // no entry follows (or no file is open)
@@ -116,6 +141,10 @@ class ParParser {
   ParStatus Read(ParEntry& entry);
 
   const ParProblem& Problem() const { return problem_; }
+  // The definition entries passed over since the last Open, in file order.
+  // Read never gives them: a definition ends at its first "}" outside a ";"
+  // comment, as FRACTINT finds its end.
+  const std::vector<ParDefinition>& Definitions() const { return definitions_; }
   void Close();
 
  private:
@@ -152,6 +181,8 @@ class ParParser {
   void ReadParams(ParEntry& entry);
   void ReadCentreMag(ParEntry& entry);
   void ReadItem(ParEntry& entry);
+  void ReadDefinition(DefinitionKind kind, std::string_view name);
+  ParStatus ReadNext(ParEntry& entry, bool& passedDefinition);
 
   TextReader reader_;
   bool open_ = false;
@@ -168,6 +199,7 @@ class ParParser {
   Text<34> subject_;        // the key or item being read
   bool otherKeysFull_ = false;  // an item of the entry did not fit
   ParProblem problem_;
+  std::vector<ParDefinition> definitions_;
 };
 
 }  // namespace zr

@@ -22,7 +22,8 @@ bool SameIgnoringCase(std::string_view a, std::string_view b) {
 
 bool ReadParFileEntries(const std::string& path,
                         std::vector<ParFileEntry>& entries,
-                        std::string& error) {
+                        std::string& error,
+                        std::vector<ParDefinition>* definitions) {
   entries.clear();
   if (!CanOpenForReading(path)) {
     std::ifstream probe(path);
@@ -32,7 +33,7 @@ bool ReadParFileEntries(const std::string& path,
   std::ifstream in(path, std::ios::binary);
   const std::string bytes(std::istreambuf_iterator<char>(in), {});
   ParTextFailure failure;
-  if (!ReadParEntries(bytes, entries, failure)) {
+  if (!ReadParEntries(bytes, entries, failure, definitions)) {
     error = path + " line " + std::to_string(failure.line) + ", entry " +
             failure.name + ": " +
             (failure.subject.empty() ? std::string("not a complete PAR entry")
@@ -45,6 +46,19 @@ bool ReadParFileEntries(const std::string& path,
     return false;
   }
   return true;
+}
+
+std::string DefinitionNotice(const std::vector<ParDefinition>& definitions,
+                             std::string_view name) {
+  for (const ParDefinition& d : definitions) {
+    if (!SameIgnoringCase(d.name, name)) continue;
+    const char* kind = d.kind == DefinitionKind::kFormula  ? "a formula"
+                       : d.kind == DefinitionKind::kIfs     ? "an ifs"
+                       : d.kind == DefinitionKind::kLsystem ? "an lsystem"
+                                                            : "a parameter";
+    return d.name + " is " + kind + " definition, not a picture";
+  }
+  return {};
 }
 
 int FindEntry(const std::vector<ParFileEntry>& entries,
