@@ -68,9 +68,10 @@ void SetCentreMagCorners(ParEntry& entry, double xCentre, double yCentre,
     entry.hasThirdCorner = false;
     return;
   }
-  const double shear = h * std::tan(skew * kPiDouble / 180.0);
-  const double sinR = std::sin(rotation * kPiDouble / 180.0);
-  const double cosR = std::cos(rotation * kPiDouble / 180.0);
+  // Degrees times the folded quotient, as FRACTINT converts them.
+  const double shear = h * std::tan(skew * (kPiDouble / 180.0));
+  const double sinR = std::sin(rotation * (kPiDouble / 180.0));
+  const double cosR = std::cos(rotation * (kPiDouble / 180.0));
   // Each product and sum is rounded to a double on its own (the folder is
   // built without fused multiply-add for this).
   auto place = [&](double x, double y, double& outX, double& outY) {
