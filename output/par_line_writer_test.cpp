@@ -115,7 +115,7 @@ TEST(ParLineWriterTest, BrokenValueReadsBackWhole) {
   const Case cases[] = {
       {"control bytes where the line breaks", v + std::string(12, '\x15') + "w"},
       {"a continuation line of nothing but control bytes",
-       "v" + std::string(160, '\x15') + std::string(40, 't')},
+       std::string(1, 'v') + std::string(160, '\x15') + std::string(40, 't')},
       {"tabs where the line breaks", v + std::string(12, '\t') + "w"},
       {"bytes above 0x7f where the line breaks",
        v + std::string(12, '\x8d') + "w"},
