@@ -11,6 +11,9 @@ namespace zr {
 // FRACTINT's limit of params= values; entries and frames carry all of them.
 inline constexpr int kMaxParams = 10;
 
+// The largest maxiter= FRACTINT keeps (its iteration limit is a long).
+inline constexpr std::uint32_t kMaxIterLimit = 2147483647;
+
 // Everything taken from one entry of a source PAR file. A default-constructed
 // entry holds the defaults the parser starts every entry with.
 struct ParEntry {
@@ -25,7 +28,7 @@ struct ParEntry {
   double yMax = 1.5;
   double x3rd = 0.0;
   double y3rd = 0.0;
-  std::uint16_t maxIter = 150;
+  std::uint32_t maxIter = 150;  // FRACTINT's range: 2 to kMaxIterLimit
   double bailout = 4.0;
   Text<771> colors;
   std::uint16_t cycleLow = 1;
@@ -50,7 +53,7 @@ struct FrameNode {
   double centreY = 0.0;
   double size = 1.0;   // width / firstWidth
   double angle = 0.0;  // radians, counter-clockwise, of the bottom edge
-  std::uint16_t maxIter = 150;
+  std::uint32_t maxIter = 150;  // FRACTINT's range: 2 to kMaxIterLimit
   double bailout = 4.0;
   double params[kMaxParams] = {};
   double colorRotation = 0.0;

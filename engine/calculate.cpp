@@ -50,12 +50,12 @@ FrameNode InterpolateFrame(const FrameNode& B, const FrameNode& A, double t,
   f.angle = Blend(B.angle, A.angle, t);
   f.colorRotation = Blend(B.colorRotation, A.colorRotation, t);
   for (int k = 0; k < kMaxParams; ++k) f.params[k] = Blend(B.params[k], A.params[k], t);
-  // Round half up; an extrapolated value outside the 16-bit range is held
+  // Round half up; an extrapolated value outside FRACTINT's range is held
   // at its end.
   Wide iter = B.maxIter * (1.0L - t) + A.maxIter * static_cast<Wide>(t) + 0.5L;
   if (!(iter >= 0.0L)) iter = 0.0L;
-  if (iter > 65535.0L) iter = 65535.0L;
-  f.maxIter = static_cast<std::uint16_t>(iter);
+  if (iter > kMaxIterLimit) iter = kMaxIterLimit;
+  f.maxIter = static_cast<std::uint32_t>(iter);
   f.velocity = -1.0;
   f.holdFrames = -1;
   f.flags = 0;

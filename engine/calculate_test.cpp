@@ -486,12 +486,13 @@ TEST_F(CalculateTest, DegenerateViewsStopWithTheInvalidValueError) {
   }
 }
 
-TEST_F(CalculateTest, ExtrapolatedIterationLimitIsHeldInSixteenBits) {
+TEST_F(CalculateTest, ExtrapolatedIterationLimitIsHeldInFractintsRange) {
   // 2.5 steps: the last frame lies at t = 1.2.
   struct Case {
-    std::uint16_t from, to, last;
+    std::uint32_t from, to, last;
   } cases[] = {
-      {60000, 65535, 65535},  // 66642.5 without the bound
+      {60000, 65535, 66642},  // past 16 bits, as FRACTINT keeps it
+      {2147000000, 2147483647, 2147483647},  // 2147580376.9 without the bound
       {100, 0, 0},            // -19.5 without the bound
       {100, 200, 220},
   };

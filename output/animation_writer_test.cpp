@@ -843,7 +843,8 @@ TEST_F(AnimationWriterTest, EntriesReadBackWithTheirViews) {
     FrameNode f = KeyFrameAt(v.x, v.y, v.size);
     f.angle = v.angle;
     f.colorRotation = v.rotation;
-    f.maxIter = 1000;
+    // FRACTINT's iteration limits past 16 bits are written whole.
+    f.maxIter = &v == &views[1] ? 2147483647u : &v == &views[2] ? 65536u : 1000u;
     f.bailout = 16.0;
     for (int i = 0; i < kMaxParams; ++i) f.params[i] = v.params[i];
     f.SetKeyFrame(&v == &views[0]);
@@ -878,7 +879,7 @@ TEST_F(AnimationWriterTest, EntriesReadBackWithTheirViews) {
     EXPECT_NEAR(entry.yMax, c.yTL, 1e-12);
     EXPECT_NEAR(entry.x3rd, c.xBL, 1e-12);
     EXPECT_NEAR(entry.y3rd, c.yBL, 1e-12);
-    EXPECT_EQ(entry.maxIter, 1000);
+    EXPECT_EQ(entry.maxIter, f.maxIter);
     EXPECT_EQ(entry.bailout, 16.0);
     for (int i = 0; i < kMaxParams; ++i) {
       EXPECT_NEAR(entry.params[i], f.params[i], 1e-12) << "params " << i;

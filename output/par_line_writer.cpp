@@ -1,6 +1,7 @@
 #include "output/par_line_writer.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstring>
 
 #include "textio/number_format.h"
@@ -70,9 +71,15 @@ void ParLineWriter::WriteParNumberRepeating(double x) {
 
 void ParLineWriter::WriteParZoom(double x) { WriteReal(x, 2, 12); }
 
-void ParLineWriter::WriteParCount(std::uint16_t n) {
+void ParLineWriter::WriteParCount(std::uint32_t n) {
+  if (n > 65535u) {
+    char digits[16];
+    const std::to_chars_result result = std::to_chars(digits, digits + sizeof digits, n);
+    PutText(std::string_view(digits, static_cast<std::size_t>(result.ptr - digits)));
+    return;
+  }
   Text<21> text;
-  FormatUnsigned(n, 5, text);
+  FormatUnsigned(static_cast<std::uint16_t>(n), 5, text);
   StripLeadingBlanks(text);
   PutText(text.View());
 }

@@ -53,8 +53,9 @@ class ParLineWriter {
   void WriteParNumberRepeating(double x);
   // The 2-decimal form, same failure.
   void WriteParZoom(double x);
-  // The counter form.
-  void WriteParCount(std::uint16_t n);
+  // The counter form; a count above 65535 (an iteration limit) is written
+  // with all its digits in the same way.
+  void WriteParCount(std::uint32_t n);
 
   // FALSE once a number could not be written in its form.
   bool Ok() const { return ok_; }

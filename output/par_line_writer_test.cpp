@@ -57,6 +57,15 @@ TEST(ParLineWriterTest, BreaksLinesAtColumn76) {
          w.WriteParNumberRepeating(16.0);
        },
        "-2.500000000000/4.00/7/4.0000000000004.00000000000016.000000000000"},
+      {"counts past 16 bits keep every digit",
+       [](ParLineWriter& w) {
+         w.WriteParCount(65535);
+         w.WriteParText("/");
+         w.WriteParCount(65536);
+         w.WriteParText("/");
+         w.WriteParCount(2147483647);
+       },
+       "65535/65536/2147483647"},
   };
   for (const Case& c : cases) {
     ParLineWriter w;
@@ -106,7 +115,7 @@ TEST(ParLineWriterTest, BrokenValueReadsBackWhole) {
   const Case cases[] = {
       {"control bytes where the line breaks", v + std::string(12, '\x15') + "w"},
       {"a continuation line of nothing but control bytes",
-       "v" + std::string(160, '\x15') + std::string(40, 't')},
+       std::string(1, 'v') + std::string(160, '\x15') + std::string(40, 't')},
       {"tabs where the line breaks", v + std::string(12, '\t') + "w"},
       {"bytes above 0x7f where the line breaks",
        v + std::string(12, '\x8d') + "w"},

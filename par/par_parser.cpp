@@ -68,9 +68,10 @@ void SetCentreMagCorners(ParEntry& entry, double xCentre, double yCentre,
     entry.hasThirdCorner = false;
     return;
   }
-  const double shear = h * std::tan(skew * kPiDouble / 180.0);
-  const double sinR = std::sin(rotation * kPiDouble / 180.0);
-  const double cosR = std::cos(rotation * kPiDouble / 180.0);
+  // Degrees times the folded quotient, as FRACTINT converts them.
+  const double shear = h * std::tan(skew * (kPiDouble / 180.0));
+  const double sinR = std::sin(rotation * (kPiDouble / 180.0));
+  const double cosR = std::cos(rotation * (kPiDouble / 180.0));
   // Each product and sum is rounded to a double on its own (the folder is
   // built without fused multiply-add for this).
   auto place = [&](double x, double y, double& outX, double& outY) {
@@ -102,6 +103,28 @@ int KeyNumberOf(const Text<32>& word) {
 
 }  // namespace
 
+DefinitionKind DefinitionKindOf(std::string_view name) {
+  struct Prefix {
+    std::string_view text;
+    DefinitionKind kind;
+  };
+  static constexpr Prefix kPrefixes[] = {
+      {"FRM:", DefinitionKind::kFormula},
+      {"IFS:", DefinitionKind::kIfs},
+      {"LSYS:", DefinitionKind::kLsystem},
+      {"PAR:", DefinitionKind::kParameters},
+  };
+  for (const Prefix& p : kPrefixes) {
+    if (name.size() < p.text.size()) continue;
+    bool same = true;
+    for (std::size_t i = 0; i < p.text.size() && same; ++i) {
+      same = ToUpper(name[i]) == p.text[i];
+    }
+    if (same) return p.kind;
+  }
+  return DefinitionKind::kNone;
+}
+
 const ParFaultRow* ParFaultRowOf(ParFault fault) {
   for (const ParFaultRow& row : kParFaults) {
     if (row.fault == fault) return &row;
@@ -118,6 +141,7 @@ bool ParParser::Open(std::string_view name) {
   Close();
   failed_ = false;
   problem_ = ParProblem{};
+  definitions_.clear();
   if (!reader_.Open(name)) return false;
   Start();
   return true;
@@ -125,6 +149,7 @@ bool ParParser::Open(std::string_view name) {
 
 void ParParser::OpenBytes(std::string_view bytes) {
   Close();
+  definitions_.clear();
   reader_.OpenBytes(bytes);
   Start();
 }
@@ -232,13 +257,17 @@ void ParParser::ExpectPlain(char wanted, ParFault fault) {
   ch_ = PlainChar();
 }
 
-// Text value: up to a blank or ")". A value longer than the field can take
-// is a fault, as a cut type or palette would silently give another picture.
+// Text value: up to a blank or a line end; inside a #ZR item, whose form
+// closes it, also up to ")". A key's value keeps its parentheses, as
+// FRACTINT's type names have them (lambda(fn||fn), sqr(1/fn)). A value
+// longer than the field can take is a fault, as a cut type or palette
+// would silently give another picture.
 template <std::size_t N>
-void ParParser::ReadTextValue(Text<N>& field) {
+void ParParser::ReadTextValue(Text<N>& field, bool inItem) {
   field.Clear();
   std::size_t length = 0;
-  while (ch_ != kBlank && ch_ != ')' && ch_ != kLineEnd && !AtFileEnd()) {
+  while (ch_ != kBlank && !(inItem && ch_ == ')') && ch_ != kLineEnd &&
+         !AtFileEnd()) {
     if (length == N - 1) {
       Fail(ParFault::kValueTooLong, static_cast<unsigned>(N - 1));
       return;
@@ -304,6 +333,21 @@ std::uint16_t ParParser::ReadUnsigned() {
   return value;
 }
 
+// Digits up to FRACTINT's iteration limit; more is no count it keeps.
+std::uint32_t ParParser::ReadIterationLimit() {
+  Text<kMaxIntegerChars + 1> run;
+  if (!ReadRun(kDigits, run)) return 0;
+  const std::string_view digits = run.View();
+  std::uint64_t value = 0;
+  const std::from_chars_result result =
+      std::from_chars(digits.data(), digits.data() + digits.size(), value);
+  if (digits.empty() || result.ec != std::errc{} || value > kMaxIterLimit) {
+    Fail(ParFault::kIterationLimit);
+    return 0;
+  }
+  return static_cast<std::uint32_t>(value);
+}
+
 // A key word runs up to "=" or a blank; a tab is part of it. A ";" that
 // ends its line is a key word of its own (an empty comment), so that the
 // next line is read as items and not swallowed by the comment.
@@ -349,7 +393,7 @@ void ParParser::ReadKeyFrameLine(ParEntry& entry) {
         break;
       }
       case 'L':
-        ReadTextValue(entry.itemL);
+        ReadTextValue(entry.itemL, true);
         break;
       case 'R':
         entry.colorRotation = ReadReal();
@@ -536,7 +580,7 @@ void ParParser::ReadItem(ParEntry& entry) {
       ReadTextValue(entry.colors);
       break;
     case kMaxIterKey:
-      entry.maxIter = ReadUnsigned();
+      entry.maxIter = ReadIterationLimit();
       break;
     case kParamsKey:
       entry.paramsGiven = true;
@@ -560,7 +604,49 @@ void ParParser::ReadItem(ParEntry& entry) {
   SkipBlanks();
 }
 
+// The body is taken as it stands, up to the first "}" that no ";" comment
+// holds; the brace the look-ahead stands on has been read.
+void ParParser::ReadDefinition(DefinitionKind kind, std::string_view name) {
+  ParDefinition definition;
+  definition.kind = kind;
+  definition.name = std::string(name);
+  definition.line = entryLine_;
+  definition.text = definition.name + " {";
+  bool inComment = false;
+  ch_ = PlainChar();
+  for (;;) {
+    if (reader_.AtEnd() && ch_ != '}') {
+      itemLine_ = entryLine_;
+      subject_.Clear();
+      Fail(ParFault::kNotClosed);
+      return;
+    }
+    if (ch_ == kLineEnd) {
+      inComment = false;
+      definition.text += '\n';
+    } else {
+      if (ch_ == ';') inComment = true;
+      if (ch_ == '}' && !inComment) break;
+      definition.text += ch_;
+    }
+    ch_ = PlainChar();
+  }
+  definition.text += '}';
+  definitions_.push_back(std::move(definition));
+}
+
 ParStatus ParParser::Read(ParEntry& entry) {
+  bool passedDefinition = false;
+  ParStatus status;
+  do {
+    status = ReadNext(entry, passedDefinition);
+  } while (passedDefinition && status == ParStatus::kEntry);
+  return status;
+}
+
+// One entry; a definition entry is kept and passedDefinition set instead.
+ParStatus ParParser::ReadNext(ParEntry& entry, bool& passedDefinition) {
+  passedDefinition = false;
   if (failed_) return ParStatus::kFault;
   if (!open_) return ParStatus::kEnd;
   if (reader_.AtEnd()) {
@@ -574,8 +660,18 @@ ParStatus ParParser::Read(ParEntry& entry) {
   entryName_.Clear();
   subject_.Clear();
 
+  std::string longName;  // a definition's name may be longer than a picture's
   std::size_t length = 0;
   do {
+    if (length == entry.name.Capacity() - 1 &&
+        DefinitionKindOf(entry.name.View()) != DefinitionKind::kNone) {
+      longName = entry.name.Str();
+      while (ch_ != kBlank && ch_ != '{' && !AtFileEnd()) {
+        longName += ch_;
+        ch_ = NextChar();
+      }
+      break;
+    }
     if (length == entry.name.Capacity() - 1) {
       entryName_ = entry.name;
       Fail(ParFault::kNameTooLong,
@@ -587,6 +683,24 @@ ParStatus ParParser::Read(ParEntry& entry) {
   } while (ch_ != kBlank && ch_ != '{' && !AtFileEnd());
   entryName_ = entry.name;
   SkipBlanks();
+  const std::string_view fullName =
+      longName.empty() ? entry.name.View() : std::string_view(longName);
+  const DefinitionKind kind = DefinitionKindOf(fullName);
+  if (kind != DefinitionKind::kNone && !failed_ && ch_ == '{') {
+    ReadDefinition(kind, fullName);
+    entry = ParEntry{};
+    if (failed_) {
+      Close();
+      return ParStatus::kFault;
+    }
+    entryName_.Clear();
+    ch_ = NextChar();
+    SkipBlanks();
+    SkipCommentLines();
+    if (reader_.AtEnd()) Close();
+    passedDefinition = true;
+    return ParStatus::kEntry;
+  }
   Expect('{', ParFault::kNoOpeningBrace);
   SkipBlanks();
 

@@ -14,7 +14,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/records.h"
 #include "textio/text.h"
@@ -33,6 +35,7 @@ enum class ParFault : std::uint8_t {
   kNoEquals,
   kNotANumber,
   kNotACount,
+  kIterationLimit,
   kNumberTooLong,
   kValueTooLong,
   kCornersCount,
@@ -61,6 +64,7 @@ inline constexpr ParFaultRow kParFaults[] = {
     {ParFault::kNoEquals, "PAR_NO_EQUALS", true},
     {ParFault::kNotANumber, "PAR_NUMBER", true},
     {ParFault::kNotACount, "PAR_COUNT", true},
+    {ParFault::kIterationLimit, "PAR_MAXITER", true},
     {ParFault::kNumberTooLong, "PAR_NUMBER_LONG", true},
     {ParFault::kValueTooLong, "PAR_VALUE_LONG", true},
     {ParFault::kCornersCount, "PAR_CORNERS", false},
@@ -89,6 +93,29 @@ struct ParProblem {
   unsigned limit = 0;      // the most characters allowed, for the long ones
 };
 
+// Entries that are no pictures: FRACTINT keeps formulas, ifs and lsystem
+// definitions (and parameter sets) in a PAR file under a name with a
+// prefix, "frm:NAME { ... }". Their bodies are in languages of their own,
+// so they are kept as text, not read as keys.
+enum class DefinitionKind : std::uint8_t {
+  kNone,        // a picture entry
+  kFormula,     // frm:
+  kIfs,         // ifs:
+  kLsystem,     // lsys:
+  kParameters,  // par:
+};
+
+// The kind the name's prefix (any case) gives; kNone for a picture's name.
+DefinitionKind DefinitionKindOf(std::string_view name);
+
+// One definition entry as the file holds it.
+struct ParDefinition {
+  DefinitionKind kind = DefinitionKind::kNone;
+  std::string name;  // with its prefix, "frm:Name"
+  std::string text;  // from the name to the closing brace, line ends "\n"
+  unsigned line = 0;  // where the name stands, 1 for the first line
+};
+
 enum class ParStatus : std::uint8_t {
   kEntry,  // an entry was read
   kEnd,    // no entry follows (or no file is open)
@@ -114,6 +141,10 @@ class ParParser {
   ParStatus Read(ParEntry& entry);
 
   const ParProblem& Problem() const { return problem_; }
+  // The definition entries passed over since the last Open, in file order.
+  // Read never gives them: a definition ends at its first "}" outside a ";"
+  // comment, as FRACTINT finds its end.
+  const std::vector<ParDefinition>& Definitions() const { return definitions_; }
   void Close();
 
  private:
@@ -133,13 +164,14 @@ class ParParser {
   void Expect(char wanted, ParFault fault);
   void ExpectPlain(char wanted, ParFault fault);
   template <std::size_t N>
-  void ReadTextValue(Text<N>& field);
+  void ReadTextValue(Text<N>& field, bool inItem = false);
   template <std::size_t N>
   bool ReadRun(std::string_view allowed, Text<N>& run);
   double ReadReal();
   template <typename T>
   T ReadNearestReal();
   std::uint16_t ReadUnsigned();
+  std::uint32_t ReadIterationLimit();
   void ReadKeyWord(KeyWord& word, bool& endsLine);
   void ReadKeyFrameLine(ParEntry& entry);
   bool KeyFrameMarkerFollows();
@@ -149,6 +181,8 @@ class ParParser {
   void ReadParams(ParEntry& entry);
   void ReadCentreMag(ParEntry& entry);
   void ReadItem(ParEntry& entry);
+  void ReadDefinition(DefinitionKind kind, std::string_view name);
+  ParStatus ReadNext(ParEntry& entry, bool& passedDefinition);
 
   TextReader reader_;
   bool open_ = false;
@@ -165,6 +199,7 @@ class ParParser {
   Text<34> subject_;        // the key or item being read
   bool otherKeysFull_ = false;  // an item of the entry did not fit
   ParProblem problem_;
+  std::vector<ParDefinition> definitions_;
 };
 
 }  // namespace zr

@@ -121,6 +121,9 @@ const EntryCase kEntryCases[] = {
        e.maxIter = 99;
        e.type = "Mandel";
      }},
+    {"iteration limits past 16 bits, as FRACTINT keeps them",
+     "a { maxiter=65536 maxiter=2147483647 }",
+     [](ParEntry& e) { e.maxIter = 2147483647; }},
     {"key words in upper case", "a { CORNERS=-1/1/-2/2 VIDEO=SF7 }",
      [](ParEntry& e) {
        e.xMin = -1, e.xMax = 1, e.yMin = -2, e.yMax = 2;
@@ -181,10 +184,15 @@ const EntryCase kEntryCases[] = {
      }},
     {"text value takes a brace", "a { type=mandel} }",
      [](ParEntry& e) { e.type = "mandel}"; }},
-    {"text value ends at a parenthesis", "a { type=ab)cd }",
+    {"text value keeps its parentheses", "a { type=lambda(fn||fn) colors=a)b }",
      [](ParEntry& e) {
-       e.type = "ab";
-       e.otherKeys = ")cd ";
+       e.type = "lambda(fn||fn)";
+       e.colors = "a)b";
+     }},
+    {"a #ZR item still ends at its parenthesis", "a {\n ; #ZR L(x) S(1)\n }",
+     [](ParEntry& e) {
+       e.itemL = "x";
+       e.holdFrames = 1;
      }},
     {"tab inside a key word", "a { maxiter\t=200 }",
      [](ParEntry& e) { e.otherKeys = "maxiter\t=200 "; }},
@@ -516,10 +524,14 @@ const FaultCase kFaultCases[] = {
      "a", "params="},
     {"real beyond the double range", "a { corners=1e999/1/2/3 }",
      ParFault::kNotANumber, 1, "a", "corners="},
-    {"unsigned out of range", "a { maxiter=70000 }", ParFault::kNotACount, 1,
-     "a", "maxiter="},
-    {"unsigned with a sign", "a { MaxIter=-5 }", ParFault::kNotACount, 1, "a",
-     "MaxIter="},
+    {"unsigned out of range", "a { cyclerange=1/70000 }",
+     ParFault::kNotACount, 1, "a", "cyclerange="},
+    {"iteration limit beyond FRACTINT's long", "a { maxiter=2147483648 }",
+     ParFault::kIterationLimit, 1, "a", "maxiter="},
+    {"iteration limit of many digits", "a { maxiter=99999999999999999999 }",
+     ParFault::kIterationLimit, 1, "a", "maxiter="},
+    {"iteration limit with a sign", "a { MaxIter=-5 }",
+     ParFault::kIterationLimit, 1, "a", "MaxIter="},
     {"unknown directive letter", "a {\n ; #ZR S(1) Q(1)\n }",
      ParFault::kDirectiveLetter, 2, "a", "#ZR Q()"},
     {"blank between letter and parenthesis", "a {\n ; #ZR S (1)\n }",

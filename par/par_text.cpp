@@ -33,6 +33,13 @@ std::string NameOf(std::string_view text) {
   return std::string(text.substr(0, end));
 }
 
+// The whole name, however long: a definition's may be.
+std::string FullNameOf(std::string_view text) {
+  std::size_t end = 0;
+  while (end < text.size() && text[end] != '{' && !Blank(text[end])) ++end;
+  return std::string(text.substr(0, end));
+}
+
 std::string WithNewlines(std::string_view raw) {
   std::string text;
   text.reserve(raw.size());
@@ -104,11 +111,25 @@ std::vector<std::string> EntryTexts(std::string_view bytes,
     if (firstLines != nullptr) firstLines->push_back(lineAt(start));
     ++i;  // the name's first character is always taken
     while (i < n && bytes[i] != ' ' && bytes[i] != '{') ++i;
+    const bool definition =
+        DefinitionKindOf(bytes.substr(start, i - start)) != DefinitionKind::kNone;
     while (i < n && Blank(bytes[i])) ++i;
     if (i >= n || bytes[i] != '{') break;
     ++i;
     bool closed = false;
-    while (i < n) {
+    // A definition's body is no list of items: its first "}" outside a
+    // ";" comment ends it, wherever it stands.
+    while (definition && i < n) {
+      if (bytes[i] == ';') {
+        skipLine();
+        continue;
+      }
+      if (bytes[i++] == '}') {
+        closed = true;
+        break;
+      }
+    }
+    while (!definition && i < n) {
       // An item starts here, after blanks and continued lines.
       while (i < n && (Blank(bytes[i]) || bytes[i] == '\\')) ++i;
       if (i >= n) break;
@@ -135,8 +156,10 @@ std::vector<std::string> EntryTexts(std::string_view bytes,
 }
 
 bool ReadParEntries(std::string_view bytes, std::vector<ParTextEntry>& entries,
-                    ParTextFailure& failure) {
+                    ParTextFailure& failure,
+                    std::vector<ParDefinition>* definitions) {
   entries.clear();
+  if (definitions != nullptr) definitions->clear();
   failure = ParTextFailure();
   std::size_t unread = 0;
   std::vector<unsigned> firstLines;
@@ -147,6 +170,13 @@ bool ReadParEntries(std::string_view bytes, std::vector<ParTextEntry>& entries,
     const std::string& text = texts[k];
     const std::string name = NameOf(text);
     if (IsCommentBlock(name)) continue;
+    const DefinitionKind kind = DefinitionKindOf(name);
+    if (kind != DefinitionKind::kNone) {
+      if (definitions != nullptr) {
+        definitions->push_back({kind, FullNameOf(text), text, firstLines[k]});
+      }
+      continue;
+    }
     // The brace a line starts with closes the entry even after a value,
     // which the parser alone would run on into.
     const std::string separated = text.substr(0, text.size() - 1) + " }";

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/records.h"
+#include "par/par_parser.h"
 
 namespace zr {
 
@@ -24,7 +25,8 @@ bool ReadParText(std::string_view bytes, std::vector<ParEntry>& entries,
 
 // The texts of the entries of a PAR file's bytes, in order: each from the
 // first character of its name to its closing brace (a "}" that starts an
-// item, outside a ";" comment; an item ends at a blank or a line end), CR LF
+// item, outside a ";" comment; an item ends at a blank or a line end; a
+// definition entry's is its first "}" outside a ";" comment), CR LF
 // and lone CR turned into "\n". Comment lines between entries are skipped.
 // Stops at the first entry without an opening or closing brace, and at a
 // 0x1A byte; unreadFrom, when given, is then where the unread text starts
@@ -44,7 +46,8 @@ struct ParTextEntry {
 // with its closing brace set apart, so that an entry whose brace stands at
 // the start of a line never runs on into the next one. Blocks named
 // "comment" (any case) hold remarks, such as the animation file's header,
-// and are left out. FALSE when an entry is refused or text that is no
+// and are left out; definition entries (frm:, ifs:, lsys:, par:) are no
+// pictures either and go to definitions, when given, in file order. FALSE when an entry is refused or text that is no
 // complete entry follows the last one; failure then says where, and entries
 // holds the entries before it.
 struct ParTextFailure {
@@ -54,7 +57,8 @@ struct ParTextFailure {
   std::string subject;       // the key the fault is about; may be empty
 };
 bool ReadParEntries(std::string_view bytes, std::vector<ParTextEntry>& entries,
-                    ParTextFailure& failure);
+                    ParTextFailure& failure,
+                    std::vector<ParDefinition>* definitions = nullptr);
 
 }  // namespace zr
 

@@ -153,5 +153,86 @@ TEST(ReadParEntriesTest, ARefusedEntrySaysWhichOne) {
   }
 }
 
+
+// Definition entries as users keep them beside their pictures: bodies that
+// are no key=value items (a key word longer than any key, a "}" that ends
+// the body in mid-line, a brace inside a comment), between picture entries.
+const char kWithDefinitions[] =
+    "frm:MandelbrotMixVeryLongNameOfAFormula4 {\r\n"
+    "  ; a { and a } in a comment do not count\r\n"
+    "  a=real(p1), b=imag(p1), d=real(p2), f=imag(p2)\r\n"
+    "  z=pixel: z = a*(z^b) + d*(z^f) + pixel, |z|<=4}\r\n"
+    "First { type=mandel maxiter=20 }\r\n"
+    "ifs:fern {\r\n  0 0 0 .16 0 0 .01\r\n}\r\n"
+    "LSYS:Koch { Axiom F\r\n F=F-F++F-F\r\n }\r\n"
+    "par:Set { type=julia }\r\n"
+    "Second { type=julia maxiter=30 }\r\n";
+
+TEST(DefinitionEntriesTest, PassedOverByBothReadersAndKeptAsText) {
+  const struct {
+    DefinitionKind kind;
+    const char* name;
+    const char* lastLine;  // the text's end, up to its closing brace
+    unsigned line;
+  } want[] = {
+      {DefinitionKind::kFormula, "frm:MandelbrotMixVeryLongNameOfAFormula4",
+       "|z|<=4}", 1},
+      {DefinitionKind::kIfs, "ifs:fern", "\n}", 6},
+      {DefinitionKind::kLsystem, "LSYS:Koch", "F=F-F++F-F\n }", 9},
+      {DefinitionKind::kParameters, "par:Set", "par:Set { type=julia }", 12},
+  };
+  auto check = [&](const std::vector<ParDefinition>& got) {
+    ASSERT_EQ(got.size(), std::size(want));
+    for (std::size_t k = 0; k < got.size(); ++k) {
+      SCOPED_TRACE(want[k].name);
+      EXPECT_EQ(got[k].kind, want[k].kind);
+      EXPECT_EQ(got[k].name, want[k].name);
+      EXPECT_EQ(got[k].line, want[k].line);
+      const std::string end = want[k].lastLine;
+      ASSERT_GE(got[k].text.size(), end.size());
+      EXPECT_EQ(got[k].text.substr(got[k].text.size() - end.size()), end);
+      EXPECT_EQ(got[k].text.rfind(want[k].name, 0), 0u) << got[k].text;
+    }
+  };
+  {
+    SCOPED_TRACE("the key-frame reader");
+    ParParser parser;
+    parser.OpenBytes(kWithDefinitions);
+    ParEntry entry;
+    std::vector<std::string> names;
+    ParStatus status;
+    while ((status = parser.Read(entry)) == ParStatus::kEntry) {
+      names.push_back(entry.name.Str());
+    }
+    EXPECT_EQ(status, ParStatus::kEnd);
+    EXPECT_EQ(names, (std::vector<std::string>{"First", "Second"}));
+    check(parser.Definitions());
+  }
+  {
+    SCOPED_TRACE("the entry-by-entry reader");
+    std::vector<ParTextEntry> entries;
+    std::vector<ParDefinition> definitions;
+    ParTextFailure failure;
+    ASSERT_TRUE(ReadParEntries(kWithDefinitions, entries, failure, &definitions))
+        << failure.name << " line " << failure.line;
+    ASSERT_EQ(entries.size(), 2u);
+    EXPECT_EQ(entries[0].entry.maxIter, 20u);
+    EXPECT_EQ(entries[1].entry.type.Str(), "julia");
+    check(definitions);
+  }
+}
+
+// An open definition is refused where it starts, as an open picture is.
+TEST(DefinitionEntriesTest, ADefinitionWithoutItsBraceIsNotClosed) {
+  ParParser parser;
+  parser.OpenBytes("ok { }\r\nfrm:Open {\r\n  z=pixel: z=z*z+c ; }\r\n");
+  ParEntry entry;
+  EXPECT_EQ(parser.Read(entry), ParStatus::kEntry);
+  EXPECT_EQ(parser.Read(entry), ParStatus::kFault);
+  EXPECT_EQ(parser.Problem().fault, ParFault::kNotClosed);
+  EXPECT_EQ(parser.Problem().line, 2u);
+  EXPECT_EQ(parser.Problem().entryName.Str(), "frm:Open");
+}
+
 }  // namespace
 }  // namespace zr

@@ -10,53 +10,68 @@ namespace {
 constexpr int kColours = 256;
 constexpr double kPi = 3.14159265358979323846;
 
-// FRACTINT's log map table: entry v is the colour of the value v, from the
-// log map's start value lf (counts up to lf + 1 share colour 1), counts that
-// still fit the colours kept as they are, the rest on a log (or square
-// root) scale. Entries are bytes, as in FRACTINT.
-std::vector<std::uint8_t> BuildLogTable(long logMap, std::uint32_t maxIterations,
-                                        int release) {
-  const long long size = maxIterations;  // the table covers 0..maxit
-  std::vector<std::uint8_t> table(static_cast<std::size_t>(size + 1));
-  auto put = [&](long long v, long long colour) {
-    table[static_cast<std::size_t>(v)] = static_cast<std::uint8_t>(colour);
-  };
+}  // namespace
+
+// FRACTINT's log map: the colour of the value v, from the log map's start
+// value lf (counts up to lf + 1 share colour 1), counts that still fit the
+// colours kept as they are, the rest on a log (or square root) scale.
+// Colours are bytes, as in FRACTINT. The scale is fixed once per view.
+LogMapRule MakeLogMapRule(long logMap, std::uint32_t maxIterations, int release) {
+  LogMapRule rule;
+  rule.logMap = logMap;
+  rule.size = maxIterations;
+  rule.release = release;
+  const long long size = rule.size;
   if (logMap > 0) {
-    long long lf = logMap > 1 ? logMap : 0;
-    if (lf >= size) lf = size - 1;
-    const double mlf =
-        (kColours - (lf != 0 ? 2 : 1)) / std::log(static_cast<double>(size - lf));
-    for (long long v = 0; v <= size; ++v) {
-      if (v <= lf + 1) {
-        put(v, 1);
-        continue;
-      }
+    rule.lf = logMap > 1 ? logMap : 0;
+    if (rule.lf >= size) rule.lf = size - 1;
+    rule.mlf = (kColours - (rule.lf != 0 ? 2 : 1)) /
+               std::log(static_cast<double>(size - rule.lf));
+  } else if (logMap == -1) {
+    rule.mlf = (kColours - 1) / std::log(static_cast<double>(size));
+  } else {
+    rule.lf = -logMap;
+    if (rule.lf >= size) rule.lf = size - 1;
+    rule.mlf = (kColours - 2) / std::sqrt(static_cast<double>(size - rule.lf));
+  }
+  return rule;
+}
+
+std::uint8_t LogMapColour(const LogMapRule& rule, long long v) {
+  const long long lf = rule.lf;
+  const double mlf = rule.mlf;
+  long long colour;
+  if (rule.logMap > 0) {
+    if (v <= lf + 1) {
+      colour = 1;
+    } else {
       const double d = static_cast<double>(v - lf);
       if (d / std::log(d) <= mlf) {
-        put(v, release < 2002 ? v - lf + (lf != 0 ? 1 : 0) : v - lf);
+        colour = rule.release < 2002 ? v - lf + (lf != 0 ? 1 : 0) : v - lf;
       } else {
-        put(v, static_cast<long long>(mlf * std::log(d)) + 1);
+        colour = static_cast<long long>(mlf * std::log(d)) + 1;
       }
     }
-  } else if (logMap == -1) {
-    const double mlf = (kColours - 1) / std::log(static_cast<double>(size));
-    put(0, 1);
-    for (long long v = 1; v <= size; ++v) {
-      put(v, static_cast<long long>(mlf * std::log(static_cast<double>(v))) + 1);
-    }
+  } else if (rule.logMap == -1) {
+    colour = v == 0 ? 1
+                    : static_cast<long long>(mlf * std::log(static_cast<double>(v))) + 1;
+  } else if (v <= lf) {
+    colour = 1;
+  } else if (static_cast<double>(v - lf) <= mlf * mlf) {
+    colour = v - lf + 1;
   } else {
-    long long lf = -logMap;
-    if (lf >= size) lf = size - 1;
-    const double mlf = (kColours - 2) / std::sqrt(static_cast<double>(size - lf));
-    for (long long v = 0; v <= size; ++v) {
-      if (v <= lf) {
-        put(v, 1);
-      } else if (static_cast<double>(v - lf) <= mlf * mlf) {
-        put(v, v - lf + 1);
-      } else {
-        put(v, static_cast<long long>(mlf * std::sqrt(static_cast<double>(v - lf))) + 1);
-      }
-    }
+    colour = static_cast<long long>(mlf * std::sqrt(static_cast<double>(v - lf))) + 1;
+  }
+  return static_cast<std::uint8_t>(colour);
+}
+
+namespace {
+
+// The whole map as a table over 0..maxit, for the limits a table suits.
+std::vector<std::uint8_t> BuildLogTable(const LogMapRule& rule) {
+  std::vector<std::uint8_t> table(static_cast<std::size_t>(rule.size + 1));
+  for (long long v = 0; v <= rule.size; ++v) {
+    table[static_cast<std::size_t>(v)] = LogMapColour(rule, v);
   }
   return table;
 }
@@ -150,7 +165,13 @@ GeneralOutcome IterateGeneral(const View& view, double re, double im) {
 }
 
 Colouring::Colouring(const View& view, long logMap) : view_(view) {
-  if (logMap != 0) logTable_ = BuildLogTable(logMap, view.maxIterations, view.release);
+  if (logMap == 0) return;
+  logMap_ = true;
+  logRule_ = MakeLogMapRule(logMap, view.maxIterations, view.release);
+  // A table of one byte per count would take gigabytes for the largest
+  // limits; beyond this one every value is mapped as it comes, alike.
+  constexpr std::uint32_t kLargestTable = 1u << 20;
+  if (view.maxIterations <= kLargestTable) logTable_ = BuildLogTable(logRule_);
 }
 
 long long Colouring::EscapedValue(const OrbitOutcome& o) const {
@@ -189,8 +210,9 @@ long long Colouring::EscapedValue(const OrbitOutcome& o) const {
 }
 
 long long Colouring::LogMapped(long long value) const {
-  const long long top = static_cast<long long>(logTable_.size()) - 1;
-  return logTable_[static_cast<std::size_t>(std::clamp<long long>(value, 0, top))];
+  const long long v = std::clamp<long long>(value, 0, logRule_.size);
+  if (logTable_.empty()) return LogMapColour(logRule_, v);
+  return logTable_[static_cast<std::size_t>(v)];
 }
 
 std::uint8_t Colouring::Index(const OrbitOutcome& o) const {
@@ -206,7 +228,7 @@ std::uint8_t Colouring::Index(const OrbitOutcome& o) const {
     value = view_.insideColor;
     mapped = false;
   }
-  if (mapped && !logTable_.empty()) value = LogMapped(value);
+  if (mapped && logMap_) value = LogMapped(value);
   return WrapIndex(value);
 }
 
@@ -221,7 +243,7 @@ std::uint8_t Colouring::Index(const GeneralOutcome& g) const {
     value = g.insideValue;
     mapped = view_.inside != InsideRule::kNumber;
   }
-  if (mapped && !logTable_.empty()) value = LogMapped(value);
+  if (mapped && logMap_) value = LogMapped(value);
   return WrapIndex(value);
 }
 

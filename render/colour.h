@@ -29,7 +29,23 @@ struct GeneralOutcome {
 // the last magnitude recorded for the inside rule.
 GeneralOutcome IterateGeneral(const View& view, double re, double im);
 
-// The colour rules of one view, with its log map table built once.
+// A log map fixed for one view: the value, the iteration limit, the release
+// and the scale FRACTINT derives from them.
+struct LogMapRule {
+  long logMap = 0;
+  long long size = 0;  // the iteration limit; the map covers 0..size
+  int release = 0;
+  long long lf = 0;
+  double mlf = 0.0;
+};
+
+// The rule of a log map value (not 0) for a view.
+LogMapRule MakeLogMapRule(long logMap, std::uint32_t maxIterations, int release);
+// The colour the rule gives the value v (0..size).
+std::uint8_t LogMapColour(const LogMapRule& rule, long long v);
+
+// The colour rules of one view, with its log map table built once (or,
+// for an iteration limit too large for a table, each value mapped alike).
 class Colouring {
  public:
   // logMap is the view's value, or the automatic value found on the
@@ -46,7 +62,9 @@ class Colouring {
   long long LogMapped(long long value) const;
 
   const View& view_;
-  std::vector<std::uint8_t> logTable_;  // empty: no log map
+  bool logMap_ = false;
+  LogMapRule logRule_;
+  std::vector<std::uint8_t> logTable_;  // empty: none, or mapped as it comes
 };
 
 // The colour value v (0 or more) as a palette index: values from 256 on

@@ -109,6 +109,22 @@ TEST(ColourTest, LogMapWithStartValueAndOld) {
   EXPECT_EQ(old.Index(Escaped(499, 0, 0)), 255);
 }
 
+// FRACTINT's largest limit: no table of two gigabytes, the same map.
+// mlf = 255 / ln 2147483647 = 11.867; 45 / ln 45 = 11.82 keeps its value,
+// 46 / ln 46 = 12.02 does not: trunc(11.867 ln 46) + 1 = 46.
+TEST(ColourTest, LogMapAtTheLargestIterationLimit) {
+  View view;
+  view.maxIterations = 2147483647;
+  const Colouring colouring(view, 1);
+  const struct {
+    std::uint32_t count;
+    int index;
+  } cases[] = {{1, 1}, {45, 45}, {46, 46}, {1000000, 164}, {100000000, 219}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(colouring.Index(Escaped(c.count, 0, 0)), c.index) << c.count;
+  }
+}
+
 TEST(ColourTest, AutomaticLogMapTakesTheBorderMinimum) {
   EXPECT_TRUE(IsAutoLogMap(2));
   EXPECT_TRUE(IsAutoLogMap(-2));

@@ -18,8 +18,10 @@ constexpr double kCornerLimit = 32767.99;
 // FRACTINT keeps this tolerance in a float, so its bounds are floats.
 constexpr float kAspectDrift = 0.02f;
 
-double DegreesToRadians(double degrees) { return degrees * kPi / 180.0; }
-double RadiansToDegrees(double radians) { return radians * 180.0 / kPi; }
+// One product with the quotient folded first, as FRACTINT converts: the
+// rounding differs from (degrees * pi) / 180 in the last bit.
+double DegreesToRadians(double degrees) { return degrees * (kPi / 180.0); }
+double RadiansToDegrees(double radians) { return radians * (180.0 / kPi); }
 
 // A side of zero width is opened by a few ulps around its centre; a third
 // corner on that centre moves with the low side.
@@ -71,6 +73,18 @@ CentreMag CentreMagOf(const CornerSet& c) {
   const double height = left * std::sin(angle);
   out.magnification = static_cast<long double>(2.0 / height);
   out.xMagFactor = height / (kAspect * bottom);
+  // A mirrored view (the left edge clockwise from the bottom one) has a
+  // negative width factor; FRACTINT then turns the magnification positive
+  // again by half a turn.
+  if (bottomX * leftY - leftX * bottomY < 0) {
+    out.skew = -out.skew;
+    out.xMagFactor = -out.xMagFactor;
+    out.magnification = -out.magnification;
+  }
+  if (out.magnification < 0) {
+    out.magnification = -out.magnification;
+    out.rotation += 180;
+  }
   return out;
 }
 
@@ -121,22 +135,23 @@ bool CleanCorners(const CornerSet& given, CornerSet& clean, std::string& error) 
     c = CornersFromCentreMag(view);
   }
   // A third corner a hair off the box's edge is put on it.
+  // Compared as FRACTINT compares, the shorter distance times 10000.
   {
     const double toMin = std::fabs(c.x3rd - c.xMin);
     const double toMax = std::fabs(c.xMax - c.x3rd);
     if (toMin < toMax) {
-      if (toMax / toMin > 10000 && c.y3rd != c.yMax) c.x3rd = c.xMin;
+      if (toMin * 10000 < toMax && c.y3rd != c.yMax) c.x3rd = c.xMin;
     } else if (toMax < toMin) {
-      if (toMin / toMax > 10000 && c.y3rd != c.yMin) c.x3rd = c.xMax;
+      if (toMax * 10000 < toMin && c.y3rd != c.yMin) c.x3rd = c.xMax;
     }
   }
   {
     const double toMin = std::fabs(c.y3rd - c.yMin);
     const double toMax = std::fabs(c.yMax - c.y3rd);
     if (toMin < toMax) {
-      if (toMax / toMin > 10000 && c.x3rd != c.xMax) c.y3rd = c.yMin;
+      if (toMin * 10000 < toMax && c.x3rd != c.xMax) c.y3rd = c.yMin;
     } else if (toMax < toMin) {
-      if (toMin / toMax > 10000 && c.x3rd != c.xMin) c.y3rd = c.yMax;
+      if (toMax * 10000 < toMin && c.x3rd != c.xMin) c.y3rd = c.yMax;
     }
   }
   clean = c;

@@ -5,6 +5,9 @@
 
 #include <cmath>
 #include <string>
+#include <vector>
+
+#include "par/par_text.h"
 
 namespace zr::render {
 namespace {
@@ -113,6 +116,63 @@ TEST(CornersTest, GridPutsTheCornersOnTheCornerPixels) {
     EXPECT_NEAR(grid.Im(0, height - 1), rotated.y3rd, 1e-15) << width;
     EXPECT_FALSE(grid.Unrotated());
   }
+}
+
+
+// Views given by centre and magnification, read and cleaned, against the
+// corners FRACTINT's own arithmetic gives (its order of operations carried
+// out step by step in C with the same compiler and no fused operations):
+// a rotated view, and a mirrored one (a negative width factor flips only x).
+TEST(CornersTest, CentreMagViewsGiveFractintsCornersBitForBit) {
+  struct Case {
+    const char* centreMag;
+    CornerSet read;   // as the entry gives them
+    CornerSet clean;  // as the picture is computed from them
+  };
+  const Case cases[] = {
+      {"+0.2540427803/-0.0004256723/7978/1/10.95/0",
+       {0x1.03ff04c4cd718p-2, 0x1.0448900495b4ep-2, -0x1.3056d3fe89ebfp-11,
+        -0x1.1c056b72080a6p-12, 0x1.03f2891c2ddp-2, -0x1.0f0d1254db4f7p-11},
+       {0x1.03ff04c4cd718p-2, 0x1.0448900495b4ep-2, -0x1.3056d3fe89eb8p-11,
+        -0x1.1c056b72080b4p-12, 0x1.03f2891c2ddp-2, -0x1.0f0d1254db4fep-11}},
+      {"-2.00627/1.71859/0.6666667/-1",
+       {-0x1.9aead271502p-8, -0x1.0066b9dddcbfep+2, 0x1.bfac273ad764p-3,
+        0x1.9bfac1318e181p+1, -0x1.9aead271502p-8, 0x1.bfac273ad764p-3},
+       {-0x1.9aead2715p-8, -0x1.0066b9dddcbfep+2, 0x1.bfac273ad764p-3,
+        0x1.9bfac1318e181p+1, -0x1.9aead2715p-8, 0x1.bfac273ad764p-3}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.centreMag);
+    std::vector<ParEntry> entries;
+    ASSERT_TRUE(ReadParText(std::string("a { center-mag=") + c.centreMag + " }", entries));
+    ASSERT_EQ(entries.size(), 1u);
+    const ParEntry& e = entries[0];
+    const CornerSet read = {e.xMin, e.xMax, e.yMin, e.yMax,
+                            e.hasThirdCorner ? e.x3rd : e.xMin,
+                            e.hasThirdCorner ? e.y3rd : e.yMin};
+    const double* got = &read.xMin;
+    const double* want = &c.read.xMin;
+    for (int k = 0; k < 6; ++k) EXPECT_EQ(got[k], want[k]) << "read, corner value " << k;
+    CornerSet clean{};
+    std::string error;
+    ASSERT_TRUE(CleanCorners(read, clean, error)) << error;
+    got = &clean.xMin;
+    want = &c.clean.xMin;
+    for (int k = 0; k < 6; ++k) EXPECT_EQ(got[k], want[k]) << "clean, corner value " << k;
+  }
+}
+
+// The mirrored view on the pixels: x runs from right to left, y still
+// from the top down, as FRACTINT draws it (x from -0.0062701 to -4.0062699,
+// y from 3.2185899 at the top to 0.2185901).
+TEST(CornersTest, MirroredViewFlipsOnlyX) {
+  const CornerSet clean = {-0x1.9aead2715p-8, -0x1.0066b9dddcbfep+2, 0x1.bfac273ad764p-3,
+                           0x1.9bfac1318e181p+1, -0x1.9aead2715p-8, 0x1.bfac273ad764p-3};
+  const PixelGrid grid(clean, 320, 240);
+  EXPECT_NEAR(grid.Re(0, 0), -0.0062701, 1e-7);
+  EXPECT_NEAR(grid.Re(319, 0), -4.0062699, 1e-7);
+  EXPECT_NEAR(grid.Im(0, 0), 3.2185899, 1e-7);
+  EXPECT_NEAR(grid.Im(0, 239), 0.2185901, 1e-7);
 }
 
 }  // namespace

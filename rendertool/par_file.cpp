@@ -26,8 +26,10 @@ bool SameIgnoringCase(std::string_view a, std::string_view b) {
 
 bool ReadParFileEntries(const std::string& path,
                         std::vector<ParFileEntry>& entries,
-                        std::string& error) {
+                        std::string& error,
+                        std::vector<ParDefinition>* definitions) {
   entries.clear();
+  if (definitions != nullptr) definitions->clear();
   // What stands at the path is looked at before it is opened: opening a
   // pipe for reading waits for a writer.
   struct stat info;
@@ -69,12 +71,19 @@ bool ReadParFileEntries(const std::string& path,
   };
   entries.reserve(texts.size());
   std::vector<ParTextEntry> one;
+  std::vector<ParDefinition> found;
   ParTextFailure failure;
   for (std::size_t k = 0; k < texts.size(); ++k) {
-    if (!ReadParEntries(texts[k], one, failure)) {
+    if (!ReadParEntries(texts[k], one, failure, &found)) {
       return refuse(failure, firstLines[k]);
     }
-    if (one.empty()) continue;  // a comment block
+    if (definitions != nullptr) {
+      for (ParDefinition& definition : found) {
+        definition.line = firstLines[k];
+        definitions->push_back(std::move(definition));
+      }
+    }
+    if (one.empty()) continue;  // a comment block or a definition
     entries.push_back({one[0].entry.name.Str(), std::move(texts[k])});
   }
   if (!rest.empty()) {
@@ -100,6 +109,19 @@ bool ParseParFileEntry(const ParFileEntry& entry, ParEntry& parsed,
   }
   parsed = one[0].entry;
   return true;
+}
+
+std::string DefinitionNotice(const std::vector<ParDefinition>& definitions,
+                             std::string_view name) {
+  for (const ParDefinition& d : definitions) {
+    if (!SameIgnoringCase(d.name, name)) continue;
+    const char* kind = d.kind == DefinitionKind::kFormula  ? "a formula"
+                       : d.kind == DefinitionKind::kIfs     ? "an ifs"
+                       : d.kind == DefinitionKind::kLsystem ? "an lsystem"
+                                                            : "a parameter";
+    return d.name + " is " + kind + " definition, not a picture";
+  }
+  return {};
 }
 
 int FindEntry(const std::vector<ParFileEntry>& entries,

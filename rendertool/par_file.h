@@ -25,9 +25,17 @@ struct ParFileEntry {
 // being opened, so that it cannot hold the program up), holds no entry, or
 // has an entry the reader refuses (named by its line, its name and the key
 // the fault is about); entries is then empty.
+// The definition entries (frm:, ifs:, lsys:, par:) are no pictures: they
+// go to definitions, when given, and a file of nothing else holds no entry.
 bool ReadParFileEntries(const std::string& path,
                         std::vector<ParFileEntry>& entries,
-                        std::string& error);
+                        std::string& error,
+                        std::vector<ParDefinition>* definitions = nullptr);
+
+// "<name> is a formula definition, not a picture" for a definition named
+// name (case as FindEntry compares), the kind named; empty when there is none.
+std::string DefinitionNotice(const std::vector<ParDefinition>& definitions,
+                             std::string_view name);
 
 // The entry parsed from its text. FALSE with a message naming the entry
 // when the parser refuses it (never for an entry ReadParFileEntries gave).

@@ -55,7 +55,16 @@ int RunRenderTool(const std::vector<std::string>& args, std::ostream& out,
   }
 
   std::vector<ParFileEntry> entries;
-  if (!ReadParFileEntries(request.parFile, entries, error)) {
+  std::vector<ParDefinition> definitions;
+  const bool read = ReadParFileEntries(request.parFile, entries, error, &definitions);
+  if (request.entryGiven && FindEntry(entries, request.entryName) < 0) {
+    const std::string notice = DefinitionNotice(definitions, request.entryName);
+    if (!notice.empty()) {
+      Report(err, request.parFile + ": " + notice);
+      return kExitBadInput;
+    }
+  }
+  if (!read) {
     Report(err, error);
     return kExitBadInput;
   }

@@ -101,6 +101,12 @@ class RenderToolTest : public ::testing::Test {
 // Every way the input can be wrong ends with exit code 2, one line on
 // standard error that says what is wrong, and nothing new on the disk.
 TEST_F(RenderToolTest, BadInputIsOneLineAndExitTwoAndLeavesNothing) {
+  // Definitions kept in PAR files beside pictures are no pictures.
+  WriteFile("rt/DEFS.PAR",
+            "frm:Spiral {\n  z = pixel: z = z*z + c, |z| <= 4 }\n"
+            "Picture { type=mandel maxiter=20 }\n"
+            "ifs:fern { 0 0 0 .16 0 0 .01 }\n");
+  WriteFile("rt/ONLYDEFS.PAR", "lsys:Koch {\n  Axiom F\n  F=F-F++F-F\n  }\n");
   struct Case {
     std::vector<std::string> args;
     const char* fragment;
@@ -116,6 +122,15 @@ TEST_F(RenderToolTest, BadInputIsOneLineAndExitTwoAndLeavesNothing) {
        "rt/A.PAR: no entry named Third (it has First, Second)"},
       {{"rt/BROKEN.PAR"},
        "rt/BROKEN.PAR line 1, entry Bad: maxiter= cannot be read"},
+      {{"rt/DEFS.PAR/frm:Spiral"},
+       "rt/DEFS.PAR: frm:Spiral is a formula definition, not a picture"},
+      {{"rt/DEFS.PAR/IFS:FERN"},
+       "rt/DEFS.PAR: ifs:fern is an ifs definition, not a picture"},
+      {{"rt/DEFS.PAR/frm:None"},
+       "rt/DEFS.PAR: no entry named frm:None (it has Picture)"},
+      {{"rt/ONLYDEFS.PAR"}, "rt/ONLYDEFS.PAR: holds no entry"},
+      {{"rt/ONLYDEFS.PAR/lsys:Koch"},
+       "lsys:Koch is an lsystem definition, not a picture"},
       {{"rt/REFUSED.PAR/Lorenz"},
        "Lorenz: type=lorenz is not supported (mandel and julia are)"},
       {{"rt/REFUSED.PAR/Decomp"}, "Decomp: decomp=256 is not supported"},

@@ -320,8 +320,11 @@ TEST_F(CommandFlowTest, BrokenSourceFilesAreReportedAndChangeNothing) {
        "B.PAR line 2, entry a: maxiter needs = right after it, then its value"},
       {"not a number", "a { bailout=x }",
        "B.PAR line 1, entry a: bailout= needs a decimal number here"},
-      {"not a count", "a { maxiter=70000 }",
-       "B.PAR line 1, entry a: maxiter= needs a whole number from 0 to 65535"},
+      {"not a count", "a { cyclerange=1/70000 }",
+       "B.PAR line 1, entry a: cyclerange= needs a whole number from 0 to 65535"},
+      {"iteration limit beyond FRACTINT's", "a { maxiter=2147483648 }",
+       "B.PAR line 1, entry a: maxiter= needs a whole number from 2 to "
+       "2147483647"},
       {"number too long", "a { bailout=1." + std::string(63, '0') + " }",
        "B.PAR line 1, entry a: bailout= has a number too long; the most "
        "characters: 64"},
