@@ -57,8 +57,8 @@ TEST(FormulaReference, PicturesOfTheUnixPortPixelForPixel) {
   const std::string text = ReadFile(dir + "reference.frm");
   const ReferenceCase cases[] = {
       {"fmandel", "FMandel", {-2.5, 1.5, -1.5, 1.5}, 200, {}, ""},
-      // z^2 of a negative real z is 1 in the port: the real axis shows it.
-      {"fpowreal", "FPowReal", {-2.5, 1.5, -1.5, 1.5}, 200, {}, ""},
+      // z^2 of a negative real z is 1 in the port: row 24 is the real axis.
+      {"fpowreal", "FPowReal", {-2.25, 1.25, -1.4375, 1.5}, 200, {}, ""},
       {"ffuncs", "FFuncs", {-2, 2, -1.5, 1.5}, 150, {0.75, 0.2}, "cosxx/recip"},
       {"fifchain", "FIfChain", {-2, 2, -1.5, 1.5}, 250, {}, ""},
       // -(2) reads as 0 and 1e-5 as 1e-5 minus 5.
