@@ -246,7 +246,7 @@ bool ReadConstant(Reader& r, Token& tok) {
 // After `(`: a complex constant `(a,b)` or else a plain parenthesis.
 void ReadComplexOrParen(Reader& r, Token& tok) {
   const std::size_t filepos = r.Tell();
-  tok.str = "(";
+  tok.str.assign(1, '(');
   int sign = 1;
   bool gettingReal = true;
   for (;;) {
@@ -289,7 +289,7 @@ void ReadComplexOrParen(Reader& r, Token& tok) {
     }
   }
   r.Seek(filepos);
-  tok.str = "(";
+  tok.str.assign(1, '(');
   tok.real = tok.imag = 0.0;
   tok.type = TokenType::kParens;
   tok.id = kOpenParens;
@@ -353,7 +353,7 @@ void ReadEndOfStatement(Reader& r, Token& tok) {
     lastFilepos = r.Tell();
   }
   if (c == '}') {
-    tok.str = "}";
+    tok.str.assign(1, '}');
     tok.type = TokenType::kEndOfFormula;
     tok.id = 0;
   } else {
