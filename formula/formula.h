@@ -211,6 +211,14 @@ bool CompileFormulaEntry(std::string_view text, std::size_t offset,
 bool CompileFormula(std::string_view text, std::string_view name,
                     FormulaProgram& program, FormulaError& error);
 
+// Whether a pixel's result can depend on the pixels run before it with the
+// same runner (see formula_run.h): the program reads a variable that an
+// earlier pixel may have changed before it surely assigns it (z, lastsqr,
+// its own names, an assigned parameter), or it uses rand. Conservative:
+// an assignment after an if counts as not sure. False means the pixels may
+// run in any order and on any number of runners.
+bool ReadsAcrossPixels(const FormulaProgram& program);
+
 }  // namespace zr::formula
 
 #endif  // ZOOMREEL_FORMULA_FORMULA_H

@@ -567,6 +567,62 @@ bool CompileFormulaEntry(std::string_view text, std::size_t offset,
   return true;
 }
 
+bool ReadsAcrossPixels(const FormulaProgram& program) {
+  if (program.usesRand || program.usesSrand) return true;
+  const std::size_t slots = program.variables.size();
+  // What a previous pixel can have changed: every variable the program
+  // assigns, z (never reset, and FRACTINT's first value is whatever its
+  // memory held), lastsqr once a function may square.
+  std::vector<bool> changes(slots, false);
+  changes[kSlotZ] = true;
+  for (const Instruction& in : program.code) {
+    if (in.op == OpCode::kStore) {
+      changes[static_cast<std::size_t>(in.operand)] = true;
+    }
+    if (in.op == OpCode::kFunction &&
+        (in.function == Function::kSqr || in.function >= Function::kFn1)) {
+      changes[kSlotLastSqr] = true;
+    }
+  }
+  // The runner sets these for every pixel.
+  changes[kSlotPixel] = changes[kSlotWhitesq] = changes[kSlotScrnpix] = false;
+  // Walk the init, then the loop: a load of such a variable before a store
+  // that surely ran (one before the section's first jump) reads what the
+  // previous pixel left.
+  std::vector<bool> written(slots, false);
+  auto walk = [&](std::size_t from, std::size_t to) {
+    bool conditional = false;
+    for (std::size_t pc = from; pc < to; ++pc) {
+      const Instruction& in = program.code[pc];
+      const auto slot = static_cast<std::size_t>(in.operand);
+      switch (in.op) {
+        case OpCode::kLoad:
+          if (changes[slot] && !written[slot]) return true;
+          break;
+        case OpCode::kStore:
+          if (!conditional) written[slot] = true;
+          break;
+        case OpCode::kFunction:
+          if (!conditional &&
+              (in.function == Function::kSqr || in.function >= Function::kFn1)) {
+            // lastsqr is written only when the function really squares.
+            if (in.function == Function::kSqr) written[kSlotLastSqr] = true;
+          }
+          break;
+        case OpCode::kJump:
+        case OpCode::kJumpIfFalse:
+        case OpCode::kLabel:
+          conditional = true;
+          break;
+        default:
+          break;
+      }
+    }
+    return false;
+  };
+  return walk(0, program.loopStart) || walk(program.loopStart, program.code.size());
+}
+
 bool CompileFormula(std::string_view text, std::string_view name,
                     FormulaProgram& program, FormulaError& error) {
   std::size_t offset = 0;

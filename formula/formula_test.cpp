@@ -316,6 +316,36 @@ TEST(FormulaRun, OverflowEndsTheOrbitWhereItHappens) {
   EXPECT_EQ(init.z.x, 5.0L);
 }
 
+TEST(FormulaRun, TellsWhichFormulasDependOnThePixelOrder) {
+  struct Case {
+    const char* body;
+    bool depends;
+  };
+  const Case cases[] = {
+      {"z = 0:\n z = z*z + pixel\n |z| <= 4", false},
+      {"z = pixel, c = p1:\n z = sqr(z) + c\n lastsqr <= 4", false},
+      {"z = z*z + pixel\n |z| <= 4", true},                 // no init: z carries
+      {"c = pixel:\n z = z*z + c\n |z| <= 4", true},        // z never set before use
+      {"w = w + 1, z = pixel:\n z = z*z\n |z| < 4", true},  // w counts pixels
+      {"z = pixel:\n if (real(z) > 0)\n k = 1\n endif\n z = z*k\n |z| < 4",
+       true},  // k is set only sometimes
+      {"k = 0, z = pixel:\n if (real(z) > 0)\n k = 1\n endif\n z = z*k\n |z| < 4",
+       false},
+      {"z = pixel:\n z = z + lastsqr\n |z| < 4", false},  // nothing writes lastsqr
+      {"z = pixel:\n z = fn1(z) + lastsqr\n |z| < 4", true},
+      {"z = pixel:\n z = z + rand\n |z| < 4", true},
+      {"p1 = p1 + 1, z = pixel:\n z = z*z + p1\n |z| < 4", true},
+      {"z = pixel, p1 = 2:\n z = z*z + p1\n |z| < 4", false},
+  };
+  for (const Case& c : cases) {
+    FormulaProgram program;
+    FormulaError error;
+    ASSERT_TRUE(CompileFormula(std::string("t {\n") + c.body + "\n}", "t", program, error))
+        << c.body << ": " << DescribeFormulaError(error);
+    EXPECT_EQ(ReadsAcrossPixels(program), c.depends) << c.body;
+  }
+}
+
 TEST(FormulaRandom, FollowsTheCLibrarysGenerator) {
   for (const std::uint32_t seed : {0u, 1u, 42u, 0x80000001u, 0xFFFFFFFFu}) {
     GlibcRandom mine;
