@@ -65,6 +65,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return 0;
   }
   CheckProgram(program);
+  const bool ordered = zr::formula::ReadsAcrossPixels(program);
+  Check(!program.usesRand || ordered, "rand always depends on the pixel order");
 
   zr::formula::FormulaSetup setup;
   setup.maxIterations = 40;
