@@ -14,14 +14,23 @@ cd "$(dirname "$0")/.."
 root=$(pwd)
 jobs=$(nproc 2>/dev/null || echo 2)
 seconds=${ZR_FUZZ_SECONDS:-8}
-targets="numbers colors colormap language settings par pipeline view"
+targets="numbers colors colormap language settings par pipeline view formula_parse"
+
+# Where a target's program is built: the targets of fuzz/ there, the others
+# (a *_fuzz.cpp in a layer's folder) beside their layer.
+target_path() {
+  case $1 in
+    formula_parse) echo "formula/formula_formula_parse_fuzz" ;;
+    *) echo "fuzz/fuzz_${1}_fuzz" ;;
+  esac
+}
 
 build="$root/build/fuzz"
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
       -DCMAKE_CXX_COMPILER=clang++ -DZR_FUZZ=ON -DZR_BENCHMARKS=OFF \
       -DZR_WERROR=ON >/dev/null
 names=""
-for t in $targets; do names="$names fuzz_${t}_fuzz"; done
+for t in $targets; do names="$names $(basename "$(target_path "$t")")"; done
 # shellcheck disable=SC2086
 cmake --build "$build" -j "$jobs" --target $names
 
@@ -42,7 +51,7 @@ export ASAN_OPTIONS UBSAN_OPTIONS
 # One target's whole run; its outcome goes to $scratch/<target>.status.
 run_target() {
   t=$1
-  exe="$build/fuzz/fuzz_${t}_fuzz"
+  exe="$build/$(target_path "$t")"
   log="$scratch/$t.log"
   regressions="$root/fuzz/regressions/$t"
   if [ -d "$regressions" ] && [ -n "$(ls -A "$regressions")" ]; then

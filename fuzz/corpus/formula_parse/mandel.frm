@@ -1,0 +1,5 @@
+xMandel(XAXIS) {
+  z = pixel :
+  z = sqr(z) + pixel
+  |z| <= 4
+}
