@@ -1,0 +1,87 @@
+// The render executor: one set of threads for the whole process, to which
+// every render hands its rows as tasks.
+//
+// A single picture, the frames of a whole-file job and the preview's
+// frames all go through the same threads, so a process never holds more
+// render threads than one set, and a frame that starts while others are
+// still being drawn queues its rows behind theirs: the oldest batch is
+// served first, so frames end in the order they started, and the last
+// frames of a job get every thread. Threads are started when first needed
+// and kept until the process ends.
+#ifndef ZOOMREEL_RENDER_EXECUTOR_H
+#define ZOOMREEL_RENDER_EXECUTOR_H
+
+#include <condition_variable>
+#include <cstddef>
+#include <functional>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "render/stop_token.h"
+
+namespace zr::render {
+
+// The most threads an executor starts, whatever is asked for.
+inline constexpr unsigned kMaxExecutorThreads = 1024;
+
+// The number of threads "0: one per hardware thread" stands for (at least 1).
+unsigned HardwareThreads();
+
+// How a batch of tasks ended.
+enum class TasksEnd {
+  kDone,         // every task ran
+  kStopped,      // the stop token was set before the batch ended: tasks not
+                 // yet started were skipped, and tasks that watch the token
+                 // may have ended early
+  kOutOfMemory,  // a task threw std::bad_alloc; tasks not yet started were skipped
+};
+
+class Executor {
+ public:
+  // One task of a batch, given its index.
+  using Task = std::function<void(std::size_t index)>;
+
+  // An executor without threads; they start with the first Run.
+  Executor() = default;
+  // Ends the threads once the tasks they run have ended.
+  ~Executor();
+  Executor(const Executor&) = delete;
+  Executor& operator=(const Executor&) = delete;
+
+  // The process-wide executor every render uses.
+  static Executor& Shared();
+
+  // Runs task(0) ... task(count - 1) on the executor's threads, at most
+  // `concurrency` of them at once (0: HardwareThreads()); the executor
+  // starts threads until it has that many, if the system lets it. The
+  // caller waits; it runs the tasks itself only when no thread could be
+  // started. Returns once every task that started has ended. A task must
+  // not call Run of the same executor. Safe to call from several threads:
+  // batches are served in the order they arrived.
+  TasksEnd Run(std::size_t count, unsigned concurrency, const Task& task,
+               StopToken stop = {});
+
+  // The threads started so far.
+  unsigned Threads();
+
+ private:
+  struct Batch;
+
+  // Starts threads until there are `wanted`; false when none exists after.
+  bool StartThreads(unsigned wanted);
+  void Work();
+  // The oldest batch with a task to hand out, and that task's index;
+  // batches whose stop was asked for are closed on the way.
+  Batch* Claim(std::size_t& index);
+
+  std::mutex mutex_;
+  std::condition_variable work_;
+  std::vector<Batch*> batches_;  // oldest first
+  std::vector<std::thread> threads_;
+  bool quit_ = false;
+};
+
+}  // namespace zr::render
+
+#endif  // ZOOMREEL_RENDER_EXECUTOR_H
