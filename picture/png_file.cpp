@@ -18,10 +18,11 @@ namespace zr {
 namespace {
 
 // Temporary files being written, for removal on a signal or the orderly
-// stop. Several pictures may be written at once (one per thread), so a slot
-// is claimed with an atomic flag; a signal handler only reads the flags and
-// unlinks the names, which is all it may do.
-constexpr int kTemporarySlots = 64;
+// stop. Several pictures may be written at once (one per frame in flight,
+// and the render tool keeps up to one frame in flight per worker, up to
+// 1024 workers), so a slot is claimed with an atomic flag; a signal handler
+// only reads the flags and unlinks the names, which is all it may do.
+constexpr int kTemporarySlots = 1024;
 constexpr std::size_t kMaxTemporaryPath = 4096;
 // A slot is claimed first, then its name is copied, then it is marked in
 // use: the handler never sees a half-copied name.

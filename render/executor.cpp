@@ -23,6 +23,7 @@ struct Executor::Batch {
   unsigned running = 0;
   bool stopped = false;
   bool outOfMemory = false;
+  std::vector<unsigned> freeSlots;  // allocated by the caller
   std::condition_variable ended;
 
   bool Closed() const { return next >= count && running == 0; }
@@ -56,6 +57,12 @@ Executor& Executor::Shared() {
   return *shared;
 }
 
+unsigned Executor::Slots(std::size_t count, unsigned concurrency) {
+  const unsigned limit = std::min(concurrency == 0 ? HardwareThreads() : concurrency,
+                                  kMaxExecutorThreads);
+  return static_cast<unsigned>(std::min<std::size_t>(limit, count));
+}
+
 unsigned Executor::Threads() {
   const std::lock_guard lock(mutex_);
   return static_cast<unsigned>(threads_.size());
@@ -78,7 +85,7 @@ bool Executor::StartThreads(unsigned wanted) {
   return !threads_.empty();
 }
 
-Executor::Batch* Executor::Claim(std::size_t& index) {
+Executor::Batch* Executor::Claim(std::size_t& index, unsigned& slot) {
   for (Batch* batch : batches_) {
     if (batch->next >= batch->count) continue;
     if (batch->stop.StopRequested()) {
@@ -90,6 +97,8 @@ Executor::Batch* Executor::Claim(std::size_t& index) {
     if (batch->running >= batch->limit) continue;
     index = batch->next++;
     ++batch->running;
+    slot = batch->freeSlots.back();
+    batch->freeSlots.pop_back();
     return batch;
   }
   return nullptr;
@@ -99,18 +108,20 @@ void Executor::Work() {
   std::unique_lock lock(mutex_);
   for (;;) {
     std::size_t index = 0;
+    unsigned slot = 0;
     Batch* batch = nullptr;
-    while (!quit_ && (batch = Claim(index)) == nullptr) work_.wait(lock);
+    while (!quit_ && (batch = Claim(index, slot)) == nullptr) work_.wait(lock);
     if (batch == nullptr) return;
     lock.unlock();
     bool outOfMemory = false;
     try {
-      (*batch->task)(index);
+      (*batch->task)(index, slot);
     } catch (const std::bad_alloc&) {
       outOfMemory = true;
     }
     lock.lock();
     --batch->running;
+    batch->freeSlots.push_back(slot);  // within its capacity: no allocation
     if (outOfMemory) {
       batch->outOfMemory = true;
       batch->next = batch->count;
@@ -130,7 +141,7 @@ TasksEnd Executor::Run(std::size_t count, unsigned concurrency, const Task& task
     for (std::size_t i = 0; i < count; ++i) {
       if (stop.StopRequested()) return TasksEnd::kStopped;
       try {
-        task(i);
+        task(i, 0);
       } catch (const std::bad_alloc&) {
         return TasksEnd::kOutOfMemory;
       }
@@ -139,7 +150,8 @@ TasksEnd Executor::Run(std::size_t count, unsigned concurrency, const Task& task
   }
   Batch batch;
   batch.count = count;
-  batch.limit = limit;
+  batch.limit = Slots(count, concurrency);
+  for (unsigned slot = batch.limit; slot-- > 0;) batch.freeSlots.push_back(slot);
   batch.task = &task;
   batch.stop = stop;
   batches_.push_back(&batch);

@@ -39,8 +39,12 @@ enum class TasksEnd {
 
 class Executor {
  public:
-  // One task of a batch, given its index.
-  using Task = std::function<void(std::size_t index)>;
+  // One task of a batch, given its index and a slot: a number below
+  // min(concurrency, count) that no other task of the batch running at the
+  // same time holds, so that the caller can give each slot its own scratch
+  // memory, allocated before the batch (a thread that never allocates
+  // costs the process no memory arena of its own).
+  using Task = std::function<void(std::size_t index, unsigned slot)>;
 
   // An executor without threads; they start with the first Run.
   Executor() = default;
@@ -62,6 +66,10 @@ class Executor {
   TasksEnd Run(std::size_t count, unsigned concurrency, const Task& task,
                StopToken stop = {});
 
+  // The slots a batch of count tasks at the given concurrency uses: tasks
+  // get slots 0 to Slots(count, concurrency) - 1.
+  static unsigned Slots(std::size_t count, unsigned concurrency);
+
   // The threads started so far.
   unsigned Threads();
 
@@ -71,9 +79,9 @@ class Executor {
   // Starts threads until there are `wanted`; false when none exists after.
   bool StartThreads(unsigned wanted);
   void Work();
-  // The oldest batch with a task to hand out, and that task's index;
-  // batches whose stop was asked for are closed on the way.
-  Batch* Claim(std::size_t& index);
+  // The oldest batch with a task to hand out, and that task's index and
+  // slot; batches whose stop was asked for are closed on the way.
+  Batch* Claim(std::size_t& index, unsigned& slot);
 
   std::mutex mutex_;
   std::condition_variable work_;

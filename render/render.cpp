@@ -58,25 +58,17 @@ std::uint32_t BorderMinimum(const View& view, const PixelGrid& grid, Arithmetic 
   return minimum;
 }
 
-// One thread's buffers for a row, kept between rows and pictures (they
-// only grow).
+// The buffers of one executor slot for a row. They are allocated by the
+// caller before the rows start, so that the executor's threads never
+// allocate (see Executor::Task).
 struct RowBuffers {
+  explicit RowBuffers(std::size_t width)
+      : re(width), im(width), outcomes(width), indices(width) {}
   std::vector<double> re;
   std::vector<double> im;
   std::vector<OrbitOutcome> outcomes;
   std::vector<std::uint8_t> indices;
 };
-
-RowBuffers& BuffersFor(std::size_t width) {
-  thread_local RowBuffers buffers;
-  if (buffers.re.size() < width) {
-    buffers.re.resize(width);
-    buffers.im.resize(width);
-    buffers.outcomes.resize(width);
-    buffers.indices.resize(width);
-  }
-  return buffers;
-}
 
 // RenderPicture without its clean-up: may throw std::bad_alloc, and leaves
 // picture as it is on failure.
@@ -132,10 +124,13 @@ bool DrawPicture(const View& view, const RenderOptions& options, Picture& pictur
   std::atomic<std::uint64_t> extendedCount{0};
   std::atomic<std::uint64_t> iterationCount{0};
   const StopToken stop = options.stop;
-  const Executor::Task row = [&](std::size_t t) {
+  const unsigned threads = options.threads > 0 ? static_cast<unsigned>(options.threads) : 0u;
+  std::vector<RowBuffers> slots(Executor::Slots(tasks.size(), threads),
+                                RowBuffers(static_cast<std::size_t>(width)));
+  const Executor::Task row = [&](std::size_t t, unsigned slot) {
     if (stop.StopRequested()) return;
     const RowTask& task = tasks[t];
-    RowBuffers& buffers = BuffersFor(static_cast<std::size_t>(width));
+    RowBuffers& buffers = slots[slot];
     double* const re = buffers.re.data();
     double* const im = buffers.im.data();
     std::uint8_t* const indices = buffers.indices.data();
@@ -174,7 +169,6 @@ bool DrawPicture(const View& view, const RenderOptions& options, Picture& pictur
     extendedCount.fetch_add(local.extendedPixels, std::memory_order_relaxed);
     iterationCount.fetch_add(local.iterations, std::memory_order_relaxed);
   };
-  const unsigned threads = options.threads > 0 ? static_cast<unsigned>(options.threads) : 0u;
   switch (Executor::Shared().Run(tasks.size(), threads, row, stop)) {
     case TasksEnd::kDone:
       break;
@@ -182,7 +176,7 @@ bool DrawPicture(const View& view, const RenderOptions& options, Picture& pictur
       error = view.name + ": stopped";
       return false;
     case TasksEnd::kOutOfMemory:
-      error = view.name + ": out of memory";
+      error = view.name + ": " + std::string(kOutOfMemory);
       return false;
   }
   if (stats != nullptr) {
@@ -201,7 +195,7 @@ bool RenderPicture(const View& view, const RenderOptions& options, Picture& pict
   try {
     if (DrawPicture(view, options, picture, stats, error)) return true;
   } catch (const std::bad_alloc&) {
-    error = view.name + ": out of memory";
+    error = view.name + ": " + std::string(kOutOfMemory);
   }
   picture = Picture{};
   return false;

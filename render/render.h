@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/records.h"
@@ -78,6 +79,9 @@ struct RenderStats {
 // The sides a picture may have, in pixels.
 inline constexpr int kMinPictureSide = 2;
 inline constexpr int kMaxPictureSide = 16384;
+
+// The end of RenderPicture's message when memory ran out.
+inline constexpr std::string_view kOutOfMemory = "out of memory";
 
 // Renders view at view.width x view.height, its rows as tasks of the
 // shared executor (render/executor.h); the caller waits. FALSE with a

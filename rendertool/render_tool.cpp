@@ -166,7 +166,7 @@ int RunRenderTool(const std::vector<std::string>& args, std::ostream& out,
   render::Picture picture;
   if (!render::RenderPicture(view, options, picture, nullptr, error)) {
     Report(err, error);
-    return kExitBadInput;
+    return error.ends_with(render::kOutOfMemory) ? kExitWriteFailed : kExitBadInput;
   }
 
   const std::string path = PicturePath(request.output, name);
