@@ -1,14 +1,17 @@
 // The render executor; see executor.h.
 //
 // One mutex guards the queue of batches; a thread takes one task at a time
-// under it, which costs far less than a row of pixels. A stop is seen in
-// two places: a thread looking for work closes a stopped batch, and the
-// caller, who waits with a short timeout because a signal handler cannot
-// wake it, closes it too.
+// under it, which costs far less than a row of pixels. The caller of Run
+// works on its own batch too, and waits only for the tasks others still
+// run. A stop is seen in two places: a thread looking for work closes a
+// stopped batch, and so does the caller, who waits with a short timeout
+// because a signal handler cannot wake it.
 #include "render/executor.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <new>
 #include <system_error>
 
@@ -33,6 +36,8 @@ namespace {
 
 // How often a waiting caller looks at its stop token.
 constexpr auto kStopPoll = std::chrono::milliseconds(5);
+// How long a thread without work watches for a new batch before it sleeps.
+constexpr auto kIdleSpin = std::chrono::microseconds(200);
 
 }  // namespace
 
@@ -68,7 +73,7 @@ unsigned Executor::Threads() {
   return static_cast<unsigned>(threads_.size());
 }
 
-bool Executor::StartThreads(unsigned wanted) {
+unsigned Executor::StartThreads(unsigned wanted) {
   wanted = std::min(wanted, kMaxExecutorThreads);
   // Under the lock: two callers must not both start the missing threads.
   // A thread that cannot start (no memory for its stack, a process limit)
@@ -82,26 +87,50 @@ bool Executor::StartThreads(unsigned wanted) {
       break;
     }
   }
-  return !threads_.empty();
+  return static_cast<unsigned>(threads_.size());
 }
 
 Executor::Batch* Executor::Claim(std::size_t& index, unsigned& slot) {
   for (Batch* batch : batches_) {
-    if (batch->next >= batch->count) continue;
-    if (batch->stop.StopRequested()) {
-      batch->next = batch->count;
-      batch->stopped = true;
-      if (batch->running == 0) batch->ended.notify_one();
-      continue;
-    }
-    if (batch->running >= batch->limit) continue;
-    index = batch->next++;
-    ++batch->running;
-    slot = batch->freeSlots.back();
-    batch->freeSlots.pop_back();
-    return batch;
+    if (TakeTask(*batch, index, slot)) return batch;
   }
   return nullptr;
+}
+
+bool Executor::TakeTask(Batch& batch, std::size_t& index, unsigned& slot) {
+  if (batch.next >= batch.count) return false;
+  if (batch.stop.StopRequested()) {
+    batch.next = batch.count;
+    batch.stopped = true;
+    if (batch.running == 0) batch.ended.notify_one();
+    return false;
+  }
+  if (batch.running >= batch.limit) return false;
+  index = batch.next++;
+  ++batch.running;
+  slot = batch.freeSlots.back();
+  batch.freeSlots.pop_back();
+  return true;
+}
+
+void Executor::RunTask(std::unique_lock<std::mutex>& lock, Batch& batch, std::size_t index,
+                       unsigned slot) {
+  lock.unlock();
+  bool outOfMemory = false;
+  try {
+    (*batch.task)(index, slot);
+  } catch (const std::bad_alloc&) {
+    outOfMemory = true;
+  }
+  lock.lock();
+  --batch.running;
+  batch.freeSlots.push_back(slot);  // within its capacity: no allocation
+  if (outOfMemory) {
+    batch.outOfMemory = true;
+    batch.next = batch.count;
+  }
+  // The caller may be waiting for the end, or for a free slot to help in.
+  if (batch.Closed() || batch.next < batch.count) batch.ended.notify_one();
 }
 
 void Executor::Work() {
@@ -110,60 +139,64 @@ void Executor::Work() {
     std::size_t index = 0;
     unsigned slot = 0;
     Batch* batch = nullptr;
-    while (!quit_ && (batch = Claim(index, slot)) == nullptr) work_.wait(lock);
+    while (!quit_ && (batch = Claim(index, slot)) == nullptr) {
+      // Before sleeping, watch for a new batch a little while: frames
+      // often follow each other closely, and waking a sleeping thread
+      // costs more than a cheap frame's rows.
+      const std::uint64_t seen = arrivals_.load(std::memory_order_relaxed);
+      lock.unlock();
+      const auto until = std::chrono::steady_clock::now() + kIdleSpin;
+      while (arrivals_.load(std::memory_order_relaxed) == seen &&
+             std::chrono::steady_clock::now() < until) {
+        std::this_thread::yield();
+      }
+      lock.lock();
+      if (!quit_ && arrivals_.load(std::memory_order_relaxed) == seen) {
+        ++sleeping_;
+        work_.wait(lock, [&] { return quit_ || arrivals_.load() != seen; });
+        --sleeping_;
+      }
+    }
     if (batch == nullptr) return;
-    lock.unlock();
-    bool outOfMemory = false;
-    try {
-      (*batch->task)(index, slot);
-    } catch (const std::bad_alloc&) {
-      outOfMemory = true;
-    }
-    lock.lock();
-    --batch->running;
-    batch->freeSlots.push_back(slot);  // within its capacity: no allocation
-    if (outOfMemory) {
-      batch->outOfMemory = true;
-      batch->next = batch->count;
-    }
-    if (batch->Closed()) batch->ended.notify_one();
+    RunTask(lock, *batch, index, slot);
   }
 }
 
 TasksEnd Executor::Run(std::size_t count, unsigned concurrency, const Task& task,
                        StopToken stop) {
   if (count == 0) return stop.StopRequested() ? TasksEnd::kStopped : TasksEnd::kDone;
-  const unsigned limit = std::min(concurrency == 0 ? HardwareThreads() : concurrency,
-                                  kMaxExecutorThreads);
-  std::unique_lock lock(mutex_);
-  if (!StartThreads(limit)) {
-    lock.unlock();
-    for (std::size_t i = 0; i < count; ++i) {
-      if (stop.StopRequested()) return TasksEnd::kStopped;
-      try {
-        task(i, 0);
-      } catch (const std::bad_alloc&) {
-        return TasksEnd::kOutOfMemory;
-      }
-    }
-    return stop.StopRequested() ? TasksEnd::kStopped : TasksEnd::kDone;
-  }
   Batch batch;
   batch.count = count;
   batch.limit = Slots(count, concurrency);
-  for (unsigned slot = batch.limit; slot-- > 0;) batch.freeSlots.push_back(slot);
   batch.task = &task;
   batch.stop = stop;
+  batch.freeSlots.reserve(batch.limit);
+  for (unsigned slot = batch.limit; slot-- > 0;) batch.freeSlots.push_back(slot);
+  std::unique_lock lock(mutex_);
+  // The caller is one of the batch's threads, so the executor needs one
+  // fewer; with none at all, the caller does every task.
+  StartThreads(batch.limit - 1);
   batches_.push_back(&batch);
+  arrivals_.fetch_add(1, std::memory_order_relaxed);
+  const bool wake = sleeping_ > 0;
   lock.unlock();
-  work_.notify_all();
+  if (wake) work_.notify_all();
   lock.lock();
   while (!batch.Closed()) {
-    batch.ended.wait_for(lock, kStopPoll);
+    std::size_t index = 0;
+    unsigned slot = 0;
+    if (TakeTask(batch, index, slot)) {
+      RunTask(lock, batch, index, slot);
+      continue;
+    }
     if (batch.next < batch.count && stop.StopRequested()) {
       batch.next = batch.count;
       batch.stopped = true;
+      continue;
     }
+    // A signal handler cannot wake the caller: it looks at the token now
+    // and then.
+    batch.ended.wait_for(lock, kStopPoll);
   }
   batches_.erase(std::find(batches_.begin(), batches_.end(), &batch));
   if (batch.outOfMemory) return TasksEnd::kOutOfMemory;

@@ -11,8 +11,10 @@
 #ifndef ZOOMREEL_RENDER_EXECUTOR_H
 #define ZOOMREEL_RENDER_EXECUTOR_H
 
+#include <atomic>
 #include <condition_variable>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <mutex>
 #include <thread>
@@ -56,13 +58,14 @@ class Executor {
   // The process-wide executor every render uses.
   static Executor& Shared();
 
-  // Runs task(0) ... task(count - 1) on the executor's threads, at most
-  // `concurrency` of them at once (0: HardwareThreads()); the executor
-  // starts threads until it has that many, if the system lets it. The
-  // caller waits; it runs the tasks itself only when no thread could be
-  // started. Returns once every task that started has ended. A task must
-  // not call Run of the same executor. Safe to call from several threads:
-  // batches are served in the order they arrived.
+  // Runs task(0) ... task(count - 1) on the calling thread and the
+  // executor's threads, at most `concurrency` at once (0:
+  // HardwareThreads()); the executor starts threads until it has that many
+  // less the caller, as far as the system lets it (with none, the caller
+  // runs every task). Returns once every task that started has ended. A
+  // task must not call Run of the same executor. Safe to call from several
+  // threads: the executor's threads serve batches in the order they
+  // arrived.
   TasksEnd Run(std::size_t count, unsigned concurrency, const Task& task,
                StopToken stop = {});
 
@@ -76,17 +79,24 @@ class Executor {
  private:
   struct Batch;
 
-  // Starts threads until there are `wanted`; false when none exists after.
-  bool StartThreads(unsigned wanted);
+  // Starts threads until there are `wanted`; returns how many there are.
+  unsigned StartThreads(unsigned wanted);
   void Work();
   // The oldest batch with a task to hand out, and that task's index and
   // slot; batches whose stop was asked for are closed on the way.
   Batch* Claim(std::size_t& index, unsigned& slot);
+  // A task of batch, if it has one to hand out and a free slot.
+  bool TakeTask(Batch& batch, std::size_t& index, unsigned& slot);
+  // Runs a task taken, with the lock released meanwhile, and books its end.
+  void RunTask(std::unique_lock<std::mutex>& lock, Batch& batch, std::size_t index,
+               unsigned slot);
 
   std::mutex mutex_;
   std::condition_variable work_;
   std::vector<Batch*> batches_;  // oldest first
   std::vector<std::thread> threads_;
+  std::atomic<std::uint64_t> arrivals_{0};  // batches queued so far
+  unsigned sleeping_ = 0;                   // threads waiting on work_
   bool quit_ = false;
 };
 

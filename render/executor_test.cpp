@@ -9,6 +9,7 @@
 #include <chrono>
 #include <mutex>
 #include <new>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -45,36 +46,52 @@ TEST(ExecutorTest, EveryTaskRunsOnceWithinTheConcurrencyAsked) {
     }
     EXPECT_LE(most.load(), limit) << c.tasks << " tasks at most " << c.concurrency;
   }
-  EXPECT_GE(executor.Threads(), 8u) << "the executor grew to the largest concurrency asked";
+  EXPECT_EQ(executor.Threads(), 7u)
+      << "the executor grew to the largest concurrency asked, less the caller";
 }
 
-// With one thread, a batch that arrives while another runs waits until the
-// first is done: frames end in the order they started.
+// The executor's threads serve the oldest batch first, so frames end in
+// the order they started; each caller helps with its own batch. With one
+// executor thread and two batches, that thread runs the first batch's
+// tasks until they are all handed out, although the second is waiting.
 TEST(ExecutorTest, TheOldestBatchIsServedFirst) {
   Executor executor;
+  const std::thread::id first = std::this_thread::get_id();
+  std::atomic<std::thread::id> second{};
   std::mutex mutex;
-  std::vector<char> order;
+  std::string byExecutor;  // the batches of the tasks executor threads ran
   std::atomic<bool> firstStarted{false};
   std::atomic<bool> secondQueued{false};
-  const Executor::Task first = [&](std::size_t, unsigned) {
+  auto note = [&](char batch) {
+    const std::thread::id self = std::this_thread::get_id();
+    if (self == first || self == second.load()) return;
+    const std::lock_guard lock(mutex);
+    byExecutor += batch;
+  };
+  const Executor::Task older = [&](std::size_t, unsigned) {
     firstStarted = true;
     while (!secondQueued.load()) std::this_thread::yield();
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    const std::lock_guard lock(mutex);
-    order.push_back('a');
+    std::this_thread::sleep_for(std::chrono::microseconds(200));
+    note('a');
   };
-  const Executor::Task second = [&](std::size_t, unsigned) {
-    const std::lock_guard lock(mutex);
-    order.push_back('b');
+  const Executor::Task newer = [&](std::size_t, unsigned) {
+    secondQueued = true;
+    std::this_thread::sleep_for(std::chrono::microseconds(200));
+    note('b');
   };
   std::thread other([&] {
+    second = std::this_thread::get_id();
     while (!firstStarted.load()) std::this_thread::yield();
-    secondQueued = true;  // a moment early: the first batch's tasks sleep
-    EXPECT_EQ(executor.Run(3, 1, second), TasksEnd::kDone);
+    EXPECT_EQ(executor.Run(40, 2, newer), TasksEnd::kDone);
   });
-  EXPECT_EQ(executor.Run(4, 1, first), TasksEnd::kDone);
+  EXPECT_EQ(executor.Run(40, 2, older), TasksEnd::kDone);
   other.join();
-  EXPECT_EQ(std::string(order.begin(), order.end()), "aaaabbb");
+  EXPECT_EQ(executor.Threads(), 1u) << "concurrency 2 is the caller and one thread";
+  const std::size_t lastA = byExecutor.rfind('a');
+  const std::size_t firstB = byExecutor.find('b');
+  EXPECT_TRUE(lastA == std::string::npos || firstB == std::string::npos || lastA < firstB)
+      << byExecutor;
+  EXPECT_NE(lastA, std::string::npos) << "the executor's thread took part: " << byExecutor;
 }
 
 TEST(ExecutorTest, AStopSkipsTheTasksNotStarted) {
@@ -102,7 +119,7 @@ TEST(ExecutorTest, ATaskOutOfMemoryEndsTheBatchAndTheExecutorGoesOn) {
     ++ran;
   };
   EXPECT_EQ(executor.Run(100000, 1, task), TasksEnd::kOutOfMemory);
-  EXPECT_EQ(ran.load(), 3) << "one thread: nothing after the failing task";
+  EXPECT_EQ(ran.load(), 3) << "one at a time: nothing after the failing task";
   ran = 0;
   EXPECT_EQ(executor.Run(20, 2, [&](std::size_t, unsigned) { ++ran; }), TasksEnd::kDone);
   EXPECT_EQ(ran.load(), 20);

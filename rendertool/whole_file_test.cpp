@@ -369,8 +369,8 @@ TEST_F(WholeFileTest, ManyWorkersWriteTheirPicturesSideBySide) {
   std::string tiny;
   constexpr int kTinyEntries = 400;
   for (int i = 0; i < kTinyEntries; ++i) {
-    tiny += "T" + std::to_string(1000 + i) + " { type=mandel maxiter=" +
-            std::to_string(20 + i % 50) + " }\n";
+    tiny.append("T").append(std::to_string(1000 + i));
+    tiny.append(" { type=mandel maxiter=").append(std::to_string(20 + i % 50)).append(" }\n");
   }
   WriteFile("TINY.PAR", tiny);
   struct Case {
