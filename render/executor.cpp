@@ -178,9 +178,12 @@ TasksEnd Executor::Run(std::size_t count, unsigned concurrency, const Task& task
   StartThreads(batch.limit - 1);
   batches_.push_back(&batch);
   arrivals_.fetch_add(1, std::memory_order_relaxed);
-  const bool wake = sleeping_ > 0;
+  // Only as many threads as the batch can use besides the caller: on a
+  // busy machine every thread woken for nothing takes a core from one
+  // that works.
+  const unsigned wake = std::min(sleeping_, batch.limit - 1);
   lock.unlock();
-  if (wake) work_.notify_all();
+  for (unsigned k = 0; k < wake; ++k) work_.notify_one();
   lock.lock();
   while (!batch.Closed()) {
     std::size_t index = 0;
