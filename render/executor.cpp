@@ -1,11 +1,16 @@
 // The render executor; see executor.h.
 //
-// One mutex guards the queue of batches; a thread takes one task at a time
-// under it, which costs far less than a row of pixels. The caller of Run
-// works on its own batch too, and waits only for the tasks others still
-// run. A stop is seen in two places: a thread looking for work closes a
-// stopped batch, and so does the caller, who waits with a short timeout
-// because a signal handler cannot wake it.
+// A thread joins a batch once (under the one mutex that guards the queue),
+// gets the batch's next free slot, and then takes the batch's tasks one
+// after another from an atomic counter, without the lock, until none is
+// left; rows are short (tens of microseconds in a cheap frame), so a lock
+// per task would have the threads queueing for it. At most `limit` threads
+// ever join a batch: a thread leaves only when the batch has no task left,
+// so no later thread would need its slot. The caller of Run joins its own
+// batch first, and then waits only for the threads still in it. A stop is
+// seen in two places: a thread between two tasks closes a stopped batch,
+// and so does the caller, who waits with a short timeout because a signal
+// handler cannot wake it.
 #include "render/executor.h"
 
 #include <algorithm>
@@ -22,14 +27,19 @@ struct Executor::Batch {
   unsigned limit = 1;
   const Task* task = nullptr;
   StopToken stop;
-  std::size_t next = 0;  // tasks handed out (or skipped, once closed)
-  unsigned running = 0;
-  bool stopped = false;
-  bool outOfMemory = false;
-  std::vector<unsigned> freeSlots;  // allocated by the caller
+  // Tasks handed out; once it reaches count (or is set to count to close
+  // the batch) no task starts any more.
+  std::atomic<std::size_t> next{0};
+  std::atomic<bool> stopped{false};
+  std::atomic<bool> outOfMemory{false};
+  // Under the executor's mutex:
+  unsigned joined = 0;  // threads that joined, the caller included: slots used
+  unsigned inside = 0;  // threads still taking its tasks
   std::condition_variable ended;
 
-  bool Closed() const { return next >= count && running == 0; }
+  bool Open() const { return next.load(std::memory_order_relaxed) < count; }
+  bool Closed() const { return !Open() && inside == 0; }
+  void Close() { next.store(count, std::memory_order_relaxed); }
 };
 
 namespace {
@@ -90,56 +100,49 @@ unsigned Executor::StartThreads(unsigned wanted) {
   return static_cast<unsigned>(threads_.size());
 }
 
-Executor::Batch* Executor::Claim(std::size_t& index, unsigned& slot) {
+Executor::Batch* Executor::Join(unsigned& slot) {
   for (Batch* batch : batches_) {
-    if (TakeTask(*batch, index, slot)) return batch;
+    if (JoinBatch(*batch, slot)) return batch;
   }
   return nullptr;
 }
 
-bool Executor::TakeTask(Batch& batch, std::size_t& index, unsigned& slot) {
-  if (batch.next >= batch.count) return false;
-  if (batch.stop.StopRequested()) {
-    batch.next = batch.count;
-    batch.stopped = true;
-    if (batch.running == 0) batch.ended.notify_one();
-    return false;
-  }
-  if (batch.running >= batch.limit) return false;
-  index = batch.next++;
-  ++batch.running;
-  slot = batch.freeSlots.back();
-  batch.freeSlots.pop_back();
+bool Executor::JoinBatch(Batch& batch, unsigned& slot) {
+  if (!batch.Open() || batch.joined >= batch.limit) return false;
+  slot = batch.joined++;
+  ++batch.inside;
   return true;
 }
 
-void Executor::RunTask(std::unique_lock<std::mutex>& lock, Batch& batch, std::size_t index,
-                       unsigned slot) {
+void Executor::TakeTasks(std::unique_lock<std::mutex>& lock, Batch& batch, unsigned slot) {
   lock.unlock();
-  bool outOfMemory = false;
-  try {
-    (*batch.task)(index, slot);
-  } catch (const std::bad_alloc&) {
-    outOfMemory = true;
+  for (;;) {
+    if (batch.stop.StopRequested()) {
+      batch.stopped.store(true, std::memory_order_relaxed);
+      batch.Close();
+      break;
+    }
+    const std::size_t index = batch.next.fetch_add(1, std::memory_order_relaxed);
+    if (index >= batch.count) break;
+    try {
+      (*batch.task)(index, slot);
+    } catch (const std::bad_alloc&) {
+      batch.outOfMemory.store(true, std::memory_order_relaxed);
+      batch.Close();
+      break;
+    }
   }
   lock.lock();
-  --batch.running;
-  batch.freeSlots.push_back(slot);  // within its capacity: no allocation
-  if (outOfMemory) {
-    batch.outOfMemory = true;
-    batch.next = batch.count;
-  }
-  // The caller may be waiting for the end, or for a free slot to help in.
-  if (batch.Closed() || batch.next < batch.count) batch.ended.notify_one();
+  --batch.inside;
+  if (batch.Closed()) batch.ended.notify_one();
 }
 
 void Executor::Work() {
   std::unique_lock lock(mutex_);
   for (;;) {
-    std::size_t index = 0;
     unsigned slot = 0;
     Batch* batch = nullptr;
-    while (!quit_ && (batch = Claim(index, slot)) == nullptr) {
+    while (!quit_ && (batch = Join(slot)) == nullptr) {
       // Before sleeping, watch for a new batch a little while: frames
       // often follow each other closely, and waking a sleeping thread
       // costs more than a cheap frame's rows.
@@ -158,7 +161,7 @@ void Executor::Work() {
       }
     }
     if (batch == nullptr) return;
-    RunTask(lock, *batch, index, slot);
+    TakeTasks(lock, *batch, slot);
   }
 }
 
@@ -170,8 +173,6 @@ TasksEnd Executor::Run(std::size_t count, unsigned concurrency, const Task& task
   batch.limit = Slots(count, concurrency);
   batch.task = &task;
   batch.stop = stop;
-  batch.freeSlots.reserve(batch.limit);
-  for (unsigned slot = batch.limit; slot-- > 0;) batch.freeSlots.push_back(slot);
   std::unique_lock lock(mutex_);
   // The caller is one of the batch's threads, so the executor needs one
   // fewer; with none at all, the caller does every task.
@@ -182,19 +183,16 @@ TasksEnd Executor::Run(std::size_t count, unsigned concurrency, const Task& task
   // busy machine every thread woken for nothing takes a core from one
   // that works.
   const unsigned wake = std::min(sleeping_, batch.limit - 1);
+  unsigned slot = 0;
+  const bool joined = JoinBatch(batch, slot);
   lock.unlock();
   for (unsigned k = 0; k < wake; ++k) work_.notify_one();
   lock.lock();
+  if (joined) TakeTasks(lock, batch, slot);
   while (!batch.Closed()) {
-    std::size_t index = 0;
-    unsigned slot = 0;
-    if (TakeTask(batch, index, slot)) {
-      RunTask(lock, batch, index, slot);
-      continue;
-    }
-    if (batch.next < batch.count && stop.StopRequested()) {
-      batch.next = batch.count;
-      batch.stopped = true;
+    if (batch.Open() && stop.StopRequested()) {
+      batch.stopped.store(true, std::memory_order_relaxed);
+      batch.Close();
       continue;
     }
     // A signal handler cannot wake the caller: it looks at the token now
@@ -202,9 +200,9 @@ TasksEnd Executor::Run(std::size_t count, unsigned concurrency, const Task& task
     batch.ended.wait_for(lock, kStopPoll);
   }
   batches_.erase(std::find(batches_.begin(), batches_.end(), &batch));
-  if (batch.outOfMemory) return TasksEnd::kOutOfMemory;
+  if (batch.outOfMemory.load()) return TasksEnd::kOutOfMemory;
   // A task that watches the token may have ended early without a sign.
-  return batch.stopped || stop.StopRequested() ? TasksEnd::kStopped : TasksEnd::kDone;
+  return batch.stopped.load() || stop.StopRequested() ? TasksEnd::kStopped : TasksEnd::kDone;
 }
 
 }  // namespace zr::render

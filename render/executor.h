@@ -82,14 +82,14 @@ class Executor {
   // Starts threads until there are `wanted`; returns how many there are.
   unsigned StartThreads(unsigned wanted);
   void Work();
-  // The oldest batch with a task to hand out, and that task's index and
-  // slot; batches whose stop was asked for are closed on the way.
-  Batch* Claim(std::size_t& index, unsigned& slot);
-  // A task of batch, if it has one to hand out and a free slot.
-  bool TakeTask(Batch& batch, std::size_t& index, unsigned& slot);
-  // Runs a task taken, with the lock released meanwhile, and books its end.
-  void RunTask(std::unique_lock<std::mutex>& lock, Batch& batch, std::size_t index,
-               unsigned slot);
+  // Joins the oldest batch that has tasks left and room for one more
+  // thread, with the slot it gets; null when there is none.
+  Batch* Join(unsigned& slot);
+  // Joins batch if it has tasks left and room for one more thread.
+  bool JoinBatch(Batch& batch, unsigned& slot);
+  // Runs tasks of a joined batch, with the lock released meanwhile, until
+  // it has none left (or is stopped), and leaves it.
+  void TakeTasks(std::unique_lock<std::mutex>& lock, Batch& batch, unsigned slot);
 
   std::mutex mutex_;
   std::condition_variable work_;
