@@ -28,11 +28,11 @@ unsigned AvailableThreads(unsigned requested) {
 }
 
 std::uint64_t FrameBytes(int width, int height) {
-  const std::uint64_t pixels =
-      static_cast<std::uint64_t>(std::max(width, 0)) * static_cast<std::uint64_t>(std::max(height, 0));
-  // Indices, their copy for the file, the encoded file (which a fractal
-  // rarely gets smaller than a third of, and the encoder's growing buffer
-  // may hold twice): about four bytes a pixel, plus a megabyte.
+  const std::uint64_t pixels = static_cast<std::uint64_t>(std::max(width, 0)) *
+                               static_cast<std::uint64_t>(std::max(height, 0));
+  // The indices, their copy for the file and the encoded file (at most
+  // about the size of the indices, which the encoder's growing buffer may
+  // briefly hold twice): four bytes a pixel, plus a megabyte.
   constexpr std::uint64_t kBytesPerPixel = 4;
   constexpr std::uint64_t kFixedBytes = 1u << 20;
   return pixels * kBytesPerPixel + kFixedBytes;
@@ -57,7 +57,8 @@ std::uint64_t MemoryForFrames() {
 unsigned FramesWithinMemory(unsigned workers, std::uint64_t frameBytes,
                             std::uint64_t memory) {
   const std::uint64_t fit = frameBytes > 0 ? memory / frameBytes : workers;
-  return static_cast<unsigned>(std::clamp<std::uint64_t>(fit, 1, std::max(workers, 1u)));
+  return static_cast<unsigned>(
+      std::clamp<std::uint64_t>(fit, 1, std::max(workers, 1u)));
 }
 
 FrameJobResult RunFrameJob(const std::vector<JobFrame>& frames,

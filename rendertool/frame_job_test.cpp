@@ -173,5 +173,30 @@ TEST_F(FrameJobTest, AFrameOutOfMemoryFailsTheJob) {
   EXPECT_EQ(r.progress.rendered, 2u);
 }
 
+// Frames in flight: one per worker as far as memory holds them, never none.
+TEST(FramesInFlightTest, FollowTheWorkersWithinMemory) {
+  constexpr std::uint64_t kMiB = 1u << 20;
+  const struct {
+    unsigned workers;
+    std::uint64_t frameBytes;
+    std::uint64_t memory;
+    unsigned frames;
+  } cases[] = {
+      {15, FrameBytes(640, 480), 4096 * kMiB, 15},     // small frames: one per worker
+      {100, FrameBytes(16, 16), 256 * kMiB, 100},      // more than 64 workers
+      {15, FrameBytes(8000, 8000), 366 * kMiB, 1},     // a 1.5 GB limit's share
+      {15, FrameBytes(4000, 4000), 366 * kMiB, 5},
+      {15, FrameBytes(16384, 16384), 100 * kMiB, 1},   // too large: still one
+      {0, FrameBytes(640, 480), 4096 * kMiB, 1},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(FramesWithinMemory(c.workers, c.frameBytes, c.memory), c.frames)
+        << c.workers << " workers, " << c.frameBytes << " bytes a frame, " << c.memory
+        << " bytes";
+  }
+  EXPECT_EQ(FrameBytes(8000, 8000), 4u * 8000 * 8000 + kMiB);
+  EXPECT_GT(MemoryForFrames(), 0u);
+}
+
 }  // namespace
 }  // namespace zr::rendertool
