@@ -13,42 +13,57 @@
 namespace zr::render {
 namespace {
 
+// An iterate and the constant of its orbit.
 template <typename Real>
-OrbitOutcome Iterate(const OrbitSetup& setup, double re, double im) {
-  Real cx;
-  Real cy;
-  Real x;
-  Real y;
+struct Point {
+  Real x, y, cx, cy;
+};
+
+// z1 and c of a pixel.
+template <typename Real>
+Point<Real> Start(const OrbitSetup& setup, double re, double im) {
+  Point<Real> p;
   if (setup.julia) {
-    cx = static_cast<Real>(setup.param1);
-    cy = static_cast<Real>(setup.param2);
+    p.cx = static_cast<Real>(setup.param1);
+    p.cy = static_cast<Real>(setup.param2);
     const Real x0 = static_cast<Real>(re);
     const Real y0 = static_cast<Real>(im);
     const Real xx = x0 * x0;
     const Real yy = y0 * y0;
     const Real xy = x0 * y0;
-    x = (xx - yy) + cx;
-    y = static_cast<Real>(2) * xy + cy;
+    p.x = (xx - yy) + p.cx;
+    p.y = static_cast<Real>(2) * xy + p.cy;
   } else {
-    cx = static_cast<Real>(re);
-    cy = static_cast<Real>(im);
-    x = static_cast<Real>(setup.param1) + cx;
-    y = static_cast<Real>(setup.param2) + cy;
+    p.cx = static_cast<Real>(re);
+    p.cy = static_cast<Real>(im);
+    p.x = static_cast<Real>(setup.param1) + p.cx;
+    p.y = static_cast<Real>(setup.param2) + p.cy;
   }
+  return p;
+}
+
+template <typename Real>
+void Step(Point<Real>& p) {
+  const Real xx = p.x * p.x;
+  const Real yy = p.y * p.y;
+  const Real xy = p.x * p.y;
+  p.x = (xx - yy) + p.cx;
+  p.y = static_cast<Real>(2) * xy + p.cy;
+}
+
+template <typename Real>
+OrbitOutcome Iterate(const OrbitSetup& setup, double re, double im) {
+  Point<Real> p = Start<Real>(setup, re, im);
   OrbitOutcome outcome;
   // The iterate being formed is z_(step + 1); it escapes with count step.
   for (std::uint32_t step = 1; step < setup.maxIterations; ++step) {
-    const Real xx = x * x;
-    const Real yy = y * y;
-    const Real xy = x * y;
-    x = (xx - yy) + cx;
-    y = static_cast<Real>(2) * xy + cy;
-    const double magnitude = static_cast<double>(x * x + y * y);
+    Step(p);
+    const double magnitude = static_cast<double>(p.x * p.x + p.y * p.y);
     if (magnitude >= setup.bailout) {
       outcome.count = step;
       outcome.escaped = true;
-      outcome.x = static_cast<long double>(x);
-      outcome.y = static_cast<long double>(y);
+      outcome.x = static_cast<long double>(p.x);
+      outcome.y = static_cast<long double>(p.y);
       return outcome;
     }
   }
@@ -64,6 +79,19 @@ OrbitOutcome IterateExtended(const OrbitSetup& setup, double re, double im) {
 
 OrbitOutcome IterateDouble(const OrbitSetup& setup, double re, double im) {
   return Iterate<double>(setup, re, im);
+}
+
+void ExtendedOrbit(const OrbitSetup& setup, double re, double im, std::size_t steps,
+                   long double* x, long double* y) {
+  if (steps == 0) return;
+  Point<long double> p = Start<long double>(setup, re, im);
+  x[0] = p.x;
+  y[0] = p.y;
+  for (std::size_t k = 1; k < steps; ++k) {
+    Step(p);
+    x[k] = p.x;
+    y[k] = p.y;
+  }
 }
 
 }  // namespace zr::render

@@ -13,6 +13,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "render/stop_token.h"
+
 namespace zr::render {
 
 // What the orbit loop needs of a view.
@@ -46,6 +48,12 @@ enum class Arithmetic {
 OrbitOutcome IterateExtended(const OrbitSetup& setup, double re, double im);
 OrbitOutcome IterateDouble(const OrbitSetup& setup, double re, double im);
 
+// The iterates z_1 ... z_steps of the pixel (re, im) in long double, formed
+// as IterateExtended forms them but without the escape test, into x[] and
+// y[]. For the test of the exact kernel's disc.
+void ExtendedOrbit(const OrbitSetup& setup, double re, double im, std::size_t steps,
+                   long double* x, long double* y);
+
 // Counters a row kernel adds to, for the benchmark and the tests.
 struct RowStats {
   std::uint64_t pixels = 0;
@@ -55,10 +63,12 @@ struct RowStats {
 
 // Iterates n pixels. For every pixel the outcome equals the scalar loop of
 // the same arithmetic (count and escaped always; x and y too when
-// wantEscapedValue). stats may be null.
+// wantEscapedValue). stats may be null. Once stop is set the row may end
+// early (within well under a millisecond of work), leaving the outcomes
+// and stats unspecified.
 void IterateRow(const OrbitSetup& setup, Arithmetic arithmetic, const double* re,
                 const double* im, std::size_t n, bool wantEscapedValue,
-                OrbitOutcome* out, RowStats* stats);
+                OrbitOutcome* out, RowStats* stats, StopToken stop = {});
 
 }  // namespace zr::render
 

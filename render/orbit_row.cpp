@@ -1,50 +1,77 @@
 // Vector row kernels for the escape-time orbit (IterateRow).
 //
-// Both kernels keep a few vectors of pixels in flight, to hide the latency of
-// the dependent multiply-add chain. A lane whose pixel is finished is written
-// out and refilled with the next pixel of the row at once, so no vector waits
-// for its slowest pixel. Highway builds the kernels for
-// every x86 instruction set and picks the best one the processor has at the
-// first call; the plain x86-64 build is among them.
+// One lane scheduler drives both kernels: it keeps a few vectors of pixels
+// in flight, to hide the latency of the dependent multiply-add chain, and a
+// lane whose pixel is finished is written out and refilled with the next
+// pixel of the row at once, so no vector waits for its slowest pixel. A
+// kernel only says what a lane holds, how it starts, how it steps and what
+// a finished lane's outcome is. Highway builds the kernels for every x86
+// instruction set and picks the best one the processor has at the first
+// call; the plain x86-64 build is among them.
 //
 // Fast mode (kDouble) runs the double loop's own operations in its order, so
 // every lane computes exactly what IterateDouble computes.
 //
-// Exact mode (kExtended) iterates that double orbit z_k as the centre of a
-// disc that provably holds the long double orbit Z_k of IterateExtended:
-// |Z_k - z_k| <= r_k. Why the disc holds: every operation of either loop
-// rounds its exact result v to fl(v) with |fl(v) - v| <= u|fl(v)| + t
-// (u = 2^-53 in double, 2^-64 in long double; t = 2^-1075 covers underflow,
-// which only products suffer). Unrounded, one step maps the two iterates to
-// Z^2 + c and z^2 + c, which differ by |Z - z||Z + z| <= r(2|z| + r). The
-// roundings of the three operations per part add at most
-// (2^-53 + 2^-64)(3m + |x'| + |y'|), m = fl(x*x + y*y), and
-// |x'| + |y'| <= 1.42(m + |c|). So
-//   r' = (1+2^-39) r(2|z| + r) + 2^-53 (4.6 m + 1.6 |c|) + 2^-1060
-// bounds the next distance even when evaluated in doubles with |z| taken as
-// sqrt(m); the spare factors cover that evaluation's own rounding. The long
-// double sum Q whose double rounding the escape test compares lies within
-// g' = r'(2|z'| + r') of |z'|^2, which is within a few units of m'. So the
-// long double iterate certainly stays (fl(Q) < bailout) if
-// m' + g' < bailout(1-2^-48) and certainly escapes (Q >= bailout) if
-// m' - g' >= bailout(1+2^-48); the margins absorb those few units and the
-// rounding of the tests. A pixel whose tested iterates are all decided gets
-// the long double loop's count; any other pixel (a test within the disc, a
-// disc grown too large, an overflow, a NaN) is computed by IterateExtended
-// and counted in extendedPixels. When the caller wants the
-// escaped value, escaping pixels are recomputed by IterateExtended as well:
-// their count is decided, but trunc() of a long double iterate is not worth
-// bounding for the few pictures that colour by it.
+// Exact mode (kExtended) iterates the double orbit z_k as the centre of a
+// disc that provably holds the long double orbit Z_k of IterateExtended,
+// |Z_k - z_k| <= r_k, and decides a pixel in doubles only where the disc
+// decides the long double loop's escape test. The argument, step by step
+// (the constants below name the step they serve):
+//
+//  1. Rounding. Every operation of either loop rounds its exact result v to
+//     fl(v) with |fl(v) - v| <= u |fl(v)| + t, u = 2^-53 in double, 2^-64
+//     in long double; t = 2^-1075 covers underflow, which only products
+//     suffer. One rounding of each loop together is at most
+//     kRoundingUnit |fl(v)| + 2t. This needs every operation rounded on its
+//     own (no fused multiply-add) and a 64-bit long double mantissa: both
+//     are checked when this file is compiled.
+//  2. The first disc. A mandel z1 = p + c is one rounded sum in each loop:
+//     r1 = 2 kRoundingUnit (|x1| + |y1|). A julia z1 is one step from the
+//     exact z0, so step 4 with r = 0 bounds it.
+//  3. Growth. Unrounded, one step maps the two iterates to Z^2 + c and
+//     z^2 + c, which differ by |Z - z| |Z + z| <= r (2|z| + r), the growth g.
+//  4. Roundings of a step. The three operations per part in both loops add
+//     at most kRoundingUnit (3m + |x'| + |y'|), m = fl(x*x + y*y), and
+//     |x'| + |y'| <= sqrt(2) |z'| <= 1.42 (m + |c|) (|c| taken as
+//     |cx| + |cy|, the row's largest): kRoundingPerMagnitude m +
+//     kRoundingPerC |c| bounds them.
+//  5. The next radius, evaluated in doubles:
+//       r' = kGrowthSlack g + kRoundingPerMagnitude m + kRoundingPerC |c|
+//            + kUnderflowSlack,
+//     with |z| taken as sqrt(m + kTinyMagnitude). kGrowthSlack covers the
+//     rounding of this evaluation itself and of sqrt(m) against |z|;
+//     kUnderflowSlack covers every t of steps 1 and 4; kTinyMagnitude keeps
+//     sqrt a bound of |z| where the squares underflow.
+//  6. The escape test. The long double sum Q whose double rounding the loop
+//     compares lies within g' = r' (2|z'| + r') of |z'|^2, which is within a
+//     few units of m'. So the long double iterate certainly stays
+//     (fl(Q) < bailout) if m' + g' < bailout (1 - kBailoutMargin), and
+//     certainly escapes (Q >= bailout) if m' - g' >= bailout
+//     (1 + kBailoutMargin); the margin absorbs those few units and the
+//     rounding of the tests. Below kSmallestBoundedBailout underflow in m
+//     would matter, and the whole row goes to the long double loop.
+//  7. The rest. A pixel whose tested iterates are all decided gets the long
+//     double loop's count; any other pixel (a test within the disc, a disc
+//     grown too large, an overflow, a NaN) is computed by IterateExtended
+//     and counted in extendedPixels. When the caller wants the escaped
+//     value, escaping pixels are recomputed by IterateExtended as well:
+//     their count is decided, but trunc() of a long double iterate is not
+//     worth bounding for the few pictures that colour by it.
+//
+// The invariant of steps 2 to 5 is tested directly (ExactKernelDiscs
+// against the long double orbit), besides the outcomes.
 #undef HWY_TARGET_INCLUDE
 #define HWY_TARGET_INCLUDE "render/orbit_row.cpp"
 #include <hwy/foreach_target.h>  // IWYU pragma: keep
 #include <hwy/highway.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <utility>
 #include <vector>
 
@@ -54,30 +81,48 @@
 // Scalar parts shared by all instruction sets, compiled once.
 #ifndef ZOOMREEL_RENDER_ORBIT_ROW_SHARED
 #define ZOOMREEL_RENDER_ORBIT_ROW_SHARED
+
+// Step 1 of the bound holds only for operations rounded one by one. No
+// macro tells whether the compiler fuses a multiply and an add, so the
+// folder's CMakeLists.txt defines ZR_RENDER_FP_CONTRACT_OFF on the same
+// line that passes -ffp-contract=off; the row kernel tests check the
+// vector kernels' own multiply-add on every instruction set as well.
+#if !defined(ZR_RENDER_FP_CONTRACT_OFF)
+#error "render/orbit_row.cpp needs -ffp-contract=off (see render/CMakeLists.txt)"
+#endif
+#if defined(__FAST_MATH__)
+#error "render/orbit_row.cpp needs IEEE arithmetic: no -ffast-math"
+#endif
+static_assert(std::numeric_limits<long double>::digits >= 64,
+              "exact mode needs the 64-bit mantissa of the x87 extended format");
+static_assert(std::numeric_limits<double>::is_iec559 &&
+                  std::numeric_limits<double>::digits == 53,
+              "the bound is worked out for IEEE doubles");
+
 namespace zr::render::row_detail {
 
-// The constants of the disc, each with room to spare (see the top).
-// One rounding of both loops together: 2^-53 + 2^-64 < 2^-53 (1 + 2^-10).
+// Step 1: one rounding of both loops together, 2^-53 + 2^-64, with room.
 constexpr double kRoundingUnit = 0x1p-53 * (1.0 + 0x1p-10);
-// The roundings of one step are at most kRoundingUnit (3m + |x'| + |y'|),
-// and |x'| + |y'| <= sqrt(2) |z'| <= 1.42 (m + |c|).
+// Step 4: kRoundingUnit (3m + 1.42 (m + |c|)), rounded up.
 constexpr double kRoundingPerMagnitude = 4.6 * 0x1p-53;
 constexpr double kRoundingPerC = 1.6 * 0x1p-53;
-// Widens the carried-over growth r(2|z| + r) beyond the rounding of its own
-// evaluation (|z| as sqrt(m) included), so that the radius and the growth
-// formed from it are bounds with a factor 1 + 2^-41 to spare.
+// Step 5: the growth widened beyond the rounding of its own evaluation
+// (|z| as sqrt(m) included), with a factor 1 + 2^-41 to spare.
 constexpr double kGrowthSlack = 1.0 + 0x1p-39;
-// Covers underflow: every absolute rounding error below 2^-1070.
+// Step 5: every absolute rounding error below 2^-1070 (underflow).
 constexpr double kUnderflowSlack = 0x1p-1060;
-// Added to m before its square root, so that sqrt bounds |z| even where the
-// squares underflow.
+// Step 5: added to m before its square root.
 constexpr double kTinyMagnitude = 0x1p-1000;
-// The bailout seen through the rounding of m' and of the long double sum Q
-// to double, and through the rounding of the tests themselves.
+// Step 6: the bailout seen through the rounding of m' and of the long
+// double sum Q to double, and through the rounding of the tests.
 constexpr double kBailoutMargin = 0x1p-48;
-// Below this bailout, underflow in the magnitude would matter; such views
-// (none FRACTINT can make) go to the long double loop entirely.
+// Step 6: the smallest bailout the bound covers (none FRACTINT makes is
+// smaller).
 constexpr double kSmallestBoundedBailout = 0x1p-900;
+
+// Loop turns between two looks at the stop token: well under a
+// millisecond of work, and no cost in the turns between.
+constexpr std::uint64_t kStopPollTurns = 1u << 15;
 
 constexpr std::size_t kParked = static_cast<std::size_t>(-1);
 
@@ -89,6 +134,7 @@ struct RowJob {
   std::size_t n = 0;
   bool wantEscapedValue = false;
   OrbitOutcome* out = nullptr;
+  StopToken stop;
   std::size_t next = 0;
   std::uint64_t iterations = 0;
   std::uint64_t extendedPixels = 0;
@@ -194,6 +240,21 @@ using V = hn::Vec<D>;
 using M = hn::Mask<D>;
 constexpr std::size_t kMaxLanes = hn::MaxLanes(D());
 
+// ------------------------------------------------------- the lane scheduler
+//
+// A kernel K gives the scheduler:
+//   K::Group           the lanes' orbits as vectors, one per quantity;
+//   K::Lanes           what a refill reads of them, stored to memory;
+//   K::Fresh           the values a lane starts a pixel with (value-
+//                      initialised: a parked lane, which never needs
+//                      attention of its own);
+//   K::Zero, K::Store, K::Place   an empty group, its store, and the
+//                      blend of fresh values into one lane;
+//   k.Begin(job, pixel)           the fresh values of a pixel;
+//   k.Step(d, group)              one step of every lane, with the mask of
+//                                 the lanes that need a refill;
+//   k.Finish(job, lanes, lane, pixel, steps)   the finished lane's outcome.
+
 // Which pixel each lane of a group holds, and the loop turn it started on:
 // every lane takes one step per turn, so a lane's step count is the turns
 // since its start, and only the earliest end of all lanes (the deadline) is
@@ -230,6 +291,53 @@ bool Attend(const LaneBook& book, const std::uint8_t* bits, std::size_t lane, st
   return book.pixel[lane] != kParked && now - book.start[lane] >= lastStep;
 }
 
+// Writes out the finished lanes of the group and gives them new pixels, or
+// parks them when the row is used up. New values go into the vectors by
+// blending, not through memory: a wide load of values stored one by one
+// would stall on every refill.
+template <class Kernel>
+HWY_NOINLINE void Refill(RowJob& job, const Kernel& kernel, typename Kernel::Group& group,
+                         LaneBook& book, const std::uint8_t* bits, std::uint64_t now,
+                         std::size_t* busy) {
+  const D d;
+  const std::uint64_t lastStep = job.setup->maxIterations - 1;
+  typename Kernel::Lanes lanes;
+  Kernel::Store(d, group, lanes);
+  const V laneIndex = hn::Iota(d, 0.0);
+  for (std::size_t lane = 0; lane < hn::Lanes(d); ++lane) {
+    if (!Attend(book, bits, lane, now, lastStep)) continue;
+    if (book.pixel[lane] != kParked) {
+      kernel.Finish(job, lanes, lane, book.pixel[lane],
+                    static_cast<std::uint32_t>(now - book.start[lane]));
+      --*busy;
+    }
+    typename Kernel::Fresh fresh{};
+    std::size_t pixel = 0;
+    if (TakePixel(job, &pixel)) {
+      fresh = kernel.Begin(job, pixel);
+      book.pixel[lane] = pixel;
+      book.start[lane] = now;
+      ++*busy;
+    } else {
+      book.pixel[lane] = kParked;
+    }
+    Kernel::Place(d, group, hn::Eq(laneIndex, hn::Set(d, static_cast<double>(lane))), fresh);
+  }
+}
+
+// One step of every group, written out group by group (the indices are
+// constants) so that the compiler keeps every group in registers. True when
+// any lane needs a refill.
+template <class Kernel, std::size_t... k>
+HWY_INLINE bool StepGroups(D d, const Kernel& kernel,
+                           std::array<typename Kernel::Group, sizeof...(k)>& groups,
+                           std::array<M, sizeof...(k)>& attend, std::index_sequence<k...>) {
+  ((std::get<k>(attend) = kernel.Step(d, std::get<k>(groups))), ...);
+  M any = std::get<0>(attend);
+  ((any = hn::Or(any, std::get<k>(attend))), ...);
+  return !hn::AllFalse(d, any);
+}
+
 // Calls visit(group, mask, book) for every group, written out group by
 // group with constant indices, like the steps.
 template <class Visit, class Group, std::size_t... k>
@@ -239,291 +347,232 @@ HWY_INLINE void ForEachGroup(Visit&& visit, std::array<Group, sizeof...(k)>& gro
   (visit(std::get<k>(groups), std::get<k>(masks), books[k]), ...);
 }
 
-// ---------------------------------------------------------------- kDouble
-
-// The lanes' orbits as vectors. The loops keep them in local copies, which
-// the compiler holds in registers; only a refill goes through memory.
-struct DoubleGroup {
-  V x, y, xx, yy, cx, cy;
-};
-
-// What a refill reads of the finished lanes.
-struct DoubleLanes {
-  HWY_ALIGN double x[kMaxLanes];
-  HWY_ALIGN double y[kMaxLanes];
-  HWY_ALIGN double xx[kMaxLanes];
-  HWY_ALIGN double yy[kMaxLanes];
-};
-
-// Writes out the finished lanes of the group and gives them new pixels, or
-// parks them when the row is used up. A parked lane stays at z = c = 0: it
-// never escapes and has no last step. New values go into the vectors by
-// blending, not through memory: a wide load of values stored one by one
-// would stall on every refill.
-HWY_NOINLINE void RefillDouble(RowJob& job, DoubleGroup& group, LaneBook& book,
-                               const std::uint8_t* bits, std::uint64_t now,
-                               std::size_t* busy) {
+// Iterates the row of job with kGroups vectors in flight. The kernel is
+// taken by value so that its vectors stay in registers. Ends early, with
+// the row unfinished, once the job's stop token is set.
+template <class Kernel, std::size_t kGroups>
+void LaneRow(RowJob& job, const Kernel kernel) {
+  using Group = typename Kernel::Group;
   const D d;
-  const OrbitSetup& setup = *job.setup;
-  const std::uint64_t lastStep = setup.maxIterations - 1;
-  DoubleLanes lanes;
-  hn::Store(group.x, d, lanes.x);
-  hn::Store(group.y, d, lanes.y);
-  hn::Store(group.xx, d, lanes.xx);
-  hn::Store(group.yy, d, lanes.yy);
-  const V laneIndex = hn::Iota(d, 0.0);
-  for (std::size_t lane = 0; lane < hn::Lanes(d); ++lane) {
-    if (!Attend(book, bits, lane, now, lastStep)) continue;
-    if (book.pixel[lane] != kParked) {
-      OrbitOutcome outcome;
-      if (lanes.xx[lane] + lanes.yy[lane] >= setup.bailout) {
-        outcome.count = static_cast<std::uint32_t>(now - book.start[lane]);
-        outcome.escaped = true;
-        if (job.wantEscapedValue) {
-          outcome.x = static_cast<long double>(lanes.x[lane]);
-          outcome.y = static_cast<long double>(lanes.y[lane]);
-        }
-      } else {
-        outcome = Inside(setup);
-      }
-      Finish(job, book.pixel[lane], outcome);
-      --*busy;
-    }
-    OrbitStart start{0.0, 0.0, 0.0, 0.0};
-    std::size_t pixel = 0;
-    if (TakePixel(job, &pixel)) {
-      start = StartDouble(setup, job.re[pixel], job.im[pixel]);
-      book.pixel[lane] = pixel;
-      book.start[lane] = now;
-      ++*busy;
-    } else {
-      book.pixel[lane] = kParked;
-    }
-    const M here = hn::Eq(laneIndex, hn::Set(d, static_cast<double>(lane)));
-    group.x = hn::IfThenElse(here, hn::Set(d, start.x), group.x);
-    group.y = hn::IfThenElse(here, hn::Set(d, start.y), group.y);
-    group.xx = hn::IfThenElse(here, hn::Set(d, start.x * start.x), group.xx);
-    group.yy = hn::IfThenElse(here, hn::Set(d, start.y * start.y), group.yy);
-    group.cx = hn::IfThenElse(here, hn::Set(d, start.cx), group.cx);
-    group.cy = hn::IfThenElse(here, hn::Set(d, start.cy), group.cy);
-  }
-}
-
-// One step of every lane; the mask says which lanes escaped.
-HWY_INLINE M StepDouble(DoubleGroup& g, V bailout) {
-  const V xy = hn::Mul(g.x, g.y);
-  g.x = hn::Add(hn::Sub(g.xx, g.yy), g.cx);
-  g.y = hn::Add(hn::Add(xy, xy), g.cy);
-  g.xx = hn::Mul(g.x, g.x);
-  g.yy = hn::Mul(g.y, g.y);
-  return hn::Ge(hn::Add(g.xx, g.yy), bailout);
-}
-
-// One step of every group, written out group by group (the indices are
-// constants) so that the compiler keeps every group in registers. True when
-// any lane needs a refill.
-template <std::size_t... k>
-HWY_INLINE bool StepGroups(D d, std::array<DoubleGroup, sizeof...(k)>& groups,
-                           std::array<M, sizeof...(k)>& done, V bailout,
-                           std::index_sequence<k...>) {
-  ((std::get<k>(done) = StepDouble(std::get<k>(groups), bailout)), ...);
-  M any = std::get<0>(done);
-  ((any = hn::Or(any, std::get<k>(done))), ...);
-  return !hn::AllFalse(d, any);
-}
-
-template <std::size_t kGroups>
-void DoubleRow(RowJob& job) {
-  const D d;
+  const auto order = std::make_index_sequence<kGroups>();
   const std::uint64_t lastStep = job.setup->maxIterations - 1;
   const std::uint8_t all[8] = {0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff};
   std::uint8_t bits[8] = {};
   LaneBook books[kGroups];
-  std::array<DoubleGroup, kGroups> groups;
-  std::array<M, kGroups> done;
+  std::array<Group, kGroups> groups;
+  std::array<M, kGroups> attend;
   std::size_t busy = 0;
   std::uint64_t now = 0;
-  DoubleGroup memory;
-  memory.x = memory.y = memory.xx = memory.yy = memory.cx = memory.cy = hn::Zero(d);
+  // Refills go through one group in memory and back, so that the groups
+  // themselves never have their address taken.
+  Group memory = Kernel::Zero(d);
   for (LaneBook& book : books) ParkAll(book);
   ForEachGroup(
-      [&](DoubleGroup& group, M, LaneBook& book) {
-        RefillDouble(job, memory, book, all, now, &busy);
+      [&](Group& group, M, LaneBook& book) {
+        Refill(job, kernel, memory, book, all, now, &busy);
         group = memory;
       },
-      groups, done, books, std::make_index_sequence<kGroups>());
-  std::uint64_t deadline = Deadline(books, lastStep);
-  const V bailout = hn::Set(d, job.setup->bailout);
+      groups, attend, books, order);
+  std::uint64_t laneDeadline = Deadline(books, lastStep);
+  std::uint64_t poll = kStopPollTurns;
+  std::uint64_t deadline = std::min(laneDeadline, poll);
   while (busy > 0) {
-    const bool any = StepGroups(d, groups, done, bailout, std::make_index_sequence<kGroups>());
+    const bool any = StepGroups(d, kernel, groups, attend, order);
     ++now;
     if (HWY_UNLIKELY(any || now >= deadline)) {
+      if (now >= poll) {
+        if (job.stop.StopRequested()) return;
+        poll = now + kStopPollTurns;
+      }
       ForEachGroup(
-          [&](DoubleGroup& group, M mask, LaneBook& book) {
-            if (hn::AllFalse(d, mask) && now < deadline) return;
+          [&](Group& group, M mask, LaneBook& book) {
+            if (hn::AllFalse(d, mask) && now < laneDeadline) return;
             hn::StoreMaskBits(d, mask, bits);
             memory = group;
-            RefillDouble(job, memory, book, bits, now, &busy);
+            Refill(job, kernel, memory, book, bits, now, &busy);
             group = memory;
           },
-          groups, done, books, std::make_index_sequence<kGroups>());
-      deadline = Deadline(books, lastStep);
+          groups, attend, books, order);
+      laneDeadline = Deadline(books, lastStep);
+      deadline = std::min(laneDeadline, poll);
     }
   }
 }
+
+// ---------------------------------------------------------------- kDouble
+
+struct DoubleKernel {
+  struct Group {
+    V x, y, xx, yy, cx, cy;
+  };
+  struct Lanes {
+    HWY_ALIGN double x[kMaxLanes];
+    HWY_ALIGN double y[kMaxLanes];
+    HWY_ALIGN double xx[kMaxLanes];
+    HWY_ALIGN double yy[kMaxLanes];
+  };
+  // A parked lane stays at z = c = 0: it never escapes a positive bailout
+  // and has no last step.
+  using Fresh = OrbitStart;
+
+  V bailout;
+
+  static Group Zero(D d) {
+    Group g;
+    g.x = g.y = g.xx = g.yy = g.cx = g.cy = hn::Zero(d);
+    return g;
+  }
+  static void Store(D d, const Group& g, Lanes& lanes) {
+    hn::Store(g.x, d, lanes.x);
+    hn::Store(g.y, d, lanes.y);
+    hn::Store(g.xx, d, lanes.xx);
+    hn::Store(g.yy, d, lanes.yy);
+  }
+  static void Place(D d, Group& g, M here, const Fresh& f) {
+    g.x = hn::IfThenElse(here, hn::Set(d, f.x), g.x);
+    g.y = hn::IfThenElse(here, hn::Set(d, f.y), g.y);
+    g.xx = hn::IfThenElse(here, hn::Set(d, f.x * f.x), g.xx);
+    g.yy = hn::IfThenElse(here, hn::Set(d, f.y * f.y), g.yy);
+    g.cx = hn::IfThenElse(here, hn::Set(d, f.cx), g.cx);
+    g.cy = hn::IfThenElse(here, hn::Set(d, f.cy), g.cy);
+  }
+  Fresh Begin(const RowJob& job, std::size_t pixel) const {
+    return StartDouble(*job.setup, job.re[pixel], job.im[pixel]);
+  }
+  // The mask says which lanes escaped.
+  HWY_INLINE M Step(D, Group& g) const {
+    const V xy = hn::Mul(g.x, g.y);
+    g.x = hn::Add(hn::Sub(g.xx, g.yy), g.cx);
+    g.y = hn::Add(hn::Add(xy, xy), g.cy);
+    g.xx = hn::Mul(g.x, g.x);
+    g.yy = hn::Mul(g.y, g.y);
+    return hn::Ge(hn::Add(g.xx, g.yy), bailout);
+  }
+  void Finish(RowJob& job, const Lanes& lanes, std::size_t lane, std::size_t pixel,
+              std::uint32_t steps) const {
+    const OrbitSetup& setup = *job.setup;
+    OrbitOutcome outcome;
+    if (lanes.xx[lane] + lanes.yy[lane] >= setup.bailout) {
+      outcome.count = steps;
+      outcome.escaped = true;
+      if (job.wantEscapedValue) {
+        outcome.x = static_cast<long double>(lanes.x[lane]);
+        outcome.y = static_cast<long double>(lanes.y[lane]);
+      }
+    } else {
+      outcome = Inside(setup);
+    }
+    row_detail::Finish(job, pixel, outcome);
+  }
+};
 
 // -------------------------------------------------------------- kExtended
 
 // The double orbit with its disc: growth = r(2|z| + r) of the current
-// iterate's radius r.
-struct BallGroup {
-  V x, y, xx, yy, growth, cx, cy;
-};
+// iterate's radius r (steps 3 and 5).
+struct BallKernel {
+  struct Group {
+    V x, y, xx, yy, growth, cx, cy;
+  };
+  struct Lanes {
+    HWY_ALIGN double xx[kMaxLanes];
+    HWY_ALIGN double yy[kMaxLanes];
+    HWY_ALIGN double growth[kMaxLanes];
+  };
+  // A parked lane stays at z = c = 0 with no growth: it always certainly
+  // stays (the bailout is at least kSmallestBoundedBailout).
+  struct Fresh {
+    OrbitStart start;
+    double growth;
+  };
 
-// What a refill reads of the finished lanes.
-struct BallLanes {
-  HWY_ALIGN double xx[kMaxLanes];
-  HWY_ALIGN double yy[kMaxLanes];
-  HWY_ALIGN double growth[kMaxLanes];
-};
+  V fromC;         // step 5: kRoundingPerC |c| + kUnderflowSlack
+  V staysVector;   // stays, for the step
+  double stays;    // step 6: m + growth below this, the long double iterate stayed
+  double escapes;  // step 6: m - growth at or above this, it escaped
 
-struct BallLimits {
-  double stays;    // m + growth below this: the long double iterate stayed
-  double escapes;  // m - growth at or above this: it escaped
-};
-
-HWY_NOINLINE void RefillBall(RowJob& job, BallGroup& group, LaneBook& book,
-                             const std::uint8_t* bits, const BallLimits& limits,
-                             std::uint64_t now, std::size_t* busy) {
-  const D d;
-  const OrbitSetup& setup = *job.setup;
-  const std::uint64_t lastStep = setup.maxIterations - 1;
-  BallLanes lanes;
-  hn::Store(group.xx, d, lanes.xx);
-  hn::Store(group.yy, d, lanes.yy);
-  hn::Store(group.growth, d, lanes.growth);
-  const V laneIndex = hn::Iota(d, 0.0);
-  for (std::size_t lane = 0; lane < hn::Lanes(d); ++lane) {
-    if (!Attend(book, bits, lane, now, lastStep)) continue;
-    const std::size_t done = book.pixel[lane];
-    if (done != kParked) {
-      const double m = lanes.xx[lane] + lanes.yy[lane];
-      const double growth = lanes.growth[lane];
-      if (m + growth < limits.stays) {
-        Finish(job, done, Inside(setup));  // every tested iterate stayed
-      } else if (m - growth >= limits.escapes && !job.wantEscapedValue) {
-        OrbitOutcome outcome;
-        outcome.count = static_cast<std::uint32_t>(now - book.start[lane]);
-        outcome.escaped = true;
-        Finish(job, done, outcome);
-      } else {
-        FinishExtended(job, done);
-      }
-      --*busy;
-    }
-    OrbitStart start{0.0, 0.0, 0.0, 0.0};
-    double growth = 0.0;
-    std::size_t pixel = 0;
-    if (TakePixel(job, &pixel)) {
-      const double re = job.re[pixel];
-      const double im = job.im[pixel];
-      start = StartDouble(setup, re, im);
-      growth = Growth(StartRadius(setup, start, re, im),
-                      start.x * start.x + start.y * start.y);
-      book.pixel[lane] = pixel;
-      book.start[lane] = now;
-      ++*busy;
+  static BallKernel For(D d, const RowJob& job) {
+    const double bailout = job.setup->bailout;
+    BallKernel kernel;
+    kernel.stays = bailout * (1.0 - kBailoutMargin);
+    kernel.escapes = bailout * (1.0 + kBailoutMargin);
+    kernel.fromC = hn::Set(d, RoundingFromC(job));
+    kernel.staysVector = hn::Set(d, kernel.stays);
+    return kernel;
+  }
+  static Group Zero(D d) {
+    Group g;
+    g.x = g.y = g.xx = g.yy = hn::Zero(d);
+    g.growth = g.cx = g.cy = hn::Zero(d);
+    return g;
+  }
+  static void Store(D d, const Group& g, Lanes& lanes) {
+    hn::Store(g.xx, d, lanes.xx);
+    hn::Store(g.yy, d, lanes.yy);
+    hn::Store(g.growth, d, lanes.growth);
+  }
+  static void Place(D d, Group& g, M here, const Fresh& f) {
+    const OrbitStart& s = f.start;
+    g.x = hn::IfThenElse(here, hn::Set(d, s.x), g.x);
+    g.y = hn::IfThenElse(here, hn::Set(d, s.y), g.y);
+    g.xx = hn::IfThenElse(here, hn::Set(d, s.x * s.x), g.xx);
+    g.yy = hn::IfThenElse(here, hn::Set(d, s.y * s.y), g.yy);
+    g.growth = hn::IfThenElse(here, hn::Set(d, f.growth), g.growth);
+    g.cx = hn::IfThenElse(here, hn::Set(d, s.cx), g.cx);
+    g.cy = hn::IfThenElse(here, hn::Set(d, s.cy), g.cy);
+  }
+  // Step 2: the first disc, and its growth.
+  Fresh Begin(const RowJob& job, std::size_t pixel) const {
+    const double re = job.re[pixel];
+    const double im = job.im[pixel];
+    Fresh fresh;
+    fresh.start = StartDouble(*job.setup, re, im);
+    fresh.growth = Growth(StartRadius(*job.setup, fresh.start, re, im),
+                          fresh.start.x * fresh.start.x + fresh.start.y * fresh.start.y);
+    return fresh;
+  }
+  // Step 5: the radius of the next iterate, from the group as it is.
+  HWY_INLINE V NextRadius(D d, const Group& g) const {
+    const V before = hn::Add(g.xx, g.yy);
+    return hn::Add(hn::Mul(g.growth, hn::Set(d, kGrowthSlack)),
+                   hn::Add(hn::Mul(before, hn::Set(d, kRoundingPerMagnitude)), fromC));
+  }
+  // One step of the double orbit and its disc. The mask says which lanes
+  // need attention: the test was not a certain "stays".
+  HWY_INLINE M Step(D d, Group& g) const {
+    const V xy = hn::Mul(g.x, g.y);
+    const V x = hn::Add(hn::Sub(g.xx, g.yy), g.cx);
+    const V y = hn::Add(hn::Add(xy, xy), g.cy);
+    const V radius = NextRadius(d, g);
+    g.x = x;
+    g.y = y;
+    g.xx = hn::Mul(x, x);
+    g.yy = hn::Mul(y, y);
+    const V magnitude = hn::Add(g.xx, g.yy);
+    const V modulus = hn::Sqrt(hn::Add(magnitude, hn::Set(d, kTinyMagnitude)));
+    g.growth = hn::Mul(radius, hn::Add(hn::Add(modulus, modulus), radius));
+    return hn::Not(hn::Lt(hn::Add(magnitude, g.growth), staysVector));
+  }
+  // Step 6 decides the lane, step 7 takes what it cannot.
+  void Finish(RowJob& job, const Lanes& lanes, std::size_t lane, std::size_t pixel,
+              std::uint32_t steps) const {
+    const double m = lanes.xx[lane] + lanes.yy[lane];
+    const double growth = lanes.growth[lane];
+    if (m + growth < stays) {
+      row_detail::Finish(job, pixel, Inside(*job.setup));  // every tested iterate stayed
+    } else if (m - growth >= escapes && !job.wantEscapedValue) {
+      OrbitOutcome outcome;
+      outcome.count = steps;
+      outcome.escaped = true;
+      row_detail::Finish(job, pixel, outcome);
     } else {
-      book.pixel[lane] = kParked;
-    }
-    const M here = hn::Eq(laneIndex, hn::Set(d, static_cast<double>(lane)));
-    group.x = hn::IfThenElse(here, hn::Set(d, start.x), group.x);
-    group.y = hn::IfThenElse(here, hn::Set(d, start.y), group.y);
-    group.xx = hn::IfThenElse(here, hn::Set(d, start.x * start.x), group.xx);
-    group.yy = hn::IfThenElse(here, hn::Set(d, start.y * start.y), group.yy);
-    group.growth = hn::IfThenElse(here, hn::Set(d, growth), group.growth);
-    group.cx = hn::IfThenElse(here, hn::Set(d, start.cx), group.cx);
-    group.cy = hn::IfThenElse(here, hn::Set(d, start.cy), group.cy);
-  }
-}
-
-// One step of the double orbit and its disc. The mask says which lanes need
-// attention: the test was not a certain "stays".
-HWY_INLINE M StepBall(D d, BallGroup& g, V fromC, V stays) {
-  const V xy = hn::Mul(g.x, g.y);
-  const V before = hn::Add(g.xx, g.yy);
-  const V x = hn::Add(hn::Sub(g.xx, g.yy), g.cx);
-  const V y = hn::Add(hn::Add(xy, xy), g.cy);
-  const V radius = hn::Add(hn::Mul(g.growth, hn::Set(d, kGrowthSlack)),
-                           hn::Add(hn::Mul(before, hn::Set(d, kRoundingPerMagnitude)), fromC));
-  g.x = x;
-  g.y = y;
-  g.xx = hn::Mul(x, x);
-  g.yy = hn::Mul(y, y);
-  const V magnitude = hn::Add(g.xx, g.yy);
-  const V modulus = hn::Sqrt(hn::Add(magnitude, hn::Set(d, kTinyMagnitude)));
-  g.growth = hn::Mul(radius, hn::Add(hn::Add(modulus, modulus), radius));
-  return hn::Not(hn::Lt(hn::Add(magnitude, g.growth), stays));
-}
-
-template <std::size_t... k>
-HWY_INLINE bool StepGroups(D d, std::array<BallGroup, sizeof...(k)>& groups,
-                           std::array<M, sizeof...(k)>& attend, V fromC, V stays,
-                           std::index_sequence<k...>) {
-  ((std::get<k>(attend) = StepBall(d, std::get<k>(groups), fromC, stays)), ...);
-  M any = std::get<0>(attend);
-  ((any = hn::Or(any, std::get<k>(attend))), ...);
-  return !hn::AllFalse(d, any);
-}
-
-template <std::size_t kGroups>
-void BallRow(RowJob& job) {
-  const D d;
-  const double bailout = job.setup->bailout;
-  if (!(bailout >= kSmallestBoundedBailout) || !std::isfinite(bailout)) {
-    std::size_t pixel = 0;
-    while (TakePixel(job, &pixel)) FinishExtended(job, pixel);
-    return;
-  }
-  const BallLimits limits{bailout * (1.0 - kBailoutMargin), bailout * (1.0 + kBailoutMargin)};
-  const std::uint64_t lastStep = job.setup->maxIterations - 1;
-  const std::uint8_t all[8] = {0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff};
-  std::uint8_t bits[8] = {};
-  LaneBook books[kGroups];
-  std::array<BallGroup, kGroups> groups;
-  std::array<M, kGroups> attend;
-  std::size_t busy = 0;
-  std::uint64_t now = 0;
-  BallGroup memory;
-  memory.x = memory.y = memory.xx = memory.yy = hn::Zero(d);
-  memory.growth = memory.cx = memory.cy = hn::Zero(d);
-  for (LaneBook& book : books) ParkAll(book);
-  ForEachGroup(
-      [&](BallGroup& group, M, LaneBook& book) {
-        RefillBall(job, memory, book, all, limits, now, &busy);
-        group = memory;
-      },
-      groups, attend, books, std::make_index_sequence<kGroups>());
-  std::uint64_t deadline = Deadline(books, lastStep);
-  const V fromC = hn::Set(d, RoundingFromC(job));
-  const V stays = hn::Set(d, limits.stays);
-  while (busy > 0) {
-    const bool any =
-        StepGroups(d, groups, attend, fromC, stays, std::make_index_sequence<kGroups>());
-    ++now;
-    if (HWY_UNLIKELY(any || now >= deadline)) {
-      ForEachGroup(
-          [&](BallGroup& group, M mask, LaneBook& book) {
-            if (hn::AllFalse(d, mask) && now < deadline) return;
-            hn::StoreMaskBits(d, mask, bits);
-            memory = group;
-            RefillBall(job, memory, book, bits, limits, now, &busy);
-            group = memory;
-          },
-          groups, attend, books, std::make_index_sequence<kGroups>());
-      deadline = Deadline(books, lastStep);
+      FinishExtended(job, pixel);
     }
   }
+};
+
+bool BoundCoversBailout(double bailout) {
+  return bailout >= kSmallestBoundedBailout && std::isfinite(bailout);
 }
 
 }  // namespace
@@ -535,8 +584,50 @@ void BallRow(RowJob& job) {
 // exact mode, where the square root's throughput is the limit).
 constexpr std::size_t kDoubleGroups = 3;
 constexpr std::size_t kBallGroups = 2;
-void DoubleRowKernel(row_detail::RowJob* job) { DoubleRow<kDoubleGroups>(*job); }
-void ExtendedRowKernel(row_detail::RowJob* job) { BallRow<kBallGroups>(*job); }
+
+void DoubleRowKernel(row_detail::RowJob* job) {
+  LaneRow<DoubleKernel, kDoubleGroups>(*job, DoubleKernel{hn::Set(D(), job->setup->bailout)});
+}
+
+void ExtendedRowKernel(row_detail::RowJob* job) {
+  if (!BoundCoversBailout(job->setup->bailout)) {
+    std::size_t pixel = 0;
+    while (!job->stop.StopRequested() && TakePixel(*job, &pixel)) FinishExtended(*job, pixel);
+    return;
+  }
+  LaneRow<BallKernel, kBallGroups>(*job, BallKernel::For(D(), *job));
+}
+
+// The exact kernel's discs along one pixel's orbit, lane 0 of a group
+// stepped by the kernel's own Step.
+void DiscsKernel(const OrbitSetup* setup, double re, double im, std::size_t steps,
+                 OrbitDisc* out) {
+  if (steps == 0) return;
+  const D d;
+  row_detail::RowJob job;
+  job.setup = setup;
+  job.re = &re;
+  job.im = &im;
+  job.n = 1;
+  const BallKernel kernel = BallKernel::For(d, job);
+  const BallKernel::Fresh fresh = kernel.Begin(job, 0);
+  out[0] = {fresh.start.x, fresh.start.y, StartRadius(*setup, fresh.start, re, im)};
+  BallKernel::Group group = BallKernel::Zero(d);
+  BallKernel::Place(d, group, hn::FirstN(d, 1), fresh);
+  for (std::size_t k = 1; k < steps; ++k) {
+    const double radius = hn::GetLane(kernel.NextRadius(d, group));
+    kernel.Step(d, group);
+    out[k] = {hn::GetLane(group.x), hn::GetLane(group.y), radius};
+  }
+}
+
+// a * b + c as the kernels form it: two roundings, unless the compiler
+// fused them.
+double MulAddKernel(double a, double b, double c) {
+  const D d;
+  return hn::GetLane(hn::Add(hn::Mul(hn::Set(d, a), hn::Set(d, b)), hn::Set(d, c)));
+}
+
 std::int64_t KernelTarget() { return HWY_TARGET; }
 
 }  // namespace HWY_NAMESPACE
@@ -548,6 +639,8 @@ namespace zr::render {
 
 HWY_EXPORT(DoubleRowKernel);
 HWY_EXPORT(ExtendedRowKernel);
+HWY_EXPORT(DiscsKernel);
+HWY_EXPORT(MulAddKernel);
 HWY_EXPORT(KernelTarget);
 
 namespace {
@@ -556,6 +649,7 @@ std::atomic<RowKernel> gRowKernel{RowKernel::kVector};
 
 void ScalarRow(row_detail::RowJob& job, Arithmetic arithmetic) {
   for (std::size_t i = 0; i < job.n; ++i) {
+    if (job.stop.StopRequested()) return;
     const OrbitOutcome outcome = arithmetic == Arithmetic::kExtended
                                      ? IterateExtended(*job.setup, job.re[i], job.im[i])
                                      : IterateDouble(*job.setup, job.re[i], job.im[i]);
@@ -568,7 +662,8 @@ void ScalarRow(row_detail::RowJob& job, Arithmetic arithmetic) {
 
 void IterateRowWith(RowKernel kernel, const OrbitSetup& setup, Arithmetic arithmetic,
                     const double* re, const double* im, std::size_t n,
-                    bool wantEscapedValue, OrbitOutcome* out, RowStats* stats) {
+                    bool wantEscapedValue, OrbitOutcome* out, RowStats* stats,
+                    StopToken stop) {
   row_detail::RowJob job;
   job.setup = &setup;
   job.re = re;
@@ -576,6 +671,7 @@ void IterateRowWith(RowKernel kernel, const OrbitSetup& setup, Arithmetic arithm
   job.n = n;
   job.wantEscapedValue = wantEscapedValue;
   job.out = out;
+  job.stop = stop;
   if (n > 0) {
     if (kernel == RowKernel::kScalar) {
       ScalarRow(job, arithmetic);
@@ -594,9 +690,20 @@ void IterateRowWith(RowKernel kernel, const OrbitSetup& setup, Arithmetic arithm
 
 void IterateRow(const OrbitSetup& setup, Arithmetic arithmetic, const double* re,
                 const double* im, std::size_t n, bool wantEscapedValue, OrbitOutcome* out,
-                RowStats* stats) {
+                RowStats* stats, StopToken stop) {
   IterateRowWith(gRowKernel.load(std::memory_order_relaxed), setup, arithmetic, re, im, n,
-                 wantEscapedValue, out, stats);
+                 wantEscapedValue, out, stats, stop);
+}
+
+std::vector<OrbitDisc> ExactKernelDiscs(const OrbitSetup& setup, double re, double im,
+                                        std::size_t steps) {
+  std::vector<OrbitDisc> discs(steps);
+  HWY_DYNAMIC_DISPATCH(DiscsKernel)(&setup, re, im, steps, discs.data());
+  return discs;
+}
+
+double RowKernelMulAdd(double a, double b, double c) {
+  return HWY_DYNAMIC_DISPATCH(MulAddKernel)(a, b, c);
 }
 
 void SetRowKernel(RowKernel kernel) { gRowKernel.store(kernel, std::memory_order_relaxed); }

@@ -22,9 +22,33 @@ enum class RowKernel {
 // iterations (the orbit steps of the outcomes: count for an escaped pixel,
 // maxIterations - 1 for an inside one, whatever kernel found them) and, with
 // kExtended, the pixels computed in long double (all of them for kScalar).
+// stop as for IterateRow.
 void IterateRowWith(RowKernel kernel, const OrbitSetup& setup, Arithmetic arithmetic,
                     const double* re, const double* im, std::size_t n,
-                    bool wantEscapedValue, OrbitOutcome* out, RowStats* stats);
+                    bool wantEscapedValue, OrbitOutcome* out, RowStats* stats,
+                    StopToken stop = {});
+
+// An iterate of the exact kernel's double orbit and the radius of the disc
+// around it that holds the long double orbit.
+struct OrbitDisc {
+  double x = 0.0;
+  double y = 0.0;
+  double radius = 0.0;
+};
+
+// The first `steps` iterates z_1, z_2, ... of the pixel (re, im) as the
+// exact vector kernel forms them, each with its disc, on the instruction
+// set the kernels run on now; the escape test is not applied, so the orbit
+// goes on past the bailout. The kernel relies on |Z_k - z_k| <= r_k for the
+// long double iterates Z_k of IterateExtended while r_k is finite. For the
+// test of that invariant.
+std::vector<OrbitDisc> ExactKernelDiscs(const OrbitSetup& setup, double re, double im,
+                                        std::size_t steps);
+
+// a * b + c computed with the vector kernels' own operations on the
+// instruction set they run on now: rounded twice, unless the compiler
+// fused the two. For the test that it does not.
+double RowKernelMulAdd(double a, double b, double c);
 
 // The kernel IterateRow uses from now on, for the whole process (kVector
 // unless changed). For the benchmark, which measures whole frames both ways.

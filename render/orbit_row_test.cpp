@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <random>
@@ -235,6 +237,115 @@ TEST_F(RowKernelTest, ChosenKernelIsTheOneIterateRowUses) {
     for (std::size_t i = 0; i < n; ++i) {
       const OrbitOutcome expected = IterateExtended(setup, row.re[i], row.im[i]);
       ASSERT_EQ(out[i].count, expected.count) << "pixel " << i;
+    }
+  }
+}
+
+// The invariant the exact kernel rests on, checked itself rather than
+// through outcomes: along the orbits of random pixels of random views the
+// long double iterate stays inside the disc the kernel draws around its
+// double iterate, on every instruction set. Most of these orbits part from
+// their double twins by some units, so the discs are tested where they
+// matter.
+TEST_F(RowKernelTest, ExtendedOrbitStaysInsideTheDisc) {
+  std::mt19937_64 random(20240601);
+  std::uniform_real_distribution<double> unit(0.0, 1.0);
+  constexpr int kViews = 150;
+  constexpr int kPixelsPerView = 6;
+  constexpr std::size_t kSteps = 1500;
+  struct Pixel {
+    OrbitSetup setup;
+    double re, im;
+  };
+  std::vector<Pixel> pixels;
+  for (int v = 0; v < kViews; ++v) {
+    OrbitSetup setup;
+    setup.julia = unit(random) < 0.5;
+    double centerRe = 0;
+    double centerIm = 0;
+    if (setup.julia) {
+      const double angle = 6.283185307179586 * unit(random);
+      const double radius = 0.4 + 0.6 * unit(random);
+      setup.param1 = radius * std::cos(angle);
+      setup.param2 = radius * std::sin(angle);
+      centerRe = 3.0 * unit(random) - 1.5;
+      centerIm = 3.0 * unit(random) - 1.5;
+    } else {
+      if (unit(random) < 0.3) {
+        setup.param1 = unit(random) - 0.5;
+        setup.param2 = unit(random) - 0.5;
+      }
+      centerRe = 2.6 * unit(random) - 2.0;
+      centerIm = 2.4 * unit(random) - 1.2;
+    }
+    setup.bailout = unit(random) < 0.8 ? 4.0 : 4.0 + 60.0 * unit(random);
+    const double span = std::pow(10.0, -13.0 + 13.5 * unit(random));
+    for (int p = 0; p < kPixelsPerView; ++p) {
+      pixels.push_back({setup, centerRe + span * (unit(random) - 0.5),
+                        centerIm + span * (unit(random) - 0.5)});
+    }
+  }
+  std::vector<long double> x(kSteps);
+  std::vector<long double> y(kSteps);
+  for (std::int64_t target : RowKernelTargets()) {
+    ForceRowKernelTarget(target);
+    std::size_t checked = 0;
+    std::size_t apart = 0;  // iterates where the two orbits differ
+    for (std::size_t p = 0; p < pixels.size(); ++p) {
+      const Pixel& pixel = pixels[p];
+      const std::vector<OrbitDisc> discs =
+          ExactKernelDiscs(pixel.setup, pixel.re, pixel.im, kSteps);
+      ASSERT_EQ(discs.size(), kSteps);
+      ExtendedOrbit(pixel.setup, pixel.re, pixel.im, kSteps, x.data(), y.data());
+      for (std::size_t k = 0; k < kSteps; ++k) {
+        const OrbitDisc& disc = discs[k];
+        // Past an overflow the kernel hands the pixel to the long double
+        // loop; the disc promises nothing there.
+        if (!std::isfinite(disc.radius) || !(disc.x * disc.x + disc.y * disc.y < 1e200)) break;
+        const long double dx = x[k] - static_cast<long double>(disc.x);
+        const long double dy = y[k] - static_cast<long double>(disc.y);
+        const long double distance = std::sqrt(dx * dx + dy * dy);
+        ++checked;
+        apart += distance > 0 ? 1 : 0;
+        ASSERT_LE(distance, static_cast<long double>(disc.radius))
+            << RowKernelTargetName(target) << ", pixel " << p << " ("
+            << (pixel.setup.julia ? "julia" : "mandel") << " re " << pixel.re << " im "
+            << pixel.im << "), iterate z" << (k + 1);
+      }
+    }
+    EXPECT_GT(checked, pixels.size() * 20) << RowKernelTargetName(target);
+    EXPECT_GT(apart * 4, checked) << RowKernelTargetName(target)
+                                  << ": too few orbits part for the test to mean much";
+  }
+}
+
+// The bound counts two roundings for a multiply and an add; a compiler
+// that fused them in the kernels would break it. 1 + 2^-29 + 2^-60 is the
+// exact product of the first two, so two roundings give 0 and a fused
+// multiply-add gives 2^-60.
+TEST_F(RowKernelTest, KernelsRoundMultiplyAndAddApart) {
+  const double a = 1.0 + 0x1p-30;
+  const double c = -(1.0 + 0x1p-29);
+  for (std::int64_t target : RowKernelTargets()) {
+    ForceRowKernelTarget(target);
+    EXPECT_EQ(RowKernelMulAdd(a, a, c), 0.0) << RowKernelTargetName(target);
+  }
+}
+
+// A stop ends a row early: a row of inside pixels at a huge maxiter, which
+// would take far longer than the test's time limit, returns at once when
+// the token is set (a kernel that ignored it fails by that limit).
+TEST_F(RowKernelTest, AStopEndsARowEarly) {
+  OrbitSetup setup;
+  setup.maxIterations = 2000000000u;
+  const std::vector<double> re(64, -0.1);
+  const std::vector<double> im(64, 0.05);
+  std::atomic<bool> stop{true};
+  for (Arithmetic arithmetic : {Arithmetic::kDouble, Arithmetic::kExtended}) {
+    for (RowKernel kernel : {RowKernel::kVector, RowKernel::kScalar}) {
+      std::vector<OrbitOutcome> out(re.size());
+      IterateRowWith(kernel, setup, arithmetic, re.data(), im.data(), re.size(), false,
+                     out.data(), nullptr, StopToken(&stop));
     }
   }
 }

@@ -2,18 +2,18 @@
 //
 // The picture is planned as row segments (symmetry decides which pixels
 // are computed and which copied), and the segments are handed to the
-// worker threads through one atomic counter. Every segment writes only its
+// shared executor as one batch of tasks. Every segment writes only its
 // own pixels and their mirrors, which no other segment touches, so the
 // result does not depend on the number of threads or their order.
 #include "render/render.h"
 
 #include <algorithm>
 #include <atomic>
-#include <mutex>
-#include <thread>
+#include <new>
 
 #include "render/colour.h"
 #include "render/corners.h"
+#include "render/executor.h"
 #include "render/orbit.h"
 #include "render/symmetry.h"
 
@@ -58,12 +58,22 @@ std::uint32_t BorderMinimum(const View& view, const PixelGrid& grid, Arithmetic 
   return minimum;
 }
 
-}  // namespace
+// The buffers of one executor slot for a row. They are allocated by the
+// caller before the rows start, so that the executor's threads never
+// allocate (see Executor::Task).
+struct RowBuffers {
+  explicit RowBuffers(std::size_t width)
+      : re(width), im(width), outcomes(width), indices(width) {}
+  std::vector<double> re;
+  std::vector<double> im;
+  std::vector<OrbitOutcome> outcomes;
+  std::vector<std::uint8_t> indices;
+};
 
-bool RenderPicture(const View& view, const RenderOptions& options,
-                   IndexedPicture& picture, RenderStats* stats,
-                   std::string& error) {
-  picture = IndexedPicture{};
+// RenderPicture without its clean-up: may throw std::bad_alloc, and leaves
+// picture as it is on failure.
+bool DrawPicture(const View& view, const RenderOptions& options, IndexedPicture& picture,
+                 RenderStats* stats, std::string& error) {
   const int width = view.width;
   const int height = view.height;
   if (width < kMinPictureSide || height < kMinPictureSide || width > kMaxPictureSide ||
@@ -110,62 +120,85 @@ bool RenderPicture(const View& view, const RenderOptions& options,
   picture.indices.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), 0);
   std::uint8_t* const pixels = picture.indices.data();
 
-  std::atomic<std::size_t> next{0};
-  std::mutex statsMutex;
-  RenderStats total;
-  auto work = [&] {
-    std::vector<double> re(static_cast<std::size_t>(width));
-    std::vector<double> im(static_cast<std::size_t>(width));
-    std::vector<OrbitOutcome> outcomes(static_cast<std::size_t>(width));
-    std::vector<std::uint8_t> row(static_cast<std::size_t>(width));
+  std::atomic<std::uint64_t> pixelCount{0};
+  std::atomic<std::uint64_t> extendedCount{0};
+  std::atomic<std::uint64_t> iterationCount{0};
+  const StopToken stop = options.stop;
+  const unsigned threads = options.threads > 0 ? static_cast<unsigned>(options.threads) : 0u;
+  std::vector<RowBuffers> slots(Executor::Slots(tasks.size(), threads),
+                                RowBuffers(static_cast<std::size_t>(width)));
+  const Executor::Task row = [&](std::size_t t, unsigned slot) {
+    if (stop.StopRequested()) return;
+    const RowTask& task = tasks[t];
+    RowBuffers& buffers = slots[slot];
+    double* const re = buffers.re.data();
+    double* const im = buffers.im.data();
+    std::uint8_t* const indices = buffers.indices.data();
     RowStats local;
-    for (std::size_t t = next.fetch_add(1); t < tasks.size(); t = next.fetch_add(1)) {
-      const RowTask& task = tasks[t];
-      const std::size_t n = static_cast<std::size_t>(task.colEnd - task.colStart + 1);
+    const std::size_t n = static_cast<std::size_t>(task.colEnd - task.colStart + 1);
+    for (std::size_t k = 0; k < n; ++k) {
+      const int col = task.colStart + static_cast<int>(k);
+      re[k] = grid.Re(col, task.row);
+      im[k] = grid.Im(col, task.row);
+    }
+    if (general) {
+      for (std::size_t k = 0; k < n; ++k) {
+        if (stop.StopRequested()) return;
+        const GeneralOutcome g = IterateGeneral(view, re[k], im[k]);
+        indices[k] = colouring.Index(g);
+        ++local.pixels;
+        ++local.extendedPixels;
+        local.iterations += g.iterations;
+      }
+    } else {
+      IterateRow(setup, arithmetic, re, im, n, wantValue, buffers.outcomes.data(), &local, stop);
+      if (stop.StopRequested()) return;
+      for (std::size_t k = 0; k < n; ++k) indices[k] = colouring.Index(buffers.outcomes[k]);
+    }
+    std::uint8_t* const line = pixels + static_cast<std::size_t>(task.row) * width;
+    std::copy(indices, indices + n, line + task.colStart);
+    if (task.mirrorRow >= 0) {
+      std::uint8_t* const mirror = pixels + static_cast<std::size_t>(task.mirrorRow) * width;
       for (std::size_t k = 0; k < n; ++k) {
         const int col = task.colStart + static_cast<int>(k);
-        re[k] = grid.Re(col, task.row);
-        im[k] = grid.Im(col, task.row);
-      }
-      if (general) {
-        for (std::size_t k = 0; k < n; ++k) {
-          const GeneralOutcome g = IterateGeneral(view, re[k], im[k]);
-          row[k] = colouring.Index(g);
-          ++local.pixels;
-          ++local.extendedPixels;
-          local.iterations += g.iterations;
-        }
-      } else {
-        IterateRow(setup, arithmetic, re.data(), im.data(), n, wantValue, outcomes.data(),
-                   &local);
-        for (std::size_t k = 0; k < n; ++k) row[k] = colouring.Index(outcomes[k]);
-      }
-      std::uint8_t* const line = pixels + static_cast<std::size_t>(task.row) * width;
-      std::copy(row.begin(), row.begin() + static_cast<std::ptrdiff_t>(n), line + task.colStart);
-      if (task.mirrorRow >= 0) {
-        std::uint8_t* const mirror = pixels + static_cast<std::size_t>(task.mirrorRow) * width;
-        for (std::size_t k = 0; k < n; ++k) {
-          const int col = task.colStart + static_cast<int>(k);
-          const int to = task.mirrorColumnSum >= 0 ? task.mirrorColumnSum - col : col;
-          mirror[to] = row[k];
-        }
+        const int to = task.mirrorColumnSum >= 0 ? task.mirrorColumnSum - col : col;
+        mirror[to] = indices[k];
       }
     }
-    const std::lock_guard<std::mutex> lock(statsMutex);
-    total.pixels += local.pixels;
-    total.extendedPixels += local.extendedPixels;
-    total.iterations += local.iterations;
+    pixelCount.fetch_add(local.pixels, std::memory_order_relaxed);
+    extendedCount.fetch_add(local.extendedPixels, std::memory_order_relaxed);
+    iterationCount.fetch_add(local.iterations, std::memory_order_relaxed);
   };
-  int threads = options.threads > 0 ? options.threads
-                                    : static_cast<int>(std::thread::hardware_concurrency());
-  threads = std::clamp(threads, 1, static_cast<int>(std::max<std::size_t>(tasks.size(), 1)));
-  {
-    std::vector<std::jthread> workers;
-    for (int i = 1; i < threads; ++i) workers.emplace_back(work);
-    work();
+  switch (Executor::Shared().Run(tasks.size(), threads, row, stop)) {
+    case TasksEnd::kDone:
+      break;
+    case TasksEnd::kStopped:
+      error = view.name + ": stopped";
+      return false;
+    case TasksEnd::kOutOfMemory:
+      error = view.name + ": " + std::string(kOutOfMemory);
+      return false;
   }
-  if (stats != nullptr) *stats = total;
+  if (stats != nullptr) {
+    stats->pixels = pixelCount.load();
+    stats->extendedPixels = extendedCount.load();
+    stats->iterations = iterationCount.load();
+  }
   return true;
+}
+
+}  // namespace
+
+bool RenderPicture(const View& view, const RenderOptions& options, IndexedPicture& picture,
+                   RenderStats* stats, std::string& error) {
+  picture = IndexedPicture{};
+  try {
+    if (DrawPicture(view, options, picture, stats, error)) return true;
+  } catch (const std::bad_alloc&) {
+    error = view.name + ": " + std::string(kOutOfMemory);
+  }
+  picture = IndexedPicture{};
+  return false;
 }
 
 }  // namespace zr::render

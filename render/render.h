@@ -11,10 +11,12 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/records.h"
 #include "palette/indexed_picture.h"
+#include "render/stop_token.h"
 #include "render/view.h"
 
 namespace zr::render {
@@ -52,7 +54,11 @@ enum class RenderMode {
 
 struct RenderOptions {
   RenderMode mode = RenderMode::kExact;
-  int threads = 0;  // 0: one per hardware thread
+  // Threads of the shared render executor the picture may use at once
+  // (0: one per hardware thread).
+  int threads = 0;
+  // Set: the render ends early, within a row or so, and fails.
+  StopToken stop;
 };
 
 // Figures of one render, for benchmarks and the tools' summaries.
@@ -66,10 +72,15 @@ struct RenderStats {
 inline constexpr int kMinPictureSide = 2;
 inline constexpr int kMaxPictureSide = 16384;
 
+// The end of RenderPicture's message when memory ran out.
+inline constexpr std::string_view kOutOfMemory = "out of memory";
+
 // Renders view at view.width x view.height into picture (its palette the
-// view's). FALSE with a message when the view cannot be drawn (a size below
-// 2x2 or above 16384 on a side, a setting no path supports); picture is then
-// empty. stats may be null.
+// view's), its rows as tasks of the shared executor (render/executor.h);
+// the caller waits. FALSE with a message when the view cannot be drawn (a size below 2x2 or above 16384
+// on a side, a setting no path supports), when options.stop was set
+// ("NAME: stopped") or when memory ran out ("NAME: out of memory"); picture
+// is then empty. stats may be null. Not to be called from an executor task.
 bool RenderPicture(const View& view, const RenderOptions& options,
                    IndexedPicture& picture, RenderStats* stats,
                    std::string& error);

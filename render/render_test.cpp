@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <string>
+#include <thread>
 
 namespace zr::render {
 namespace {
@@ -34,8 +37,8 @@ TEST(RenderTest, ThreadCountDoesNotChangeThePicture) {
       IndexedPicture one;
       IndexedPicture many;
       std::string error;
-      ASSERT_TRUE(RenderPicture(view, RenderOptions{mode, 1}, one, nullptr, error)) << error;
-      ASSERT_TRUE(RenderPicture(view, RenderOptions{mode, 7}, many, nullptr, error)) << error;
+      ASSERT_TRUE(RenderPicture(view, RenderOptions{mode, 1, {}}, one, nullptr, error)) << error;
+      ASSERT_TRUE(RenderPicture(view, RenderOptions{mode, 7, {}}, many, nullptr, error)) << error;
       EXPECT_EQ(one.indices, many.indices) << view.name;
     }
   }
@@ -93,6 +96,31 @@ TEST(RenderTest, RefusesWhatItCannotDraw) {
     EXPECT_NE(error.find(c.message), std::string::npos) << c.name << ": " << error;
     EXPECT_TRUE(picture.indices.empty()) << c.name;
   }
+}
+
+// A stop asked for during a render ends it in the middle: the picture is
+// dropped and the message says why. The view (inside pixels at a large
+// maxiter, exact mode) would take minutes on this many threads.
+TEST(RenderTest, AStopEndsTheRenderInTheMiddle) {
+  View view = FullMandel(1920, 1080);
+  view.xMin = view.x3rd = -0.2;
+  view.xMax = -0.1;
+  view.yMin = view.y3rd = 0.0;
+  view.yMax = 0.05;
+  view.maxIterations = 2000000000u;
+  std::atomic<bool> stop{false};
+  std::jthread asker([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    stop = true;
+  });
+  RenderOptions options;
+  options.stop = StopToken(&stop);
+  options.threads = 2;
+  IndexedPicture picture;
+  std::string error;
+  EXPECT_FALSE(RenderPicture(view, options, picture, nullptr, error));
+  EXPECT_EQ(error, "full: stopped");
+  EXPECT_TRUE(picture.indices.empty());
 }
 
 }  // namespace

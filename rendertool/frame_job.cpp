@@ -1,10 +1,14 @@
 #include "rendertool/frame_job.h"
 
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <condition_variable>
 #include <mutex>
+#include <new>
+#include <system_error>
 #include <thread>
 
 namespace zr::rendertool {
@@ -21,6 +25,40 @@ unsigned AvailableThreads(unsigned requested) {
   if (requested > 0) return requested;
   const unsigned cores = std::thread::hardware_concurrency();
   return cores > 0 ? cores : 1;
+}
+
+std::uint64_t FrameBytes(int width, int height) {
+  const std::uint64_t pixels = static_cast<std::uint64_t>(std::max(width, 0)) *
+                               static_cast<std::uint64_t>(std::max(height, 0));
+  // The indices, their copy for the file and the encoded file (at most
+  // about the size of the indices, which the encoder's growing buffer may
+  // briefly hold twice): four bytes a pixel, plus a megabyte.
+  constexpr std::uint64_t kBytesPerPixel = 4;
+  constexpr std::uint64_t kFixedBytes = 1u << 20;
+  return pixels * kBytesPerPixel + kFixedBytes;
+}
+
+std::uint64_t MemoryForFrames() {
+  std::uint64_t memory = UINT64_MAX;
+  const long pages = sysconf(_SC_PHYS_PAGES);
+  const long pageSize = sysconf(_SC_PAGE_SIZE);
+  if (pages > 0 && pageSize > 0) {
+    memory = static_cast<std::uint64_t>(pages) * static_cast<std::uint64_t>(pageSize);
+  }
+  for (int resource : {RLIMIT_AS, RLIMIT_DATA}) {
+    struct rlimit limit {};
+    if (getrlimit(resource, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY) {
+      memory = std::min<std::uint64_t>(memory, limit.rlim_cur);
+    }
+  }
+  return memory / 4;
+}
+
+unsigned FramesWithinMemory(unsigned workers, std::uint64_t frameBytes,
+                            std::uint64_t memory) {
+  const std::uint64_t fit = frameBytes > 0 ? memory / frameBytes : workers;
+  return static_cast<unsigned>(
+      std::clamp<std::uint64_t>(fit, 1, std::max(workers, 1u)));
 }
 
 FrameJobResult RunFrameJob(const std::vector<JobFrame>& frames,
@@ -41,18 +79,15 @@ FrameJobResult RunFrameJob(const std::vector<JobFrame>& frames,
     }
   }
 
-  const unsigned threads = AvailableThreads(options.threads);
-  const unsigned workers =
-      options.spread == FrameSpread::kWithin
-          ? 1u
-          : static_cast<unsigned>(std::min<std::size_t>(threads, todo.size()));
+  const unsigned workers = static_cast<unsigned>(
+      std::min<std::size_t>(AvailableThreads(options.framesInFlight), todo.size()));
 
   std::mutex mutex;
   std::condition_variable changed;
   std::atomic<std::size_t> next{0};
   std::atomic<bool> quit{false};  // a failure or a stop: start no more frames
   std::size_t rendered = 0;
-  unsigned running = workers;
+  unsigned running = 0;  // workers that have not ended
   bool failed = false;
   std::string error;
 
@@ -61,16 +96,13 @@ FrameJobResult RunFrameJob(const std::vector<JobFrame>& frames,
       if (quit.load() || stop.load()) break;
       const std::size_t i = next.fetch_add(1);
       if (i >= todo.size()) break;
-      // Frames not yet started, this one included: once they are fewer
-      // than the workers, the idle workers' threads go to them.
-      const std::size_t left = todo.size() - i;
-      const unsigned share =
-          options.spread == FrameSpread::kWithin
-              ? threads
-              : std::max(1u, static_cast<unsigned>(
-                                 threads / std::min<std::size_t>(workers, left)));
       std::string frameError;
-      const bool ok = render(*todo[i], share, stop, frameError);
+      bool ok = false;
+      try {
+        ok = render(*todo[i], stop, frameError);
+      } catch (const std::bad_alloc&) {
+        frameError = todo[i]->path + ": out of memory";
+      }
       std::lock_guard lock(mutex);
       if (ok) {
         ++rendered;
@@ -95,7 +127,28 @@ FrameJobResult RunFrameJob(const std::vector<JobFrame>& frames,
   };
 
   std::vector<std::jthread> pool;
-  for (unsigned w = 0; w < workers; ++w) pool.emplace_back(work);
+  for (unsigned w = 0; w < workers; ++w) {
+    {
+      std::lock_guard lock(mutex);
+      ++running;
+    }
+    bool started = false;
+    try {
+      pool.emplace_back(work);
+      started = true;
+    } catch (const std::system_error&) {
+    } catch (const std::bad_alloc&) {
+    }
+    if (!started) {
+      std::lock_guard lock(mutex);
+      --running;
+      break;
+    }
+  }
+  if (pool.empty() && workers > 0) {
+    running = 1;
+    work();
+  }
 
   {
     std::unique_lock lock(mutex);

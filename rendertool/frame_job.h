@@ -1,20 +1,22 @@
 // The whole-file job: renders many independent frames to their picture
-// files on all cores, skipping pictures that already exist, and stops early
-// on request or at the first frame that fails.
+// files, skipping pictures that already exist, and stops early on request
+// or at the first frame that fails.
 //
-// Frames are handed out in file order from one atomic counter to a set of
-// workers. Rendering frames side by side keeps every core busy, including
-// the single-threaded parts of a frame (building it, encoding the PNG), so
-// each worker renders a frame with one thread while enough frames are left
-// to start; towards the end, as fewer frames remain than workers, each new
-// frame is given the threads the finished workers no longer use. A single
-// frame thus gets every core, and a flight of many gets one core per frame.
+// Frames are handed out in file order from one atomic counter to a few
+// frame workers, each holding one frame in flight: it renders the frame
+// (whose rows go to the shared render executor, queued behind the rows of
+// the frames started before it), then encodes and writes the picture while
+// the executor's threads go on with the other frames' rows. Every core thus
+// works on whatever rows are queued, the last frames included; the workers
+// only keep enough frames in flight that the single-threaded parts of a
+// frame (building it, encoding and writing the PNG) overlap the rows.
 #ifndef ZOOMREEL_RENDERTOOL_FRAME_JOB_H
 #define ZOOMREEL_RENDERTOOL_FRAME_JOB_H
 
 #include <atomic>
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -28,26 +30,22 @@ struct JobFrame {
   bool redo = false;         // a picture there does not match: render it again
 };
 
-enum class FrameSpread {
-  kAuto,    // frames side by side, the last ones with the spare threads
-  kWithin,  // one frame at a time with every thread
-};
-
 struct FrameJobOptions {
-  unsigned threads = 0;  // 0: every core the machine has
-  bool force = false;    // render frames whose picture exists too
-  FrameSpread spread = FrameSpread::kAuto;
+  // Frames rendered and written at once (0: one per core the machine has).
+  unsigned framesInFlight = 0;
+  bool force = false;  // render frames whose picture exists too
   // How long frames already started may take to end after a stop; when
   // they take longer, stopOverdue is called (once) from the waiting thread.
   std::chrono::milliseconds stopGrace{700};
   std::function<void()> stopOverdue;
 };
 
-// Renders one frame into frame.path with the given number of threads; FALSE
-// with a one-line message ("path: reason") when it cannot. It may poll the
-// stop flag and give up early, returning FALSE: the frame then counts as
-// not done, and its picture must not exist.
-using FrameRenderer = std::function<bool(const JobFrame& frame, unsigned threads,
+// Renders one frame into frame.path; FALSE with a one-line message
+// ("path: reason") when it cannot. It may poll the stop flag and give up
+// early, returning FALSE: the frame then counts as not done, and its
+// picture must not exist. Running out of memory (std::bad_alloc) counts as
+// a failure "path: out of memory".
+using FrameRenderer = std::function<bool(const JobFrame& frame,
                                          const std::atomic<bool>& stop,
                                          std::string& error)>;
 
@@ -74,9 +72,26 @@ struct FrameJobResult {
 // The number of threads "0: every core" stands for.
 unsigned AvailableThreads(unsigned requested);
 
+// The bytes a frame of width x height holds at most while it is in flight:
+// its indices, the copy the picture file is made from and the encoded
+// file, with room for the rest.
+std::uint64_t FrameBytes(int width, int height);
+
+// The memory the frames in flight may take: a quarter of the smallest of
+// the machine's memory and the process's address-space and data limits
+// (the rest is for threads, the views and the system).
+std::uint64_t MemoryForFrames();
+
+// How many frames of frameBytes each may be in flight: one per worker, as
+// many as `memory` holds, and at least one.
+unsigned FramesWithinMemory(unsigned workers, std::uint64_t frameBytes,
+                            std::uint64_t memory);
+
 // Renders the frames (skipping those whose file exists unless force) until
 // all are done, one fails or `stop` is set. Frames that were rendering when
-// the job ended are waited for, so every picture counted exists whole.
+// the job ended are waited for, so every picture counted exists whole. A
+// worker thread that cannot start leaves fewer frames in flight (none:
+// the calling thread renders them, without progress reports).
 FrameJobResult RunFrameJob(const std::vector<JobFrame>& frames,
                            const FrameJobOptions& options,
                            const FrameRenderer& render,

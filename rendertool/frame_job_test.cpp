@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <map>
 #include <mutex>
+#include <new>
 #include <thread>
 
 #include "testing/test_support.h"
@@ -36,13 +37,11 @@ class FrameJobTest : public ::testing::Test {
 
   // A renderer that writes the file and records what it was asked.
   FrameRenderer Recorder() {
-    return [this](const JobFrame& frame, unsigned threads, const std::atomic<bool>&,
-                  std::string&) {
+    return [this](const JobFrame& frame, const std::atomic<bool>&, std::string&) {
       const int now = ++concurrent_;
       {
         std::lock_guard lock(mutex_);
         calls_[frame.position]++;
-        shares_[frame.position] = threads;
         maxConcurrent_ = std::max(maxConcurrent_, now);
       }
       std::this_thread::sleep_for(std::chrono::milliseconds(2));
@@ -55,7 +54,6 @@ class FrameJobTest : public ::testing::Test {
   fs::path dir_;
   std::mutex mutex_;
   std::map<std::size_t, int> calls_;
-  std::map<std::size_t, unsigned> shares_;
   std::atomic<int> concurrent_{0};
   int maxConcurrent_ = 0;
   std::atomic<bool> stop_{false};
@@ -64,7 +62,7 @@ class FrameJobTest : public ::testing::Test {
 TEST_F(FrameJobTest, EveryFrameIsRenderedOnceToItsFile) {
   const auto frames = Frames(37);
   FrameJobOptions options;
-  options.threads = 6;
+  options.framesInFlight = 6;
   JobProgress last;
   const FrameJobResult r =
       RunFrameJob(frames, options, Recorder(), stop_, [&](const JobProgress& p) { last = p; });
@@ -83,7 +81,7 @@ TEST_F(FrameJobTest, ExistingPicturesAreSkippedUnlessForced) {
   const auto frames = Frames(10);
   for (std::size_t i : {0u, 3u, 9u}) WriteFile(frames[i].path, "old");
   FrameJobOptions options;
-  options.threads = 3;
+  options.framesInFlight = 3;
   FrameJobResult r = RunFrameJob(frames, options, Recorder(), stop_, nullptr);
   EXPECT_TRUE(r.Complete());
   EXPECT_EQ(r.progress.skipped, 3u);
@@ -98,53 +96,19 @@ TEST_F(FrameJobTest, ExistingPicturesAreSkippedUnlessForced) {
   EXPECT_EQ(ReadFile(frames[3].path), frames[3].name);
 }
 
-// The thread share of each frame: one while at least as many frames are
-// left to start as there are workers, then the idle workers' threads.
-TEST_F(FrameJobTest, ThreadsGoAcrossFramesThenIntoTheLastOnes) {
-  struct Case {
-    const char* name;
-    std::size_t frames;
-    unsigned threads;
-    FrameSpread spread;
-    std::vector<unsigned> shares;
-  };
-  const Case cases[] = {
-      {"many frames", 7, 4, FrameSpread::kAuto, {1, 1, 1, 1, 1, 2, 4}},
-      {"one frame gets every thread", 1, 8, FrameSpread::kAuto, {8}},
-      {"fewer frames than threads", 3, 8, FrameSpread::kAuto, {2, 4, 8}},
-      {"one frame at a time", 3, 5, FrameSpread::kWithin, {5, 5, 5}},
-  };
-  for (const Case& c : cases) {
-    shares_.clear();
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-    FrameJobOptions options;
-    options.threads = c.threads;
-    options.spread = c.spread;
-    // One frame at a time in a fixed order needs one worker; with several,
-    // the share depends only on the frame's place, not on timing.
-    ASSERT_TRUE(RunFrameJob(Frames(c.frames), options, Recorder(), stop_, nullptr)
-                    .Complete())
-        << c.name;
-    std::vector<unsigned> got;
-    for (const auto& [position, share] : shares_) got.push_back(share);
-    EXPECT_EQ(got, c.shares) << c.name;
-  }
-}
-
 TEST_F(FrameJobTest, AFailingFrameStopsTheJobWithItsMessage) {
   const auto frames = Frames(20);
   auto recorder = Recorder();
-  const FrameRenderer failAtFive = [&](const JobFrame& f, unsigned t,
-                                       const std::atomic<bool>& s, std::string& error) {
+  const FrameRenderer failAtFive = [&](const JobFrame& f, const std::atomic<bool>& s,
+                                       std::string& error) {
     if (f.position == 5) {
       error = f.path + ": No space left on device";
       return false;
     }
-    return recorder(f, t, s, error);
+    return recorder(f, s, error);
   };
   FrameJobOptions options;
-  options.threads = 1;
+  options.framesInFlight = 1;
   const FrameJobResult r = RunFrameJob(frames, options, failAtFive, stop_, nullptr);
   EXPECT_TRUE(r.failed);
   EXPECT_FALSE(r.stopped);
@@ -156,13 +120,13 @@ TEST_F(FrameJobTest, AFailingFrameStopsTheJobWithItsMessage) {
 TEST_F(FrameJobTest, AStopEndsTheJobWithTheFramesDoneCounted) {
   const auto frames = Frames(50);
   auto recorder = Recorder();
-  const FrameRenderer stopAtTen = [&](const JobFrame& f, unsigned t,
-                                      const std::atomic<bool>& s, std::string& error) {
+  const FrameRenderer stopAtTen = [&](const JobFrame& f, const std::atomic<bool>& s,
+                                      std::string& error) {
     if (f.position == 10) stop_ = true;
-    return recorder(f, t, s, error);
+    return recorder(f, s, error);
   };
   FrameJobOptions options;
-  options.threads = 4;
+  options.framesInFlight = 4;
   const FrameJobResult r = RunFrameJob(frames, options, stopAtTen, stop_, nullptr);
   EXPECT_TRUE(r.stopped);
   EXPECT_FALSE(r.failed);
@@ -176,20 +140,62 @@ TEST_F(FrameJobTest, AStopEndsTheJobWithTheFramesDoneCounted) {
 TEST_F(FrameJobTest, AFrameThatOutlivesTheStopGraceIsReported) {
   const auto frames = Frames(2);
   std::atomic<bool> overdue{false};
-  const FrameRenderer slow = [&](const JobFrame&, unsigned, const std::atomic<bool>& s,
-                                 std::string&) {
+  const FrameRenderer slow = [&](const JobFrame&, const std::atomic<bool>& s, std::string&) {
     stop_ = true;
     while (!overdue.load()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
     return !s.load();
   };
   FrameJobOptions options;
-  options.threads = 1;
+  options.framesInFlight = 1;
   options.stopGrace = std::chrono::milliseconds(50);
   options.stopOverdue = [&] { overdue = true; };
   const FrameJobResult r = RunFrameJob(frames, options, slow, stop_, nullptr);
   EXPECT_TRUE(overdue.load());
   EXPECT_TRUE(r.stopped);
   EXPECT_EQ(r.progress.rendered, 0u);
+}
+
+// Running out of memory in a frame fails the job with the frame's name,
+// like any other failure, instead of ending the program.
+TEST_F(FrameJobTest, AFrameOutOfMemoryFailsTheJob) {
+  const auto frames = Frames(8);
+  auto recorder = Recorder();
+  const FrameRenderer starved = [&](const JobFrame& f, const std::atomic<bool>& s,
+                                    std::string& error) -> bool {
+    if (f.position == 2) throw std::bad_alloc();
+    return recorder(f, s, error);
+  };
+  FrameJobOptions options;
+  options.framesInFlight = 1;
+  const FrameJobResult r = RunFrameJob(frames, options, starved, stop_, nullptr);
+  EXPECT_TRUE(r.failed);
+  EXPECT_EQ(r.error, frames[2].path + ": out of memory");
+  EXPECT_EQ(r.progress.rendered, 2u);
+}
+
+// Frames in flight: one per worker as far as memory holds them, never none.
+TEST(FramesInFlightTest, FollowTheWorkersWithinMemory) {
+  constexpr std::uint64_t kMiB = 1u << 20;
+  const struct {
+    unsigned workers;
+    std::uint64_t frameBytes;
+    std::uint64_t memory;
+    unsigned frames;
+  } cases[] = {
+      {15, FrameBytes(640, 480), 4096 * kMiB, 15},     // small frames: one per worker
+      {100, FrameBytes(16, 16), 256 * kMiB, 100},      // more than 64 workers
+      {15, FrameBytes(8000, 8000), 366 * kMiB, 1},     // a 1.5 GB limit's share
+      {15, FrameBytes(4000, 4000), 366 * kMiB, 5},
+      {15, FrameBytes(16384, 16384), 100 * kMiB, 1},   // too large: still one
+      {0, FrameBytes(640, 480), 4096 * kMiB, 1},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(FramesWithinMemory(c.workers, c.frameBytes, c.memory), c.frames)
+        << c.workers << " workers, " << c.frameBytes << " bytes a frame, " << c.memory
+        << " bytes";
+  }
+  EXPECT_EQ(FrameBytes(8000, 8000), 4u * 8000 * 8000 + kMiB);
+  EXPECT_GT(MemoryForFrames(), 0u);
 }
 
 }  // namespace

@@ -109,7 +109,7 @@ int RunRenderTool(const std::vector<std::string>& args, std::ostream& out,
   IndexedPicture picture;
   if (!render::RenderPicture(view, options, picture, nullptr, error)) {
     Report(err, error);
-    return kExitBadInput;
+    return error.ends_with(render::kOutOfMemory) ? kExitWriteFailed : kExitBadInput;
   }
 
   if (!WritePngFile(path, picture, PictureTexts(name, entry.text, options.mode),

@@ -353,12 +353,12 @@ int RunWholeFile(const ToolRequest& request,
 
   const render::RenderMode mode =
       request.fast ? render::RenderMode::kFast : render::RenderMode::kExact;
-  const FrameRenderer renderFrame = [&](const JobFrame& frame, unsigned threads,
-                                        const std::atomic<bool>&,
+  const FrameRenderer renderFrame = [&](const JobFrame& frame, const std::atomic<bool>& stop,
                                         std::string& frameError) {
     render::RenderOptions options;
     options.mode = mode;
-    options.threads = static_cast<int>(threads);
+    options.threads = request.threads;
+    options.stop = render::StopToken(&stop);
     IndexedPicture picture;
     render::View view;
     if (!BuildEntryView(entry(positions[frame.position]), request, parFolder, view,
@@ -376,11 +376,24 @@ int RunWholeFile(const ToolRequest& request,
   ProgressReporter reporter(stderr, ProgressStyleFor(stderr, request.quiet));
   JobProgress latest;
   FrameJobOptions jobOptions;
-  jobOptions.threads = static_cast<unsigned>(request.threads);
+  // One frame in flight per worker, as far as memory goes: the rows of the
+  // frames in flight share the render executor's threads.
+  int largestWidth = 0;
+  int largestHeight = 0;
+  for (const auto& [width, height] : frameSizes) {
+    if (static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height) >
+        static_cast<std::uint64_t>(largestWidth) * static_cast<std::uint64_t>(largestHeight)) {
+      largestWidth = width;
+      largestHeight = height;
+    }
+  }
+  jobOptions.framesInFlight =
+      FramesWithinMemory(AvailableThreads(static_cast<unsigned>(request.threads)),
+                         FrameBytes(largestWidth, largestHeight), MemoryForFrames());
   jobOptions.force = request.force;
-  // A frame that takes long to render cannot be interrupted inside the
-  // renderer; the pictures done are whole and temporaries are removed, so
-  // the program may end without waiting for it.
+  // A frame stops within a row of the stop; what may still take a while is
+  // writing a picture to a slow disk. The pictures done are whole and
+  // temporaries are removed, so the program may end without waiting.
   jobOptions.stopOverdue = [&] {
     reporter.Finish(latest);
     Report(err, StoppedLine(latest, request.output));

@@ -1,9 +1,10 @@
 // Frames per second of the whole demo flight (194 entries of
 // e2e/expected/ANIMATIO.PAR) as zoomreel-render renders it: every frame
 // built, rendered on all cores and written as a PNG file, at 640x480 and
-// 1920x1080, in exact and fast mode. The frames go side by side on the
-// cores (the tool's way) and, for comparison, one at a time with every
-// thread inside the frame. Each run renders the flight once; add
+// 1920x1080, in exact and fast mode. Several frames are in flight at once
+// (the tool's way: their rows share the render executor's threads) and,
+// for comparison, one at a time, whose encoding and writing then leave
+// the threads idle. Each run renders the flight once; add
 // --benchmark_repetitions for medians.
 #include <benchmark/benchmark.h>
 
@@ -53,7 +54,7 @@ void BM_WholeFlight(benchmark::State& state) {
   const int height = static_cast<int>(state.range(1));
   const render::RenderMode mode =
       state.range(2) == 0 ? render::RenderMode::kExact : render::RenderMode::kFast;
-  const FrameSpread spread = state.range(3) == 0 ? FrameSpread::kAuto : FrameSpread::kWithin;
+  const bool oneAtATime = state.range(3) != 0;
   const auto& flight = Flight();
   if (flight.size() != 194) {
     state.SkipWithError("the demo flight could not be read");
@@ -79,11 +80,11 @@ void BM_WholeFlight(benchmark::State& state) {
     const std::string name = flight[i].name;
     frames.push_back({i, name, (dir / (name + ".png")).string()});
   }
-  const FrameRenderer render = [&](const JobFrame& frame, unsigned threads,
-                                   const std::atomic<bool>&, std::string& frameError) {
+  const FrameRenderer render = [&](const JobFrame& frame, const std::atomic<bool>& stop,
+                                   std::string& frameError) {
     render::RenderOptions options;
     options.mode = mode;
-    options.threads = static_cast<int>(threads);
+    options.stop = render::StopToken(&stop);
     IndexedPicture picture;
     return render::RenderPicture(views[frame.position], options, picture,
                                  nullptr, frameError) &&
@@ -94,7 +95,7 @@ void BM_WholeFlight(benchmark::State& state) {
   };
   FrameJobOptions options;
   options.force = true;
-  options.spread = spread;
+  if (oneAtATime) options.framesInFlight = 1;
   std::atomic<bool> stop{false};
   double seconds = 0.0;
   for (auto _ : state) {
@@ -112,8 +113,7 @@ void BM_WholeFlight(benchmark::State& state) {
       benchmark::Counter::kIsRate);
   state.counters["threads"] = AvailableThreads(0);
   state.SetLabel(std::string(mode == render::RenderMode::kExact ? "exact" : "fast") +
-                 (spread == FrameSpread::kAuto ? ", frames side by side"
-                                               : ", one frame at a time"));
+                 (oneAtATime ? ", one frame at a time" : ", frames side by side"));
 }
 
 // {width, height, mode (0 exact, 1 fast), spread (0 side by side, 1 one at a time)}

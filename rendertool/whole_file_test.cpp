@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <csignal>
 #include <filesystem>
 #include <map>
@@ -465,6 +466,179 @@ TEST_F(WholeFileTest, AMissingFfmpegIsSaidBeforeRendering) {
   EXPECT_EQ(run.result.exitCode, 2) << run.err;
   EXPECT_NE(run.err.find("ffmpeg"), std::string::npos) << run.err;
   EXPECT_FALSE(fs::exists("no video")) << "nothing was rendered";
+}
+
+// The program under resource limits the shell sets first ("ulimit -v N"
+// and the like).
+ProgramRun RunLimited(const std::string& limits, const std::vector<std::string>& args) {
+  static int serial = 0;
+  const std::string out = fs::absolute("limited" + std::to_string(++serial) + ".out");
+  const std::string err = out + ".err";
+  std::vector<std::string> argv = {"sh", "-c", limits + " && exec \"$@\" 2>\"$ZR_ERR\"", "sh",
+                                   ZR_RENDER_PROGRAM};
+  argv.insert(argv.end(), args.begin(), args.end());
+  ChildOptions options;
+  options.outputPath = out;
+  options.environment.push_back("ZR_ERR=" + err);
+  ProgramRun run;
+  run.result = RunChild(argv, options);
+  run.out = ReadFile(out);
+  run.err = ReadFile(err);
+  fs::remove(out);
+  fs::remove(err);
+  return run;
+}
+
+// AddressSanitizer reserves terabytes of address space at start, so a
+// program built with it cannot run under an address-space limit.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kAddressLimitsWork = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kAddressLimitsWork = false;
+#else
+constexpr bool kAddressLimitsWork = true;
+#endif
+#else
+constexpr bool kAddressLimitsWork = true;
+#endif
+
+// More workers than pictures the writer used to track at once: every
+// picture is written, the same bytes as with the default workers.
+TEST_F(WholeFileTest, ManyWorkersWriteTheirPicturesSideBySide) {
+  std::string tiny;
+  constexpr int kTinyEntries = 400;
+  for (int i = 0; i < kTinyEntries; ++i) {
+    tiny.append("T").append(std::to_string(1000 + i));
+    tiny.append(" { type=mandel maxiter=").append(std::to_string(20 + i % 50)).append(" }\n");
+  }
+  WriteFile("TINY.PAR", tiny);
+  struct Case {
+    const char* name;
+    std::string par;
+    std::vector<std::string> size;
+    const char* threads;
+    std::size_t pictures;
+  };
+  const Case cases[] = {
+      {"tiny entries, 65 workers", "TINY.PAR", {"--size", "16x16"}, "65", kTinyEntries},
+      {"tiny entries, 100 workers", "TINY.PAR", {"--size", "16x16"}, "100", kTinyEntries},
+      {"demo flight, 100 workers", kFlight, {"--size", "96x60"}, "100", kDemoFrames},
+  };
+  for (const Case& c : cases) {
+    const fs::path dir = std::string("many ") + c.threads + " " + c.par;
+    std::vector<std::string> args = {c.par, "-o", dir.string(), "--fast", "--threads", c.threads};
+    args.insert(args.end(), c.size.begin(), c.size.end());
+    const ProgramRun run = RunProgram(args);
+    ASSERT_TRUE(run.result.Succeeded()) << c.name << ": " << run.err;
+    const auto pictures = Pictures(dir);
+    EXPECT_EQ(pictures.size(), c.pictures) << c.name;
+    EXPECT_TRUE(Strays(dir).empty()) << c.name;
+    if (c.par == kFlight) {
+      EXPECT_EQ(pictures, *reference_) << c.name;
+    }
+    fs::remove_all(dir);
+  }
+}
+
+// Out of memory and threads that cannot start end in a message or in
+// fewer threads, never in an abort: a frame too large for the address
+// space fails with exit 1 and leaves no file; frames that fit are kept in
+// flight only as far as memory goes (15 workers at 4000x4000 took some
+// 15 x 48 MB at once before); a stack size that lets few threads or none
+// start still renders every picture.
+TEST_F(WholeFileTest, ScarceMemoryAndThreadsFailCleanlyOrGoOnWithLess) {
+  if (!kAddressLimitsWork) GTEST_SKIP() << "address-space limits do not work with ASan";
+  struct Case {
+    const char* name;
+    const char* limits;
+    std::vector<std::string> args;
+    int exitCode;
+    const char* message;  // in standard error; null: the run succeeds
+  };
+  const Case cases[] = {
+      {"a frame larger than memory", "ulimit -v 250000",
+       {"--size", "16384x16384", "--frames", "0-1"}, 1, "out of memory"},
+      {"frames in flight bounded by memory", "ulimit -v 1500000",
+       {"--size", "4000x4000", "--fast", "--frames", "0-14", "--threads", "15"}, 0, nullptr},
+      {"only a few threads start", "ulimit -s 200000 && ulimit -v 900000",
+       {"--size", "96x60", "--fast"}, 0, nullptr},
+      {"no thread starts", "ulimit -s 2000000 && ulimit -v 900000",
+       {"--size", "96x60", "--fast"}, 0, nullptr},
+  };
+  for (const Case& c : cases) {
+    const fs::path dir = std::string("scarce ") + c.name;
+    std::vector<std::string> args = {kFlight, "-o", dir.string(), "--quiet"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const ProgramRun run = RunLimited(c.limits, args);
+    EXPECT_EQ(run.result.exitCode, c.exitCode) << c.name << ": " << run.err;
+    if (c.message != nullptr) {
+      EXPECT_NE(run.err.find(c.message), std::string::npos) << c.name << ": " << run.err;
+      EXPECT_TRUE(FolderEntries(dir).empty())
+          << c.name << ": " << ::testing::PrintToString(FolderEntries(dir));
+    } else {
+      EXPECT_TRUE(Strays(dir).empty()) << c.name;
+      if (c.args[1] == "96x60") {
+        EXPECT_EQ(Pictures(dir), *reference_) << c.name;
+      }
+    }
+    fs::remove_all(dir);
+  }
+  // One entry to one picture, the same way.
+  const ProgramRun one =
+      RunLimited("ulimit -v 250000", {kFlight + "/APR00000", "-o", "huge.png", "--size",
+                                      "16384x16384"});
+  EXPECT_EQ(one.result.exitCode, 1) << one.err;
+  EXPECT_NE(one.err.find("out of memory"), std::string::npos) << one.err;
+  EXPECT_FALSE(fs::exists("huge.png"));
+}
+
+// Ctrl-C or SIGTERM in the middle of a single large exact frame stops the
+// frame itself: the program ends at once, by its orderly way (128 + the
+// signal, the "stopped" line), with neither the picture nor a temporary.
+// The child would be killed if it took a second (RunChild's grace); the
+// time from the signal to its end is recorded as stop_ms.
+TEST_F(WholeFileTest, AStopEndsEvenOneLargeFrameAtOnce) {
+  // Every pixel inside at maxiter 30000: many seconds of work on two threads.
+  WriteFile("LONG.PAR", "Long { type=mandel maxiter=30000 corners=-0.2/-0.1/0/0.05 }\n");
+  struct Case {
+    const char* name;
+    int signal;
+  };
+  const Case cases[] = {{"Ctrl-C", SIGINT}, {"SIGTERM", SIGTERM}};
+  for (const Case& c : cases) {
+    const fs::path dir = std::string("one frame ") + c.name;
+    std::atomic<bool> stop{false};
+    std::chrono::steady_clock::time_point asked;
+    std::jthread asker([&](std::stop_token token) {
+      // The folder is made just before the render starts.
+      while (!token.stop_requested() && !fs::exists(dir)) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+      asked = std::chrono::steady_clock::now();
+      stop = true;
+    });
+    ChildOptions options;
+    options.stop = &stop;
+    options.stopSignal = c.signal;
+    const ProgramRun run = RunProgram(
+        {"LONG.PAR", "-o", dir.string(), "--size", "1920x1080", "--threads", "2"}, options);
+    const auto ended = std::chrono::steady_clock::now();
+    asker.request_stop();
+    asker.join();
+    ASSERT_TRUE(stop.load()) << c.name << ": the frame ended before it could be stopped";
+    const double ms = std::chrono::duration<double, std::milli>(ended - asked).count();
+    RecordProperty(std::string("stop_ms_") + (c.signal == SIGINT ? "int" : "term"),
+                   std::to_string(ms));
+    EXPECT_EQ(run.result.exitCode, 128 + c.signal)
+        << c.name << ": not stopped by itself within RunChild's second (" << ms << " ms); "
+        << run.err;
+    EXPECT_NE(run.err.find("stopped: 0 of 1 frames"), std::string::npos) << c.name << ": "
+                                                                         << run.err;
+    EXPECT_TRUE(FolderEntries(dir).empty())
+        << c.name << ": " << ::testing::PrintToString(FolderEntries(dir));
+  }
 }
 
 }  // namespace

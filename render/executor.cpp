@@ -1,0 +1,208 @@
+// The render executor; see executor.h.
+//
+// A thread joins a batch once (under the one mutex that guards the queue),
+// gets the batch's next free slot, and then takes the batch's tasks one
+// after another from an atomic counter, without the lock, until none is
+// left; rows are short (tens of microseconds in a cheap frame), so a lock
+// per task would have the threads queueing for it. At most `limit` threads
+// ever join a batch: a thread leaves only when the batch has no task left,
+// so no later thread would need its slot. The caller of Run joins its own
+// batch first, and then waits only for the threads still in it. A stop is
+// seen in two places: a thread between two tasks closes a stopped batch,
+// and so does the caller, who waits with a short timeout because a signal
+// handler cannot wake it.
+#include "render/executor.h"
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <new>
+#include <system_error>
+
+namespace zr::render {
+
+struct Executor::Batch {
+  std::size_t count = 0;
+  unsigned limit = 1;
+  const Task* task = nullptr;
+  StopToken stop;
+  // Tasks handed out; once it reaches count (or is set to count to close
+  // the batch) no task starts any more.
+  std::atomic<std::size_t> next{0};
+  std::atomic<bool> stopped{false};
+  std::atomic<bool> outOfMemory{false};
+  // Under the executor's mutex:
+  unsigned joined = 0;  // threads that joined, the caller included: slots used
+  unsigned inside = 0;  // threads still taking its tasks
+  std::condition_variable ended;
+
+  bool Open() const { return next.load(std::memory_order_relaxed) < count; }
+  bool Closed() const { return !Open() && inside == 0; }
+  void Close() { next.store(count, std::memory_order_relaxed); }
+};
+
+namespace {
+
+// How often a waiting caller looks at its stop token.
+constexpr auto kStopPoll = std::chrono::milliseconds(5);
+// How long a thread without work watches for a new batch before it sleeps.
+constexpr auto kIdleSpin = std::chrono::microseconds(200);
+
+}  // namespace
+
+unsigned HardwareThreads() {
+  const unsigned cores = std::thread::hardware_concurrency();
+  return cores > 0 ? cores : 1;
+}
+
+Executor::~Executor() {
+  {
+    const std::lock_guard lock(mutex_);
+    quit_ = true;
+  }
+  work_.notify_all();
+  for (std::thread& thread : threads_) thread.join();
+}
+
+Executor& Executor::Shared() {
+  // Never destroyed: its threads wait for work until the process ends, and
+  // no exit path has to join them.
+  static Executor* const shared = new Executor();
+  return *shared;
+}
+
+unsigned Executor::Slots(std::size_t count, unsigned concurrency) {
+  const unsigned limit = std::min(concurrency == 0 ? HardwareThreads() : concurrency,
+                                  kMaxExecutorThreads);
+  return static_cast<unsigned>(std::min<std::size_t>(limit, count));
+}
+
+unsigned Executor::Threads() {
+  const std::lock_guard lock(mutex_);
+  return static_cast<unsigned>(threads_.size());
+}
+
+unsigned Executor::StartThreads(unsigned wanted) {
+  wanted = std::min(wanted, kMaxExecutorThreads);
+  // Under the lock: two callers must not both start the missing threads.
+  // A thread that cannot start (no memory for its stack, a process limit)
+  // leaves the executor with fewer threads, not a failed render.
+  while (threads_.size() < wanted) {
+    try {
+      threads_.emplace_back([this] { Work(); });
+    } catch (const std::system_error&) {
+      break;
+    } catch (const std::bad_alloc&) {
+      break;
+    }
+  }
+  return static_cast<unsigned>(threads_.size());
+}
+
+Executor::Batch* Executor::Join(unsigned& slot) {
+  for (Batch* batch : batches_) {
+    if (JoinBatch(*batch, slot)) return batch;
+  }
+  return nullptr;
+}
+
+bool Executor::JoinBatch(Batch& batch, unsigned& slot) {
+  if (!batch.Open() || batch.joined >= batch.limit) return false;
+  slot = batch.joined++;
+  ++batch.inside;
+  return true;
+}
+
+void Executor::TakeTasks(std::unique_lock<std::mutex>& lock, Batch& batch, unsigned slot) {
+  lock.unlock();
+  for (;;) {
+    if (batch.stop.StopRequested()) {
+      batch.stopped.store(true, std::memory_order_relaxed);
+      batch.Close();
+      break;
+    }
+    const std::size_t index = batch.next.fetch_add(1, std::memory_order_relaxed);
+    if (index >= batch.count) break;
+    try {
+      (*batch.task)(index, slot);
+    } catch (const std::bad_alloc&) {
+      batch.outOfMemory.store(true, std::memory_order_relaxed);
+      batch.Close();
+      break;
+    }
+  }
+  lock.lock();
+  --batch.inside;
+  if (batch.Closed()) batch.ended.notify_one();
+}
+
+void Executor::Work() {
+  std::unique_lock lock(mutex_);
+  for (;;) {
+    unsigned slot = 0;
+    Batch* batch = nullptr;
+    while (!quit_ && (batch = Join(slot)) == nullptr) {
+      // Before sleeping, watch for a new batch a little while: frames
+      // often follow each other closely, and waking a sleeping thread
+      // costs more than a cheap frame's rows.
+      const std::uint64_t seen = arrivals_.load(std::memory_order_relaxed);
+      lock.unlock();
+      const auto until = std::chrono::steady_clock::now() + kIdleSpin;
+      while (arrivals_.load(std::memory_order_relaxed) == seen &&
+             std::chrono::steady_clock::now() < until) {
+        std::this_thread::yield();
+      }
+      lock.lock();
+      if (!quit_ && arrivals_.load(std::memory_order_relaxed) == seen) {
+        ++sleeping_;
+        work_.wait(lock, [&] { return quit_ || arrivals_.load() != seen; });
+        --sleeping_;
+      }
+    }
+    if (batch == nullptr) return;
+    TakeTasks(lock, *batch, slot);
+  }
+}
+
+TasksEnd Executor::Run(std::size_t count, unsigned concurrency, const Task& task,
+                       StopToken stop) {
+  if (count == 0) return stop.StopRequested() ? TasksEnd::kStopped : TasksEnd::kDone;
+  Batch batch;
+  batch.count = count;
+  batch.limit = Slots(count, concurrency);
+  batch.task = &task;
+  batch.stop = stop;
+  std::unique_lock lock(mutex_);
+  // The caller is one of the batch's threads, so the executor needs one
+  // fewer; with none at all, the caller does every task.
+  StartThreads(batch.limit - 1);
+  batches_.push_back(&batch);
+  arrivals_.fetch_add(1, std::memory_order_relaxed);
+  // Only as many threads as the batch can use besides the caller: on a
+  // busy machine every thread woken for nothing takes a core from one
+  // that works.
+  const unsigned wake = std::min(sleeping_, batch.limit - 1);
+  unsigned slot = 0;
+  const bool joined = JoinBatch(batch, slot);
+  lock.unlock();
+  for (unsigned k = 0; k < wake; ++k) work_.notify_one();
+  lock.lock();
+  if (joined) TakeTasks(lock, batch, slot);
+  while (!batch.Closed()) {
+    if (batch.Open() && stop.StopRequested()) {
+      batch.stopped.store(true, std::memory_order_relaxed);
+      batch.Close();
+      continue;
+    }
+    // A signal handler cannot wake the caller: it looks at the token now
+    // and then.
+    batch.ended.wait_for(lock, kStopPoll);
+  }
+  batches_.erase(std::find(batches_.begin(), batches_.end(), &batch));
+  if (batch.outOfMemory.load()) return TasksEnd::kOutOfMemory;
+  // A task that watches the token may have ended early without a sign.
+  return batch.stopped.load() || stop.StopRequested() ? TasksEnd::kStopped : TasksEnd::kDone;
+}
+
+}  // namespace zr::render

@@ -1,0 +1,129 @@
+// The render executor: every task once, no more at once than asked, the
+// oldest batch first, and the ways a batch ends early.
+#include "render/executor.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <mutex>
+#include <new>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace zr::render {
+namespace {
+
+TEST(ExecutorTest, EveryTaskRunsOnceWithinTheConcurrencyAsked) {
+  const struct {
+    std::size_t tasks;
+    unsigned concurrency;
+  } cases[] = {{1, 4}, {100, 1}, {100, 3}, {1000, 8}, {5, 0}};
+  Executor executor;
+  for (const auto& c : cases) {
+    std::vector<std::atomic<int>> runs(c.tasks);
+    const unsigned limit = c.concurrency == 0 ? HardwareThreads() : c.concurrency;
+    // A slot beyond min(limit, tasks) is out of range: at() would throw.
+    std::vector<std::atomic<bool>> slots(std::min<std::size_t>(limit, c.tasks));
+    std::atomic<unsigned> now{0};
+    std::atomic<unsigned> most{0};
+    const Executor::Task task = [&](std::size_t i, unsigned slot) {
+      EXPECT_FALSE(slots.at(slot).exchange(true)) << "slot " << slot << " held twice";
+      const unsigned running = ++now;
+      unsigned seen = most.load();
+      while (running > seen && !most.compare_exchange_weak(seen, running)) {
+      }
+      std::this_thread::sleep_for(std::chrono::microseconds(50));
+      ++runs[i];
+      --now;
+      slots[slot] = false;
+    };
+    EXPECT_EQ(executor.Run(c.tasks, c.concurrency, task), TasksEnd::kDone);
+    for (std::size_t i = 0; i < c.tasks; ++i) {
+      ASSERT_EQ(runs[i].load(), 1) << c.tasks << " tasks, task " << i;
+    }
+    EXPECT_LE(most.load(), limit) << c.tasks << " tasks at most " << c.concurrency;
+  }
+  EXPECT_EQ(executor.Threads(), 7u)
+      << "the executor grew to the largest concurrency asked, less the caller";
+}
+
+// The executor's threads serve the oldest batch first, so frames end in
+// the order they started; each caller helps with its own batch. With one
+// executor thread and two batches, that thread runs the first batch's
+// tasks until they are all handed out, although the second is waiting.
+TEST(ExecutorTest, TheOldestBatchIsServedFirst) {
+  Executor executor;
+  const std::thread::id first = std::this_thread::get_id();
+  std::atomic<std::thread::id> second{};
+  std::mutex mutex;
+  std::string byExecutor;  // the batches of the tasks executor threads ran
+  std::atomic<bool> firstStarted{false};
+  std::atomic<bool> secondQueued{false};
+  auto note = [&](char batch) {
+    const std::thread::id self = std::this_thread::get_id();
+    if (self == first || self == second.load()) return;
+    const std::lock_guard lock(mutex);
+    byExecutor += batch;
+  };
+  const Executor::Task older = [&](std::size_t, unsigned) {
+    firstStarted = true;
+    while (!secondQueued.load()) std::this_thread::yield();
+    std::this_thread::sleep_for(std::chrono::microseconds(200));
+    note('a');
+  };
+  const Executor::Task newer = [&](std::size_t, unsigned) {
+    secondQueued = true;
+    std::this_thread::sleep_for(std::chrono::microseconds(200));
+    note('b');
+  };
+  std::thread other([&] {
+    second = std::this_thread::get_id();
+    while (!firstStarted.load()) std::this_thread::yield();
+    EXPECT_EQ(executor.Run(40, 2, newer), TasksEnd::kDone);
+  });
+  EXPECT_EQ(executor.Run(40, 2, older), TasksEnd::kDone);
+  other.join();
+  EXPECT_EQ(executor.Threads(), 1u) << "concurrency 2 is the caller and one thread";
+  const std::size_t lastA = byExecutor.rfind('a');
+  const std::size_t firstB = byExecutor.find('b');
+  EXPECT_TRUE(lastA == std::string::npos || firstB == std::string::npos || lastA < firstB)
+      << byExecutor;
+  EXPECT_NE(lastA, std::string::npos) << "the executor's thread took part: " << byExecutor;
+}
+
+TEST(ExecutorTest, AStopSkipsTheTasksNotStarted) {
+  Executor executor;
+  std::atomic<bool> stop{false};
+  std::atomic<int> ran{0};
+  const Executor::Task task = [&](std::size_t i, unsigned) {
+    if (i == 10) stop = true;
+    ++ran;
+  };
+  EXPECT_EQ(executor.Run(100000, 2, task, StopToken(&stop)), TasksEnd::kStopped);
+  EXPECT_GE(ran.load(), 11);
+  EXPECT_LT(ran.load(), 1000);
+  // A token set before the start runs nothing.
+  ran = 0;
+  EXPECT_EQ(executor.Run(50, 2, task, StopToken(&stop)), TasksEnd::kStopped);
+  EXPECT_EQ(ran.load(), 0);
+}
+
+TEST(ExecutorTest, ATaskOutOfMemoryEndsTheBatchAndTheExecutorGoesOn) {
+  Executor executor;
+  std::atomic<int> ran{0};
+  const Executor::Task task = [&](std::size_t i, unsigned) {
+    if (i == 3) throw std::bad_alloc();
+    ++ran;
+  };
+  EXPECT_EQ(executor.Run(100000, 1, task), TasksEnd::kOutOfMemory);
+  EXPECT_EQ(ran.load(), 3) << "one at a time: nothing after the failing task";
+  ran = 0;
+  EXPECT_EQ(executor.Run(20, 2, [&](std::size_t, unsigned) { ++ran; }), TasksEnd::kDone);
+  EXPECT_EQ(ran.load(), 20);
+}
+
+}  // namespace
+}  // namespace zr::render
