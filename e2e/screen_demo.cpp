@@ -8,13 +8,19 @@
 // cells on rows 16..19 (DemoPixel gives its colours) and then says so, i
 // draws an image over the same cells (DemoImagePixel) and says so.
 //
+// ZR_DEMO_KEYS holds keys taken as typed before any from the terminal,
+// each after the screen has stood for two seconds, for a terminal that a
+// test cannot type at but watches.
+//
 // When ZR_DEMO_SYNC_FD names an open file descriptor, a line "ready" goes
 // there each time the screen has been sent and the demo waits for a key, so
 // that a test on a pseudo-terminal knows when the output is complete.
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <thread>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -131,9 +137,17 @@ int main() {
   DrawScreen();
   int count = 0;
   bool flipped = false;
+  const char* ahead = std::getenv("ZR_DEMO_KEYS");
   for (;;) {
     SignalReady();
-    char key = zr::ReadKey();
+    char key;
+    if (ahead != nullptr && *ahead != '\0') {
+      zr::PresentScreen();
+      std::this_thread::sleep_for(std::chrono::seconds(2));
+      key = *ahead++;
+    } else {
+      key = zr::ReadKey();
+    }
     if (key == 'q') break;
     if (key == 'h') zr::Halt();
     if (key == 's') {
