@@ -33,7 +33,7 @@ PtyProgram::~PtyProgram() {
 }
 
 bool PtyProgram::Start(const std::string& program, const std::string& term,
-                       const std::string& locale) {
+                       const std::string& locale, const std::string& dir) {
   int syncPipe[2];
   if (pipe(syncPipe) != 0) return false;
   struct winsize size = {};
@@ -50,6 +50,7 @@ bool PtyProgram::Start(const std::string& program, const std::string& term,
   }
   if (pid == 0) {
     close(syncPipe[0]);
+    if (!dir.empty() && chdir(dir.c_str()) != 0) _exit(127);
     setenv("TERM", term.c_str(), 1);
     setenv("LC_ALL", locale.c_str(), 1);
     unsetenv("ESCDELAY");

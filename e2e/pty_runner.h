@@ -28,9 +28,11 @@ class PtyProgram {
   }
 
   // Starts the program on an 80x25 pseudo-terminal with TERM and LC_ALL set
-  // as given. FALSE when it could not be started.
+  // as given, in folder `dir` (empty: the current one). FALSE when it could
+  // not be started.
   bool Start(const std::string& program, const std::string& term,
-             const std::string& locale = "C.UTF-8");
+             const std::string& locale = "C.UTF-8",
+             const std::string& dir = "");
 
   // Waits until the program reports its output complete; returns the bytes
   // it sent to the terminal since the last step, or -1 on timeout or end.
