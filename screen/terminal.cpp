@@ -80,8 +80,10 @@ constexpr char kTooSmallShortFallback[] = "Too small";
 // Blocking reads that fail this often in a row mean the terminal is gone.
 constexpr int kMaxFailedReads = 100;
 // How long the terminal may take to answer the question about images;
-// every terminal answers its last part, so the wait ends at once there.
-constexpr int kImageReplyWaitMs = 300;
+// every terminal answers its last part, so the wait ends there at once,
+// and only a terminal that answers nothing costs the whole wait. Answers
+// later than this would reach the program as keys.
+constexpr int kImageReplyWaitMs = 500;
 // The one kitty image the program shows at a time.
 constexpr int kKittyImageId = 1;
 // xterm's largest sixel image by default; larger ones are cut off.
@@ -546,6 +548,8 @@ void AskForImages(std::string& typed) {
   term.images = ImageMode::kNone;
   term.cellWidth = 0;
   term.cellHeight = 0;
+  // A signal must not end the program with the terminal left quiet.
+  HoldSignals hold;
   termios saved;
   if (tcgetattr(STDIN_FILENO, &saved) != 0) return;
   termios quiet = saved;
