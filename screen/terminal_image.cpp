@@ -4,7 +4,7 @@
 #include <spng.h>
 
 #include <cstdlib>
-#include <map>
+#include <unordered_map>
 #include <memory>
 
 namespace zr {
@@ -221,19 +221,27 @@ std::string KittyDeleteImage(int id) {
 std::string EncodeSixelImage(int width, int height,
                              std::span<const Rgb> pixels) {
   if (!SizeMatches(width, height, pixels)) return {};
-  // The picture's own colours, where it has few enough of them.
-  std::map<int, int> indexOf;
+  // The picture's own colours, where it has few enough of them; runs of
+  // one colour are common, so the last one is kept at hand.
+  std::unordered_map<int, int> indexOf;
   std::vector<unsigned char> palette;
   std::vector<unsigned char> indices;
   indices.reserve(pixels.size());
+  int lastKey = -1;
+  int lastIndex = 0;
   for (const Rgb& p : pixels) {
     const int key = p.r << 16 | p.g << 8 | p.b;
-    auto [it, added] = indexOf.try_emplace(key, static_cast<int>(indexOf.size()));
-    if (added) {
-      if (indexOf.size() > 256) break;
-      palette.insert(palette.end(), {p.r, p.g, p.b});
+    if (key != lastKey) {
+      auto [it, added] =
+          indexOf.try_emplace(key, static_cast<int>(indexOf.size()));
+      if (added) {
+        if (indexOf.size() > 256) break;
+        palette.insert(palette.end(), {p.r, p.g, p.b});
+      }
+      lastKey = key;
+      lastIndex = it->second;
     }
-    indices.push_back(static_cast<unsigned char>(it->second));
+    indices.push_back(static_cast<unsigned char>(lastIndex));
   }
   const bool ownPalette = indexOf.size() <= 256;
 
