@@ -33,12 +33,14 @@ PtyProgram::~PtyProgram() {
 }
 
 bool PtyProgram::Start(const std::string& program, const std::string& term,
-                       const std::string& locale) {
+                       const std::string& locale, const std::string& dir) {
   int syncPipe[2];
   if (pipe(syncPipe) != 0) return false;
   struct winsize size = {};
   size.ws_row = 25;
   size.ws_col = 80;
+  size.ws_xpixel = static_cast<unsigned short>(pixelWidth_);
+  size.ws_ypixel = static_cast<unsigned short>(pixelHeight_);
   int master = -1;
   pid_t pid = forkpty(&master, nullptr, nullptr, &size);
   if (pid < 0) {
@@ -48,6 +50,7 @@ bool PtyProgram::Start(const std::string& program, const std::string& term,
   }
   if (pid == 0) {
     close(syncPipe[0]);
+    if (!dir.empty() && chdir(dir.c_str()) != 0) _exit(127);
     setenv("TERM", term.c_str(), 1);
     setenv("LC_ALL", locale.c_str(), 1);
     unsetenv("ESCDELAY");
@@ -101,6 +104,23 @@ long PtyProgram::NextStep(int timeoutMs) {
         return bytes;
       }
     }
+  }
+}
+
+bool PtyProgram::WaitForOutput(std::string_view text, int timeoutMs) {
+  if (pid_ < 0) return false;
+  const long long deadline = NowMs() + timeoutMs;
+  for (;;) {
+    const bool open = Drain();
+    const std::size_t at = output_.find(text, searched_);
+    if (at != std::string::npos) {
+      searched_ = at + text.size();
+      return true;
+    }
+    const long long left = deadline - NowMs();
+    if (!open || left <= 0) return false;
+    struct pollfd fd = {master_, POLLIN, 0};
+    poll(&fd, 1, static_cast<int>(left < 20 ? left : 20));
   }
 }
 

@@ -20,14 +20,27 @@ class PtyProgram {
   PtyProgram(const PtyProgram&) = delete;
   PtyProgram& operator=(const PtyProgram&) = delete;
 
+  // The size in pixels the pseudo-terminal reports for its 80x25 cells
+  // (none at first); for programs started after.
+  void SetPixelSize(int width, int height) {
+    pixelWidth_ = width;
+    pixelHeight_ = height;
+  }
+
   // Starts the program on an 80x25 pseudo-terminal with TERM and LC_ALL set
-  // as given. FALSE when it could not be started.
+  // as given, in folder `dir` (empty: the current one). FALSE when it could
+  // not be started.
   bool Start(const std::string& program, const std::string& term,
-             const std::string& locale = "C.UTF-8");
+             const std::string& locale = "C.UTF-8",
+             const std::string& dir = "");
 
   // Waits until the program reports its output complete; returns the bytes
   // it sent to the terminal since the last step, or -1 on timeout or end.
   long NextStep(int timeoutMs = 5000);
+
+  // Waits until the terminal output holds `text` after what earlier calls
+  // found; FALSE on timeout or end.
+  bool WaitForOutput(std::string_view text, int timeoutMs = 5000);
 
   // Types bytes at the program.
   bool Send(std::string_view bytes);
@@ -46,6 +59,9 @@ class PtyProgram {
   int sync_ = -1;
   std::string output_;
   std::size_t counted_ = 0;
+  std::size_t searched_ = 0;
+  int pixelWidth_ = 0;
+  int pixelHeight_ = 0;
 };
 
 }  // namespace zr::e2e

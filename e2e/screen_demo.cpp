@@ -5,15 +5,22 @@
 // f fills every cell with coloured text (the bytes of a whole new screen),
 // s sounds the error tone and then says so, v shows the cursor at column 10
 // of row 20 (any other key hides it again), p draws a picture of 80 x 4
-// cells on rows 16..19 (DemoPixel gives its colours) and then says so.
+// cells on rows 16..19 (DemoPixel gives its colours) and then says so, i
+// draws an image over the same cells (DemoImagePixel) and says so.
+//
+// ZR_DEMO_KEYS holds keys taken as typed before any from the terminal,
+// each after the screen has stood for two seconds, for a terminal that a
+// test cannot type at but watches.
 //
 // When ZR_DEMO_SYNC_FD names an open file descriptor, a line "ready" goes
 // there each time the screen has been sent and the demo waits for a key, so
 // that a test on a pseudo-terminal knows when the output is complete.
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <thread>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -93,6 +100,23 @@ void DrawDemoPicture() {
   zr::WriteStringAt(0, 21, "PICTURE DONE");
 }
 
+void DrawDemoImage() {
+  int width = zr::e2e::kDemoImageWidth;
+  int height = zr::e2e::kDemoImageHeight;
+  zr::ImageAreaPixels(zr::kScreenColumns, zr::e2e::kDemoPictureRows, width,
+                      height);
+  std::vector<zr::Rgb> pixels;
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      pixels.push_back(zr::e2e::DemoImagePixel(x, y, width, height));
+    }
+  }
+  zr::DrawImage(0, zr::e2e::kDemoPictureRow, zr::kScreenColumns,
+                zr::e2e::kDemoPictureRows, width, height, pixels);
+  zr::SetAttribute(0x07);
+  zr::WriteStringAt(0, 21, "IMAGE DONE  ");
+}
+
 std::string Hex(char code) {
   char buffer[4];
   std::snprintf(buffer, sizeof buffer, "%02X", static_cast<unsigned char>(code));
@@ -113,9 +137,17 @@ int main() {
   DrawScreen();
   int count = 0;
   bool flipped = false;
+  const char* ahead = std::getenv("ZR_DEMO_KEYS");
   for (;;) {
     SignalReady();
-    char key = zr::ReadKey();
+    char key;
+    if (ahead != nullptr && *ahead != '\0') {
+      zr::PresentScreen();
+      std::this_thread::sleep_for(std::chrono::seconds(2));
+      key = *ahead++;
+    } else {
+      key = zr::ReadKey();
+    }
     if (key == 'q') break;
     if (key == 'h') zr::Halt();
     if (key == 's') {
@@ -125,6 +157,10 @@ int main() {
     }
     if (key == 'p') {
       DrawDemoPicture();
+      continue;
+    }
+    if (key == 'i') {
+      DrawDemoImage();
       continue;
     }
     if (key == 'v') {

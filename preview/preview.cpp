@@ -25,6 +25,9 @@ namespace {
 constexpr int kStatusRow = kScreenRows - 1;
 constexpr int kPictureRows = kScreenRows - 1;
 constexpr std::size_t kPageFrames = 10;
+// The largest frame rendered for a terminal that shows images.
+constexpr int kMaxImageWidth = 1280;
+constexpr int kMaxImageHeight = 768;
 
 long long NowMs() {
   using namespace std::chrono;
@@ -101,6 +104,7 @@ class Preview {
   Playback playback_;
   FramePicture picture_;
   bool pictureValid_ = false;
+  bool image_ = false;  // picture_ is at the terminal's pixel size
   std::string error_;
   long long frameMs_ = 0;
 };
@@ -141,8 +145,20 @@ void Preview::Show(std::size_t frame) {
   const long long start = NowMs();
   if (!profile_) {
     error_.clear();
-    pictureValid_ = RenderFramePicture(flight.Head(), current_, entries_,
-                                       PreviewSize(), picture_, error_);
+    // Where the terminal shows images, the frame has the pixels of the
+    // picture's cells (within a limit) instead of two per cell.
+    PreviewSize size;
+    image_ = ImageAreaPixels(kScreenColumns, kPictureRows, size.width,
+                             size.height);
+    if (image_) {
+      const double shrink = std::min({1.0, double(kMaxImageWidth) / size.width,
+                                      double(kMaxImageHeight) / size.height});
+      size.width = std::max(1, static_cast<int>(size.width * shrink));
+      size.height = std::max(1, static_cast<int>(size.height * shrink));
+      size.scale = 1;
+    }
+    pictureValid_ = RenderFramePicture(flight.Head(), current_, entries_, size,
+                                       picture_, error_);
   }
   Draw();
   frameMs_ = NowMs() - start;
@@ -152,6 +168,11 @@ void Preview::Show(std::size_t frame) {
 void Preview::Draw() {
   if (profile_) {
     DrawProfile(Shown(), current_);
+    return;
+  }
+  if (pictureValid_ && image_) {
+    DrawImage(0, 0, kScreenColumns, kPictureRows, picture_.picture.width,
+              picture_.picture.height, picture_.pixels);
     return;
   }
   if (pictureValid_) {

@@ -1,6 +1,7 @@
 #include "screen/screen.h"
 
 #include <cstring>
+#include <vector>
 
 #include "screen/colour_match.h"
 #include "textio/halt.h"
@@ -27,6 +28,54 @@ struct Snapshot {
 ScreenState screen;
 Snapshot snapshot;
 PresentHook presentHook = nullptr;
+
+// The last image with the cells it drew, row by row, to tell whether the
+// grid still holds it.
+struct ImageState {
+  ScreenImage image;
+  std::vector<Cell> cells;
+  bool valid = false;
+};
+ImageState lastImage;
+unsigned imageSerial = 0;
+int imageCellWidth = 0;
+int imageCellHeight = 0;
+
+// The picture brought down to width x height pixels, each the mean of the
+// block of pixels it covers (blocks of unequal sizes where the sides are
+// no multiples).
+std::vector<Rgb> MeanToSize(int fromWidth, int fromHeight,
+                            std::span<const Rgb> pixels, int width,
+                            int height) {
+  std::vector<Rgb> out;
+  out.reserve(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+  for (int y = 0; y < height; ++y) {
+    const int y0 = static_cast<int>(static_cast<long long>(y) * fromHeight / height);
+    int y1 = static_cast<int>(static_cast<long long>(y + 1) * fromHeight / height);
+    if (y1 <= y0) y1 = y0 + 1;
+    for (int x = 0; x < width; ++x) {
+      const int x0 = static_cast<int>(static_cast<long long>(x) * fromWidth / width);
+      int x1 = static_cast<int>(static_cast<long long>(x + 1) * fromWidth / width);
+      if (x1 <= x0) x1 = x0 + 1;
+      long long r = 0, g = 0, b = 0;
+      for (int sy = y0; sy < y1; ++sy) {
+        for (int sx = x0; sx < x1; ++sx) {
+          const Rgb& p = pixels[static_cast<std::size_t>(sy) *
+                                    static_cast<std::size_t>(fromWidth) +
+                                static_cast<std::size_t>(sx)];
+          r += p.r;
+          g += p.g;
+          b += p.b;
+        }
+      }
+      const long long count = static_cast<long long>(y1 - y0) * (x1 - x0);
+      out.push_back(Rgb{static_cast<unsigned char>((r + count / 2) / count),
+                        static_cast<unsigned char>((g + count / 2) / count),
+                        static_cast<unsigned char>((b + count / 2) / count)});
+    }
+  }
+  return out;
+}
 
 bool OnGrid(int column, int row) {
   return column >= 0 && column < kScreenColumns && row >= 0 &&
@@ -63,6 +112,7 @@ void InitScreen(int column, int row) {
     for (auto& cell : line) cell = Cell{};
   }
   screen.attribute = 0x07;
+  lastImage.valid = false;
   GotoXY(column, row);
 }
 
@@ -162,6 +212,63 @@ bool DrawPicture(int column, int row, int width, int height,
       screen.cells[row + y][column + x] = cell;
     }
   }
+  return true;
+}
+
+bool DrawImage(int column, int row, int columns, int rows, int width,
+               int height, std::span<const Rgb> pixels) {
+  if (columns <= 0 || rows <= 0 || width <= 0 || height <= 0) return false;
+  if (!OnGrid(column, row) || !OnGrid(column + columns - 1, row + rows - 1)) {
+    return false;
+  }
+  if (pixels.size() != static_cast<std::size_t>(width) *
+                           static_cast<std::size_t>(height)) {
+    return false;
+  }
+  const std::vector<Rgb> cells =
+      MeanToSize(width, height, pixels, columns, 2 * rows);
+  DrawPicture(column, row, columns, rows, cells);
+  ScreenImage& image = lastImage.image;
+  image.column = column;
+  image.row = row;
+  image.columns = columns;
+  image.rows = rows;
+  image.width = width;
+  image.height = height;
+  image.pixels.assign(pixels.begin(), pixels.end());
+  if (++imageSerial == 0) imageSerial = 1;
+  image.serial = imageSerial;
+  lastImage.cells.clear();
+  for (int y = row; y < row + rows; ++y) {
+    lastImage.cells.insert(lastImage.cells.end(), &screen.cells[y][column],
+                           &screen.cells[y][column] + columns);
+  }
+  lastImage.valid = true;
+  return true;
+}
+
+const ScreenImage* IntactImage() {
+  if (!lastImage.valid) return nullptr;
+  const ScreenImage& image = lastImage.image;
+  const Cell* drawn = lastImage.cells.data();
+  for (int y = image.row; y < image.row + image.rows; ++y) {
+    for (int x = image.column; x < image.column + image.columns; ++x) {
+      if (!(screen.cells[y][x] == *drawn++)) return nullptr;
+    }
+  }
+  return &image;
+}
+
+void SetImageCellSize(int width, int height) {
+  const bool known = width > 0 && height > 0;
+  imageCellWidth = known ? width : 0;
+  imageCellHeight = known ? height : 0;
+}
+
+bool ImageAreaPixels(int columns, int rows, int& width, int& height) {
+  if (imageCellWidth <= 0 || columns <= 0 || rows <= 0) return false;
+  width = columns * imageCellWidth;
+  height = rows * imageCellHeight;
   return true;
 }
 

@@ -10,6 +10,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "textio/text.h"
 
@@ -86,6 +87,43 @@ void WriteStringAt(int column, int row, std::string_view text);
 // width * 2 * height colours or the size is negative.
 bool DrawPicture(int column, int row, int width, int height,
                  std::span<const Rgb> pixels);
+
+// Images: the block of columns x rows cells from (column, row) shows a
+// picture of width x height pixels, given row by row. The grid gets it as
+// picture cells (DrawPicture of the picture averaged down to columns x
+// 2*rows pixels): what a terminal without images shows and what tests
+// read. A terminal that shows images draws the picture itself over those
+// cells for as long as every one of them stays as drawn here. FALSE (and
+// nothing drawn) when a size is not positive, the block does not lie
+// wholly on the grid, or pixels does not hold width * height colours.
+bool DrawImage(int column, int row, int columns, int rows, int width,
+               int height, std::span<const Rgb> pixels);
+
+// The picture of the last DrawImage and where it stands.
+struct ScreenImage {
+  int column = 0;
+  int row = 0;
+  int columns = 0;
+  int rows = 0;
+  int width = 0;
+  int height = 0;
+  std::vector<Rgb> pixels;
+  // Tells one drawing from the next; never 0.
+  unsigned serial = 0;
+};
+
+// The last image, while all its cells in the grid are as DrawImage left
+// them; nullptr once any of them was drawn over (or the screen was set up
+// anew). Valid until the next call of DrawImage or InitScreen.
+const ScreenImage* IntactImage();
+
+// Set by the terminal backend: the size of a cell in pixels on a terminal
+// that shows images; 0 (the start) for one that does not.
+void SetImageCellSize(int width, int height);
+
+// The size in pixels of columns x rows cells on a terminal that shows
+// images; FALSE (width and height unchanged) when it shows none.
+bool ImageAreaPixels(int columns, int rows, int& width, int& height);
 
 void ReadCell(char& ch, unsigned char& attribute);  // the cell under the cursor
 Cell CellAt(int column, int row);

@@ -381,6 +381,100 @@ TEST_F(ScreenTest, OrdinaryWritesOverPictureCellsMakeOrdinaryCells) {
   EXPECT_EQ(CellAt(5, 0), before);
 }
 
+TEST_F(ScreenTest, DrawImagePutsItsMeanColoursIntoTheGrid) {
+  // 4 x 2 cells hold 4 x 4 half-block pixels; the image of 8 x 8 pixels
+  // gives each of them the mean of a 2 x 2 block.
+  std::vector<Rgb> pixels;
+  for (int y = 0; y < 8; ++y) {
+    for (int x = 0; x < 8; ++x) {
+      pixels.push_back(Rgb{static_cast<unsigned char>(x * 10 + (y % 2)),
+                           static_cast<unsigned char>(y * 20),
+                           static_cast<unsigned char>(x == 0 ? 255 : 0)});
+    }
+  }
+  ASSERT_TRUE(DrawImage(3, 5, 4, 2, 8, 8, pixels));
+  for (int row = 0; row < 2; ++row) {
+    for (int column = 0; column < 4; ++column) {
+      const Cell cell = CellAt(3 + column, 5 + row);
+      EXPECT_TRUE(cell.direct);
+      EXPECT_EQ(cell.ch, kUpperHalfBlock);
+      // Red: x*10 for x = 2c, 2c+1 and 0/1 from the rows, mean rounded.
+      EXPECT_EQ(cell.fg.r, column * 20 + 6) << column;
+      EXPECT_EQ(cell.fg.g, (4 * row) * 20 + 10) << row;
+      EXPECT_EQ(cell.bg.g, (4 * row + 2) * 20 + 10) << row;
+      EXPECT_EQ(cell.fg.b, column == 0 ? 128 : 0) << column;
+    }
+  }
+  const ScreenImage* image = IntactImage();
+  ASSERT_NE(image, nullptr);
+  EXPECT_EQ(image->column, 3);
+  EXPECT_EQ(image->rows, 2);
+  EXPECT_EQ(image->width, 8);
+  EXPECT_TRUE(image->pixels == pixels);
+  EXPECT_EQ(CellAt(2, 5), Cell{});
+  EXPECT_EQ(CellAt(7, 5), Cell{});
+}
+
+TEST_F(ScreenTest, AnImageIsIntactWhileEveryCellOfItStands) {
+  const std::vector<Rgb> pixels(16 * 8, Rgb{10, 200, 30});
+  ASSERT_TRUE(DrawImage(10, 10, 8, 4, 16, 8, pixels));
+  const unsigned first = IntactImage()->serial;
+  GridCopy withImage;
+  CopyGrid(withImage);
+  // Writing beside the image leaves it; one cell of it drawn over ends it.
+  WriteStringAt(10, 9, "above");
+  WriteStringAt(18, 10, "right");
+  EXPECT_NE(IntactImage(), nullptr);
+  WriteStringAt(17, 13, "x");
+  EXPECT_EQ(IntactImage(), nullptr);
+  // The grid put back holds it again.
+  PutGrid(withImage);
+  ASSERT_NE(IntactImage(), nullptr);
+  EXPECT_EQ(IntactImage()->serial, first);
+  // The same picture drawn again is a new image.
+  ASSERT_TRUE(DrawImage(10, 10, 8, 4, 16, 8, pixels));
+  EXPECT_NE(IntactImage()->serial, first);
+  InitScreen();
+  EXPECT_EQ(IntactImage(), nullptr);
+}
+
+TEST_F(ScreenTest, DrawImageRefusesWhatDoesNotFit) {
+  const std::vector<Rgb> pixels(8 * 4, Rgb{1, 2, 3});
+  struct Case {
+    int column, row, columns, rows, width, height;
+  };
+  const Case cases[] = {
+      {0, 0, 4, 2, 8, 5},   // too few pixels
+      {0, 0, 4, 2, 8, 3},   // too many
+      {77, 0, 4, 2, 8, 4},  // off the grid at the right
+      {0, 24, 4, 2, 8, 4},  // and at the bottom
+      {-1, 0, 4, 2, 8, 4},
+      {0, 0, 0, 2, 8, 4},
+      {0, 0, 4, 2, 0, 4},
+  };
+  for (const Case& c : cases) {
+    EXPECT_FALSE(DrawImage(c.column, c.row, c.columns, c.rows, c.width,
+                           c.height, pixels))
+        << c.column << "," << c.row << " " << c.width << "x" << c.height;
+    EXPECT_EQ(IntactImage(), nullptr);
+    EXPECT_EQ(CellAt(0, 0), Cell{});
+  }
+}
+
+TEST_F(ScreenTest, ImageAreaPixelsFollowTheCellSizeTheBackendSets) {
+  int width = -1;
+  int height = -1;
+  EXPECT_FALSE(ImageAreaPixels(80, 24, width, height));
+  SetImageCellSize(9, 18);
+  ASSERT_TRUE(ImageAreaPixels(80, 24, width, height));
+  EXPECT_EQ(width, 720);
+  EXPECT_EQ(height, 432);
+  SetImageCellSize(9, 0);
+  EXPECT_FALSE(ImageAreaPixels(80, 24, width, height));
+  SetImageCellSize(0, 0);
+  EXPECT_FALSE(ImageAreaPixels(80, 24, width, height));
+}
+
 TEST_F(ScreenTest, PutGridGivesBackCellsCursorAndAttribute) {
   DrawPattern();
   std::vector<Rgb> pixels = NumberedPixels(2 * 5 * 2);

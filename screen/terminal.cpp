@@ -12,12 +12,24 @@
 // has: direct colour where its description says RGB, else the nearest of
 // the 256-colour palette, else their nearest text colours. Their pairs come
 // from a cache after the text pairs, shared by cells of the same colours.
+//
+// Images go out as the terminal's own images where it answered at the
+// start that it shows them (kitty graphics, else sixel) and its cells have
+// a known size in pixels. While an image stands, curses holds blanks in
+// its cells; the image bytes follow each update that changed it, written
+// with the cursor saved and put back, so that curses never learns of them.
+// When the grid no longer holds the image, the kitty image is deleted, and
+// under sixel (pixels written into the cells) the lines it covered are
+// drawn anew.
 #define NCURSES_WIDECHAR 1
 
 #include "screen/terminal.h"
 
 #include <curses.h>
 #include <langinfo.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -39,6 +51,7 @@
 #include "screen/key_decoder.h"
 #include "screen/keyboard.h"
 #include "screen/screen.h"
+#include "screen/terminal_image.h"
 #include "screen/word_wrap.h"
 #include "textio/halt.h"
 
@@ -49,6 +62,9 @@ enum class ColourMode { kSixteen, kEight, kNone };
 // How picture cells are coloured: their own pairs in direct colour or the
 // 256-colour palette, or the text pairs of their nearest text colours.
 enum class PictureMode { kDirect, kPalette, kText };
+// How images are shown: the kitty graphics protocol, sixel, or not at all
+// (their picture cells stand).
+enum class ImageMode { kKitty, kSixel, kNone };
 
 // The text pairs of the 16-colour mode are 1..128; picture pairs follow.
 constexpr int kFirstPicturePair = 129;
@@ -63,6 +79,15 @@ constexpr char kTooSmallFallback[] =
 constexpr char kTooSmallShortFallback[] = "Too small";
 // Blocking reads that fail this often in a row mean the terminal is gone.
 constexpr int kMaxFailedReads = 100;
+// How long the terminal may take to answer the question about images;
+// every terminal answers its last part, so the wait ends there at once,
+// and only a terminal that answers nothing costs the whole wait. Answers
+// later than this would reach the program as keys.
+constexpr int kImageReplyWaitMs = 500;
+// The one kitty image the program shows at a time.
+constexpr int kKittyImageId = 1;
+// xterm's largest sixel image by default; larger ones are cut off.
+constexpr int kMaxSixelSide = 1000;
 
 struct TerminalState {
   bool started = false;
@@ -80,6 +105,15 @@ struct TerminalState {
   int cursorVisibility = -1;  // as last set with curs_set; -1 unknown
   KeyDecoder decoder;
   int failedReads = 0;
+  ImageMode images = ImageMode::kNone;
+  int cellWidth = 0;  // pixels; 0 when unknown
+  int cellHeight = 0;
+  // The serial of the image on the terminal and where it stands; 0 none.
+  unsigned imageShown = 0;
+  int imageRow = 0;
+  int imageRows = 0;
+  int imageColumn = 0;
+  int imageColumns = 0;
 };
 
 TerminalState term;
@@ -339,16 +373,113 @@ class HoldSignals {
   sigset_t old_;
 };
 
+// Sends bytes that curses knows nothing of, after its own.
+void WriteRaw(std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t n = write(STDOUT_FILENO, bytes.data(), bytes.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+}
+
+// The image the terminal is to show now: the grid's intact image where the
+// terminal shows images and it fits.
+const ScreenImage* ImageToShow() {
+  if (term.images == ImageMode::kNone || term.cellWidth <= 0 ||
+      term.cellHeight <= 0) {
+    return nullptr;
+  }
+  const ScreenImage* image = IntactImage();
+  if (image == nullptr) return nullptr;
+  // A sixel image that reaches the last line would scroll the screen.
+  if (term.images == ImageMode::kSixel && image->row + image->rows >= LINES) {
+    return nullptr;
+  }
+  return image;
+}
+
+bool InImage(const ScreenImage* image, int column, int row) {
+  return image != nullptr && column >= image->column &&
+         column < image->column + image->columns && row >= image->row &&
+         row < image->row + image->rows;
+}
+
+// The bytes that show the image in its cells, from a saved cursor.
+std::string ImageBytes(const ScreenImage& image) {
+  const int width = image.columns * term.cellWidth;
+  const int height = image.rows * term.cellHeight;
+  std::string body;
+  if (term.images == ImageMode::kKitty) {
+    body = EncodeKittyImage(kKittyImageId, image.width, image.height,
+                            image.pixels, image.columns, image.rows);
+  } else {
+    // Sixel pixels are the terminal's own: the picture is brought to the
+    // size of its cells, within what the terminal takes.
+    int w = width;
+    int h = height;
+    if (w > kMaxSixelSide || h > kMaxSixelSide) {
+      const double shrink =
+          static_cast<double>(kMaxSixelSide) / (w > h ? w : h);
+      w = static_cast<int>(w * shrink);
+      h = static_cast<int>(h * shrink);
+    }
+    if (w == image.width && h == image.height) {
+      body = EncodeSixelImage(w, h, image.pixels);
+    } else {
+      body = EncodeSixelImage(
+          w, h, ScaleToSize(image.width, image.height, image.pixels, w, h));
+    }
+  }
+  if (body.empty()) return body;
+  // ESC 7 and ESC 8 save and restore the cursor around the image.
+  std::string out = "\033" "7" "\033[";
+  out += std::to_string(image.row + 1);
+  out += ';';
+  out += std::to_string(image.column + 1);
+  out += 'H';
+  out += body;
+  out += "\033" "8";
+  return out;
+}
+
+// Forgets the image shown, taking it off the terminal: kitty deletes it,
+// sixel pixels go when curses draws their lines anew at the next refresh.
+void DropShownImage(std::string& raw) {
+  if (term.imageShown == 0) return;
+  if (term.images == ImageMode::kKitty) raw += KittyDeleteImage(kKittyImageId);
+  if (term.images == ImageMode::kSixel) {
+    wredrawln(stdscr, term.imageRow, term.imageRows);
+  }
+  term.imageShown = 0;
+}
+
 void Present() {
   if (!term.started) return;
   HoldSignals hold;
+  std::string raw;
   if (term.tooSmall) {
+    DropShownImage(raw);
+    WriteRaw(raw);
     ShowTooSmall();
     return;
   }
+  const ScreenImage* image = ImageToShow();
+  const bool sameImage =
+      image != nullptr && image->serial == term.imageShown;
+  const bool samePlace =
+      image != nullptr && image->row == term.imageRow &&
+      image->rows == term.imageRows && image->column == term.imageColumn &&
+      image->columns == term.imageColumns;
+  // A new image in the same cells covers the old one wholly.
+  if (!sameImage && !(samePlace && term.images == ImageMode::kSixel)) {
+    DropShownImage(raw);
+  }
   for (int row = 0; row < kScreenRows; ++row) {
     for (int column = 0; column < kScreenColumns; ++column) {
-      Cell cell = CellAt(column, row);
+      // Under an image curses keeps black blanks, sent once.
+      Cell cell = InImage(image, column, row) ? Cell{' ', 0x00}
+                                              : CellAt(column, row);
       Cell& shown = term.shown[row][column];
       if (term.shownValid && shown == cell) continue;
       // The old pair is let go first, so that it can serve this cell.
@@ -376,9 +507,85 @@ void Present() {
     move(row, column);
   }
   refresh();
+  if (image != nullptr && !sameImage) {
+    raw += ImageBytes(*image);
+    term.imageShown = image->serial;
+    term.imageRow = image->row;
+    term.imageRows = image->rows;
+    term.imageColumn = image->column;
+    term.imageColumns = image->columns;
+  }
+  WriteRaw(raw);
 }
 
 void CheckSize() { term.tooSmall = LINES < kScreenRows || COLS < kScreenColumns; }
+
+// The cell size in pixels: from the terminal's window size where it gives
+// pixels, else as it answered at the start. The screen learns it only
+// where images are shown.
+void ReadCellSize() {
+  int width = term.cellWidth;
+  int height = term.cellHeight;
+  struct winsize size = {};
+  if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0 &&
+      size.ws_row > 0 && size.ws_xpixel > 0 && size.ws_ypixel > 0) {
+    width = size.ws_xpixel / size.ws_col;
+    height = size.ws_ypixel / size.ws_row;
+  }
+  if (term.images == ImageMode::kNone) {
+    SetImageCellSize(0, 0);
+    return;
+  }
+  term.cellWidth = width;
+  term.cellHeight = height;
+  SetImageCellSize(width, height);
+}
+
+// Asks the terminal whether it shows images and how large its cells are,
+// before curses takes it over. Bytes that were no answer (keys typed
+// meanwhile) are kept in `typed` for the key decoder.
+void AskForImages(std::string& typed) {
+  term.images = ImageMode::kNone;
+  term.cellWidth = 0;
+  term.cellHeight = 0;
+  // A signal must not end the program with the terminal left quiet.
+  HoldSignals hold;
+  termios saved;
+  if (tcgetattr(STDIN_FILENO, &saved) != 0) return;
+  termios quiet = saved;
+  quiet.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO));
+  quiet.c_cc[VMIN] = 0;
+  quiet.c_cc[VTIME] = 0;
+  if (tcsetattr(STDIN_FILENO, TCSANOW, &quiet) != 0) return;
+  WriteRaw(ImageQuery());
+  std::string bytes;
+  ImageSupport support;
+  const long long deadline = NowMs() + kImageReplyWaitMs;
+  for (;;) {
+    const long long left = deadline - NowMs();
+    if (left <= 0) break;
+    struct pollfd fd = {STDIN_FILENO, POLLIN, 0};
+    const int ready = poll(&fd, 1, static_cast<int>(left));
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready <= 0) break;
+    char buffer[256];
+    const ssize_t n = read(STDIN_FILENO, buffer, sizeof buffer);
+    if (n <= 0) break;
+    bytes.append(buffer, static_cast<std::size_t>(n));
+    support = ParseImageReplies(bytes);
+    if (support.answered) break;
+  }
+  tcsetattr(STDIN_FILENO, TCSANOW, &saved);
+  support = ParseImageReplies(bytes);
+  typed = support.other;
+  if (support.kitty) {
+    term.images = ImageMode::kKitty;
+  } else if (support.sixel) {
+    term.images = ImageMode::kSixel;
+  }
+  term.cellWidth = support.cellWidth;
+  term.cellHeight = support.cellHeight;
+}
 
 // After a resize the terminal's contents are unknown: everything is drawn
 // anew from the grid.
@@ -386,9 +593,14 @@ void Redraw() {
   {
     HoldSignals hold;
     CheckSize();
+    ReadCellSize();
     erase();
     clearok(curscr, TRUE);
     term.shownValid = false;
+    // The image goes with the cleared screen and is sent again.
+    std::string raw;
+    DropShownImage(raw);
+    WriteRaw(raw);
   }
   Present();
 }
@@ -520,6 +732,8 @@ bool StartTerminal() {
   // Installed before curses starts, so that curses keeps its hands off
   // these signals and the end actions (temporary files, the screen) run.
   InstallSignalHandlers();
+  std::string typed;
+  AskForImages(typed);
   // A terminal that announces 24-bit colour only in COLORTERM gets the
   // direct description of its family, where the system has one.
   const char* termName = std::getenv("TERM");
@@ -536,6 +750,8 @@ bool StartTerminal() {
     set_escdelay(kDefaultEscapeDelayMs);
   }
   term.decoder = KeyDecoder(get_escdelay(), term.utf8);
+  const long long now = NowMs();
+  for (char c : typed) term.decoder.Feed(static_cast<unsigned char>(c), now);
   raw();
   noecho();
   nonl();
@@ -544,6 +760,8 @@ bool StartTerminal() {
   DefineMissingKeys();
   SetUpColours();
   SetUpGlyphs();
+  ReadCellSize();
+  term.imageShown = 0;
   term.shownValid = false;
   term.cursorVisibility = -1;
   CheckSize();
@@ -563,6 +781,10 @@ void StopTerminal() {
   SetPresentHook(nullptr);
   SetKeySource(nullptr);
   SetKeyPoll(nullptr);
+  std::string raw;
+  DropShownImage(raw);
+  WriteRaw(raw);
+  SetImageCellSize(0, 0);
   curs_set(1);
   endwin();
 }

@@ -30,6 +30,7 @@ def one_run(binary, folder):
         os.execv(binary, [binary])
     seen = b""
     elapsed = None
+    answered = False
     while elapsed is None:
         ready, _, _ = select.select([fd], [], [], 5)
         if not ready:
@@ -38,6 +39,12 @@ def one_run(binary, folder):
             seen += os.read(fd, 65536)
         except OSError:
             break
+        # The program asks what the terminal can show; a terminal answers
+        # the device attributes at once (as tmux does: no images), where a
+        # bare pseudo-terminal would leave the program waiting.
+        if not answered and b"\033[c" in seen:
+            os.write(fd, b"\033[?1;2c")
+            answered = True
         if b"Press any key" in seen:
             elapsed = (time.perf_counter() - start) * 1000
     os.kill(pid, signal.SIGTERM)

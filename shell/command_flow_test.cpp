@@ -204,13 +204,14 @@ TEST_F(CommandFlowTest, CalcWithoutASourceFileIsSilent) {
 TEST_F(CommandFlowTest, SuccessfulCommandsSayWhatTheyDid) {
   Run(kEnter + kRight + kEnter + kRight + kEnter + kRight + kRight + kEnter);
   EXPECT_EQ(playedHertz, (std::vector<int>{988, 988, 988}));
-  const std::string window = WindowLines();
+  // Long names (the settings file in a deep folder) wrap at blanks.
+  const std::string window = WindowWords();
   auto number = [](int n) {
     std::string text = std::to_string(n);
     return std::string(5 - text.size(), ' ') + text;
   };
-  EXPECT_NE(window.find(number(SmoothedCount()) +
-                        std::string(LangText("SMOOTHED").substr(0, 20))),
+  EXPECT_NE(window.find(Collapsed(number(SmoothedCount()) +
+                                  std::string(LangText("SMOOTHED").substr(0, 20)))),
             std::string::npos)
       << window;
   const std::string saved =
@@ -219,10 +220,15 @@ TEST_F(CommandFlowTest, SuccessfulCommandsSayWhatTheyDid) {
       std::string(LangText("BYTES")) + "), APROACH.BAT (" +
       std::to_string(fs::file_size("APROACH.BAT")) +
       std::string(LangText("BYTES")) + ")";
-  EXPECT_NE(window.find(saved), std::string::npos) << saved << "\n" << window;
+  EXPECT_NE(window.find(Collapsed(saved)), std::string::npos) << saved << "\n" << window;
   const std::string stored = std::string(LangText("INI_SAVED")) +
                              (fs::current_path() / kSettingsFileName).string();
-  EXPECT_NE(window.find(stored.substr(0, 78)), std::string::npos)
+  // A path longer than a row is cut at the edge: compared without blanks.
+  const auto noBlanks = [](std::string text) {
+    std::erase(text, ' ');
+    return text;
+  };
+  EXPECT_NE(noBlanks(window).find(noBlanks(stored)), std::string::npos)
       << stored << "\n" << window;
 }
 

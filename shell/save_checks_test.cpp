@@ -107,24 +107,6 @@ TEST(SaveChecksTest, TargetsThatAreOneFileOrAnInput) {
 
 // The message window as one running text: a row filled to the edge goes on
 // in the next row, a shorter one ended its line.
-// The window's rows as one text, every run of blanks and row ends as one
-// blank: texts wrap by words, so a row's end may be a blank of the text.
-std::string Collapsed(std::string_view text) {
-  std::string out;
-  for (char c : text) {
-    const bool blank = c == ' ' || c == '\n' || c == kLineEnd;
-    if (blank && (out.empty() || out.back() == ' ')) continue;
-    out += blank ? ' ' : c;
-  }
-  return out;
-}
-
-std::string WindowRun() {
-  std::string text;
-  for (int row = 16; row <= 22; ++row) text += RowText(row).substr(1, 78) + " ";
-  return Collapsed(text);
-}
-
 // The last line of a language text.
 std::string LastLine(const char* key) {
   const std::string text(LangText(key));
@@ -215,7 +197,7 @@ TEST_F(RefusedSaveTest, RefusalsSayWhyWithTheErrorToneAndWriteNothing) {
     CommandMenu();
     EXPECT_EQ(playedHertz, (std::vector<int>{220}));
     EXPECT_EQ(Folder(), before) << "nothing written";
-    const std::string window = WindowRun();
+    const std::string window = WindowWords();
     EXPECT_NE(window.find(Collapsed(LastLine(c.key) + c.named)),
               std::string::npos)
         << window;

@@ -41,6 +41,27 @@ inline std::vector<std::string> FolderEntries(
   return names;
 }
 
+// The text with every run of blanks and line ends as one blank: how a text
+// reads whatever the window made of its line breaks.
+inline std::string Collapsed(std::string_view text) {
+  std::string out;
+  for (char c : text) {
+    const bool blank = c == ' ' || c == '\n' || c == kLineEnd;
+    if (blank && (out.empty() || out.back() == ' ')) continue;
+    out += blank ? ' ' : c;
+  }
+  return out;
+}
+
+// The message window's text as words: the rows joined, blanks collapsed.
+// The window wraps texts at blanks, so a message reads whole here wherever
+// its lines were broken.
+inline std::string WindowWords() {
+  std::string text;
+  for (int row = 16; row <= 22; ++row) text += RowText(row).substr(1, 78) + " ";
+  return Collapsed(text);
+}
+
 // The text area of the main screen's message window: one line per row
 // without trailing blanks, trailing empty lines dropped.
 inline std::string WindowLines() {
