@@ -75,6 +75,15 @@ const KeyUse kKeys[] = {
     {"PARA_READ", Place::kMessage},
     {"PARA_NOT_FOUND", Place::kBeforeName},
     {"FRAMES_CALC", Place::kAfterNumber},
+    {"FRAMES_ONE_KEY", Place::kErrorLine},
+    // "<text> 1.42e+08<key> <entry name> <asks> 1.33e+08.": parts of a line
+    // that wraps by itself.
+    {"LAND_FIRST", Place::kMessage},
+    {"LAND_LAST", Place::kMessage},
+    {"LAND_KEY", Place::kMessage},
+    {"LAND_ASKS", Place::kMessage},
+    {"LAND_HOLD_FIRST", Place::kMessage},
+    {"LAND_HOLD_LAST", Place::kMessage},
     {"WRONGMAP", Place::kMessage},
     {"DIRECTORY", Place::kBeforeDirectory},
     {"DIR_NOT_FOUND", Place::kMessage},

@@ -156,6 +156,9 @@ void RunSmoo() {
   WriteNumber(static_cast<std::uint16_t>(programFlight.smoothed.Size()));
   WriteTextKey("SMOOTHED");
   WriteText(kLineEndText);
+  // Smoothing moves the ends that no hold frames keep in place.
+  WindowReport report;
+  ReportFlightEnds(programFlight.smoothed, programFlight.keys, false, report);
   SuccessChime();
 }
 
