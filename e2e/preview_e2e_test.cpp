@@ -101,11 +101,11 @@ TEST_F(PreviewE2ETest, ViewShowsTheFlightAndGivesTheScreenBack) {
   // The demo holds its first frame; from the next key frame on it moves.
   session_.SendKeys({"k"});
   ASSERT_TRUE(session_.WaitForGone("Frame 1/194")) << session_.Row(24);
-  ASSERT_TRUE(session_.WaitForRow(24, "Key+ 0")) << session_.Row(24);
+  ASSERT_TRUE(session_.WaitForRow(24, "Key Valley (Mag 6.67)")) << session_.Row(24);
   const std::string atKey = session_.Row(24);
   const Capture keyPicture = session_.CaptureCells();
   session_.SendKeys({"Right"});
-  ASSERT_TRUE(session_.WaitForRow(24, "Key+ 1")) << session_.Row(24);
+  ASSERT_TRUE(session_.WaitForRow(24, "Key Valley+1 (Mag 6.67)")) << session_.Row(24);
   EXPECT_NE(session_.Row(24).substr(0, 24), atKey.substr(0, 24))
       << "the frame number moved on";
   EXPECT_FALSE(SamePicture(session_.CaptureCells(), keyPicture))

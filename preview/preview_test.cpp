@@ -145,12 +145,19 @@ TEST_F(PreviewTest, StatusRowTellsTheFrame) {
   for (const std::string& part :
        {std::string("APR00000"), std::string(LangText("PRV_FRAME")) + " 1/",
         std::string(LangText("PRV_MAG")) + " 0.667",
-        std::string(LangText("PRV_SINCE_KEY")) + " 0",
-        std::string(LangText("PRV_MAXITER")) + std::string(" ") +
-            std::to_string(first.maxIter),
-        std::string(" ") + std::string(LangText("PRV_MS"))}) {
+        // The key frame it is, by name, with the magnification it asks for.
+        std::string(LangText("PRV_KEY")) + " Start (" +
+            std::string(LangText("PRV_MAG")) + " 0.667)",
+        std::string(LangText("PRV_SMOOTHED"))}) {
     EXPECT_TRUE(Contains(status, part)) << part << " in \"" << status << "\"";
   }
+  // What does not fit is left out whole, the least needed first (the
+  // time and the iteration limit), so that the hint to the legend stays.
+  const std::string shown = status.substr(0, status.find_last_not_of(' ') + 1);
+  EXPECT_TRUE(shown.ends_with(LangText("PRV_HELP"))) << status;
+  EXPECT_FALSE(Contains(status, std::string(LangText("PRV_MAXITER")) + " " +
+                                    std::to_string(first.maxIter)))
+      << status;
 }
 
 TEST_F(PreviewTest, LeavingGivesBackTheScreenAsItWas) {
