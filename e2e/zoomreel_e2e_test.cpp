@@ -369,6 +369,20 @@ TEST_F(ZoomreelE2ETest, CalculateAndSmoothSayWhereTheFlightLands) {
   EXPECT_EQ(Quit(), 0);
 }
 
+// Reading key frames whose first entry has no colours keeps the Colours
+// line's palette and says so; a key frame's own colours are said unused.
+TEST_F(ZoomreelE2ETest, ReadingSaysWhatBecomesOfTheKeyFramesColours) {
+  WriteFile(dir_ / "APROACH.PAR",
+            "One {\r\n  type=mandel center-mag=-0.5/0/1 maxiter=256\r\n  }\r\n"
+            "Two {\r\n  type=mandel center-mag=-0.75/0.1/40 colors=000fff\r\n"
+            "  }\r\n");
+  StartAtMainScreen();
+  session_.SendKeys({"Down"});
+  ASSERT_TRUE(session_.WaitFor("which are not used: Two.")) << Window();
+  EXPECT_TRUE(session_.WaitFor("had before: APROACH.MAP")) << Window();
+  EXPECT_EQ(Quit(), 0);
+}
+
 // One key frame makes no flight, and the window says what is missing.
 TEST_F(ZoomreelE2ETest, OneKeyFrameGetsTheHintThatAFlightNeedsTwo) {
   WriteFile(dir_ / "APROACH.PAR",

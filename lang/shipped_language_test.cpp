@@ -75,6 +75,10 @@ const KeyUse kKeys[] = {
     // Follows "a, b, c, " on the same line; the list wraps by itself.
     {"PARA_READ", Place::kMessage},
     {"PARA_NOT_FOUND", Place::kBeforeName},
+    // Followed by names, or by a value of up to 43 characters; the last
+    // line wraps by itself.
+    {"PAL_OWN", Place::kMessage},
+    {"PAL_KEPT", Place::kMessage},
     {"FRAMES_CALC", Place::kAfterNumber},
     {"FRAMES_ONE_KEY", Place::kErrorLine},
     // "<text> 1.42e+08<key> <entry name> <asks> 1.33e+08.": parts of a line

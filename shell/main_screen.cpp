@@ -135,6 +135,11 @@ void RunCalc(MenuState& menu) {
   if (read == SourceRead::kRefused) ReportSourceNotRead();
   if (read != SourceRead::kRead) return;
   if (programFlight.keys.frames.Empty()) return;
+  {
+    WindowReport report;
+    ReportKeyFramePalettes(programFlight.keys, Settings.Colors.View(), false,
+                           report);
+  }
   CalculateProgramFrames();
   if (ErrorFlag) {
     ReportPendingError();
