@@ -5,6 +5,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "core/records.h"
 
@@ -57,16 +59,29 @@ class FrameList {
   bool usedUp_ = false;
 };
 
+// What a flight keeps of a source entry besides its view, for what the
+// program tells the user: the entry's name, FRACTINT's magnification of the
+// entry's own view (2 divided by the length of its left edge) and the
+// entry's own colors= value (empty when it has none).
+struct KeyFrameEntry {
+  Text<32> name;
+  double magnification = 0.0;
+  std::string colors;
+};
+
 // The key frames of a source file, one node per entry in file order, and
 // what the first of them decides for the whole flight: every size is
 // measured in the first view's width and height, the first entry carries
-// the cycle range and the settings it hands over.
+// the cycle range and the settings it hands over. `entries` holds one
+// record per node as the reader made them; key frames built otherwise may
+// have none.
 struct KeyFrames {
   FrameList frames;
   double firstWidth = 0.0;
   double firstHeight = 0.0;
   ParEntry firstEntry;
   bool rotatesColors = false;  // some entry has a colour rotation
+  std::vector<KeyFrameEntry> entries;
 };
 
 // The three lists of a flight: the key frames last read, the frames last

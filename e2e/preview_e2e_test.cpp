@@ -101,11 +101,11 @@ TEST_F(PreviewE2ETest, ViewShowsTheFlightAndGivesTheScreenBack) {
   // The demo holds its first frame; from the next key frame on it moves.
   session_.SendKeys({"k"});
   ASSERT_TRUE(session_.WaitForGone("Frame 1/194")) << session_.Row(24);
-  ASSERT_TRUE(session_.WaitForRow(24, "Key+ 0")) << session_.Row(24);
+  ASSERT_TRUE(session_.WaitForRow(24, "Key Valley (Mag 6.67)")) << session_.Row(24);
   const std::string atKey = session_.Row(24);
   const Capture keyPicture = session_.CaptureCells();
   session_.SendKeys({"Right"});
-  ASSERT_TRUE(session_.WaitForRow(24, "Key+ 1")) << session_.Row(24);
+  ASSERT_TRUE(session_.WaitForRow(24, "Key Valley+1 (Mag 6.67)")) << session_.Row(24);
   EXPECT_NE(session_.Row(24).substr(0, 24), atKey.substr(0, 24))
       << "the frame number moved on";
   EXPECT_FALSE(SamePicture(session_.CaptureCells(), keyPicture))
@@ -131,6 +131,29 @@ TEST_F(PreviewE2ETest, ViewShowsTheFlightAndGivesTheScreenBack) {
   // Alt-X from inside the preview ends the program.
   session_.SendKeys({"Enter"});
   ASSERT_TRUE(session_.WaitForRow(24, "Frame 1/194")) << session_.Screen();
+  session_.SendKeys({"M-x"});
+  EXPECT_EQ(session_.WaitForExit(), 0);
+}
+
+// G and a number go to that frame; R writes it at full size beside the
+// animation file and names the file in the status row.
+TEST_F(PreviewE2ETest, GGoesToAFrameAndRWritesItAsAPicture) {
+  ASSERT_NO_FATAL_FAILURE(CalculateAndSelectView("tmux-256color"));
+  session_.SendKeys({"Enter"});
+  ASSERT_TRUE(session_.WaitForRow(24, "Frame 1/194")) << session_.Screen();
+  session_.SendKeys({"g", "4", "2"});
+  ASSERT_TRUE(session_.WaitForRow(24, "Go to frame (Enter; Esc stays), 1 to 194: 42"))
+      << session_.Row(24);
+  session_.SendKeys({"Enter"});
+  ASSERT_TRUE(session_.WaitForRow(24, "APR00041  Frame 42/194")) << session_.Row(24);
+  session_.SendKeys({"r"});
+  ASSERT_TRUE(session_.WaitForRow(24, "Wrote APR00041.png (320x200)"))
+      << session_.Row(24);
+  EXPECT_TRUE(fs::is_regular_file(dir_ / "APR00041.png"));
+  EXPECT_GT(fs::file_size(dir_ / "APR00041.png"), 1000u);
+  // The next key brings the figures back.
+  session_.SendKeys({"Right"});
+  ASSERT_TRUE(session_.WaitForRow(24, "Frame 43/194  Mag")) << session_.Row(24);
   session_.SendKeys({"M-x"});
   EXPECT_EQ(session_.WaitForExit(), 0);
 }

@@ -276,6 +276,11 @@ TEST_F(ZoomreelE2ETest, DemoFlightCalculatedSmoothedAndSaved) {
   Down(12, "Read the source PAR file again");
   session_.SendKeys({"Enter"});
   ASSERT_TRUE(session_.WaitFor("frames calculated")) << Window();
+  // The hold frames at both ends keep them where they land.
+  EXPECT_TRUE(session_.WaitFor(
+      "Last frame: magnification 1.39e+08, key frame Eye asks for 1.33e+08."))
+      << Window();
+  EXPECT_FALSE(Contains(Window(), "Smooth will move")) << Window();
   session_.SendKeys({"Right", "Enter"});
   ASSERT_TRUE(session_.WaitForRow(24, "Smooth the motion")) << session_.Screen();
   session_.SendKeys({"Right", "Enter"});
@@ -333,6 +338,64 @@ TEST_F(ZoomreelE2ETest, HelpPausesWithMoreAndGoesOnAfterAKey) {
 // F1 on the source line lists the folder's PAR files as a chooser: Right
 // moves to the second, Enter takes it into the line, and leaving the line
 // reads it.
+// A flight of the user's own without hold frames: Calculate says where the
+// ends land and that smoothing will move both; Smooth says where they went.
+TEST_F(ZoomreelE2ETest, CalculateAndSmoothSayWhereTheFlightLands) {
+  WriteFile(dir_ / "APROACH.PAR",
+            "One {\r\n  type=mandel center-mag=-0.5/0/1 maxiter=256\r\n  }\r\n"
+            "Two {\r\n  type=mandel center-mag=-0.75/0.1/40 maxiter=400\r\n"
+            "  }\r\n");
+  StartAtMainScreen();
+  Down(12, "Read the source PAR file again");
+  session_.SendKeys({"Enter"});
+  ASSERT_TRUE(session_.WaitFor("frames calculated")) << Window();
+  EXPECT_TRUE(session_.WaitFor(
+      "First frame: magnification 1, key frame One asks for 1."))
+      << Window();
+  EXPECT_TRUE(session_.WaitFor(
+      "Last frame: magnification 41.1, key frame Two asks for 40."))
+      << Window();
+  const std::string window = Window();
+  EXPECT_TRUE(Contains(window, "Smooth will move the first frame")) << window;
+  EXPECT_TRUE(Contains(window, "Smooth will move the last frame")) << window;
+  session_.SendKeys({"Right", "Enter"});
+  ASSERT_TRUE(session_.WaitFor("frames smoothed")) << Window();
+  EXPECT_TRUE(session_.WaitFor(
+      "First frame: magnification 1.11, key frame One asks for 1."))
+      << Window();
+  EXPECT_TRUE(session_.WaitFor(
+      "Last frame: magnification 35.1, key frame Two asks for 40."))
+      << Window();
+  EXPECT_EQ(Quit(), 0);
+}
+
+// Reading key frames whose first entry has no colours keeps the Colours
+// line's palette and says so; a key frame's own colours are said unused.
+TEST_F(ZoomreelE2ETest, ReadingSaysWhatBecomesOfTheKeyFramesColours) {
+  WriteFile(dir_ / "APROACH.PAR",
+            "One {\r\n  type=mandel center-mag=-0.5/0/1 maxiter=256\r\n  }\r\n"
+            "Two {\r\n  type=mandel center-mag=-0.75/0.1/40 colors=000fff\r\n"
+            "  }\r\n");
+  StartAtMainScreen();
+  session_.SendKeys({"Down"});
+  ASSERT_TRUE(session_.WaitFor("which are not used: Two.")) << Window();
+  EXPECT_TRUE(session_.WaitFor("had before: APROACH.MAP")) << Window();
+  EXPECT_EQ(Quit(), 0);
+}
+
+// One key frame makes no flight, and the window says what is missing.
+TEST_F(ZoomreelE2ETest, OneKeyFrameGetsTheHintThatAFlightNeedsTwo) {
+  WriteFile(dir_ / "APROACH.PAR",
+            "One {\r\n  type=mandel center-mag=-0.5/0/1 maxiter=256\r\n  }\r\n");
+  StartAtMainScreen();
+  Down(12, "Read the source PAR file again");
+  session_.SendKeys({"Enter"});
+  ASSERT_TRUE(session_.WaitFor("1 frames calculated")) << Window();
+  EXPECT_TRUE(session_.WaitFor("A flight needs at least two key frames")) << Window();
+  EXPECT_FALSE(Contains(Window(), "First frame:")) << Window();
+  EXPECT_EQ(Quit(), 0);
+}
+
 TEST_F(ZoomreelE2ETest, F1ChoosesTheSourceFileFromTheFolder) {
   fs::copy_file(dir_ / "APROACH.PAR", dir_ / "BFLIGHT.PAR");
   StartAtMainScreen();

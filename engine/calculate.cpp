@@ -260,7 +260,48 @@ bool BuildFrames(const KeyFrames& keys, const FlightSettings& settings,
   report.Number(static_cast<std::uint16_t>(list.Size()));
   report.MessageKey("FRAMES_CALC");
   report.LineEnd();
+  if (keyCount == 1) {
+    report.MessageKey(kOneKeyFrameKey);
+    report.LineEnd();
+  } else {
+    ReportFlightEnds(list, keys, true, report);
+  }
   return true;
+}
+
+// FRACTINT's magnification of a view `size` first views wide: 2 divided by
+// its height, 0 for a view without height.
+double MagnificationOf(double size, double firstHeight) {
+  const double height = firstHeight * size;
+  return std::isfinite(height) && height > 0.0 ? 2.0 / height : 0.0;
+}
+
+std::string MagnificationText(double magnification) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.3g", magnification);
+  return text;
+}
+
+// "<lands> <reached><key> <name> <asks> <asked>." and a line end.
+void ReportEnd(const char* landsKey, const FrameNode& frame,
+               const FrameNode& key, std::size_t keyIndex,
+               const KeyFrames& keys, Report& report) {
+  const bool named = keys.entries.size() == keys.frames.Size();
+  report.MessageKey(landsKey);
+  report.Message(" ");
+  report.Message(MagnificationText(MagnificationOf(frame.size, keys.firstHeight)));
+  report.MessageKey(kKeyFrameAsksKey);
+  report.Message(" ");
+  report.Message(named ? std::string(keys.entries[keyIndex].name.View())
+                       : std::to_string(keyIndex + 1));
+  report.Message(" ");
+  report.MessageKey(kAsksForKey);
+  report.Message(" ");
+  report.Message(MagnificationText(
+      named ? keys.entries[keyIndex].magnification
+            : MagnificationOf(key.size, keys.firstHeight)));
+  report.Message(".");
+  report.LineEnd();
 }
 
 }  // namespace
@@ -310,6 +351,27 @@ bool AppendHoldFrames(FrameNode& keyFrame, FrameList& list) {
     --keyFrame.holdFrames;
   }
   return true;
+}
+
+void ReportFlightEnds(const FrameList& frames, const KeyFrames& keys,
+                      bool beforeSmoothing, Report& report) {
+  const FrameNode* firstKey = keys.frames.Head();
+  const FrameNode* lastKey = keys.frames.Last();
+  if (frames.Empty() || firstKey == nullptr || firstKey == lastKey) return;
+  ReportEnd(kFirstLandsKey, *frames.Head(), *firstKey, 0, keys, report);
+  ReportEnd(kLastLandsKey, *frames.Last(), *lastKey, keys.frames.Size() - 1,
+            keys, report);
+  if (!beforeSmoothing) return;
+  // The smoothing takes every frame as a mean of its neighbours; only hold
+  // frames give an end neighbours that share its view.
+  if (firstKey->holdFrames <= 0) {
+    report.MessageKey(kSmoothMovesFirstKey);
+    report.LineEnd();
+  }
+  if (lastKey->holdFrames <= 0) {
+    report.MessageKey(kSmoothMovesLastKey);
+    report.LineEnd();
+  }
 }
 
 FlightResult CalculateFlight(const KeyFrames& keys,

@@ -15,6 +15,17 @@ inline constexpr const char* kInvalidValueKey = "CALC_INVALID";
 // Follows the number of frames a flight would need.
 inline constexpr const char* kFlightTooLongKey = "CALC_TOO_LONG";
 
+// Language keys of what the calculation says about the flight's ends: where
+// the first and the last frame land, that smoothing will move an end without
+// hold frames, and that one key frame makes no flight.
+inline constexpr const char* kFirstLandsKey = "LAND_FIRST";
+inline constexpr const char* kLastLandsKey = "LAND_LAST";
+inline constexpr const char* kKeyFrameAsksKey = "LAND_KEY";
+inline constexpr const char* kAsksForKey = "LAND_ASKS";
+inline constexpr const char* kSmoothMovesFirstKey = "LAND_HOLD_FIRST";
+inline constexpr const char* kSmoothMovesLastKey = "LAND_HOLD_LAST";
+inline constexpr const char* kOneKeyFrameKey = "FRAMES_ONE_KEY";
+
 // What the calculation reads besides the key frames: the animation velocity
 // (the part of the view one step moves), until a key frame gives its own.
 struct FlightSettings {
@@ -30,7 +41,9 @@ struct FlightResult {
 // The frame list of the flight through `keys`: one node per picture, the
 // first and the last node of every segment marked as key frames. On
 // success the report has the summary line (the number of frames and
-// "FRAMES_CALC") and its progress through the segments. On failure
+// "FRAMES_CALC"), then for a single key frame the "FRAMES_ONE_KEY" line,
+// otherwise where the flight's ends land (ReportFlightEnds, before
+// smoothing), and its progress through the segments. On failure
 // `failure` says why and `frames` holds the frames built so far, every one
 // of them finite: "Heap overflow!" (memory), the number of frames and the
 // "CALC_TOO_LONG" text (more than 65,535 frames; nothing is built), the
@@ -40,6 +53,17 @@ struct FlightResult {
 // read, so a second run on them gives the same list.
 FlightResult CalculateFlight(const KeyFrames& keys,
                              const FlightSettings& settings, Report& report);
+
+// Says where the first and the last frame of `frames` land against the
+// first and the last key frame of `keys`, a line each: FRACTINT's
+// magnification the frame reaches (2 divided by its height) and the one the
+// key frame asks for (that of the entry's own view where `keys` has
+// entries), the key frame named by its entry's name, or by its number when
+// there are no entries. With beforeSmoothing, a line follows for each end
+// whose key frame has no hold frames: smoothing will move that frame. Says
+// nothing for an empty list or fewer than two key frames.
+void ReportFlightEnds(const FrameList& frames, const KeyFrames& keys,
+                      bool beforeSmoothing, Report& report);
 
 // The frames the flight through `keys` needs at the velocity setting and
 // the key frames' own velocities: exactly as many as a build makes while

@@ -30,7 +30,14 @@ void LoadTestLanguage() {
   std::fputs(
       "FRAMES_CALC \" frames calculated\"\r\n"
       "ANV_BIGGER_0 \"The velocity must be above 0\"\r\n"
-      "CALC_INVALID \"No valid view\"\r\n",
+      "CALC_INVALID \"No valid view\"\r\n"
+      "FRAMES_ONE_KEY \"Two key frames make a flight\"\r\n"
+      "LAND_FIRST \"First at\"\r\n"
+      "LAND_LAST \"Last at\"\r\n"
+      "LAND_KEY \", key\"\r\n"
+      "LAND_ASKS \"asks\"\r\n"
+      "LAND_HOLD_FIRST \"Smoothing moves the first\"\r\n"
+      "LAND_HOLD_LAST \"Smoothing moves the last\"\r\n",
       f);
   std::fclose(f);
   LoadLanguage(name, 10000);
@@ -156,6 +163,97 @@ TEST_F(CalculateTest, SingleKeyFrameGivesItselfAndItsHoldFrames) {
     EXPECT_EQ(report_.Text().substr(0, 23), c.summary);
     TearDown();
   }
+}
+
+// One key frame makes no flight: the summary says so, and there are no ends
+// to land.
+TEST_F(CalculateTest, SingleKeyFrameGetsTheHintThatAFlightNeedsTwo) {
+  AddKeyFrame();
+  Calculate();
+  ASSERT_FALSE(Failed());
+  EXPECT_EQ(report_.Text(),
+            "    1 frames calculated\nTwo key frames make a flight\n");
+}
+
+// Zooming in by two at v = 0.1 takes 7.27 steps and lands on the eighth,
+// at 1.1^-8 of the first width: magnification 2 / (3 * 1.1^-8) = 1.43
+// where the key frame asks for 2 / 1.5. Each end without hold frames is
+// said to move under smoothing.
+TEST_F(CalculateTest, TheEndsSayWhereTheyLandAndWhichSmoothingWillMove) {
+  const struct {
+    std::int16_t firstHolds;
+    std::int16_t lastHolds;
+    const char* moves;
+  } cases[] = {
+      {-1, -1, "Smoothing moves the first\nSmoothing moves the last\n"},
+      {3, 0, "Smoothing moves the last\n"},
+      {0, 5, "Smoothing moves the first\n"},
+      {2, 2, ""},
+  };
+  for (const auto& c : cases) {
+    SetUp();
+    FrameNode start;
+    start.holdFrames = c.firstHolds;
+    FrameNode near;
+    near.size = 0.5;
+    near.holdFrames = c.lastHolds;
+    AddKeyFrame(start);
+    AddKeyFrame(near);
+    Calculate();
+    ASSERT_FALSE(Failed());
+    const std::string& text = report_.Text();
+    const std::size_t lines = text.find('\n') + 1;
+    EXPECT_EQ(text.substr(lines),
+              std::string("First at 0.667, key 1 asks 0.667.\n"
+                          "Last at 1.43, key 2 asks 1.33.\n") +
+                  c.moves)
+        << c.firstHolds << " " << c.lastHolds;
+    TearDown();
+  }
+}
+
+// With the reader's entries the key frames are named, and the magnification
+// asked is that of the entry's own view, which may be taller than the first
+// view's shape gives.
+TEST_F(CalculateTest, TheEndsNameTheirKeyFramesAndTheirOwnMagnification) {
+  FrameNode near;
+  near.size = 0.5;
+  AddKeyFrame();
+  AddKeyFrame(near);
+  keys_.entries.resize(2);
+  keys_.entries[0].name = "Start";
+  keys_.entries[0].magnification = 2.0 / 3.0;
+  keys_.entries[1].name = "Tall";
+  keys_.entries[1].magnification = 2.0 / 2.0;
+  Calculate();
+  ASSERT_FALSE(Failed());
+  EXPECT_NE(report_.Text().find("First at 0.667, key Start asks 0.667.\n"
+                                "Last at 1.43, key Tall asks 1.\n"),
+            std::string::npos)
+      << report_.Text();
+}
+
+// A smoothed list is said where it lands, without the note on smoothing.
+TEST_F(CalculateTest, AfterSmoothingTheEndsAreSaidWithoutTheNote) {
+  FrameNode near;
+  near.size = 0.5;
+  AddKeyFrame();
+  AddKeyFrame(near);
+  FrameList moved;
+  FrameNode first;
+  first.size = 0.9;
+  ASSERT_TRUE(moved.Append(first));
+  FrameNode last;
+  last.size = 0.6;
+  ASSERT_TRUE(moved.Append(last));
+  RecordingReport report;
+  ReportFlightEnds(moved, keys_, false, report);
+  EXPECT_EQ(report.Text(),
+            "First at 0.741, key 1 asks 0.667.\n"
+            "Last at 1.11, key 2 asks 1.33.\n");
+  RecordingReport none;
+  ReportFlightEnds(FrameList(), keys_, true, none);
+  EXPECT_EQ(none.Text(), "");
 }
 
 TEST_F(CalculateTest, SegmentOfTwoAndAHalfStepsOvershootsToTOfOnePointTwo) {

@@ -30,6 +30,7 @@ enum class Place {
   kTinyTerminal,  // alone on a terminal narrower than 20 columns
   kWord,         // a label among numbers on a status row: 10 characters
   kLegend,       // a part of the profile's one-line legend: 20 characters
+  kStatusField,  // the whole of the preview's status row: 78 characters
 };
 
 struct KeyUse {
@@ -74,7 +75,20 @@ const KeyUse kKeys[] = {
     // Follows "a, b, c, " on the same line; the list wraps by itself.
     {"PARA_READ", Place::kMessage},
     {"PARA_NOT_FOUND", Place::kBeforeName},
+    // Followed by names, or by a value of up to 43 characters; the last
+    // line wraps by itself.
+    {"PAL_OWN", Place::kMessage},
+    {"PAL_KEPT", Place::kMessage},
     {"FRAMES_CALC", Place::kAfterNumber},
+    {"FRAMES_ONE_KEY", Place::kErrorLine},
+    // "<text> 1.42e+08<key> <entry name> <asks> 1.33e+08.": parts of a line
+    // that wraps by itself.
+    {"LAND_FIRST", Place::kMessage},
+    {"LAND_LAST", Place::kMessage},
+    {"LAND_KEY", Place::kMessage},
+    {"LAND_ASKS", Place::kMessage},
+    {"LAND_HOLD_FIRST", Place::kMessage},
+    {"LAND_HOLD_LAST", Place::kMessage},
     {"WRONGMAP", Place::kMessage},
     {"DIRECTORY", Place::kBeforeDirectory},
     {"DIR_NOT_FOUND", Place::kMessage},
@@ -131,6 +145,21 @@ const KeyUse kKeys[] = {
     {"SAVE_ON_MAP", Place::kMessage},
     {"SAVE_PAR_CHAR", Place::kMessage},
     // Why a typed character is not taken.
+    // The preview: labels among the numbers of its status row, its texts
+    // there and in the picture's place, the parts of the profile's legend.
+    {"PRV_FRAME", Place::kWord},   {"PRV_MAG", Place::kWord},
+    {"PRV_SINCE_KEY", Place::kWord}, {"PRV_MAXITER", Place::kWord},
+    {"PRV_MS", Place::kWord},      {"PRV_FPS", Place::kWord},
+    {"PRV_SMOOTHED", Place::kWord}, {"PRV_UNSMOOTHED", Place::kWord},
+    {"PRV_KEY", Place::kWord},     {"PRV_HELP", Place::kWord},
+    {"PRV_WROTE", Place::kWord},
+    {"PRV_GOTO", Place::kStatus},  {"PRV_RENDERING", Place::kStatus},
+    {"PRV_KEYS1", Place::kStatusField}, {"PRV_KEYS2", Place::kStatusField},
+    {"PRV_KEYS3", Place::kStatusField}, {"PRV_KEYS4", Place::kStatusField},
+    {"PRV_REFUSED", Place::kMessage},
+    {"PRV_NO_FRAMES", Place::kMessage},
+    {"PRV_PROF_MAG", Place::kLegend}, {"PRV_PROF_ROT", Place::kLegend},
+    {"PRV_PROF_KEYS", Place::kLegend}, {"PRV_PROF_CONV", Place::kLegend},
     {"TYPED_BLANK", Place::kStatus},
     {"TYPED_EQUALS", Place::kStatus},
     {"TYPED_QUOTE", Place::kStatus},
@@ -179,6 +208,7 @@ std::size_t MaxLength(Place place) {
     case Place::kTinyTerminal: return 19;
     case Place::kWord: return 10;
     case Place::kLegend: return 20;
+    case Place::kStatusField: return 78;
   }
   return 0;
 }
@@ -239,6 +269,16 @@ TEST_F(ShippedLanguage, GreyedHintsWithTheirReasonFitTheStatusLine) {
               MaxLength(Place::kStatus))
         << hint;
   }
+}
+
+// The profile's legend row holds its four parts with the blanks between
+// them.
+TEST_F(ShippedLanguage, ProfileLegendFitsItsRow) {
+  const std::size_t row = 1 + LangText("PRV_PROF_MAG").size() + 2 +
+                          LangText("PRV_PROF_ROT").size() + 2 +
+                          LangText("PRV_PROF_KEYS").size() + 3 +
+                          LangText("PRV_PROF_CONV").size();
+  EXPECT_LE(row, 80u);
 }
 
 }  // namespace

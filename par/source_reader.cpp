@@ -129,6 +129,11 @@ KeyFrameRead ReadKeyFrames(std::string_view path, Report& report) {
       result.failure = StepFailure::Plain(kHeapOverflow);
       return result;
     }
+    KeyFrameEntry kept;
+    kept.name = entry.name;
+    kept.magnification = height > 0.0 ? 2.0 / height : 0.0;
+    kept.colors = entry.colors.View();
+    fresh.entries.push_back(std::move(kept));
 
     previousAngle = angle;
   }

@@ -219,6 +219,30 @@ TEST_F(SourceReaderTest, NamesAreListedThenTheReadingIsReported) {
   EXPECT_EQ(LiveNodeCount(), liveBefore_ + 3) << "only the key frames live";
 }
 
+// Each entry leaves its name, FRACTINT's magnification of its own view
+// (2 / the length of its left edge, also where it is not the first view's
+// shape) and its own colours beside the key frames.
+TEST_F(SourceReaderTest, EachEntryKeepsItsNameMagnificationAndColours) {
+  const KeyFrames keys = ReadWhole(
+      "Whole { corners=-2/2/-1.5/1.5 colors=@A.MAP }\r\n"
+      "Tall { corners=-1/1/-2/2 }\r\n"
+      "Deep { center-mag=-0.75/0.1/40/1/60 colors=000fff }\r\n");
+  ASSERT_EQ(keys.entries.size(), 3u);
+  const struct {
+    const char* name;
+    double magnification;
+    const char* colors;
+  } expected[] = {
+      {"Whole", 2.0 / 3.0, "@A.MAP"}, {"Tall", 0.5, ""}, {"Deep", 40.0, "000fff"}};
+  for (std::size_t i = 0; i < 3; ++i) {
+    SCOPED_TRACE(expected[i].name);
+    EXPECT_EQ(keys.entries[i].name.View(), expected[i].name);
+    EXPECT_NEAR(keys.entries[i].magnification, expected[i].magnification,
+                1e-9 * expected[i].magnification);
+    EXPECT_EQ(keys.entries[i].colors, expected[i].colors);
+  }
+}
+
 TEST_F(SourceReaderTest, MissingFileIsSaidAndGivesNoKeyFrames) {
   report_ = RecordingReport();
   const KeyFrameRead read =

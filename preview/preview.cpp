@@ -3,7 +3,11 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
+#include <iterator>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include <utility>
 
@@ -13,11 +17,14 @@
 #include "lang/language.h"
 #include "preview/flight.h"
 #include "preview/frame_picture.h"
+#include "preview/frame_png.h"
 #include "preview/playback.h"
 #include "preview/profile.h"
+#include "preview/status_row.h"
 #include "screen/keyboard.h"
 #include "screen/message_window.h"
 #include "screen/screen.h"
+#include "settings/settings.h"
 
 namespace zr {
 namespace {
@@ -41,22 +48,31 @@ std::string Number(const char* format, double value) {
   return text;
 }
 
-// "  label value" and "  value label" at the end of a status text.
-void AddField(std::string& text, std::string_view labelKey,
-              std::string_view value) {
-  text += "  ";
-  text += LangText(labelKey);
+// "label value" and "value label".
+std::string Labelled(std::string_view labelKey, std::string_view value) {
+  std::string text(LangText(labelKey));
   text += ' ';
   text += value;
+  return text;
 }
 
-void AddValue(std::string& text, std::string_view value,
-              std::string_view unitKey) {
-  text += "  ";
-  text += value;
+std::string WithUnit(std::string_view value, std::string_view unitKey) {
+  std::string text(value);
   text += ' ';
   text += LangText(unitKey);
+  return text;
 }
+
+// The most characters of a key frame's name the status row gives it.
+constexpr std::size_t kStatusNameChars = 12;
+
+// The pages of the keys' legend that F1 shows in turn in the status row.
+constexpr const char* kLegendKeys[] = {"PRV_KEYS1", "PRV_KEYS2", "PRV_KEYS3",
+                                       "PRV_KEYS4"};
+constexpr int kLegendPages = static_cast<int>(std::size(kLegendKeys));
+
+// The most digits G takes: more than any flight has frames.
+constexpr std::size_t kGoToDigits = 5;
 
 class Preview {
  public:
@@ -81,12 +97,17 @@ class Preview {
             (lists_.frames.UsedUp() && !lists_.keys.frames.Empty()));
   }
   void Index(Flight& flight, const FrameList& list) {
-    flight.Index(list.Head(), entries_.picName, entries_.firstHeight);
+    flight.Index(list.Head(), entries_.picName, entries_.firstHeight,
+                 &lists_.keys);
   }
   bool MakePlainWhole();
   void Show(std::size_t frame);
   void Draw();
   void DrawStatus();
+  void DrawRefusal();
+  std::string KeyField(const FlightFrame& frame) const;
+  void GoToFrame();
+  void RenderPng();
   Action Handle(char key);
   Action HandleExtended(char scan);
   void StartPlaying();
@@ -107,6 +128,10 @@ class Preview {
   bool image_ = false;  // picture_ is at the terminal's pixel size
   std::string error_;
   long long frameMs_ = 0;
+  // What the status row shows instead of the frame's figures until the
+  // next key: the outcome of R, or 1.. for a page of the keys' legend.
+  std::string note_;
+  int legendPage_ = 0;
 };
 
 // Smoothing has released frames of the calculated list as it went: the
@@ -182,42 +207,163 @@ void Preview::Draw() {
   TextColor(kLightGrey);
   TextBackground(kBlack);
   ClearRect(0, 0, kScreenColumns - 1, kPictureRows - 1);
+  DrawRefusal();
 }
 
-// Entry name, frame number of the total, magnification, frames since the
-// last key frame, iteration limit and how long the frame took; the rate
-// while playing and the list shown when there are two. A frame the
-// renderer refuses shows its message after the name.
+// Why the renderer gave no picture, in the middle of the picture's place.
+void Preview::DrawRefusal() {
+  if (error_.empty()) return;
+  std::string text(LangText("PRV_REFUSED"));
+  text += ' ';
+  text += error_;
+  const std::vector<std::string> lines = WrapWords(text, kScreenColumns - 4);
+  const int rows = std::min<int>(static_cast<int>(lines.size()), kPictureRows);
+  const int top = (kPictureRows - rows) / 2;
+  TextColor(kWhite);
+  for (int i = 0; i < rows; ++i) WriteStringAt(2, top + i, lines[i]);
+}
+
+// "Key Name (Mag 40)" on a key frame, "Key Name+3 (Mag 40)" after it: the
+// key frame the frame follows and the magnification it asks for; "Key+ 3"
+// where the frames name no key frame.
+std::string Preview::KeyField(const FlightFrame& frame) const {
+  const Flight& flight = Shown();
+  if (frame.key < 0) {
+    return Labelled("PRV_SINCE_KEY", std::to_string(frame.sinceKey));
+  }
+  const FlightKey& key = flight.Keys()[static_cast<std::size_t>(frame.key)];
+  std::string name = key.name.substr(0, kStatusNameChars);
+  if (frame.sinceKey > 0) {
+    name += '+';
+    name += std::to_string(frame.sinceKey);
+  }
+  std::string text = Labelled("PRV_KEY", name);
+  text += " (";
+  text += Labelled("PRV_MAG", Number("%.3g", key.magnification));
+  text += ')';
+  return text;
+}
+
+// Entry name, frame number of the total, magnification, the key frame it
+// follows with the magnification that one asks for, iteration limit and
+// how long the frame took; the rate while playing and the list shown when
+// there are two. What does not fit is left out, the least needed first. A
+// note (R's outcome, a page of the legend) stands in for the figures.
 void Preview::DrawStatus() {
   const Flight& flight = Shown();
   const FlightFrame& frame = flight[current_];
-  std::string text(frame.name.View());
-  AddField(text, "PRV_FRAME",
-           std::to_string(current_ + 1) + "/" + std::to_string(flight.Size()));
-  if (!profile_ && !error_.empty()) {
-    text += "  ";
-    text += error_;
+  std::vector<StatusField> fields;
+  fields.push_back({std::string(frame.name.View()), 0});
+  fields.push_back({Labelled("PRV_FRAME", std::to_string(current_ + 1) + "/" +
+                                              std::to_string(flight.Size())),
+                    0});
+  if (legendPage_ > 0) {
+    fields = {{std::string(LangText(kLegendKeys[legendPage_ - 1])), 0}};
+  } else if (!note_.empty()) {
+    fields.push_back({note_, 0});
   } else {
-    AddField(text, "PRV_MAG", Number("%.3g", frame.magnification));
-    AddField(text, "PRV_SINCE_KEY", std::to_string(frame.sinceKey));
-    AddField(text, "PRV_MAXITER", std::to_string(frame.node->maxIter));
-    AddValue(text, std::to_string(frameMs_), "PRV_MS");
+    fields.push_back({Labelled("PRV_MAG", Number("%.3g", frame.magnification)), 0});
+    fields.push_back({KeyField(frame), 1});
+    fields.push_back(
+        {Labelled("PRV_MAXITER", std::to_string(frame.node->maxIter)), 5});
+    fields.push_back({WithUnit(std::to_string(frameMs_), "PRV_MS"), 6});
   }
   if (playing_) {
-    AddValue(text, std::to_string(kPlaybackRates[rateIndex_]), "PRV_FPS");
+    fields.push_back(
+        {WithUnit(std::to_string(kPlaybackRates[rateIndex_]), "PRV_FPS"), 2});
   }
-  if (BothLists()) {
-    text += "  ";
-    text += LangText(showSmoothed_ ? "PRV_SMOOTHED" : "PRV_UNSMOOTHED");
+  if (BothLists() && legendPage_ == 0) {
+    fields.push_back(
+        {std::string(LangText(showSmoothed_ ? "PRV_SMOOTHED" : "PRV_UNSMOOTHED")),
+         3});
   }
+  if (legendPage_ == 0) fields.push_back({std::string(LangText("PRV_HELP")), 4});
   const unsigned char attribute = CurrentAttribute();
   TextColor(kBlack);
   TextBackground(kGreen);
   ClearRect(0, kStatusRow, kScreenColumns - 1, kStatusRow);
   // The status row ends at the last column; it must not run on into row 0.
-  text.resize(std::min<std::size_t>(text.size(), kScreenColumns - 1));
-  WriteStringAt(1, kStatusRow, text);
+  WriteStringAt(1, kStatusRow, FitStatus(fields, kScreenColumns - 2));
   SetAttribute(attribute);
+}
+
+// G: the frame number typed in the status row, Enter goes there, Esc
+// leaves the frame as it is. Playing stops.
+void Preview::GoToFrame() {
+  playing_ = false;
+  const std::size_t total = Shown().Size();
+  std::string digits;
+  for (;;) {
+    const unsigned char attribute = CurrentAttribute();
+    TextColor(kBlack);
+    TextBackground(kGreen);
+    ClearRect(0, kStatusRow, kScreenColumns - 1, kStatusRow);
+    std::string prompt(LangText("PRV_GOTO"));
+    prompt += ' ';
+    prompt += std::to_string(total);
+    prompt += ": ";
+    prompt += digits;
+    WriteStringAt(1, kStatusRow, prompt);
+    SetAttribute(attribute);
+    GotoXY(1 + static_cast<int>(prompt.size()), kStatusRow);
+    const char key = ReadKey();
+    if (key == kKeyEsc) break;
+    if (key == kKeyExtended) {
+      ReadKey();  // an arrow or the like: not a digit
+      continue;
+    }
+    if (key == kKeyEnter) {
+      if (!digits.empty()) {
+        const std::size_t number = std::stoul(digits);
+        const std::size_t frame = number < 1 ? 0 : number - 1;
+        Show(frame < total ? frame : total - 1);
+        return;
+      }
+      break;
+    }
+    if (key == kKeyBackspace || key == 0x7F) {
+      if (!digits.empty()) digits.pop_back();
+    } else if (key >= '0' && key <= '9' && digits.size() < kGoToDigits) {
+      digits += key;
+    }
+  }
+  DrawStatus();
+}
+
+// R: the frame shown rendered at its entry's own size to a PNG file beside
+// the animation file, named as the save names the frame; the status row
+// says where, or why not.
+void Preview::RenderPng() {
+  const Flight& flight = Shown();
+  const std::string folder =
+      std::filesystem::path(std::string(Settings.AniParFilename.View()))
+          .parent_path()
+          .string();
+  std::string path;
+  std::string error;
+  int width = 0;
+  int height = 0;
+  const unsigned char attribute = CurrentAttribute();
+  TextColor(kBlack);
+  TextBackground(kGreen);
+  ClearRect(0, kStatusRow, kScreenColumns - 1, kStatusRow);
+  WriteStringAt(1, kStatusRow, std::string(LangText("PRV_RENDERING")));
+  SetAttribute(attribute);
+  if (RenderFramePng(flight.Head(), current_, entries_,
+                     flight[current_].name.View(), folder, path, width, height,
+                     error)) {
+    note_ = LangText("PRV_WROTE");
+    note_ += ' ';
+    note_ += path;
+    note_ += " (";
+    note_ += std::to_string(width);
+    note_ += 'x';
+    note_ += std::to_string(height);
+    note_ += ')';
+  } else {
+    note_ = error;
+  }
+  DrawStatus();
 }
 
 Preview::Action Preview::HandleExtended(char scan) {
@@ -243,6 +389,10 @@ Preview::Action Preview::HandleExtended(char scan) {
       break;
     case kScanAltX:
       return Action::kQuit;
+    case kScanF1:
+      legendPage_ = legendPage_ % kLegendPages + 1;
+      DrawStatus();
+      return Action::kStay;
     default:
       return Action::kStay;
   }
@@ -252,9 +402,16 @@ Preview::Action Preview::HandleExtended(char scan) {
 }
 
 Preview::Action Preview::Handle(char key) {
+  // A note or a page of the legend lasts until the next key; F1 turns the
+  // pages.
+  note_.clear();
+  if (key != kKeyExtended) legendPage_ = 0;
   switch (key) {
-    case kKeyExtended:
-      return HandleExtended(ReadKey());
+    case kKeyExtended: {
+      const char scan = ReadKey();
+      if (scan != kScanF1) legendPage_ = 0;
+      return HandleExtended(scan);
+    }
     case kKeyEsc:
     case kKeyEnter:
       return Action::kLeave;
@@ -291,6 +448,18 @@ Preview::Action Preview::Handle(char key) {
     case 'P':
       profile_ = !profile_;
       Show(current_);
+      break;
+    case 'g':
+    case 'G':
+      GoToFrame();
+      break;
+    case 'r':
+    case 'R':
+      RenderPng();
+      break;
+    case '?':
+      legendPage_ = 1;
+      DrawStatus();
       break;
     default:
       break;

@@ -4,12 +4,16 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <set>
 #include <thread>
 #include <string>
 #include <vector>
 
+#include "picture/png_file.h"
 #include "preview/flight.h"
+#include "preview/frame_view.h"
+#include "render/render.h"
 #include "testing/demo_flight.h"
 #include "output/animation_writer.h"
 #include "screen/keyboard.h"
@@ -145,12 +149,19 @@ TEST_F(PreviewTest, StatusRowTellsTheFrame) {
   for (const std::string& part :
        {std::string("APR00000"), std::string(LangText("PRV_FRAME")) + " 1/",
         std::string(LangText("PRV_MAG")) + " 0.667",
-        std::string(LangText("PRV_SINCE_KEY")) + " 0",
-        std::string(LangText("PRV_MAXITER")) + std::string(" ") +
-            std::to_string(first.maxIter),
-        std::string(" ") + std::string(LangText("PRV_MS"))}) {
+        // The key frame it is, by name, with the magnification it asks for.
+        std::string(LangText("PRV_KEY")) + " Start (" +
+            std::string(LangText("PRV_MAG")) + " 0.667)",
+        std::string(LangText("PRV_SMOOTHED"))}) {
     EXPECT_TRUE(Contains(status, part)) << part << " in \"" << status << "\"";
   }
+  // What does not fit is left out whole, the least needed first (the
+  // time and the iteration limit), so that the hint to the legend stays.
+  const std::string shown = status.substr(0, status.find_last_not_of(' ') + 1);
+  EXPECT_TRUE(shown.ends_with(LangText("PRV_HELP"))) << status;
+  EXPECT_FALSE(Contains(status, std::string(LangText("PRV_MAXITER")) + " " +
+                                    std::to_string(first.maxIter)))
+      << status;
 }
 
 TEST_F(PreviewTest, LeavingGivesBackTheScreenAsItWas) {
@@ -245,6 +256,109 @@ TEST_F(PreviewTest, SwitchesToTheUnsmoothedFlightAndBack) {
   ASSERT_TRUE(WriteAnimation(demo_.lists.smoothed, demo_.animation, quiet));
   EXPECT_TRUE(ReadFile("ANIMATIO.PAR") == savedBefore)
       << "the smoothed flight saves as before";
+}
+
+// G takes the digits typed and goes to that frame on Enter; Backspace
+// takes a digit back, Esc and an Enter without digits stay, a number past
+// the end goes to the last frame.
+TEST_F(PreviewTest, GGoesToTheFrameNumberTyped) {
+  const std::string count = std::to_string(SmoothedCount());
+  const struct {
+    const char* name;
+    std::string keys;
+    std::string frame;
+  } cases[] = {
+      {"12 Enter", std::string("g12") + kKeyEnter, "12/"},
+      {"129, Backspace, Enter", std::string("G129") + kKeyBackspace + kKeyEnter,
+       "12/"},
+      {"past the end", std::string("g99999") + kKeyEnter, count + "/"},
+      {"Esc", std::string("g5") + kKeyEsc, "1/"},
+      {"Enter alone", std::string("g") + kKeyEnter, "1/"},
+      {"letters are not taken", std::string("g1x2") + kKeyEnter, "12/"},
+  };
+  for (const auto& c : cases) {
+    scriptPos = 0;
+    seen.clear();
+    ASSERT_FALSE(Run(c.keys)) << c.name;
+    ASSERT_FALSE(seen.empty()) << c.name;
+    const std::string& status = seen.back().status;
+    EXPECT_TRUE(Contains(status, std::string(LangText("PRV_FRAME")) + " " + c.frame))
+        << c.name << ": " << status;
+  }
+  // While digits are typed, the status row asks for them.
+  scriptPos = 0;
+  seen.clear();
+  ASSERT_FALSE(Run(std::string("g4") + kKeyEsc));
+  ASSERT_GE(seen.size(), 3u);
+  EXPECT_TRUE(Contains(seen[2].status, std::string(LangText("PRV_GOTO")) + " " +
+                                           count + ": 4"))
+      << seen[2].status;
+}
+
+// R writes the frame shown at its entry's own size, FRACTINT's exact
+// pixels, beside the animation file under the frame's name, and the status
+// row says so.
+TEST_F(PreviewTest, RWritesTheFrameAtFullSizeAndNamesTheFile) {
+  std::filesystem::remove("APR00010.png");
+  ASSERT_FALSE(Run(Ext(kScanPgDn) + "r"));
+  ASSERT_EQ(seen.size(), 3u);
+  PngContents png;
+  std::string error;
+  ASSERT_TRUE(ReadPngFile("APR00010.png", png, error)) << error;
+  render::View view;
+  ASSERT_TRUE(BuildFrameView(demo_.lists.smoothed.Head(), 10, demo_.entries,
+                             render::ViewSource{}, view, nullptr, nullptr, error))
+      << error;
+  IndexedPicture exact;
+  ASSERT_TRUE(render::RenderPicture(view, render::RenderOptions{}, exact,
+                                    nullptr, error))
+      << error;
+  EXPECT_EQ(png.width, static_cast<std::uint32_t>(exact.width));
+  EXPECT_EQ(png.height, static_cast<std::uint32_t>(exact.height));
+  EXPECT_TRUE(png.indices == exact.indices) << "the exact render's pixels";
+  const std::string said = std::string(LangText("PRV_WROTE")) +
+                           " APR00010.png (" + std::to_string(exact.width) +
+                           "x" + std::to_string(exact.height) + ")";
+  EXPECT_TRUE(Contains(seen[2].status, said)) << seen[2].status;
+  std::filesystem::remove("APR00010.png");
+}
+
+// A frame the renderer refuses shows why in the picture's place, whole,
+// and the status row keeps the frame's figures.
+TEST_F(PreviewTest, ARefusedFrameShowsTheReasonInThePicture) {
+  demo_.entries.fracType = "lambda";
+  ASSERT_FALSE(Run(""));
+  ASSERT_EQ(seen.size(), 1u);
+  // The picture's cells as they were shown, read as words.
+  std::string words;
+  for (std::size_t i = 0; i < seen[0].picture.size(); ++i) {
+    // A row's end is a blank between words.
+    const char c = i % kScreenColumns == 0
+                       ? ' '
+                       : static_cast<char>(seen[0].picture[i].ch);
+    if (c == ' ' && (words.empty() || words.back() == ' ')) continue;
+    words += c;
+  }
+  EXPECT_TRUE(Contains(words, std::string(LangText("PRV_REFUSED")) + " "))
+      << words;
+  EXPECT_TRUE(Contains(words, "lambda")) << words;
+  EXPECT_TRUE(Contains(seen[0].status, std::string(LangText("PRV_MAG")) + " 0.667"))
+      << seen[0].status;
+}
+
+// F1 turns the pages of the keys' legend in the status row; any other key
+// brings the figures back.
+TEST_F(PreviewTest, F1ShowsTheLegendOfTheKeysPageByPage) {
+  const std::string f1 = Ext(kScanF1);
+  ASSERT_FALSE(Run(f1 + f1 + f1 + f1 + f1 + Ext(kScanRight)));
+  ASSERT_EQ(seen.size(), 7u);
+  for (int page = 0; page < 5; ++page) {
+    const std::string key = "PRV_KEYS" + std::to_string(page % 4 + 1);
+    EXPECT_TRUE(Contains(seen[page + 1].status, std::string(LangText(key))))
+        << page << ": " << seen[page + 1].status;
+  }
+  EXPECT_TRUE(Contains(seen[6].status, std::string(LangText("PRV_FRAME")) + " 2/"))
+      << seen[6].status;
 }
 
 // A key poll for playing: keys are there at once, except that a 'w' in the

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <numbers>
+#include <utility>
 #include <string>
 
 #include "lang/language.h"
@@ -24,9 +24,8 @@ double LogMagnification(const FlightFrame& frame) {
   return frame.magnification > 0.0 ? std::log10(frame.magnification) : 0.0;
 }
 
-double Degrees(const FlightFrame& frame) {
-  return frame.angle * 180.0 / std::numbers::pi;
-}
+// FRACTINT's rotation, degrees.
+double Rotation(const FlightFrame& frame) { return frame.rotation; }
 
 template <typename Value>
 Range RangeOf(const Flight& flight, Value value) {
@@ -109,28 +108,27 @@ std::string Number(double value) {
   return text;
 }
 
-// " low..high   ", built by appending (g++ 12 sees overlaps that are not
-// there in a sum of a literal and a temporary string).
-std::string RangeText(Range range) {
-  std::string text(1, ' ');
-  text += Number(range.low);
-  text += "..";
-  text += Number(range.high);
-  text += "   ";
-  return text;
-}
-
-// Writes text in colour on black at column, returns the column after it.
-int Legend(int column, std::string_view text, int colour) {
+// Writes text in colour on black at column of row, returns the column after
+// it.
+int WriteAt(int column, int row, std::string_view text, int colour) {
   TextColor(colour);
   TextBackground(kBlack);
   for (char c : text) {
     if (column >= kScreenColumns) break;
-    GotoXY(column++, kLegendRow);
+    GotoXY(column++, row);
     WriteChar(c);
   }
   return column;
 }
+
+int Legend(int column, std::string_view text, int colour) {
+  return WriteAt(column, kLegendRow, text, colour);
+}
+
+// The row the names of the key frames stand on, above the lowest values.
+constexpr int kNameRow = kFirstCurveRow + kCurveRows - 2;
+constexpr int kTopRow = kFirstCurveRow;
+constexpr int kBottomRow = kFirstCurveRow + kCurveRows - 1;
 
 }  // namespace
 
@@ -144,10 +142,50 @@ std::vector<Rgb> ProfilePixels(const Flight& flight, std::size_t current,
     }
   }
   canvas.Column(ColumnOf(current, flight.Size(), width), kProfileCursor);
-  DrawCurve(canvas, flight, Degrees, width, height, kProfileRotation);
+  DrawCurve(canvas, flight, Rotation, width, height, kProfileRotation);
   DrawCurve(canvas, flight, LogMagnification, width, height,
             kProfileMagnification);
   return canvas.Take();
+}
+
+std::vector<ProfileLabel> ProfileLabels(const Flight& flight, int columns) {
+  std::vector<ProfileLabel> labels;
+  if (flight.Empty() || columns <= 0) return labels;
+  const Range mag = RangeOf(flight, [](const FlightFrame& f) {
+    return f.magnification;
+  });
+  const Range rot = RangeOf(flight, Rotation);
+  // Magnification at the left edge, rotation at the right, each curve's
+  // greatest value at the top row and its least at the bottom.
+  labels.push_back({0, kTopRow, Number(mag.high), ProfileLabel::kMagnification});
+  labels.push_back({0, kBottomRow, Number(mag.low), ProfileLabel::kMagnification});
+  for (const auto& [row, value] : {std::pair{kTopRow, rot.high},
+                                   std::pair{kBottomRow, rot.low}}) {
+    const std::string text = Number(value);
+    labels.push_back({std::max(0, columns - static_cast<int>(text.size())), row,
+                      text, ProfileLabel::kRotation});
+  }
+  // Each key frame's name right of its mark, or ending at the right edge
+  // where it has no room there (the last key frame's mark is in the last
+  // column), left out where it would run into the name before it.
+  int free = 0;
+  for (std::size_t i = 0; i < flight.Size(); ++i) {
+    const FlightFrame& frame = flight[i];
+    if (!frame.keyFrame || frame.key < 0) continue;
+    const int mark = ColumnOf(i, flight.Size(), columns);
+    std::string name = flight.Keys()[static_cast<std::size_t>(frame.key)].name;
+    if (name.empty() || mark + 1 < free) continue;
+    const int size = static_cast<int>(name.size());
+    int column = std::min(mark + 1, columns - size);
+    if (column < free) {
+      column = free;
+      if (column >= columns) continue;
+      name.resize(static_cast<std::size_t>(columns - column));
+    }
+    labels.push_back({column, kNameRow, name, ProfileLabel::kKeyFrame});
+    free = column + static_cast<int>(name.size()) + 1;
+  }
+  return labels;
 }
 
 void DrawProfile(const Flight& flight, std::size_t current) {
@@ -161,15 +199,16 @@ void DrawProfile(const Flight& flight, std::size_t current) {
   TextBackground(kBlack);
   ClearRect(0, kLegendRow, kScreenColumns - 1, kLegendRow);
   if (!flight.Empty()) {
-    const Range mag = RangeOf(flight, [](const FlightFrame& f) {
-      return f.magnification;
-    });
-    const Range rot = RangeOf(flight, Degrees);
     int x = Legend(1, LangText("PRV_PROF_MAG"), kYellow);
-    x = Legend(x, RangeText(mag), kYellow);
-    x = Legend(x, LangText("PRV_PROF_ROT"), kLightCyan);
-    x = Legend(x, RangeText(rot), kLightCyan);
-    Legend(x, LangText("PRV_PROF_KEYS"), kDarkGrey);
+    x = Legend(x + 2, LangText("PRV_PROF_ROT"), kLightCyan);
+    x = Legend(x + 2, LangText("PRV_PROF_KEYS"), kLightGrey);
+    Legend(x + 3, LangText("PRV_PROF_CONV"), kLightGrey);
+    for (const ProfileLabel& label : ProfileLabels(flight, kScreenColumns)) {
+      WriteAt(label.column, label.row, label.text,
+              label.kind == ProfileLabel::kMagnification ? kYellow
+              : label.kind == ProfileLabel::kRotation    ? kLightCyan
+                                                         : kLightGrey);
+    }
   }
   SetAttribute(attribute);
   GotoXY(column, row);

@@ -1,10 +1,13 @@
 // The profile of a whole flight: the log of the magnification and the
-// rotation against the frame number, key frames marked and the current
-// frame as a cursor, so that a jump or a stall in the motion shows.
+// rotation (FRACTINT's, as center-mag= writes them) against the frame
+// number, key frames marked and named, each curve's range at its edge and
+// the current frame as a cursor, so that a jump or a stall in the motion
+// shows.
 #ifndef ZOOMREEL_PREVIEW_PROFILE_H
 #define ZOOMREEL_PREVIEW_PROFILE_H
 
 #include <cstddef>
+#include <string>
 #include <vector>
 
 #include "preview/flight.h"
@@ -26,8 +29,25 @@ inline constexpr Rgb kProfileRotation{85, 255, 255};
 std::vector<Rgb> ProfilePixels(const Flight& flight, std::size_t current,
                                int width, int height);
 
-// The profile on rows 0..23: a legend with the ranges on row 0, the curves
-// on rows 1..23.
+// A text written over the curves.
+struct ProfileLabel {
+  enum Kind { kMagnification, kRotation, kKeyFrame };
+  int column = 0;
+  int row = 0;
+  std::string text;
+  Kind kind = kKeyFrame;
+};
+
+// The texts over the curves of a profile `columns` wide: the greatest and
+// least magnification at the left end of the top and bottom curve rows, the
+// rotation's at their right end, and each named key frame's name on the
+// row above the bottom one, from the column after its mark (or ending at
+// the right edge, where it has no room there), left out where its mark
+// lies inside the name before it, and cut where it has no room.
+std::vector<ProfileLabel> ProfileLabels(const Flight& flight, int columns);
+
+// The profile on rows 0..23: a legend on row 0, the curves on rows 1..23
+// with the labels over them.
 void DrawProfile(const Flight& flight, std::size_t current);
 
 }  // namespace zr

@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <string>
 #include <vector>
+
+#include "core/real_helpers.h"
 
 namespace zr {
 namespace {
@@ -38,8 +41,9 @@ class ProfileTest : public ::testing::Test {
 
 TEST_F(ProfileTest, CurvesRunFromTheirLeastToTheirGreatestValue) {
   // Zooming in 10 times a frame, turning back and forth: the magnification
-  // climbs from the bottom left to the top right, the rotation peaks at
-  // frame 1 and falls to its least at frame 2.
+  // climbs from the bottom left to the top right. The rotation is
+  // FRACTINT's, the bottom edge's angle with its sign turned: it falls to
+  // its least at frame 1 (angle 0.5) and peaks at frame 2 (angle -0.5).
   Make({1.0, 0.1, 0.01, 0.001}, {0.0, 0.5, -0.5, 0.0},
        {true, false, false, true});
   std::vector<Rgb> pixels = ProfilePixels(flight_, 1, kWidth, kHeight);
@@ -52,12 +56,12 @@ TEST_F(ProfileTest, CurvesRunFromTheirLeastToTheirGreatestValue) {
       {"magnification starts at the bottom", 0, kHeight - 1,
        kProfileMagnification},
       {"and ends at the top", kWidth - 1, 0, kProfileMagnification},
-      {"rotation's greatest, frame 1 in column 3", 3, 0, kProfileRotation},
-      {"rotation's least, frame 2 in column 6", 6, kHeight - 1,
+      {"rotation's least, frame 1 in column 3", 3, kHeight - 1,
        kProfileRotation},
+      {"rotation's greatest, frame 2 in column 6", 6, 0, kProfileRotation},
       {"key frame 0 marked", 0, 2, kProfileKeyFrame},
       {"key frame 3 marked", kWidth - 1, kHeight - 1, kProfileKeyFrame},
-      {"the cursor on frame 1", 3, kHeight - 1, kProfileCursor},
+      {"the cursor on frame 1", 3, 2, kProfileCursor},
       {"empty elsewhere", 5, 1, kProfileBackground},
   };
   for (const auto& c : cases) {
@@ -116,9 +120,50 @@ TEST_F(ProfileTest, DrawProfileKeepsTheStatusRowCursorAndAttribute) {
   WhereXY(column, row);
   EXPECT_EQ(column, 80);
   EXPECT_EQ(row, 24);
-  EXPECT_TRUE(CellAt(0, 1).direct) << "curves from row 1";
-  EXPECT_TRUE(CellAt(79, 23).direct) << "to row 23";
+  EXPECT_TRUE(CellAt(40, 1).direct) << "curves from row 1";
+  EXPECT_TRUE(CellAt(40, 23).direct) << "to row 23";
   EXPECT_FALSE(CellAt(40, 0).direct) << "row 0 holds the legend";
+  EXPECT_EQ(RowText(1).substr(0, 2), "2\xDF") << "the greatest magnification";
+  EXPECT_EQ(RowText(23).substr(0, 2), "1\xDF") << "and the least";
+}
+
+// A flight through three named key frames: each curve's range at its ends,
+// the names right of their marks, one whose mark lies inside the name
+// before it left out, the last one (its mark in the last column) ending at
+// the right edge.
+TEST_F(ProfileTest, LabelsGiveTheRangesAndNameTheKeyFrames) {
+  KeyFrames keys;
+  for (const char* name : {"Start", "Near", "Far"}) {
+    ASSERT_TRUE(keys.frames.Append(FrameNode{}));
+    KeyFrameEntry entry;
+    entry.name = name;
+    keys.entries.push_back(entry);
+  }
+  Make({1.0, 0.5, 0.25, 0.1}, {0.0, -kPi / 3.0, 0.0, 0.0},
+       {true, true, false, true});
+  flight_.Index(&nodes_[0], "APR", kFirstHeight, &keys);
+  const std::vector<ProfileLabel> labels = ProfileLabels(flight_, 12);
+  const struct {
+    int column, row;
+    const char* text;
+    ProfileLabel::Kind kind;
+  } expected[] = {
+      {0, 1, "10", ProfileLabel::kMagnification},
+      {0, 23, "1", ProfileLabel::kMagnification},
+      // FRACTINT's rotation of a bottom edge at -60 degrees is 60.
+      {10, 1, "60", ProfileLabel::kRotation},
+      {11, 23, "0", ProfileLabel::kRotation},
+      {1, 22, "Start", ProfileLabel::kKeyFrame},
+      // Near's mark is in column 3, inside "Start": left out.
+      {9, 22, "Far", ProfileLabel::kKeyFrame},
+  };
+  ASSERT_EQ(labels.size(), std::size(expected));
+  for (std::size_t i = 0; i < labels.size(); ++i) {
+    EXPECT_EQ(labels[i].column, expected[i].column) << i;
+    EXPECT_EQ(labels[i].row, expected[i].row) << i;
+    EXPECT_EQ(labels[i].text, expected[i].text) << i;
+    EXPECT_EQ(labels[i].kind, expected[i].kind) << i;
+  }
 }
 
 }  // namespace

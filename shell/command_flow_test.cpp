@@ -49,9 +49,13 @@ namespace fs = std::filesystem;
 using namespace zr::shelltest;  // NOLINT: key codes of the tests
 
 std::vector<int> playedHertz;
+// The message window as it stood at each sound, for what a command said
+// before later commands scrolled it away.
+std::vector<std::string> windowAtSound;
 void RecordSound(const Tone* tones, int count) {
   // The first tone tells the sounds apart: 988 Hz chime, 220 Hz error.
   if (count > 0) playedHertz.push_back(tones[0].hertz);
+  windowAtSound.push_back(WindowLines());
 }
 
 int CountOf(const std::string& text, const std::string& what) {
@@ -78,6 +82,7 @@ class CommandFlowTest : public ShellTest {
     Settings.SmoothingEnviromentValue = 0.5;
     Settings.SmoothingFaktorValue = 1.0;
     playedHertz.clear();
+    windowAtSound.clear();
     SetSoundPlayer(RecordSound);
   }
   void TearDown() override {
@@ -200,27 +205,36 @@ TEST_F(CommandFlowTest, CalcWithoutASourceFileIsSilent) {
   EXPECT_EQ(KeyFrameCount(), 0);
 }
 
-// Every command that succeeds says in one line what it did.
+// Every command that succeeds says in one line what it did; Calculate and
+// Smooth add where the flight's ends land.
 TEST_F(CommandFlowTest, SuccessfulCommandsSayWhatTheyDid) {
   Run(kEnter + kRight + kEnter + kRight + kEnter + kRight + kRight + kEnter);
   EXPECT_EQ(playedHertz, (std::vector<int>{988, 988, 988}));
-  // Long names (the settings file in a deep folder) wrap at blanks.
-  const std::string window = WindowWords();
+  ASSERT_GE(windowAtSound.size(), 2u);
   auto number = [](int n) {
     std::string text = std::to_string(n);
     return std::string(5 - text.size(), ' ') + text;
   };
-  EXPECT_NE(window.find(Collapsed(number(SmoothedCount()) +
-                                  std::string(LangText("SMOOTHED").substr(0, 20)))),
+  const std::string landing =
+      "Last frame: magnification 1.39e+08, key frame Eye asks for 1.33e+08.";
+  EXPECT_NE(windowAtSound[0].find(landing), std::string::npos)
+      << windowAtSound[0];
+  const std::string& smoothed = windowAtSound[1];
+  EXPECT_NE(smoothed.find(number(SmoothedCount()) +
+                          std::string(LangText("SMOOTHED").substr(0, 20))),
             std::string::npos)
-      << window;
+      << smoothed;
+  EXPECT_NE(smoothed.rfind(landing), smoothed.find(landing))
+      << "the smoothed flight lands where the calculated one did: " << smoothed;
+  const std::string window = WindowLines();
   const std::string saved =
       number(SmoothedCount()) + std::string(LangText("SAVED")) + "ANIMATIO.PAR (" +
       std::to_string(fs::file_size("ANIMATIO.PAR")) +
       std::string(LangText("BYTES")) + "), APROACH.BAT (" +
       std::to_string(fs::file_size("APROACH.BAT")) +
       std::string(LangText("BYTES")) + ")";
-  EXPECT_NE(window.find(Collapsed(saved)), std::string::npos) << saved << "\n" << window;
+  EXPECT_NE(Collapsed(window).find(Collapsed(saved)), std::string::npos)
+      << saved << "\n" << window;
   const std::string stored = std::string(LangText("INI_SAVED")) +
                              (fs::current_path() / kSettingsFileName).string();
   // A path longer than a row is cut at the edge: compared without blanks.

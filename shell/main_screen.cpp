@@ -135,6 +135,11 @@ void RunCalc(MenuState& menu) {
   if (read == SourceRead::kRefused) ReportSourceNotRead();
   if (read != SourceRead::kRead) return;
   if (programFlight.keys.frames.Empty()) return;
+  {
+    WindowReport report;
+    ReportKeyFramePalettes(programFlight.keys, Settings.Colors.View(), false,
+                           report);
+  }
   CalculateProgramFrames();
   if (ErrorFlag) {
     ReportPendingError();
@@ -156,6 +161,9 @@ void RunSmoo() {
   WriteNumber(static_cast<std::uint16_t>(programFlight.smoothed.Size()));
   WriteTextKey("SMOOTHED");
   WriteText(kLineEndText);
+  // Smoothing moves the ends that no hold frames keep in place.
+  WindowReport report;
+  ReportFlightEnds(programFlight.smoothed, programFlight.keys, false, report);
   SuccessChime();
 }
 

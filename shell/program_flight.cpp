@@ -72,6 +72,40 @@ SourceRead ReadSourceFile() {
   return SourceRead::kRead;
 }
 
+void ReportKeyFramePalettes(const KeyFrames& keys, std::string_view flightColors,
+                            bool tookOver, Report& report) {
+  if (keys.entries.empty() || keys.entries.size() != keys.frames.Size()) return;
+  constexpr int kNamesShown = 8;
+  constexpr std::size_t kValueShown = 40;
+  int differing = 0;
+  for (const KeyFrameEntry& entry : keys.entries) {
+    if (entry.colors.empty() || entry.colors == flightColors) continue;
+    if (differing == 0) {
+      report.MessageKey("PAL_OWN");
+    } else if (differing < kNamesShown) {
+      report.Message(",");
+    }
+    if (differing < kNamesShown) {
+      report.Message(" ");
+      report.Message(entry.name.View());
+    } else if (differing == kNamesShown) {
+      report.Message(", ...");
+    }
+    ++differing;
+  }
+  if (differing > 0) {
+    if (differing <= kNamesShown) report.Message(".");
+    report.LineEnd();
+  }
+  if (tookOver && keys.entries.front().colors.empty()) {
+    report.MessageKey("PAL_KEPT");
+    report.Message(" ");
+    report.Message(flightColors.substr(0, kValueShown));
+    if (flightColors.size() > kValueShown) report.Message("...");
+    report.LineEnd();
+  }
+}
+
 void CalculateProgramFrames() {
   programFlight.smoothed.Clear();
   programFlight.frames.Clear();

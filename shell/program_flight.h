@@ -5,7 +5,10 @@
 #ifndef ZOOMREEL_SHELL_PROGRAM_FLIGHT_H
 #define ZOOMREEL_SHELL_PROGRAM_FLIGHT_H
 
+#include <string_view>
+
 #include "core/frame_list.h"
+#include "core/report.h"
 #include "engine/calculate.h"
 #include "engine/smooth.h"
 #include "output/animation_writer.h"
@@ -35,6 +38,15 @@ AnimationSettings AnimationSettingsFor(const KeyFrames& keys,
 // colorRotationUsed; anything else leaves the flight as it was (a failure
 // the reader returned is the pending error).
 SourceRead ReadSourceFile();
+
+// Says what becomes of the key frames' palettes, given the Colours line's
+// value `flightColors` that every frame takes: "PAL_OWN" and the names of
+// the key frames whose own colors= differ from it (the first eight, then
+// "..."), and with tookOver, when the first entry has no colours, "PAL_KEPT"
+// and the value the line kept (its first 40 characters, then "..."). Says
+// nothing for key frames without the reader's entries.
+void ReportKeyFramePalettes(const KeyFrames& keys, std::string_view flightColors,
+                            bool tookOver, Report& report);
 
 // Calculates the frames from the key frames held with the velocity setting.
 // The smoothed list is emptied; the frame list becomes the result, or

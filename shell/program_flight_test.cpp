@@ -4,6 +4,8 @@
 
 #include <cstdio>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include <unistd.h>
 
@@ -13,6 +15,7 @@
 #include "settings/settings.h"
 #include "shell/error_report.h"
 #include "shell/shell_test_support.h"
+#include "testing/recording_report.h"
 #include "testing/test_support.h"
 
 namespace zr {
@@ -162,6 +165,62 @@ TEST_F(ProgramFlightTest, ACalculationDropsTheSmoothedList) {
   EXPECT_TRUE(programFlight.smoothed.Empty());
   EXPECT_TRUE(programFlight.frames.Empty()) << "a failed run keeps nothing";
   ClearError();
+}
+
+}  // namespace
+}  // namespace zr
+
+namespace zr {
+namespace {
+
+// Key frames as the reader gives them: one entry per node, with colours.
+KeyFrames KeysWithColours(const std::vector<std::pair<const char*, const char*>>& entries) {
+  KeyFrames keys;
+  for (const auto& [name, colors] : entries) {
+    EXPECT_TRUE(keys.frames.Append(FrameNode{}));
+    KeyFrameEntry entry;
+    entry.name = name;
+    entry.colors = colors;
+    keys.entries.push_back(entry);
+  }
+  return keys;
+}
+
+TEST(KeyFramePalettesTest, SaysWhichOwnColoursGoUnusedAndWhatTheLineKept) {
+  const std::string own = std::string(LangText("PAL_OWN"));
+  const std::string kept = std::string(LangText("PAL_KEPT"));
+  const std::string longValue(50, 'a');
+  const struct {
+    const char* name;
+    KeyFrames keys;
+    std::string line;
+    bool tookOver;
+    std::string said;
+  } cases[] = {
+      {"all the same as the line",
+       KeysWithColours({{"A", "@X.MAP"}, {"B", "@X.MAP"}}), "@X.MAP", true, ""},
+      {"one differs, one has none",
+       KeysWithColours({{"A", "@X.MAP"}, {"B", "000fff"}, {"C", ""}}), "@X.MAP",
+       true, own + " B.\n"},
+      {"the first has none: the line's value stays",
+       KeysWithColours({{"A", ""}, {"B", "@X.MAP"}}), "@OLD.MAP", true,
+       own + " B.\n" + kept + " @OLD.MAP\n"},
+      {"no take-over, no word on the kept value",
+       KeysWithColours({{"A", ""}, {"B", "@OLD.MAP"}}), "@OLD.MAP", false, ""},
+      {"a long kept value is cut",
+       KeysWithColours({{"A", ""}}), longValue, true,
+       kept + " " + std::string(40, 'a') + "...\n"},
+      {"eight names, then dots",
+       KeysWithColours({{"A", "1"}, {"B", "2"}, {"C", "3"}, {"D", "4"}, {"E", "5"},
+                        {"F", "6"}, {"G", "7"}, {"H", "8"}, {"I", "9"}, {"J", "10"}}),
+       "@X.MAP", true, own + " A, B, C, D, E, F, G, H, ...\n"},
+      {"key frames without entries", KeyFrames(), "@X.MAP", true, ""},
+  };
+  for (const auto& c : cases) {
+    RecordingReport report;
+    ReportKeyFramePalettes(c.keys, c.line, c.tookOver, report);
+    EXPECT_EQ(report.Text(), c.said) << c.name;
+  }
 }
 
 }  // namespace

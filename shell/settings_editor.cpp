@@ -423,6 +423,8 @@ void AfterSourceLine() {
   } else if (read == SourceRead::kRead && !programFlight.keys.frames.Empty()) {
     WindowReport report;
     TakeOverFirstEntry(programFlight.keys.firstEntry, report);
+    ReportKeyFramePalettes(programFlight.keys, Settings.Colors.View(), true,
+                           report);
   }
   for (int line = 0; line < kSettingsLineCount; ++line) ShowSettingValue(line);
 }
