@@ -659,8 +659,8 @@ TEST_F(AnimationWriterFaultTest, ValueBeyondTheNumberFormsFailsTheSave) {
     const char* message;
   };
   const Case cases[] = {
-      {"corner at ten million", [](FrameNode& f) { f.centreX = 1e7; },
-       "<too large in> APR00002: corners=1e+07"},
+      {"corner not a number", [](FrameNode& f) { f.centreX = std::nan(""); },
+       "<too large in> APR00002: corners=nan"},
       {"infinite bailout",
        [](FrameNode& f) { f.bailout = std::numeric_limits<double>::infinity(); },
        "<too large in> APR00002: bailout=inf"},
@@ -781,13 +781,14 @@ TEST_F(AnimationWriterTest, EntryInMemoryReportsWhatItCannotFormat) {
   const Case cases[] = {
       {"past the last frame", [](FrameNode&) {}, 3,
        FrameEntryStatus::kNoSuchFrame},
-      {"corner beyond its form", [](FrameNode& f) { f.centreX = 1e8; }, 1,
-       FrameEntryStatus::kValueOutOfRange},
+      {"corner not a number", [](FrameNode& f) { f.centreX = std::nan(""); },
+       1, FrameEntryStatus::kValueOutOfRange},
       {"bailout beyond its form",
        [](FrameNode& f) { f.bailout = std::numeric_limits<double>::infinity(); },
        1, FrameEntryStatus::kValueOutOfRange},
       {"a spoilt frame does not spoil another",
-       [](FrameNode& f) { f.centreX = 1e8; }, 2, FrameEntryStatus::kOk},
+       [](FrameNode& f) { f.centreX = std::nan(""); }, 2,
+       FrameEntryStatus::kOk},
       {"rotation with a map that cannot be read",
        [this](FrameNode&) {
          settings_.entries.rotateColors = true;
@@ -837,6 +838,10 @@ TEST_F(AnimationWriterTest, EntriesReadBackWithTheirViews) {
       {-2.0, 2.0, 1e-11, std::numbers::pi / 2, -1000.6, {0, 0, 0, 9999999}},
       {0.5, 0.5, 0.25, 1.0, 0.0, {0, 0, 0, 0, 0, 0, 0, 0, 0, -0.125}},
       {0.5, 0.5, 0.25, 1.0, 0.0, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10}},
+      // Past the fixed forms: an ant's step count, corners beyond seven
+      // digits, a zoom deeper than the comment's form.
+      {0.5, 0.5, 0.25, 0.0, 0.0, {112112112, 1200000, 3, 1, 1, 0}},
+      {-2.5e8, 12345678.125, 1e-19, 0.5, 0.0, {-3e20, 0, 0, 0}},
   };
   std::vector<FrameNode> nodes;
   for (const View& v : views) {

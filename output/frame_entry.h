@@ -71,8 +71,8 @@ class FrameEntryFormatter {
 
   // Appends the entry of one frame, ending with its empty line. fslk counts
   // the frames since the last key frame. FALSE when a corner, the zoom, the
-  // bailout or a param is beyond its number form; the entry is then
-  // incomplete.
+  // bailout or a param is not finite (a finite value past its fixed form is
+  // written in its shortest round-trip form); the entry is then incomplete.
   //
   // With rotation, the palette is rotated by the frame's colorRotation
   // rounded half up, taken modulo the length of the cycle range, so that
@@ -113,7 +113,7 @@ enum class FrameEntryStatus {
   kNoSuchFrame,         // the list has no frame of that index
   kColorMapUnreadable,  // colours rotate and the colour map cannot be read
   kColorsBroken,        // colours rotate and their string breaks the format
-  kValueOutOfRange,     // a value is beyond its number form
+  kValueOutOfRange,     // a value is not finite, so no number form holds it
 };
 
 // The complete entry of frame `index` (0 for the first) of the frame list
