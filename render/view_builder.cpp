@@ -28,7 +28,10 @@ enum class KeyAction {
   kReset,
   kAccepted,  // every pixel is computed anyway (passes=, periodicity=)
   kSymmetry,
-  kRefused,   // changes the picture in a way not drawn here
+  kMathTolerance,
+  kIgnored,        // no effect on the picture at the size asked for: listed
+  kIgnoredWhenOff, // listed with a value that switches it off, else refused
+  kRefused,        // changes the picture in a way not drawn here
 };
 
 struct KeyRule {
@@ -38,8 +41,9 @@ struct KeyRule {
   std::string_view harmlessValues = {};
 };
 
-// One row per key that matters to the picture. Refused keys list the
-// values that switch their feature off, separated by blanks.
+// One row per key that matters to the picture, or that a reader might take
+// to matter. Refused keys list the values that switch their feature off,
+// separated by blanks. A key that is in no row is listed as ignored.
 constexpr KeyRule kKeyRules[] = {
     {"inside", KeyAction::kInside},
     {"outside", KeyAction::kOutside},
@@ -59,14 +63,27 @@ constexpr KeyRule kKeyRules[] = {
     {"bailoutest", KeyAction::kRefused, "mod"},
     {"nobof", KeyAction::kRefused, "no n"},
     {"ranges", KeyAction::kRefused},
-    {"3d", KeyAction::kRefused, "no n"},
+    {"3d", KeyAction::kIgnoredWhenOff, "no n"},
     {"sphere", KeyAction::kRefused, "no n"},
     {"stereo", KeyAction::kRefused, "0"},
     {"bfdigits", KeyAction::kRefused, "0"},
     {"aspectdrift", KeyAction::kRefused, "0.02"},
-    {"mathtolerance", KeyAction::kRefused, "0.05/0.05"},
-    {"viewwindows", KeyAction::kRefused, "no n"},
+    {"mathtolerance", KeyAction::kMathTolerance},
+    // The window FRACTINT shows the picture in, how fast and where it draws
+    // orbits, its sounds and a comment: the picture of a given size is the
+    // same with any of them.
+    {"viewwindows", KeyAction::kIgnored},
+    {"orbitdelay", KeyAction::kIgnored},
+    {"screencoords", KeyAction::kIgnored},
+    {"orbitcorners", KeyAction::kIgnored},
+    {"orbitdrawmode", KeyAction::kIgnored},
+    {"sound", KeyAction::kIgnored},
+    {"comment", KeyAction::kIgnored},
 };
+
+// FRACTINT's tolerance of the floating-point steps before it turns to
+// arbitrary precision; BeyondDoublePrecision applies this default.
+constexpr double kDefaultMathTolerance = 0.05;
 
 // Sizes of FRACTINT's standard 256-colour video keys.
 struct VideoMode {
@@ -226,13 +243,7 @@ class Builder {
     for (const KeyRule& r : kKeyRules) {
       if (r.name == key) rule = &r;
     }
-    if (rule == nullptr) {
-      if (std::find(report_.ignoredKeys.begin(), report_.ignoredKeys.end(), key) ==
-          report_.ignoredKeys.end()) {
-        report_.ignoredKeys.push_back(key);
-      }
-      return true;
-    }
+    if (rule == nullptr || rule->action == KeyAction::kIgnored) return Ignore(key);
     const std::string value = Lower(rawValue);
     const std::string item = key + (hasValue ? "=" + value : "");
     switch (rule->action) {
@@ -261,11 +272,51 @@ class Builder {
         return true;
       case KeyAction::kSymmetry:
         return Symmetry(item, value);
+      case KeyAction::kMathTolerance:
+        return MathTolerance(key, item, value);
+      case KeyAction::kIgnored:
+        return Ignore(key);
+      case KeyAction::kIgnoredWhenOff:
+        if (hasValue && HasWord(rule->harmlessValues, value)) return Ignore(key);
+        return Fail(item + " is not supported: the renderer does not draw " + key);
       case KeyAction::kRefused:
         if (hasValue && HasWord(rule->harmlessValues, value)) return true;
         return Fail(item + " is not supported: the renderer does not draw " + key);
     }
     return true;
+  }
+
+  // Lists the key once, in the order the keys first came.
+  bool Ignore(const std::string& key) {
+    if (std::find(report_.ignoredKeys.begin(), report_.ignoredKeys.end(), key) ==
+        report_.ignoredKeys.end()) {
+      report_.ignoredKeys.push_back(key);
+    }
+    return true;
+  }
+
+  // The first tolerance is FRACTINT's integer math, which this renderer
+  // does not use. The second decides how soon a floating-point view turns to
+  // arbitrary precision: at or above the default it turns no sooner than
+  // here, where a view past the default is refused as too deep, so the
+  // picture drawn is FRACTINT's; a smaller one would have FRACTINT compute
+  // in arbitrary precision views that are drawn here in double.
+  bool MathTolerance(const std::string& key, const std::string& item, const std::string& value) {
+    const std::size_t slash = value.find('/');
+    double tolerance = kDefaultMathTolerance;
+    if (slash != std::string::npos && slash + 1 < value.size()) {
+      const std::string second = value.substr(slash + 1, value.find('/', slash + 1) - slash - 1);
+      char* end = nullptr;
+      tolerance = std::strtod(second.c_str(), &end);
+      if (second.empty() || end != second.c_str() + second.size()) {
+        return Fail(item + ": not a mathtolerance= value");
+      }
+    }
+    if (!(tolerance >= kDefaultMathTolerance)) {
+      return Fail(item + " is not supported: with a floating-point tolerance below 0.05 "
+                         "FRACTINT turns to arbitrary precision sooner than this renderer");
+    }
+    return Ignore(key);
   }
 
   bool Inside(const std::string& item, const std::string& value) {

@@ -53,6 +53,11 @@ const ErrorCase kErrorCases[] = {
     {"symmetry=pi", "symmetry=pi is not supported"},
     {"symmetry=yaxis", "symmetry=yaxis is not supported"},
     {"symmetry=round", "symmetry=round: not a symmetry= value"},
+    {"3d=yes", "3d=yes is not supported"},
+    // A smaller float tolerance turns FRACTINT to arbitrary precision sooner.
+    {"mathtolerance=0.05/0.01", "mathtolerance=0.05/0.01 is not supported"},
+    {"mathtolerance=/0", "mathtolerance=/0 is not supported"},
+    {"mathtolerance=0.05/x", "mathtolerance=0.05/x: not a mathtolerance= value"},
     {"float=maybe", "float=maybe: float= takes yes or no"},
     {"reset=abc", "reset=abc: reset= takes a release number"},
     {"reset=1900 logmap=yes", "release 1920 or older"},
@@ -109,6 +114,37 @@ TEST(ViewBuilderTest, OtherKeysAreListedOnceEachInOrder) {
       << error;
   const std::vector<std::string> expected = {"batch", "sound", "savename", "textsafe"};
   EXPECT_EQ(report.ignoredKeys, expected);
+}
+
+// Keys users' files carry that leave the picture of a given size as it is:
+// FRACTINT's window, orbit drawing, sounds, comments, 3D switched off and a
+// tolerance that turns to arbitrary precision no sooner than the default.
+TEST(ViewBuilderTest, KeysOfTheWindowAndTheSessionAreListedAsIgnored) {
+  struct Case {
+    const char* body;
+    std::vector<std::string> ignored;
+  };
+  const Case cases[] = {
+      {"viewwindows=4.2/0.7/yes/0/0 orbitdelay=10 screencoords=yes viewwindows=no",
+       {"viewwindows", "orbitdelay", "screencoords"}},
+      {"orbitcorners=-2/2/-1.5/1.5 orbitdrawmode=l sound=off/beep comment=a_b",
+       {"orbitcorners", "orbitdrawmode", "sound", "comment"}},
+      {"3d=no type=mandel 3d=n", {"3d"}},
+      {"mathtolerance=0.05/1 mathtolerance=/0.05 mathtolerance=0.5", {"mathtolerance"}},
+  };
+  for (const Case& c : cases) {
+    View plain;
+    View view;
+    BuildReport report;
+    std::string error;
+    ASSERT_TRUE(BuildView(EntryFrom(""), ViewSource{}, plain, nullptr, error));
+    ASSERT_TRUE(BuildView(EntryFrom(c.body), ViewSource{}, view, &report, error))
+        << c.body << ": " << error;
+    EXPECT_EQ(report.ignoredKeys, c.ignored) << c.body;
+    EXPECT_EQ(view.maxIterations, plain.maxIterations) << c.body;
+    EXPECT_EQ(view.xMin, plain.xMin) << c.body;
+    EXPECT_EQ(view.width, plain.width) << c.body;
+  }
 }
 
 struct ValueCase {
