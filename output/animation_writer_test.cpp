@@ -23,6 +23,7 @@
 #include "testing/recording_report.h"
 #include "testing/test_support.h"
 #include "textio/halt.h"
+#include "textio/search_path.h"
 #include "textio/text_file.h"
 
 namespace zr {
@@ -109,7 +110,8 @@ class AnimationWriterTest : public ::testing::Test {
     WriteFile(kLanguageFile, std::string("WRONGMAP \"") + kWrongMapText +
                                   "\"\nSAVE_FAILED \"" + kSaveFailedText +
                                   "\"\nSAVE_NUMBER \"<too large in>\"\n"
-                                  "SAVE_BAD_COLOR \"<bad colour>\"\n");
+                                  "SAVE_BAD_COLOR \"<bad colour>\"\n"
+                                  "MAP_LOOKED_IN \"<looked in>\"\n");
     LoadLanguage(kLanguageFile, 10000);
     std::remove(kLanguageFile.c_str());
   }
@@ -623,10 +625,11 @@ TEST_F(AnimationWriterFaultTest, UnreadableColourMapFailsWithWrongMap) {
   struct Case {
     const char* label;
     std::string colors;
+    std::string searched;  // empty: the map was found
   };
   const Case cases[] = {
-      {"missing map", "@" + kDir + "/NOSUCH.MAP"},
-      {"map with tabs", "@" + badMap},
+      {"missing map", "@" + kDir + "/NOSUCH.MAP", "<looked in> ., ./maps"},
+      {"map with tabs", "@" + badMap, ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
@@ -640,7 +643,34 @@ TEST_F(AnimationWriterFaultTest, UnreadableColourMapFailsWithWrongMap) {
     ExpectOldFilesOnly();
     EXPECT_NE(MessageText().find(kWrongMapText), std::string::npos);
     EXPECT_EQ(MessageText().find(kSaveFailedText), std::string::npos);
+    if (c.searched.empty()) {
+      EXPECT_EQ(MessageText().find("<looked in>"), std::string::npos);
+    } else {
+      EXPECT_NE(MessageText().find(c.searched), std::string::npos) << MessageText();
+    }
   }
+}
+
+// The map of rotating colours is looked for in the folders the settings
+// name, each with its maps/ subfolder, the first holding it winning.
+TEST_F(AnimationWriterTest, TheRotatedMapIsFoundInAMapsFolder) {
+  std::string map;
+  for (int i = 0; i < 256; ++i) {
+    const std::string v = std::to_string((i % 64) * 4);
+    map += v + " " + v + " " + v + "\n";
+  }
+  fs::create_directories(kDir + "/source/maps");
+  fs::create_directories(kDir + "/share/maps");
+  WriteFile(kDir + "/source/maps/CHROMA.MAP", map);
+  WriteFile(kDir + "/share/maps/CHROMA.MAP", "0 0 0\n");
+  settings_.entries.mapFolders = SearchFolders(kDir + "/source", {kDir + "/share"});
+  settings_.entries.rotateColors = true;
+  settings_.entries.colors = "@CHROMA.MAP";
+  AddFrame(ExampleFrame());
+  ASSERT_TRUE(Write()) << MessageText();
+  const std::vector<std::string> joined = Joined(EntryLines());
+  ASSERT_GE(joined.size(), 7u);
+  EXPECT_EQ(joined[5], "  colors=" + NumberedColours(256));
 }
 
 TEST_F(AnimationWriterFaultTest, WithoutRotationTheMapIsNotRead) {

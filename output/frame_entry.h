@@ -47,6 +47,9 @@ struct EntrySettings {
   double firstHeight = 0.0;
   CycleRange cycle;
   bool rotateColors = false;
+  // Where the colour map of "@NAME" colours is looked for (SearchFolders);
+  // empty: the current folder and its maps/ subfolder.
+  std::vector<std::string> mapFolders;
 };
 
 // Writes the entries of one animation with the settings it is made with,
@@ -61,6 +64,11 @@ class FrameEntryFormatter {
   // themselves. FALSE when that map cannot be read, or when the colour
   // string breaks the colour format (ColorsBroken() then says where).
   bool Prepare();
+
+  // After a FALSE Prepare for a colour map that is no file: the places it
+  // was looked for (SearchedPlaces); empty when the map was found but could
+  // not be read.
+  const std::string& MapSearched() const { return mapSearched_; }
 
   // After a FALSE Prepare: TRUE when the colour string broke the format, at
   // place BreakPlace() (0-based) with BreakChar() (NUL: the string ended
@@ -90,6 +98,7 @@ class FrameEntryFormatter {
   void NoteWritten(const ParLineWriter& out, const char* key, double value);
 
   bool colorsBroken_ = false;
+  std::string mapSearched_;
   std::size_t breakPlace_ = 0;
   char breakChar_ = '\0';
   const char* failedKey_ = "";

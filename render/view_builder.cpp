@@ -16,6 +16,7 @@
 #include "palette/palette.h"
 #include "render/corners.h"
 #include "render/render.h"
+#include "textio/search_path.h"
 
 namespace zr::render {
 namespace {
@@ -433,26 +434,19 @@ class Builder {
     }
     if (colors.front() == '@') {
       const std::string name(colors.substr(1));
-      std::vector<std::filesystem::path> places;
-      if (!source_.parFolder.empty()) places.push_back(std::filesystem::path(source_.parFolder) / name);
-      places.push_back(std::filesystem::path(name));
+      const std::vector<std::string> folders =
+          SearchFolders(source_.parFolder, source_.moreFolders);
+      std::string place;
+      if (!FindNamedFile(name, NamedFileKind::kMap, folders, place)) {
+        return Fail("colors=@" + name + ": map file not found in " +
+                    SearchedPlaces(name, NamedFileKind::kMap, folders,
+                                   "the current folder"));
+      }
       Text<kPaletteComponents + 1> text;
-      bool read = false;
-      for (const std::filesystem::path& place : places) {
-        std::error_code ec;
-        if (!std::filesystem::is_regular_file(place, ec)) continue;
-        if (!ReadColorMap(place.string(), text)) {
-          return Fail("colors=@" + name + ": " + place.string() + " is not a colour map file");
-        }
-        view_.paletteFile = place.string();
-        read = true;
-        break;
+      if (!ReadColorMap(place, text)) {
+        return Fail("colors=@" + name + ": " + place + " is not a colour map file");
       }
-      if (!read) {
-        return Fail("colors=@" + name + ": map file not found" +
-                    (source_.parFolder.empty() ? std::string(" in the current folder")
-                                               : " beside the PAR file or in the current folder"));
-      }
+      view_.paletteFile = place;
       if (!TryDecodeColors(text.View(), decoded)) {
         return Fail("colors=@" + name + ": the map file cannot be decoded");
       }
