@@ -320,9 +320,14 @@ class Builder {
     return Ignore(key);
   }
 
+  // An empty inside= or outside= is colour 0 in FRACTINT, which reads a
+  // missing number as 0, not the key's default.
   bool Inside(const std::string& item, const std::string& value) {
     long long number = 0;
-    if (value == "maxiter") {
+    if (value.empty()) {
+      view_.inside = InsideRule::kNumber;
+      view_.insideColor = 0;
+    } else if (value == "maxiter") {
       view_.inside = InsideRule::kMaxIter;
     } else if (value == "zmag") {
       view_.inside = InsideRule::kZmag;
@@ -356,7 +361,7 @@ class Builder {
       }
     }
     long long number = 0;
-    if (ParseWhole(value, number) && number >= 0 && number <= 255) {
+    if (value.empty() || (ParseWhole(value, number) && number >= 0 && number <= 255)) {
       view_.outside = OutsideRule::kNumber;
       view_.outsideColor = static_cast<int>(number);
       return true;

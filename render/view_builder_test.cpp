@@ -153,6 +153,12 @@ struct ValueCase {
 };
 
 const ValueCase kValueCases[] = {
+    // FRACTINT reads an empty inside= or outside= as colour 0.
+    {"inside= outside=",
+     [](const View& v) {
+       return v.inside == InsideRule::kNumber && v.insideColor == 0 &&
+              v.outside == OutsideRule::kNumber && v.outsideColor == 0;
+     }},
     {"type=julia",
      [](const View& v) {
        return v.type == FractalType::kJulia && v.params[0] == 0.3 && v.params[1] == 0.6 &&
