@@ -195,6 +195,10 @@ class Builder {
     view_.yMax = entry_.yMax;
     view_.x3rd = entry_.hasThirdCorner ? entry_.x3rd : entry_.xMin;
     view_.y3rd = entry_.hasThirdCorner ? entry_.y3rd : entry_.yMin;
+    if (entry_.centreMagItems.size() >= 3) {
+      const long double named = std::strtold(entry_.centreMagItems[2].c_str(), nullptr);
+      if (std::isfinite(named)) view_.namedMagnification = std::fabs(named);
+    }
     const double all[] = {view_.xMin, view_.xMax, view_.yMin, view_.yMax, view_.x3rd, view_.y3rd};
     for (double v : all) {
       if (!std::isfinite(v)) return Fail("corners must be finite numbers");
@@ -479,7 +483,9 @@ class Builder {
     }
     long double magnification = 0;
     if (BeyondDoublePrecision(CornersOf(view_), view_.width, view_.height, magnification)) {
-      error_ = TooDeepMessage(view_.name, magnification);
+      error_ = TooDeepMessage(view_.name, view_.namedMagnification != 0
+                                              ? view_.namedMagnification
+                                              : magnification);
       return false;
     }
     return true;

@@ -68,6 +68,9 @@ const ErrorCase kErrorCases[] = {
     {"colors=00", "colors= is not a valid colour string"},
     // FRACTINT reads a magnification of 1e13 or more as big numbers.
     {"center-mag=-0.74/0.13/1e14", "magnification 1e+14 is too deep"},
+    // So deep that the corners are all one double: the named magnification.
+    {"center-mag=-0.74/0.13/1e20", "magnification 1e+20 is too deep"},
+    {"center-mag=-0.74/0.13/-2.5e300/1/30", "magnification 2.5e+300 is too deep"},
     // Near x = 1000 the pixel step at 1e11 is below one unit of the last
     // place: the steps no longer add up to the picture's width.
     {"center-mag=1000/0/1e11", "magnification 1e+11 is too deep"},

@@ -29,7 +29,9 @@ bool BuildEntryView(const ParFileEntry& entry, const ToolRequest& request,
     long double magnification = 0;
     if (render::BeyondDoublePrecision(render::CornersOf(view), view.width,
                                       view.height, magnification)) {
-      error = render::TooDeepMessage(view.name, magnification);
+      error = render::TooDeepMessage(
+          view.name, view.namedMagnification != 0 ? view.namedMagnification
+                                                  : magnification);
       return false;
     }
   }
