@@ -3,6 +3,8 @@
 #define ZOOMREEL_CORE_RECORDS_H
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "textio/text.h"
 
@@ -43,6 +45,10 @@ struct ParEntry {
   double itemA = -1.0;
   double smoothingFactor = -1.0;       // -1: not given
   double smoothingEnvironment = -1.0;  // -1: not given
+  // The items of center-mag= as the file writes them, each whole (a deep
+  // view's centre has far more digits than the doubles above keep); empty
+  // without center-mag=.
+  std::vector<std::string> centreMagItems;
 };
 
 inline constexpr std::uint16_t kKeyFrameFlag = 0x0001;

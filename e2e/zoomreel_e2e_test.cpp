@@ -480,10 +480,11 @@ TEST_F(ZoomreelE2ETest, HelpAndVersionPrintAndEndWithoutTheScreen) {
 }
 
 // Bytes from files reach the terminal as their glyphs, never as control
-// codes: an entry name holding an escape sequence and a bell shows them.
+// codes: an entry name holding an escape sequence (a terminal reset) and a
+// bell shows them.
 TEST_F(ZoomreelE2ETest, ControlBytesInFilesAreShownAsGlyphs) {
   WriteFile(dir_ / "APROACH.PAR",
-            "Evil\x1B[2J\x07Name { type=mandel corners=-2/2/-1.5/1.5 }\r\n");
+            "Evil\x1B" "c\x07Name { type=mandel corners=-2/2/-1.5/1.5 }\r\n");
   std::string lng = ReadFile(dir_ / "zoomreel.lng");
   std::size_t at = lng.find("PRESS_KEY \"");
   ASSERT_NE(at, std::string::npos);
@@ -496,7 +497,7 @@ TEST_F(ZoomreelE2ETest, ControlBytesInFilesAreShownAsGlyphs) {
   session_.SendKeys({"Space"});
   ASSERT_TRUE(session_.WaitFor("Source PAR file")) << session_.Screen();
   session_.SendKeys({"Down"});
-  ASSERT_TRUE(session_.WaitFor("Evil\xE2\x86\x90[2J\xE2\x80\xA2Name, ")) << Window();
+  ASSERT_TRUE(session_.WaitFor("Evil\xE2\x86\x90" "c\xE2\x80\xA2Name, ")) << Window();
   EXPECT_TRUE(Contains(session_.Row(0), "ZOOMREEL Version 2.3")) << "the screen was not cleared";
   EXPECT_EQ(Quit(), 0);
 }

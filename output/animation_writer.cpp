@@ -136,6 +136,11 @@ bool WriteAnimation(const FrameList& frames, const AnimationSettings& settings,
       ReportBrokenColors(entries, report);
     } else {
       report.MessageKey("WRONGMAP");
+      if (!entries.MapSearched().empty()) {
+        report.LineEnd();
+        report.MessageKey("MAP_LOOKED_IN");
+        report.Message(" " + entries.MapSearched());
+      }
       report.LineEnd();
     }
     return false;

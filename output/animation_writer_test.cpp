@@ -23,6 +23,7 @@
 #include "testing/recording_report.h"
 #include "testing/test_support.h"
 #include "textio/halt.h"
+#include "textio/search_path.h"
 #include "textio/text_file.h"
 
 namespace zr {
@@ -109,7 +110,8 @@ class AnimationWriterTest : public ::testing::Test {
     WriteFile(kLanguageFile, std::string("WRONGMAP \"") + kWrongMapText +
                                   "\"\nSAVE_FAILED \"" + kSaveFailedText +
                                   "\"\nSAVE_NUMBER \"<too large in>\"\n"
-                                  "SAVE_BAD_COLOR \"<bad colour>\"\n");
+                                  "SAVE_BAD_COLOR \"<bad colour>\"\n"
+                                  "MAP_LOOKED_IN \"<looked in>\"\n");
     LoadLanguage(kLanguageFile, 10000);
     std::remove(kLanguageFile.c_str());
   }
@@ -623,10 +625,11 @@ TEST_F(AnimationWriterFaultTest, UnreadableColourMapFailsWithWrongMap) {
   struct Case {
     const char* label;
     std::string colors;
+    std::string searched;  // empty: the map was found
   };
   const Case cases[] = {
-      {"missing map", "@" + kDir + "/NOSUCH.MAP"},
-      {"map with tabs", "@" + badMap},
+      {"missing map", "@" + kDir + "/NOSUCH.MAP", "<looked in> ., ./maps"},
+      {"map with tabs", "@" + badMap, ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
@@ -640,7 +643,34 @@ TEST_F(AnimationWriterFaultTest, UnreadableColourMapFailsWithWrongMap) {
     ExpectOldFilesOnly();
     EXPECT_NE(MessageText().find(kWrongMapText), std::string::npos);
     EXPECT_EQ(MessageText().find(kSaveFailedText), std::string::npos);
+    if (c.searched.empty()) {
+      EXPECT_EQ(MessageText().find("<looked in>"), std::string::npos);
+    } else {
+      EXPECT_NE(MessageText().find(c.searched), std::string::npos) << MessageText();
+    }
   }
+}
+
+// The map of rotating colours is looked for in the folders the settings
+// name, each with its maps/ subfolder, the first holding it winning.
+TEST_F(AnimationWriterTest, TheRotatedMapIsFoundInAMapsFolder) {
+  std::string map;
+  for (int i = 0; i < 256; ++i) {
+    const std::string v = std::to_string((i % 64) * 4);
+    map += v + " " + v + " " + v + "\n";
+  }
+  fs::create_directories(kDir + "/source/maps");
+  fs::create_directories(kDir + "/share/maps");
+  WriteFile(kDir + "/source/maps/CHROMA.MAP", map);
+  WriteFile(kDir + "/share/maps/CHROMA.MAP", "0 0 0\n");
+  settings_.entries.mapFolders = SearchFolders(kDir + "/source", {kDir + "/share"});
+  settings_.entries.rotateColors = true;
+  settings_.entries.colors = "@CHROMA.MAP";
+  AddFrame(ExampleFrame());
+  ASSERT_TRUE(Write()) << MessageText();
+  const std::vector<std::string> joined = Joined(EntryLines());
+  ASSERT_GE(joined.size(), 7u);
+  EXPECT_EQ(joined[5], "  colors=" + NumberedColours(256));
 }
 
 TEST_F(AnimationWriterFaultTest, WithoutRotationTheMapIsNotRead) {
@@ -659,8 +689,8 @@ TEST_F(AnimationWriterFaultTest, ValueBeyondTheNumberFormsFailsTheSave) {
     const char* message;
   };
   const Case cases[] = {
-      {"corner at ten million", [](FrameNode& f) { f.centreX = 1e7; },
-       "<too large in> APR00002: corners=1e+07"},
+      {"corner not a number", [](FrameNode& f) { f.centreX = std::nan(""); },
+       "<too large in> APR00002: corners=nan"},
       {"infinite bailout",
        [](FrameNode& f) { f.bailout = std::numeric_limits<double>::infinity(); },
        "<too large in> APR00002: bailout=inf"},
@@ -781,13 +811,14 @@ TEST_F(AnimationWriterTest, EntryInMemoryReportsWhatItCannotFormat) {
   const Case cases[] = {
       {"past the last frame", [](FrameNode&) {}, 3,
        FrameEntryStatus::kNoSuchFrame},
-      {"corner beyond its form", [](FrameNode& f) { f.centreX = 1e8; }, 1,
-       FrameEntryStatus::kValueOutOfRange},
+      {"corner not a number", [](FrameNode& f) { f.centreX = std::nan(""); },
+       1, FrameEntryStatus::kValueOutOfRange},
       {"bailout beyond its form",
        [](FrameNode& f) { f.bailout = std::numeric_limits<double>::infinity(); },
        1, FrameEntryStatus::kValueOutOfRange},
       {"a spoilt frame does not spoil another",
-       [](FrameNode& f) { f.centreX = 1e8; }, 2, FrameEntryStatus::kOk},
+       [](FrameNode& f) { f.centreX = std::nan(""); }, 2,
+       FrameEntryStatus::kOk},
       {"rotation with a map that cannot be read",
        [this](FrameNode&) {
          settings_.entries.rotateColors = true;
@@ -837,6 +868,10 @@ TEST_F(AnimationWriterTest, EntriesReadBackWithTheirViews) {
       {-2.0, 2.0, 1e-11, std::numbers::pi / 2, -1000.6, {0, 0, 0, 9999999}},
       {0.5, 0.5, 0.25, 1.0, 0.0, {0, 0, 0, 0, 0, 0, 0, 0, 0, -0.125}},
       {0.5, 0.5, 0.25, 1.0, 0.0, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10}},
+      // Past the fixed forms: an ant's step count, corners beyond seven
+      // digits, a zoom deeper than the comment's form.
+      {0.5, 0.5, 0.25, 0.0, 0.0, {112112112, 1200000, 3, 1, 1, 0}},
+      {-2.5e8, 12345678.125, 1e-19, 0.5, 0.0, {-3e20, 0, 0, 0}},
   };
   std::vector<FrameNode> nodes;
   for (const View& v : views) {

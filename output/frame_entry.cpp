@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "core/frame_list.h"
+#include "textio/search_path.h"
 
 namespace zr {
 namespace {
@@ -61,7 +62,16 @@ bool FrameEntryFormatter::Prepare() {
   if (!colors.empty() && colors[0] == '@') {
     const std::string_view mapName =
         colors.substr(0, kMapNameLength).substr(1);
-    if (!ReadColorMap(mapName, mapColors)) return false;
+    const std::vector<std::string> folders =
+        settings_.mapFolders.empty() ? SearchFolders("", {})
+                                     : settings_.mapFolders;
+    std::string mapPath;
+    mapSearched_.clear();
+    if (!FindNamedFile(mapName, NamedFileKind::kMap, folders, mapPath)) {
+      mapSearched_ = SearchedPlaces(mapName, NamedFileKind::kMap, folders, ".");
+      return false;
+    }
+    if (!ReadColorMap(mapPath, mapColors)) return false;
     colors = mapColors.View();
   }
   // Every frame rotates the same palette, so it is decoded once.

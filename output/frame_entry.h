@@ -47,6 +47,9 @@ struct EntrySettings {
   double firstHeight = 0.0;
   CycleRange cycle;
   bool rotateColors = false;
+  // Where the colour map of "@NAME" colours is looked for (SearchFolders);
+  // empty: the current folder and its maps/ subfolder.
+  std::vector<std::string> mapFolders;
 };
 
 // Writes the entries of one animation with the settings it is made with,
@@ -62,6 +65,11 @@ class FrameEntryFormatter {
   // string breaks the colour format (ColorsBroken() then says where).
   bool Prepare();
 
+  // After a FALSE Prepare for a colour map that is no file: the places it
+  // was looked for (SearchedPlaces); empty when the map was found but could
+  // not be read.
+  const std::string& MapSearched() const { return mapSearched_; }
+
   // After a FALSE Prepare: TRUE when the colour string broke the format, at
   // place BreakPlace() (0-based) with BreakChar() (NUL: the string ended
   // too soon).
@@ -71,8 +79,8 @@ class FrameEntryFormatter {
 
   // Appends the entry of one frame, ending with its empty line. fslk counts
   // the frames since the last key frame. FALSE when a corner, the zoom, the
-  // bailout or a param is beyond its number form; the entry is then
-  // incomplete.
+  // bailout or a param is not finite (a finite value past its fixed form is
+  // written in its shortest round-trip form); the entry is then incomplete.
   //
   // With rotation, the palette is rotated by the frame's colorRotation
   // rounded half up, taken modulo the length of the cycle range, so that
@@ -90,6 +98,7 @@ class FrameEntryFormatter {
   void NoteWritten(const ParLineWriter& out, const char* key, double value);
 
   bool colorsBroken_ = false;
+  std::string mapSearched_;
   std::size_t breakPlace_ = 0;
   char breakChar_ = '\0';
   const char* failedKey_ = "";
@@ -113,7 +122,7 @@ enum class FrameEntryStatus {
   kNoSuchFrame,         // the list has no frame of that index
   kColorMapUnreadable,  // colours rotate and the colour map cannot be read
   kColorsBroken,        // colours rotate and their string breaks the format
-  kValueOutOfRange,     // a value is beyond its number form
+  kValueOutOfRange,     // a value is not finite, so no number form holds it
 };
 
 // The complete entry of frame `index` (0 for the first) of the frame list

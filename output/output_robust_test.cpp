@@ -7,8 +7,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -203,9 +205,9 @@ TEST_F(OutputRobustTest, FailureDeepInALargeSaveLeavesThePreviousFiles) {
     double centreX;
   };
   const Case cases[] = {
-      {"first frame", 0, 1e8},
-      {"after several written blocks", 1500, 1e8},
-      {"last frame", 1999, -1e8},
+      {"first frame", 0, std::numeric_limits<double>::infinity()},
+      {"after several written blocks", 1500, std::nan("")},
+      {"last frame", 1999, -std::numeric_limits<double>::infinity()},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);

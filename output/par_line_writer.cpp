@@ -1,7 +1,10 @@
 #include "output/par_line_writer.h"
 
 #include <algorithm>
+#include <cfloat>
 #include <charconv>
+#include <cmath>
+#include <cstdlib>
 #include <cstring>
 
 #include "textio/number_format.h"
@@ -26,6 +29,24 @@ std::size_t UpToLineEnd(const char* p, std::size_t n) {
     if (p[j] == kLineEnd) return j + 1;
   }
   return n;
+}
+
+// FRACTINT tries a list item as a whole number (a C long) before it tries
+// it as a real, so an item of digits alone beyond a 32-bit long would come
+// back as that long's limit; such a value is written with an exponent.
+constexpr double kLargestPlainInteger = 2147483647.0;
+
+// The shortest text that reads back to exactly x (finite), in plain or
+// exponent notation, whichever is shorter, except for whole numbers past
+// kLargestPlainInteger, which always take the exponent.
+std::size_t ShortestRoundTrip(double x, char* out, std::size_t capacity) {
+  std::to_chars_result result = std::to_chars(out, out + capacity, x);
+  const std::string_view text(out, static_cast<std::size_t>(result.ptr - out));
+  if (std::fabs(x) > kLargestPlainInteger &&
+      text.find_first_of(".e") == std::string_view::npos) {
+    result = std::to_chars(out, out + capacity, x, std::chars_format::scientific);
+  }
+  return static_cast<std::size_t>(result.ptr - out);
 }
 
 }  // namespace
@@ -58,11 +79,13 @@ void ParLineWriter::WriteParNumber(double x) { WriteReal(x, 12, 18); }
 void ParLineWriter::WriteParNumberRepeating(double x) {
   if (!haveRepeating_ || x != repeatingValue_) {
     haveRepeating_ = false;
-    if (!FormatReal(x, 12, 18, repeatingText_)) {
+    if (!std::isfinite(x)) {
       ok_ = false;
       return;
     }
-    StripLeadingBlanks(repeatingText_);
+    char text[32];
+    const std::size_t length = RealText(x, 12, 18, text, sizeof text);
+    repeatingText_ = std::string_view(text, length);
     repeatingValue_ = x;
     haveRepeating_ = true;
   }
@@ -84,19 +107,33 @@ void ParLineWriter::WriteParCount(std::uint32_t n) {
   PutText(text.View());
 }
 
-// Formats into 21 characters; the leading blanks of the right-aligned
-// result are skipped rather than moved away.
-void ParLineWriter::WriteReal(double x, int decimals, unsigned width) {
+// The fixed form is tried into 21 characters, as the number forms are
+// defined; the leading blanks of the right-aligned result are dropped.
+std::size_t ParLineWriter::RealText(double x, int decimals, unsigned width,
+                                    char* out, std::size_t capacity) {
+  // The fixed form refuses subnormal values; it writes every value that
+  // small as zero, and so writes these too.
+  if (std::fpclassify(x) == FP_SUBNORMAL) x = std::copysign(DBL_MIN, x);
   char text[21];
   if (!FormatReal(x, decimals, width, text, sizeof text)) {
-    ok_ = false;
-    return;
+    return ShortestRoundTrip(x, out, capacity);
   }
   std::size_t length = 0;
   while (length < sizeof text && text[length] != '\0') ++length;
   std::size_t start = 0;
   while (start < length && text[start] == ' ') ++start;
-  PutText(std::string_view(text + start, length - start));
+  std::memcpy(out, text + start, length - start);
+  return length - start;
+}
+
+void ParLineWriter::WriteReal(double x, int decimals, unsigned width) {
+  if (!std::isfinite(x)) {
+    ok_ = false;
+    return;
+  }
+  char text[32];
+  const std::size_t length = RealText(x, decimals, width, text, sizeof text);
+  PutText(std::string_view(text, length));
 }
 
 void ParLineWriter::PutText(std::string_view text) {

@@ -8,7 +8,8 @@
 //
 // Numbers go in through their PAR forms, each without its leading blanks:
 // the 12-decimal form (width 18), the 2-decimal form for zooms (width 12)
-// and the counter form (width 5).
+// and the counter form (width 5). A finite value too large for its fixed
+// form is written as the shortest text that reads back to the same double.
 #ifndef ZOOMREEL_OUTPUT_PAR_LINE_WRITER_H
 #define ZOOMREEL_OUTPUT_PAR_LINE_WRITER_H
 
@@ -45,8 +46,9 @@ class ParLineWriter {
   void WriteRecurringText(std::string_view text, BrokenText& cache);
   void WriteLineEnd();
 
-  // The 12-decimal form. A value the form cannot hold (not finite, or an
-  // integer part of more than seven digits) writes nothing and clears Ok().
+  // The 12-decimal form; a value with an integer part of more than seven
+  // digits in its shortest round-trip text instead. A value that is not
+  // finite writes nothing and clears Ok().
   void WriteParNumber(double x);
   // The same for a value that usually repeats from line to line (the
   // bailout): its last text is kept instead of formatted again.
@@ -57,7 +59,7 @@ class ParLineWriter {
   // with all its digits in the same way.
   void WriteParCount(std::uint32_t n);
 
-  // FALSE once a number could not be written in its form.
+  // FALSE once a number could not be written (it was not finite).
   bool Ok() const { return ok_; }
 
   // The characters written since the last ClearText, line ends as kLineEnd.
@@ -70,6 +72,10 @@ class ParLineWriter {
  private:
   void PutText(std::string_view text);
   void WriteReal(double x, int decimals, unsigned width);
+  // The text of finite x in the fixed form, or beyond it the shortest
+  // round-trip form, into out (at least 32 characters); returns its length.
+  static std::size_t RealText(double x, int decimals, unsigned width,
+                              char* out, std::size_t capacity);
   void BreakLine(char c);
   void Put(std::string_view piece);
 
@@ -78,7 +84,7 @@ class ParLineWriter {
   char last_ = '\0';
   bool ok_ = true;
   double repeatingValue_ = 0.0;
-  Text<21> repeatingText_;
+  Text<32> repeatingText_;
   bool haveRepeating_ = false;
 };
 

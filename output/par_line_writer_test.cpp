@@ -9,6 +9,7 @@
 
 #include "par/par_parser.h"
 #include "core/records.h"
+#include "textio/number_format.h"
 
 namespace zr {
 namespace {
@@ -141,6 +142,59 @@ TEST(ParLineWriterTest, BrokenValueReadsBackWhole) {
   }
 }
 
+// A value too large for its fixed form is written as the shortest text that
+// reads back to the same double; a value the form holds keeps the form.
+TEST(ParLineWriterTest, NumberBeyondItsFixedFormReadsBackToTheSameDouble) {
+  struct Case {
+    const char* label;
+    bool zoom;
+    double value;
+    const char* expected;
+  };
+  const double subnormal = std::numeric_limits<double>::denorm_min();
+  const Case cases[] = {
+      {"the form holds seven digits before the point", false, 9999999.5,
+       "9999999.500000000001"},
+      {"a small value keeps the form", false, 1e-20, "0.000000000000"},
+      {"a subnormal value is written as the small ones are", false,
+       -subnormal, "-0.000000000000"},
+      {"ten million", false, 1e7, "1e+07"},
+      {"an ant's step count", false, 112112112.0, "112112112"},
+      {"a fraction past the form", false, -12345678.25, "-12345678.25"},
+      {"every digit a double needs", false, 0.1 + 12345678.0,
+       "12345678.1"},
+      {"digits only past a 32-bit long take an exponent", false, 4294967296.0,
+       "4.294967296e+09"},
+      {"and past a 64-bit long", false, 12345678901234567e3,
+       "1.2345678901234567e+19"},
+      {"a zoom its form holds", true, 1e16, "10000000000000000.00"},
+      {"a zoom deeper than its form", true, 1e20, "1e+20"},
+      {"far past the form", false, -1.25e300, "-1.25e+300"},
+  };
+  for (const Case& c : cases) {
+    ParLineWriter w;
+    if (c.zoom) {
+      w.WriteParZoom(c.value);
+    } else {
+      w.WriteParNumber(c.value);
+    }
+    EXPECT_TRUE(w.Ok()) << c.label;
+    EXPECT_EQ(w.Written(), c.expected) << c.label;
+    double back = 0.0;
+    ASSERT_TRUE(ParseReal(w.Written(), back)) << c.label;
+    if (std::fabs(c.value) >= 1e7 && !c.zoom) {
+      EXPECT_EQ(back, c.value) << c.label;
+    }
+    // The repeating form writes the same text, and again from its cache.
+    ParLineWriter r;
+    if (!c.zoom) {
+      r.WriteParNumberRepeating(c.value);
+      r.WriteParNumberRepeating(c.value);
+      EXPECT_EQ(r.Written(), std::string(c.expected) + c.expected) << c.label;
+    }
+  }
+}
+
 TEST(ParLineWriterTest, NumberBeyondItsFormWritesNothingAndIsReported) {
   struct Case {
     const char* label;
@@ -148,7 +202,6 @@ TEST(ParLineWriterTest, NumberBeyondItsFormWritesNothingAndIsReported) {
   };
   const double inf = std::numeric_limits<double>::infinity();
   const Case cases[] = {
-      {"corner at ten million", [](ParLineWriter& w) { w.WriteParNumber(1e7); }},
       {"number not a number",
        [](ParLineWriter& w) { w.WriteParNumber(std::nan("")); }},
       {"infinite repeating value",

@@ -4,7 +4,9 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <system_error>
+#include <utility>
 
 #include "textio/number_format.h"
 #include "textio/text.h"
@@ -38,6 +40,9 @@ constexpr char kBackslash = '\\';
 // of its arbitrary-precision mode writes more than a double can use, and
 // nothing near this long.
 constexpr std::size_t kMaxRealChars = 64;
+// A centre and magnification of a deep view: FRACTINT computes with up to
+// 2000 digits and writes a few more characters (sign, point, exponent).
+constexpr std::size_t kMaxDeepRealChars = 2048;
 constexpr std::size_t kMaxIntegerChars = 20;
 
 constexpr std::string_view kRealChars = "+-.0123456789Ee";
@@ -45,6 +50,11 @@ constexpr std::string_view kIntegerChars = "+-0123456789";
 constexpr std::string_view kDigits = "0123456789";
 
 bool IsBlankOrControl(char c) { return static_cast<unsigned char>(c) <= 0x20; }
+
+// Where FRACTINT's scan of entry names ends a name.
+bool EndsEntryName(char c) {
+  return c == ' ' || c == '\t' || c == '(' || c == ';' || c == '[' || c == '{';
+}
 
 char ToUpper(char c) { return (c >= 'a' && c <= 'z') ? c - 'a' + 'A' : c; }
 
@@ -294,6 +304,12 @@ bool ParParser::ReadRun(std::string_view allowed, Text<N>& run) {
   return true;
 }
 
+// After the "/" of a list: TRUE when the value ends there (a blank, a line
+// end, the brace or the end), a trailing "/" FRACTINT passes over.
+bool ParParser::ListEndsAfterSlash() const {
+  return lineEndDropped_ || IsBlankOrControl(ch_) || ch_ == '}' || AtFileEnd();
+}
+
 double ParParser::ReadReal() {
   Text<kMaxRealChars + 1> run;
   double value = 0.0;
@@ -306,16 +322,27 @@ double ParParser::ReadReal() {
 // A real exactly as the C library converts it (nearest value of T), for the
 // view given by centre and magnification: the picture depends on the last
 // bit of these values. The number forms still decide what a number is.
+//
+// Deep views hold far more digits than a double keeps; the whole text is
+// kept in `text` for arithmetic of more precision, up to the digits
+// FRACTINT's arbitrary precision computes with.
 template <typename T>
-T ParParser::ReadNearestReal() {
-  Text<kMaxRealChars + 1> run;
+T ParParser::ReadNearestReal(std::string& text) {
+  text.clear();
+  while (ch_ != '\0' && kRealChars.find(ch_) != std::string_view::npos) {
+    if (text.size() == kMaxDeepRealChars) {
+      Fail(ParFault::kNumberTooLong, static_cast<unsigned>(kMaxDeepRealChars));
+      return 0;
+    }
+    text += ch_;
+    ch_ = NextChar();
+  }
   double checked = 0.0;
-  if (!ReadRun(kRealChars, run)) return 0;
-  if (!ParseReal(run.View(), checked)) {
+  if (!ParseReal(text, checked)) {
     Fail(ParFault::kNotANumber);
     return 0;
   }
-  std::string_view digits = run.View();
+  std::string_view digits = text;
   if (!digits.empty() && digits.front() == '+') digits.remove_prefix(1);
   T value = 0;
   const std::from_chars_result result =
@@ -481,10 +508,15 @@ void ParParser::ReadCorners(ParEntry& entry) {
   for (;;) {
     *fields[given++] = ReadReal();
     SkipBlanks();
-    if (ch_ != '/' || given == 6) break;
+    if (ch_ != '/') break;
     ch_ = NextChar();
+    if (ListEndsAfterSlash()) break;
+    if (given == 6) {
+      Fail(ParFault::kCornersCount);
+      return;
+    }
   }
-  if ((given != 4 && given != 6) || ch_ == '/') {
+  if (given != 4 && given != 6) {
     Fail(ParFault::kCornersCount);
     return;
   }
@@ -496,11 +528,12 @@ void ParParser::ReadParams(ParEntry& entry) {
   SkipBlanks();
   int given = 1;
   while (ch_ == '/') {
+    ch_ = NextChar();
+    if (ListEndsAfterSlash()) break;
     if (given == kMaxParams) {
       Fail(ParFault::kParamsCount);
       return;
     }
-    ch_ = NextChar();
     entry.params[given++] = ReadReal();
     SkipBlanks();
   }
@@ -520,15 +553,18 @@ void ParParser::ReadCentreMag(ParEntry& entry) {
       Fail(ParFault::kCenterMagCount);
       return;
     }
+    std::string text;
     if (given == 2) {
-      mag = ReadNearestReal<long double>();
+      mag = ReadNearestReal<long double>(text);
     } else {
-      values[given] = ReadNearestReal<double>();
+      values[given] = ReadNearestReal<double>(text);
     }
+    entry.centreMagItems.push_back(std::move(text));
     ++given;
     SkipBlanks();
     if (ch_ != '/') break;
     ch_ = NextChar();
+    if (ListEndsAfterSlash()) break;
   }
   if (failed_) return;
   if (given < 3) {
@@ -680,8 +716,35 @@ ParStatus ParParser::ReadNext(ParEntry& entry, bool& passedDefinition) {
     }
     entry.name.data[length++] = ch_;
     ch_ = NextChar();
-  } while (ch_ != kBlank && ch_ != '{' && !AtFileEnd());
+  } while (ch_ != kBlank && ch_ != '{' &&
+           !(EndsEntryName(ch_) &&
+             DefinitionKindOf(std::string_view(entry.name.data, length)) ==
+                 DefinitionKind::kNone) &&
+           !AtFileEnd());
   entryName_ = entry.name;
+  // FRACTINT takes a picture's name up to the first blank and passes over
+  // whatever else its line holds before the brace ("Encroaching Arms {" is
+  // the entry Encroaching). A definition keeps its name as it stands.
+  if (!failed_ && ch_ != '{' && longName.empty() &&
+      DefinitionKindOf(entry.name.View()) == DefinitionKind::kNone) {
+    // Its brace must then stand on the same line, as FRACTINT finds it,
+    // unless a ";" comment ends that line.
+    bool passed = false;
+    while (ch_ != '{' && !AtFileEnd()) {
+      if (ch_ == ';') {
+        while (ch_ != kLineEnd && !AtFileEnd()) ch_ = PlainChar();
+        ch_ = NextChar();
+        passed = false;
+        continue;
+      }
+      passed = passed || !IsBlankOrControl(ch_);
+      ch_ = NextChar();
+      if (lineEndDropped_) {
+        if (passed) Fail(ParFault::kNoOpeningBrace);
+        break;
+      }
+    }
+  }
   SkipBlanks();
   const std::string_view fullName =
       longName.empty() ? entry.name.View() : std::string_view(longName);

@@ -169,7 +169,8 @@ class ParParser {
   bool ReadRun(std::string_view allowed, Text<N>& run);
   double ReadReal();
   template <typename T>
-  T ReadNearestReal();
+  T ReadNearestReal(std::string& text);
+  bool ListEndsAfterSlash() const;
   std::uint16_t ReadUnsigned();
   std::uint32_t ReadIterationLimit();
   void ReadKeyWord(KeyWord& word, bool& endsLine);

@@ -3,6 +3,7 @@
 #include "testing/test_support.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -299,6 +300,30 @@ const EntryCase kEntryCases[] = {
        e.holdFrames = 32767;
        e.bailout = 1.0;
      }},
+    // FRACTINT's scan of names ends a name at its first blank, "(", ";" or
+    // "[", and passes over the rest of its line up to the brace.
+    {"a name with blanks is its first word", "Encroaching Arms { maxiter=7 }",
+     [](ParEntry& e) {
+       e.name = "Encroaching";
+       e.maxIter = 7;
+     }},
+    {"a name ends at a parenthesis", "Name(xaxis) ; note\n  { maxiter=8 }",
+     [](ParEntry& e) {
+       e.name = "Name";
+       e.maxIter = 8;
+     }},
+    {"a trailing slash ends a list", "a { corners=-2/1/-1.2/1.2/ params=0.3/0.5/ }",
+     [](ParEntry& e) {
+       e.xMin = -2, e.xMax = 1, e.yMin = -1.2, e.yMax = 1.2;
+       e.cornersGiven = true;
+       e.params[0] = 0.3, e.params[1] = 0.5;
+       e.paramsGiven = true;
+     }},
+    {"and after six corners", "a { corners=1/2/3/4/5/6/\n}",
+     [](ParEntry& e) {
+       e.xMin = 1, e.xMax = 2, e.yMin = 3, e.yMax = 4, e.x3rd = 5, e.y3rd = 6;
+       e.hasThirdCorner = e.cornersGiven = true;
+     }},
     {"name and key word at their limits",
      Repeat('n', 31) + " { " + Repeat('k', 31) + "=1 }",
      [](ParEntry& e) {
@@ -306,6 +331,40 @@ const EntryCase kEntryCases[] = {
        e.otherKeys = std::string(31, 'k') + "=1 ";
      }},
 };
+
+// A deep centre broken over lines, each coordinate longer than a double's
+// digits, is kept whole and read to the nearest double; a trailing "/"
+// after the last item changes nothing.
+TEST(ParParserTest, CentreMagKeepsEveryDigitAndPassesOverATrailingSlash) {
+  const std::string x =
+      "-0.743643887037158704752191506114774331217151066795680916140127443";
+  const std::string y =
+      "0.1318259042053116216130702454849706018432130466101987232178012345";
+  ASSERT_GT(x.size(), 64u);
+  const std::string deep = "a { center-mag=" + x.substr(0, 40) + "\\\n  " +
+                           x.substr(40) + "/" + y + "/1.5e12/1/10.95/ }";
+  const std::vector<ParEntry> read = ReadAll(WriteFixture(deep, 0));
+  ASSERT_EQ(read.size(), 1u);
+  ASSERT_EQ(read[0].centreMagItems.size(), 5u);
+  EXPECT_EQ(read[0].centreMagItems[0], x);
+  EXPECT_EQ(read[0].centreMagItems[1], y);
+  EXPECT_EQ(read[0].centreMagItems[2], "1.5e12");
+  EXPECT_EQ(read[0].centreMagItems[4], "10.95");
+  // The same view with each coordinate as the shortest text of its nearest
+  // double gives the same corners, to the last bit.
+  const auto shortest = [](const std::string& text) {
+    char out[32];
+    const double value = std::strtod(text.c_str(), nullptr);
+    return std::string(out, std::to_chars(out, out + sizeof out, value).ptr);
+  };
+  const std::string plain = "a { center-mag=" + shortest(x) + "/" + shortest(y) +
+                            "/1.5e12/1/10.95 }";
+  const std::vector<ParEntry> same = ReadAll(WriteFixture(plain, 1));
+  ASSERT_EQ(same.size(), 1u);
+  ExpectSameEntry(read[0], same[0]);
+  EXPECT_TRUE(same[0].hasThirdCorner);
+  EXPECT_EQ(same[0].centreMagItems[0], shortest(x));
+}
 
 TEST(ParParserTest, EntriesYieldTheirValues) {
   int number = 0;
@@ -508,10 +567,18 @@ const FaultCase kFaultCases[] = {
      ParFault::kNoEquals, 1, "a", "type"},
     {"understood key without a value", "a {\n maxiter }",
      ParFault::kNoEquals, 2, "a", "maxiter"},
-    {"name not followed by a brace", "first { }\n\nb c { }",
-     ParFault::kNoOpeningBrace, 3, "b", ""},
+    {"name not followed by a brace", "first { }\n\nb c { }\nd e\n{ }",
+     ParFault::kNoOpeningBrace, 4, "d", ""},
     {"five corners", "a { corners=1/2/3/4/5 }", ParFault::kCornersCount, 1,
      "a", "corners="},
+    {"seven corners after a slash", "a { corners=1/2/3/4/5/6/7 }",
+     ParFault::kCornersCount, 1, "a", "corners="},
+    // FRACTINT reads an empty item before another value as a huge number
+    // (its marker of an arbitrary-precision value), not as the default.
+    {"an empty list item", "a { params=0.3//0.5 }", ParFault::kNotANumber, 1,
+     "a", "params="},
+    {"an empty first item", "a {\n center-mag=/0/1 }", ParFault::kNotANumber, 2,
+     "a", "center-mag="},
     {"three corners", "a {\r\n  corners=1/2/3 }", ParFault::kCornersCount, 2,
      "a", "corners="},
     {"seven corners", "a { corners=1/2/3/4/5/6/7 }", ParFault::kCornersCount,

@@ -22,7 +22,8 @@ bool IsCommentBlock(std::string_view name) {
 }
 
 // An entry's name as far as the text shows it: up to a blank, a brace or a
-// line end, at most 31 characters.
+// line end, at most 31 characters; a picture's name also up to "(", ";" or
+// "[", where FRACTINT's scan of names ends it.
 std::string NameOf(std::string_view text) {
   constexpr std::size_t kMaxName = 31;
   std::size_t end = 0;
@@ -30,7 +31,11 @@ std::string NameOf(std::string_view text) {
          !Blank(text[end])) {
     ++end;
   }
-  return std::string(text.substr(0, end));
+  std::string_view name = text.substr(0, end);
+  if (DefinitionKindOf(name) == DefinitionKind::kNone) {
+    name = name.substr(0, name.find_first_of("(;["));
+  }
+  return std::string(name);
 }
 
 // The whole name, however long: a definition's may be.
@@ -113,6 +118,12 @@ std::vector<std::string> EntryTexts(std::string_view bytes,
     while (i < n && bytes[i] != ' ' && bytes[i] != '{') ++i;
     const bool definition =
         DefinitionKindOf(bytes.substr(start, i - start)) != DefinitionKind::kNone;
+    // What else a picture's name line holds before its brace is passed
+    // over, as FRACTINT passes over it.
+    while (!definition && i < n && bytes[i] != '{' && bytes[i] != '\n' &&
+           bytes[i] != '\r') {
+      ++i;
+    }
     while (i < n && Blank(bytes[i])) ++i;
     if (i >= n || bytes[i] != '{') break;
     ++i;

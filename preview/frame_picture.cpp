@@ -5,6 +5,7 @@
 #include "picture/png_file.h"
 #include "preview/frame_view.h"
 #include "settings/settings.h"
+#include "textio/search_path.h"
 
 namespace zr {
 
@@ -16,6 +17,7 @@ bool RenderFramePicture(const FrameNode* head, std::size_t index,
       std::filesystem::path(std::string(Settings.AniParFilename.View()))
           .parent_path()
           .string();
+  source.moreFolders = EnvironmentSearchFolders();
   render::View view;
   if (!BuildFrameView(head, index, entries, source, view, nullptr, nullptr,
                       error)) {

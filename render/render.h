@@ -21,11 +21,13 @@
 
 namespace zr::render {
 
-// Where a "colors=@NAME" map file is looked for: first the folder of the
-// PAR file the entry came from, then the current folder. Empty parFolder:
-// only the current folder.
+// Where a "colors=@NAME" map file is looked for (FindNamedFile): first the
+// folder of the PAR file the entry came from, then the current folder, then
+// moreFolders in order (the command line's, then ZOOMREEL_PATH's), each
+// with its maps/ subfolder. Empty parFolder: from the current folder on.
 struct ViewSource {
   std::string parFolder;
+  std::vector<std::string> moreFolders = {};
 };
 
 // What BuildView learnt besides the view.

@@ -50,6 +50,10 @@ struct View {
   double yMax = 1.5;
   double x3rd = -2.5;
   double y3rd = -1.5;
+  // The magnification the entry's center-mag= names, read from its text;
+  // 0 when it gave corners. A view too deep for doubles may have corners
+  // that no longer tell it (all equal), so messages take this one.
+  long double namedMagnification = 0.0L;
   // params[0], params[1]: mandel's start offset or julia's constant.
   double params[2] = {0.0, 0.0};
   std::uint32_t maxIterations = 150;  // at least 2

@@ -16,6 +16,7 @@
 #include "palette/palette.h"
 #include "render/corners.h"
 #include "render/render.h"
+#include "textio/search_path.h"
 
 namespace zr::render {
 namespace {
@@ -28,7 +29,10 @@ enum class KeyAction {
   kReset,
   kAccepted,  // every pixel is computed anyway (passes=, periodicity=)
   kSymmetry,
-  kRefused,   // changes the picture in a way not drawn here
+  kMathTolerance,
+  kIgnored,        // no effect on the picture at the size asked for: listed
+  kIgnoredWhenOff, // listed with a value that switches it off, else refused
+  kRefused,        // changes the picture in a way not drawn here
 };
 
 struct KeyRule {
@@ -38,8 +42,9 @@ struct KeyRule {
   std::string_view harmlessValues = {};
 };
 
-// One row per key that matters to the picture. Refused keys list the
-// values that switch their feature off, separated by blanks.
+// One row per key that matters to the picture, or that a reader might take
+// to matter. Refused keys list the values that switch their feature off,
+// separated by blanks. A key that is in no row is listed as ignored.
 constexpr KeyRule kKeyRules[] = {
     {"inside", KeyAction::kInside},
     {"outside", KeyAction::kOutside},
@@ -59,14 +64,27 @@ constexpr KeyRule kKeyRules[] = {
     {"bailoutest", KeyAction::kRefused, "mod"},
     {"nobof", KeyAction::kRefused, "no n"},
     {"ranges", KeyAction::kRefused},
-    {"3d", KeyAction::kRefused, "no n"},
+    {"3d", KeyAction::kIgnoredWhenOff, "no n"},
     {"sphere", KeyAction::kRefused, "no n"},
     {"stereo", KeyAction::kRefused, "0"},
     {"bfdigits", KeyAction::kRefused, "0"},
     {"aspectdrift", KeyAction::kRefused, "0.02"},
-    {"mathtolerance", KeyAction::kRefused, "0.05/0.05"},
-    {"viewwindows", KeyAction::kRefused, "no n"},
+    {"mathtolerance", KeyAction::kMathTolerance},
+    // The window FRACTINT shows the picture in, how fast and where it draws
+    // orbits, its sounds and a comment: the picture of a given size is the
+    // same with any of them.
+    {"viewwindows", KeyAction::kIgnored},
+    {"orbitdelay", KeyAction::kIgnored},
+    {"screencoords", KeyAction::kIgnored},
+    {"orbitcorners", KeyAction::kIgnored},
+    {"orbitdrawmode", KeyAction::kIgnored},
+    {"sound", KeyAction::kIgnored},
+    {"comment", KeyAction::kIgnored},
 };
+
+// FRACTINT's tolerance of the floating-point steps before it turns to
+// arbitrary precision; BeyondDoublePrecision applies this default.
+constexpr double kDefaultMathTolerance = 0.05;
 
 // Sizes of FRACTINT's standard 256-colour video keys.
 struct VideoMode {
@@ -177,6 +195,10 @@ class Builder {
     view_.yMax = entry_.yMax;
     view_.x3rd = entry_.hasThirdCorner ? entry_.x3rd : entry_.xMin;
     view_.y3rd = entry_.hasThirdCorner ? entry_.y3rd : entry_.yMin;
+    if (entry_.centreMagItems.size() >= 3) {
+      const long double named = std::strtold(entry_.centreMagItems[2].c_str(), nullptr);
+      if (std::isfinite(named)) view_.namedMagnification = std::fabs(named);
+    }
     const double all[] = {view_.xMin, view_.xMax, view_.yMin, view_.yMax, view_.x3rd, view_.y3rd};
     for (double v : all) {
       if (!std::isfinite(v)) return Fail("corners must be finite numbers");
@@ -226,13 +248,7 @@ class Builder {
     for (const KeyRule& r : kKeyRules) {
       if (r.name == key) rule = &r;
     }
-    if (rule == nullptr) {
-      if (std::find(report_.ignoredKeys.begin(), report_.ignoredKeys.end(), key) ==
-          report_.ignoredKeys.end()) {
-        report_.ignoredKeys.push_back(key);
-      }
-      return true;
-    }
+    if (rule == nullptr || rule->action == KeyAction::kIgnored) return Ignore(key);
     const std::string value = Lower(rawValue);
     const std::string item = key + (hasValue ? "=" + value : "");
     switch (rule->action) {
@@ -261,6 +277,13 @@ class Builder {
         return true;
       case KeyAction::kSymmetry:
         return Symmetry(item, value);
+      case KeyAction::kMathTolerance:
+        return MathTolerance(key, item, value);
+      case KeyAction::kIgnored:
+        return Ignore(key);
+      case KeyAction::kIgnoredWhenOff:
+        if (hasValue && HasWord(rule->harmlessValues, value)) return Ignore(key);
+        return Fail(item + " is not supported: the renderer does not draw " + key);
       case KeyAction::kRefused:
         if (hasValue && HasWord(rule->harmlessValues, value)) return true;
         return Fail(item + " is not supported: the renderer does not draw " + key);
@@ -268,9 +291,47 @@ class Builder {
     return true;
   }
 
+  // Lists the key once, in the order the keys first came.
+  bool Ignore(const std::string& key) {
+    if (std::find(report_.ignoredKeys.begin(), report_.ignoredKeys.end(), key) ==
+        report_.ignoredKeys.end()) {
+      report_.ignoredKeys.push_back(key);
+    }
+    return true;
+  }
+
+  // The first tolerance is FRACTINT's integer math, which this renderer
+  // does not use. The second decides how soon a floating-point view turns to
+  // arbitrary precision: at or above the default it turns no sooner than
+  // here, where a view past the default is refused as too deep, so the
+  // picture drawn is FRACTINT's; a smaller one would have FRACTINT compute
+  // in arbitrary precision views that are drawn here in double.
+  bool MathTolerance(const std::string& key, const std::string& item, const std::string& value) {
+    const std::size_t slash = value.find('/');
+    double tolerance = kDefaultMathTolerance;
+    if (slash != std::string::npos && slash + 1 < value.size()) {
+      const std::string second = value.substr(slash + 1, value.find('/', slash + 1) - slash - 1);
+      char* end = nullptr;
+      tolerance = std::strtod(second.c_str(), &end);
+      if (second.empty() || end != second.c_str() + second.size()) {
+        return Fail(item + ": not a mathtolerance= value");
+      }
+    }
+    if (!(tolerance >= kDefaultMathTolerance)) {
+      return Fail(item + " is not supported: with a floating-point tolerance below 0.05 "
+                         "FRACTINT turns to arbitrary precision sooner than this renderer");
+    }
+    return Ignore(key);
+  }
+
+  // An empty inside= or outside= is colour 0 in FRACTINT, which reads a
+  // missing number as 0, not the key's default.
   bool Inside(const std::string& item, const std::string& value) {
     long long number = 0;
-    if (value == "maxiter") {
+    if (value.empty()) {
+      view_.inside = InsideRule::kNumber;
+      view_.insideColor = 0;
+    } else if (value == "maxiter") {
       view_.inside = InsideRule::kMaxIter;
     } else if (value == "zmag") {
       view_.inside = InsideRule::kZmag;
@@ -304,7 +365,7 @@ class Builder {
       }
     }
     long long number = 0;
-    if (ParseWhole(value, number) && number >= 0 && number <= 255) {
+    if (value.empty() || (ParseWhole(value, number) && number >= 0 && number <= 255)) {
       view_.outside = OutsideRule::kNumber;
       view_.outsideColor = static_cast<int>(number);
       return true;
@@ -382,26 +443,19 @@ class Builder {
     }
     if (colors.front() == '@') {
       const std::string name(colors.substr(1));
-      std::vector<std::filesystem::path> places;
-      if (!source_.parFolder.empty()) places.push_back(std::filesystem::path(source_.parFolder) / name);
-      places.push_back(std::filesystem::path(name));
+      const std::vector<std::string> folders =
+          SearchFolders(source_.parFolder, source_.moreFolders);
+      std::string place;
+      if (!FindNamedFile(name, NamedFileKind::kMap, folders, place)) {
+        return Fail("colors=@" + name + ": map file not found in " +
+                    SearchedPlaces(name, NamedFileKind::kMap, folders,
+                                   "the current folder"));
+      }
       Text<kPaletteComponents + 1> text;
-      bool read = false;
-      for (const std::filesystem::path& place : places) {
-        std::error_code ec;
-        if (!std::filesystem::is_regular_file(place, ec)) continue;
-        if (!ReadColorMap(place.string(), text)) {
-          return Fail("colors=@" + name + ": " + place.string() + " is not a colour map file");
-        }
-        view_.paletteFile = place.string();
-        read = true;
-        break;
+      if (!ReadColorMap(place, text)) {
+        return Fail("colors=@" + name + ": " + place + " is not a colour map file");
       }
-      if (!read) {
-        return Fail("colors=@" + name + ": map file not found" +
-                    (source_.parFolder.empty() ? std::string(" in the current folder")
-                                               : " beside the PAR file or in the current folder"));
-      }
+      view_.paletteFile = place;
       if (!TryDecodeColors(text.View(), decoded)) {
         return Fail("colors=@" + name + ": the map file cannot be decoded");
       }
@@ -429,7 +483,9 @@ class Builder {
     }
     long double magnification = 0;
     if (BeyondDoublePrecision(CornersOf(view_), view_.width, view_.height, magnification)) {
-      error_ = TooDeepMessage(view_.name, magnification);
+      error_ = TooDeepMessage(view_.name, view_.namedMagnification != 0
+                                              ? view_.namedMagnification
+                                              : magnification);
       return false;
     }
     return true;

@@ -53,6 +53,11 @@ const ErrorCase kErrorCases[] = {
     {"symmetry=pi", "symmetry=pi is not supported"},
     {"symmetry=yaxis", "symmetry=yaxis is not supported"},
     {"symmetry=round", "symmetry=round: not a symmetry= value"},
+    {"3d=yes", "3d=yes is not supported"},
+    // A smaller float tolerance turns FRACTINT to arbitrary precision sooner.
+    {"mathtolerance=0.05/0.01", "mathtolerance=0.05/0.01 is not supported"},
+    {"mathtolerance=/0", "mathtolerance=/0 is not supported"},
+    {"mathtolerance=0.05/x", "mathtolerance=0.05/x: not a mathtolerance= value"},
     {"float=maybe", "float=maybe: float= takes yes or no"},
     {"reset=abc", "reset=abc: reset= takes a release number"},
     {"reset=1900 logmap=yes", "release 1920 or older"},
@@ -63,6 +68,9 @@ const ErrorCase kErrorCases[] = {
     {"colors=00", "colors= is not a valid colour string"},
     // FRACTINT reads a magnification of 1e13 or more as big numbers.
     {"center-mag=-0.74/0.13/1e14", "magnification 1e+14 is too deep"},
+    // So deep that the corners are all one double: the named magnification.
+    {"center-mag=-0.74/0.13/1e20", "magnification 1e+20 is too deep"},
+    {"center-mag=-0.74/0.13/-2.5e300/1/30", "magnification 2.5e+300 is too deep"},
     // Near x = 1000 the pixel step at 1e11 is below one unit of the last
     // place: the steps no longer add up to the picture's width.
     {"center-mag=1000/0/1e11", "magnification 1e+11 is too deep"},
@@ -111,12 +119,49 @@ TEST(ViewBuilderTest, OtherKeysAreListedOnceEachInOrder) {
   EXPECT_EQ(report.ignoredKeys, expected);
 }
 
+// Keys users' files carry that leave the picture of a given size as it is:
+// FRACTINT's window, orbit drawing, sounds, comments, 3D switched off and a
+// tolerance that turns to arbitrary precision no sooner than the default.
+TEST(ViewBuilderTest, KeysOfTheWindowAndTheSessionAreListedAsIgnored) {
+  struct Case {
+    const char* body;
+    std::vector<std::string> ignored;
+  };
+  const Case cases[] = {
+      {"viewwindows=4.2/0.7/yes/0/0 orbitdelay=10 screencoords=yes viewwindows=no",
+       {"viewwindows", "orbitdelay", "screencoords"}},
+      {"orbitcorners=-2/2/-1.5/1.5 orbitdrawmode=l sound=off/beep comment=a_b",
+       {"orbitcorners", "orbitdrawmode", "sound", "comment"}},
+      {"3d=no type=mandel 3d=n", {"3d"}},
+      {"mathtolerance=0.05/1 mathtolerance=/0.05 mathtolerance=0.5", {"mathtolerance"}},
+  };
+  for (const Case& c : cases) {
+    View plain;
+    View view;
+    BuildReport report;
+    std::string error;
+    ASSERT_TRUE(BuildView(EntryFrom(""), ViewSource{}, plain, nullptr, error));
+    ASSERT_TRUE(BuildView(EntryFrom(c.body), ViewSource{}, view, &report, error))
+        << c.body << ": " << error;
+    EXPECT_EQ(report.ignoredKeys, c.ignored) << c.body;
+    EXPECT_EQ(view.maxIterations, plain.maxIterations) << c.body;
+    EXPECT_EQ(view.xMin, plain.xMin) << c.body;
+    EXPECT_EQ(view.width, plain.width) << c.body;
+  }
+}
+
 struct ValueCase {
   const char* body;
   bool (*check)(const View&);
 };
 
 const ValueCase kValueCases[] = {
+    // FRACTINT reads an empty inside= or outside= as colour 0.
+    {"inside= outside=",
+     [](const View& v) {
+       return v.inside == InsideRule::kNumber && v.insideColor == 0 &&
+              v.outside == OutsideRule::kNumber && v.outsideColor == 0;
+     }},
     {"type=julia",
      [](const View& v) {
        return v.type == FractalType::kJulia && v.params[0] == 0.3 && v.params[1] == 0.6 &&

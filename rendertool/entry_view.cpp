@@ -1,6 +1,9 @@
 #include "rendertool/entry_view.h"
 
+#include <utility>
+
 #include "render/corners.h"
+#include "textio/search_path.h"
 
 namespace zr::rendertool {
 
@@ -9,6 +12,10 @@ bool BuildEntryView(const ParFileEntry& entry, const ToolRequest& request,
                     render::BuildReport* report, std::string& error) {
   render::ViewSource source;
   source.parFolder = parFolder;
+  source.moreFolders = request.pathFolders;
+  for (std::string& folder : EnvironmentSearchFolders()) {
+    source.moreFolders.push_back(std::move(folder));
+  }
   ParEntry parsed;
   if (!ParseParFileEntry(entry, parsed, error)) return false;
   if (!render::BuildView(parsed, source, view, report, error)) {
@@ -22,7 +29,9 @@ bool BuildEntryView(const ParFileEntry& entry, const ToolRequest& request,
     long double magnification = 0;
     if (render::BeyondDoublePrecision(render::CornersOf(view), view.width,
                                       view.height, magnification)) {
-      error = render::TooDeepMessage(view.name, magnification);
+      error = render::TooDeepMessage(
+          view.name, view.namedMagnification != 0 ? view.namedMagnification
+                                                  : magnification);
       return false;
     }
   }

@@ -15,7 +15,8 @@ namespace zr::rendertool {
 
 // The view of one entry at the size the request asks for (the entry's own
 // size when it asks for none). parFolder is where a colour map named by the
-// entry is looked for first. FALSE with the renderer's one-line message.
+// entry is looked for first; then the current folder, the request's --path
+// folders and those of ZOOMREEL_PATH. FALSE with the renderer's one-line message.
 bool BuildEntryView(const ParFileEntry& entry, const ToolRequest& request,
                     const std::string& parFolder, render::View& view,
                     render::BuildReport* report, std::string& error);

@@ -147,6 +147,15 @@ bool SetSlurm(std::string_view value, ToolRequest& request,
   return ParseChunks("--slurm", value, request.slurm, error);
 }
 
+bool SetPath(std::string_view value, ToolRequest& request, std::string& error) {
+  if (value.empty()) {
+    error = "--path needs a folder, for example --path /usr/share/fractint";
+    return false;
+  }
+  request.pathFolders.emplace_back(value);
+  return true;
+}
+
 bool SetHelp(std::string_view, ToolRequest& request, std::string&) {
   request.help = true;
   return true;
@@ -168,6 +177,11 @@ constexpr OptionRow kOptions[] = {
      SetFast},
     {"--threads", "N", "use N threads (default: one per processor core)",
      SetThreads},
+    {"--path", "DIR",
+     "look for the colour maps entries name in DIR and DIR/maps too, after "
+     "the PAR file's folder and the current folder and before the folders of "
+     "ZOOMREEL_PATH (colon-separated); may be given more than once",
+     SetPath},
     // The whole file.
     {"--frames", "A-B",
      "whole file: only the entries A to B, counted from 0 in file order",
@@ -255,6 +269,17 @@ bool ToolRequest::WholeFile() const {
       output.size() >= 4 ? output.substr(output.size() - 4) : std::string();
   return !(tail.size() == 4 && tail[0] == '.' && (tail[1] | 0x20) == 'p' &&
            (tail[2] | 0x20) == 'n' && (tail[3] | 0x20) == 'g');
+}
+
+std::vector<CommandWord> PathOptionWords(const ToolRequest& request) {
+  std::vector<CommandWord> words;
+  for (const std::string& folder : request.pathFolders) {
+    std::error_code ec;
+    const std::filesystem::path absolute = std::filesystem::absolute(folder, ec);
+    words.push_back({"--path", true});
+    words.push_back({ec ? folder : absolute.lexically_normal().string(), false});
+  }
+  return words;
 }
 
 void SplitParArgument(std::string_view text, ToolRequest& request) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "rendertool/frame_selection.h"
+#include "rendertool/shell_words.h"
 
 namespace zr::rendertool {
 
@@ -36,6 +37,9 @@ struct ToolRequest {
   std::string sheet;  // --sheet FILE.png
   int jobs = 0;       // --jobs N: print N command lines instead of rendering
   int slurm = 0;      // --slurm N: write DIR/render.sbatch instead
+  // --path DIR, each time it is given: folders where the files entries name
+  // (colour maps) are looked for after the current folder.
+  std::vector<std::string> pathFolders;
   // TRUE when the request is for the whole file rather than one entry.
   bool WholeFile() const;
 };
@@ -59,6 +63,10 @@ std::span<const OptionRow> ToolOptions();
 // FILE.PAR/ENTRY, or none at all (unless --help was asked for).
 bool ParseToolArguments(const std::vector<std::string>& args,
                         ToolRequest& request, std::string& error);
+
+// "--path DIR" for each folder of --path, each made absolute, for the
+// command lines of a render spread over processes that may start elsewhere.
+std::vector<CommandWord> PathOptionWords(const ToolRequest& request);
 
 // Splits FILE.PAR/ENTRY. The whole text is the file when such a file
 // exists; otherwise the part after the last "/" is the entry, when the part

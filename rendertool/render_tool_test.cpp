@@ -231,6 +231,64 @@ TEST_F(RenderToolTest, ThePictureIsTheRenderedEntryWithItsText) {
             (std::vector<std::string>{"Key.png", "big.png"}));
 }
 
+// A colour map in FRACTINT's own maps/ folder is found beside the PAR file,
+// through --path and through ZOOMREEL_PATH, and every route gives the same
+// picture; a map found nowhere names every place looked in.
+TEST_F(RenderToolTest, AColourMapInAMapsFolderIsFoundOnTheSearchPath) {
+  std::string map;
+  for (int i = 0; i < 256; ++i) {
+    map += std::to_string(i) + " " + std::to_string(255 - i) + " " +
+           std::to_string((i * 7) % 256) + "\n";
+  }
+  const std::string entry = "Chroma {\n  type=mandel maxiter=40 colors=@chroma.map\n  }\n";
+  for (const char* folder : {"rt/maps", "rt/share/fractint/maps", "rt/p"}) {
+    fs::create_directories(folder);
+  }
+  WriteFile("rt/maps/chroma.map", map);
+  WriteFile("rt/C.PAR", entry);
+  WriteFile("rt/share/fractint/maps/chroma.map", map);
+  WriteFile("rt/p/C.PAR", entry);
+  const std::string share = fs::absolute("rt/share/fractint").string();
+
+  const ToolRun beside = RunInProcess({"rt/C.PAR", "--size", "32x24", "-o", "rt/beside.png"});
+  ASSERT_EQ(beside.code, kExitOk) << beside.err;
+
+  const ToolRun missing = RunInProcess({"rt/p/C.PAR", "--size", "32x24", "-o", "rt/x.png"});
+  EXPECT_EQ(missing.code, kExitBadInput);
+  EXPECT_EQ(missing.err,
+            "zoomreel-render: Chroma: colors=@chroma.map: map file not found in rt/p, "
+            "rt/p/maps, the current folder, ./maps\n");
+
+  const ToolRun byOption = RunInProcess({"rt/p/C.PAR", "--size", "32x24", "-o",
+                                         "rt/option.png", "--path", "rt/none", "--path",
+                                         "rt/share/fractint"});
+  ASSERT_EQ(byOption.code, kExitOk) << byOption.err;
+  setenv("ZOOMREEL_PATH", ("rt/none::" + share).c_str(), 1);
+  const ToolRun byEnvironment =
+      RunInProcess({"rt/p/C.PAR", "--size", "32x24", "-o", "rt/environment.png"});
+  const ToolRun unknownThere =
+      RunInProcess({"rt/p/C.PAR/Chroma", "--size", "32x24", "-o", "rt/y.png",
+                    "--path", "rt/p"});
+  unsetenv("ZOOMREEL_PATH");
+  ASSERT_EQ(byEnvironment.code, kExitOk) << byEnvironment.err;
+  EXPECT_EQ(unknownThere.code, kExitOk) << unknownThere.err;
+
+  const std::string picture = ReadFile("rt/beside.png");
+  ASSERT_FALSE(picture.empty());
+  PngContents png;
+  std::string error;
+  ASSERT_TRUE(ReadPngFile("rt/beside.png", png, error)) << error;
+  EXPECT_EQ(png.plte[3 * 200], WidenComponent(200 / 4)) << "the map's palette is used";
+  EXPECT_EQ(ReadFile("rt/option.png"), picture);
+  EXPECT_EQ(ReadFile("rt/environment.png"), picture);
+
+  // A render spread over processes hands each of them the folders, whole.
+  const ToolRun jobs = RunInProcess({"rt/p/C.PAR", "-o", "rt/frames", "--jobs", "2",
+                                     "--path", "rt/share/fractint"});
+  ASSERT_EQ(jobs.code, kExitOk) << jobs.err;
+  EXPECT_NE(jobs.out.find("--path '" + share + "'"), std::string::npos) << jobs.out;
+}
+
 TEST_F(RenderToolTest, WithoutAnEntryTheFirstIsRenderedUnderItsName) {
   const ToolRun run = RunInProcess({"rt/A.PAR", "--size", "8x6", "--fast"});
   ASSERT_EQ(run.code, kExitOk) << run.err;

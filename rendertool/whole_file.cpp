@@ -54,7 +54,7 @@ std::string FolderOf(const std::string& path) {
 
 // The options every part of a spread-out render repeats.
 std::vector<CommandWord> RepeatedOptions(const ToolRequest& request) {
-  std::vector<CommandWord> words;
+  std::vector<CommandWord> words = PathOptionWords(request);
   if (request.width > 0) {
     words.push_back({"--size", true});
     words.push_back({std::to_string(request.width) + "x" +

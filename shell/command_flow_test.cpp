@@ -327,7 +327,7 @@ TEST_F(CommandFlowTest, BrokenSourceFilesAreReportedAndChangeNothing) {
   };
   const std::string n31(31, 'n');
   const Case cases[] = {
-      {"name without brace", "a b { }",
+      {"name without brace on its line", "a b\r\n{ }",
        "B.PAR line 1, entry a: the entry name must be followed by {"},
       {"entry not closed", "a { }\r\nb {\r\n maxiter=5",
        "B.PAR line 2, entry b: the file ends before the entry's closing }"},

@@ -1,10 +1,12 @@
 #include "shell/program_flight.h"
 
+#include <filesystem>
 #include <utility>
 
 #include "settings/settings.h"
 #include "shell/error_report.h"
 #include "shell/window_report.h"
+#include "textio/search_path.h"
 
 namespace zr {
 
@@ -33,6 +35,13 @@ EntrySettings EntrySettingsFor(const KeyFrames& keys, bool rotateColors) {
   entries.cycle =
       CycleRange{keys.firstEntry.cycleLow, keys.firstEntry.cycleHigh};
   entries.rotateColors = rotateColors;
+  // A colour map is looked for beside the source PAR file first, as the
+  // render tool looks for one beside the file it renders.
+  entries.mapFolders = SearchFolders(
+      std::filesystem::path(std::string(Settings.ParFilename.View()))
+          .parent_path()
+          .string(),
+      EnvironmentSearchFolders());
   return entries;
 }
 
