@@ -91,7 +91,23 @@ bool NeedsGeneralPath(const View& view) {
          view.inside == InsideRule::kBof61;
 }
 
-GeneralOutcome IterateGeneral(const View& view, double re, double im) {
+// With cycles, Brent's detection on exact equality ends an orbit early.
+// The argument:
+//  1. The loop's state after a step is (x, y): the squares it goes on with
+//     are x*x and y*y of that same state, c is fixed and every operation
+//     rounds the same way each time, so the state after a step is a
+//     function of the state before it.
+//  2. If the state after step k equals the state after an earlier step j
+//     (or the start), the states repeat with period k - j for ever; every
+//     state of the cycle has been tested and stayed, so the pixel is
+//     inside.
+//  3. The closest approach (bof60, bof61) has seen every value of the
+//     cycle; later values only repeat them, and the rule keeps the first of
+//     equal minima, so neither the minimum nor its step changes.
+//  4. zmag needs the last state, the one after step maxit - 1. By step 2 it
+//     is the state (maxit - 1 - k) mod (k - j) steps after the current one:
+//     at most one more turn of the cycle, computed by the same step.
+GeneralOutcome IterateGeneral(const View& view, double re, double im, bool cycles) {
   const bool bof = view.inside == InsideRule::kBof60 || view.inside == InsideRule::kBof61;
   const long double p1 = view.params[0];
   const long double p2 = view.params[1];
@@ -125,6 +141,10 @@ GeneralOutcome IterateGeneral(const View& view, double re, double im) {
   double closest = 100000.0;
   long long closestStep = 0;
   GeneralOutcome out;
+  long double savedX = x;
+  long double savedY = y;
+  long long savedAt = counter;
+  long long power = 1;
   while (++counter < maxit) {
     ++out.iterations;
     const long double nx = (xx - yy) + cx;
@@ -144,6 +164,30 @@ GeneralOutcome IterateGeneral(const View& view, double re, double im) {
     if (magnitude < closest) {
       closest = magnitude;
       closestStep = counter + 1;
+    }
+    if (!cycles) continue;
+    if (x == savedX && y == savedY) {
+      const long long left = maxit - 1 - counter;
+      out.skipped = static_cast<std::uint64_t>(left);
+      if (view.inside == InsideRule::kZmag) {
+        for (long long turn = left % (counter - savedAt); turn > 0; --turn) {
+          const long double nx = (xx - yy) + cx;
+          const long double ny = (2 * x) * y + cy;
+          xx = nx * nx;
+          yy = ny * ny;
+          x = nx;
+          y = ny;
+          ++out.iterations;
+          --out.skipped;
+        }
+      }
+      break;
+    }
+    if (counter - savedAt == power) {
+      savedX = x;
+      savedY = y;
+      savedAt = counter;
+      power *= 2;
     }
   }
   out.orbit.count = view.maxIterations;

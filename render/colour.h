@@ -20,14 +20,17 @@ bool NeedsGeneralPath(const View& view);
 struct GeneralOutcome {
   OrbitOutcome orbit;
   long long insideValue = 0;
-  std::uint64_t iterations = 0;
+  std::uint64_t iterations = 0;  // steps computed
+  std::uint64_t skipped = 0;     // steps a cycle made needless
 };
 
 // The general loop for one pixel, always in extended arithmetic: the start
 // and counting of FRACTINT's per-step engine (julia tests z1; the bof rules
 // start from the params, one step earlier), with the closest approach or
-// the last magnitude recorded for the inside rule.
-GeneralOutcome IterateGeneral(const View& view, double re, double im);
+// the last magnitude recorded for the inside rule. With cycles, an orbit
+// that returns exactly to an earlier value ends early with the same
+// outcome (skipped counts the steps left out).
+GeneralOutcome IterateGeneral(const View& view, double re, double im, bool cycles = false);
 
 // A log map fixed for one view: the value, the iteration limit, the release
 // and the scale FRACTINT derives from them.

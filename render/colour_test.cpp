@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+#include <string>
+
 namespace zr::render {
 namespace {
 
@@ -74,6 +77,63 @@ TEST(ColourTest, InsideRules) {
   EXPECT_EQ(Colouring(view, 1).Index(inside), 7);
   view.inside = InsideRule::kMaxIter;
   EXPECT_EQ(Colouring(view, 1).Index(inside), 0);
+}
+
+// The general loop's exact cycles give the inside value of the loop run to
+// the end. zmag needs the last iterate, so the limits take both phases of
+// the 2-cycle 0, -1 (c = -1: zmag is 1 or maxit / 2 + 1); bof60 and bof61
+// keep the first closest approach; mandel and julia; a pixel that escapes
+// and one that only nears its cycle are unchanged.
+TEST(ColourTest, GeneralLoopCyclesKeepTheInsideValue) {
+  const struct {
+    FractalType type;
+    double p1, p2, re, im;
+  } pixels[] = {
+      {FractalType::kMandel, 0, 0, -1.0, 0.0},     // 2-cycle 0, -1
+      {FractalType::kMandel, 0, 0, 0.0, 1.0},      // pre-periodic: -1+i, -i, ...
+      {FractalType::kMandel, 0, 0, -0.1, 0.1},     // attracting fixed point
+      {FractalType::kMandel, 0, 0, -1.3, 0.02},    // attracting 2-cycle, rounded
+      {FractalType::kMandel, 0.1, 0.05, -0.2, 0.3},  // with params
+      {FractalType::kMandel, 0, 0, 0.2501, 0.0},   // slow escape
+      {FractalType::kMandel, 0, 0, -0.75, 0.01},   // near-parabolic, inside
+      {FractalType::kJulia, -1, 0, 0.0, 0.0},      // julia 2-cycle 0, -1
+      {FractalType::kJulia, -0.12, 0.75, 0.1, 0.1},  // rabbit's attracting 3-cycle
+  };
+  const InsideRule rules[] = {InsideRule::kZmag, InsideRule::kBof60, InsideRule::kBof61};
+  std::uint64_t skipped = 0;
+  for (const InsideRule rule : rules) {
+    for (const std::uint32_t maxIterations : {3000u, 3001u, 150u}) {
+      for (const auto& p : pixels) {
+        View view;
+        view.type = p.type;
+        view.params[0] = p.p1;
+        view.params[1] = p.p2;
+        view.inside = rule;
+        view.maxIterations = maxIterations;
+        const GeneralOutcome plain = IterateGeneral(view, p.re, p.im, false);
+        const GeneralOutcome early = IterateGeneral(view, p.re, p.im, true);
+        const std::string where = "rule " + std::to_string(static_cast<int>(rule)) + ", maxit " +
+                                  std::to_string(maxIterations) + ", c " + std::to_string(p.re) +
+                                  " " + std::to_string(p.im);
+        EXPECT_EQ(early.orbit.escaped, plain.orbit.escaped) << where;
+        EXPECT_EQ(early.orbit.count, plain.orbit.count) << where;
+        EXPECT_EQ(early.insideValue, plain.insideValue) << where;
+        EXPECT_EQ(early.iterations + early.skipped, plain.iterations) << where;
+        EXPECT_EQ(plain.skipped, 0u) << where;
+        skipped += early.skipped;
+      }
+    }
+  }
+  EXPECT_GT(skipped, 0u) << "no cycle was caught: the test tests nothing";
+  // The phase matters: c = -1 ends on 0 or -1 after an odd or even limit.
+  View view;
+  view.inside = InsideRule::kZmag;
+  std::set<long long> values;
+  for (const std::uint32_t maxIterations : {3000u, 3001u}) {
+    view.maxIterations = maxIterations;
+    values.insert(IterateGeneral(view, -1.0, 0.0, true).insideValue);
+  }
+  EXPECT_EQ(values.size(), 2u);
 }
 
 // logmap=yes with maxit 1000: mlf = 255 / ln 1000 = 36.915; counts up to

@@ -51,10 +51,33 @@ void Step(Point<Real>& p) {
   p.y = static_cast<Real>(2) * xy + p.cy;
 }
 
+// Brent's cycle detection on exact equality. The argument that it changes
+// no outcome:
+//  1. The loop is deterministic: the next iterate is a function of the
+//     current one alone (c fixed; every operation rounded the same way each
+//     time), and so is its escape test.
+//  2. If z_k equals an earlier z_j exactly (both coordinates compare equal;
+//     NaN never does, and an infinite iterate has escaped before the
+//     comparison), then z_(k+i) = z_(j+i) for every i >= 0 by step 1: the
+//     orbit from z_j on is the cycle z_j ... z_(k-1), repeated.
+//  3. Every member of that cycle has been tested and stayed: z_(j+1) ...
+//     z_k were tested before the comparison, and z_j equals z_k (z1, never
+//     tested itself, is covered by its equal). So no later iterate
+//     escapes, and the pixel is inside with count maxIterations, as the
+//     loop run to the end would find.
+//  4. Brent keeps one earlier iterate and replaces it whenever the number
+//     of steps since it was saved reaches a power of two, so an orbit that
+//     enters a cycle of length p after t steps is caught within about
+//     2 max(p, t) steps, at the cost of one comparison per step.
 template <typename Real>
 OrbitOutcome Iterate(const OrbitSetup& setup, double re, double im) {
   Point<Real> p = Start<Real>(setup, re, im);
   OrbitOutcome outcome;
+  const bool cycles = setup.shortcuts != Shortcuts::kNone;
+  Real savedX = p.x;
+  Real savedY = p.y;
+  std::uint64_t power = 1;
+  std::uint64_t length = 0;
   // The iterate being formed is z_(step + 1); it escapes with count step.
   for (std::uint32_t step = 1; step < setup.maxIterations; ++step) {
     Step(p);
@@ -65,6 +88,19 @@ OrbitOutcome Iterate(const OrbitSetup& setup, double re, double im) {
       outcome.x = static_cast<long double>(p.x);
       outcome.y = static_cast<long double>(p.y);
       return outcome;
+    }
+    if (cycles) {
+      if (p.x == savedX && p.y == savedY) {
+        outcome.count = setup.maxIterations;
+        outcome.skipped = setup.maxIterations - 1 - step;
+        return outcome;
+      }
+      if (++length == power) {
+        savedX = p.x;
+        savedY = p.y;
+        power *= 2;
+        length = 0;
+      }
     }
   }
   outcome.count = setup.maxIterations;

@@ -17,6 +17,13 @@
 
 namespace zr::render {
 
+// Which work the loops may skip.
+enum class Shortcuts {
+  kNone,    // every iterate up to maxIterations, as FRACTINT computes them
+  kProven,  // an inside pixel ends as soon as its loop is proven never to
+            // escape: the outcome stays that of kNone
+};
+
 // What the orbit loop needs of a view.
 struct OrbitSetup {
   bool julia = false;
@@ -26,6 +33,7 @@ struct OrbitSetup {
   double param2 = 0.0;
   std::uint32_t maxIterations = 150;
   double bailout = 4.0;  // FRACTINT's rqlim
+  Shortcuts shortcuts = Shortcuts::kNone;
 };
 
 // The result of iterating one pixel.
@@ -36,6 +44,8 @@ struct OrbitOutcome {
   // escaped and the caller asked for it.
   long double x = 0.0L;
   long double y = 0.0L;
+  // The steps a shortcut left out: those of a pixel ended early as inside.
+  std::uint32_t skipped = 0;
 };
 
 enum class Arithmetic {
@@ -44,7 +54,9 @@ enum class Arithmetic {
 };
 
 // Scalar reference loops: one pixel whose double coordinates are (re, im)
-// (c for mandel, z0 for julia).
+// (c for mandel, z0 for julia). Any shortcuts but kNone let them end an
+// inside pixel once an iterate equals an earlier one exactly (the outcome
+// is the same); they use no tolerance.
 OrbitOutcome IterateExtended(const OrbitSetup& setup, double re, double im);
 OrbitOutcome IterateDouble(const OrbitSetup& setup, double re, double im);
 
@@ -59,11 +71,14 @@ struct RowStats {
   std::uint64_t pixels = 0;
   std::uint64_t extendedPixels = 0;  // pixels the exact kernel had to redo in long double
   std::uint64_t iterations = 0;
+  std::uint64_t provenInside = 0;     // pixels a shortcut ended early as inside
+  std::uint64_t skippedIterations = 0;  // the steps those shortcuts left out
 };
 
 // Iterates n pixels. For every pixel the outcome equals the scalar loop of
-// the same arithmetic (count and escaped always; x and y too when
-// wantEscapedValue). stats may be null. Once stop is set the row may end
+// the same arithmetic with shortcuts kNone (count and escaped always; x and
+// y too when wantEscapedValue). The vector kernels themselves take no
+// shortcut; the pixels the exact kernel hands to the long double loop do. stats may be null. Once stop is set the row may end
 // early (within well under a millisecond of work), leaving the outcomes
 // and stats unspecified.
 void IterateRow(const OrbitSetup& setup, Arithmetic arithmetic, const double* re,

@@ -138,6 +138,8 @@ struct RowJob {
   std::size_t next = 0;
   std::uint64_t iterations = 0;
   std::uint64_t extendedPixels = 0;
+  std::uint64_t provenInside = 0;
+  std::uint64_t skippedIterations = 0;
 };
 
 inline std::uint64_t StepsOf(const OrbitOutcome& outcome, std::uint32_t maxIterations) {
@@ -148,6 +150,10 @@ inline std::uint64_t StepsOf(const OrbitOutcome& outcome, std::uint32_t maxItera
 inline void Finish(RowJob& job, std::size_t pixel, const OrbitOutcome& outcome) {
   job.out[pixel] = outcome;
   job.iterations += StepsOf(outcome, job.setup->maxIterations);
+  if (outcome.skipped > 0) {
+    ++job.provenInside;
+    job.skippedIterations += outcome.skipped;
+  }
 }
 
 inline OrbitOutcome Inside(const OrbitSetup& setup) {
@@ -685,6 +691,8 @@ void IterateRowWith(RowKernel kernel, const OrbitSetup& setup, Arithmetic arithm
     stats->pixels += n;
     stats->iterations += job.iterations;
     stats->extendedPixels += job.extendedPixels;
+    stats->provenInside += job.provenInside;
+    stats->skippedIterations += job.skippedIterations;
   }
 }
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 
 namespace zr::render {
 namespace {
@@ -94,6 +95,53 @@ TEST(OrbitTest, ExtendedLoopKeepsMoreBitsThanDouble) {
   const double dy = 0.6;
   EXPECT_EQ(plain.x, static_cast<long double>((dx * dx - dy * dy) + dx));
   EXPECT_NE(extended.y, plain.y);
+}
+
+// Exact cycles end an inside orbit early with the outcome of the loop run
+// to the end: constructed orbits that repeat exactly (a fixed point, a
+// 2-cycle, a cycle entered after some steps), and ones that do not (an
+// escape, a slow escape just outside the cardioid's cusp that comes back
+// close to its earlier values for many steps, an attracting orbit that has
+// not reached its exact cycle by the limit).
+TEST(OrbitTest, ExactCyclesEndInsideOrbitsWithTheSameOutcome) {
+  const struct {
+    const char* name;
+    bool julia;
+    double p1, p2, re, im;
+    std::uint32_t maxIterations;
+    bool skips;  // whether the shortcut must end the orbit early
+  } cases[] = {
+      {"mandel c=0: z1 = z2 = 0", false, 0, 0, 0.0, 0.0, 1000, true},
+      {"mandel c=-1: 0, -1, 0, ...", false, 0, 0, -1.0, 0.0, 1000, true},
+      {"mandel c=i: -1+i, -i, -1+i, ... after z1", false, 0, 0, 0.0, 1.0, 1000, true},
+      {"mandel c=-2: -2, 2 escapes", false, 0, 0, -2.0, 0.0, 1000, false},
+      {"julia c=0, z0=1: 1, 1, ...", true, 0, 0, 1.0, 0.0, 500, true},
+      {"mandel c=0.2501: slow escape past the cusp", false, 0, 0, 0.2501, 0.0, 5000, false},
+      {"mandel c=0.25: converging too slowly to repeat", false, 0, 0, 0.25, 0.0, 3000, false},
+      {"mandel c=-0.75+0.01i: near-parabolic, inside", false, 0, 0, -0.75, 0.01, 4000, false},
+      {"mandel c=-0.1+0.1i: attracting fixed point", false, 0, 0, -0.1, 0.1, 4000, true},
+  };
+  for (const auto& c : cases) {
+    OrbitSetup setup;
+    setup.julia = c.julia;
+    setup.param1 = c.p1;
+    setup.param2 = c.p2;
+    setup.maxIterations = c.maxIterations;
+    OrbitSetup cycles = setup;
+    cycles.shortcuts = Shortcuts::kProven;
+    for (const bool extended : {true, false}) {
+      const OrbitOutcome plain = extended ? IterateExtended(setup, c.re, c.im)
+                                          : IterateDouble(setup, c.re, c.im);
+      const OrbitOutcome early = extended ? IterateExtended(cycles, c.re, c.im)
+                                          : IterateDouble(cycles, c.re, c.im);
+      const std::string where = std::string(c.name) + (extended ? ", long double" : ", double");
+      EXPECT_EQ(early.count, plain.count) << where;
+      EXPECT_EQ(early.escaped, plain.escaped) << where;
+      EXPECT_EQ(plain.skipped, 0u) << where;
+      EXPECT_EQ(early.skipped > 0, c.skips) << where << ": skipped " << early.skipped;
+      EXPECT_LT(early.skipped, c.maxIterations) << where;
+    }
+  }
 }
 
 }  // namespace

@@ -80,14 +80,29 @@ std::vector<Reference> LoadReferences() {
 }
 
 bool Render(const Reference& ref, RenderMode mode, IndexedPicture& picture,
-            std::string& error) {
+            std::string& error, bool shortcuts = true, RenderStats* stats = nullptr) {
   View view;
   if (!BuildView(ref.entry, ViewSource{kData}, view, nullptr, error)) return false;
   view.width = ref.width;
   view.height = ref.height;
   RenderOptions options;
   options.mode = mode;
-  return RenderPicture(view, options, picture, nullptr, error);
+  options.shortcuts = shortcuts;
+  return RenderPicture(view, options, picture, stats, error);
+}
+
+// The first pixel where two pictures differ, as text; empty when they are
+// the same.
+std::string FirstDifference(const IndexedPicture& a, const IndexedPicture& b) {
+  if (a.indices.size() != b.indices.size()) return "sizes differ";
+  for (std::size_t i = 0; i < a.indices.size(); ++i) {
+    if (a.indices[i] != b.indices[i]) {
+      return "pixel " + std::to_string(i % static_cast<std::size_t>(a.width)) + ", " +
+             std::to_string(i / static_cast<std::size_t>(a.width)) + ": " +
+             std::to_string(a.indices[i]) + " against " + std::to_string(b.indices[i]);
+    }
+  }
+  return "";
 }
 
 TEST(ReferenceTest, ExactModeGivesFractintsIndicesForEveryEntry) {
@@ -144,6 +159,55 @@ TEST(ReferenceTest, FastModeAgreesOnAtLeastNinetyPercentOfEachEntry) {
                 share);
     EXPECT_GE(share, 90.0) << name;
   }
+}
+
+// The shortcuts that end inside orbits early change no index of any
+// reference picture, in either mode (the general path's zmag and bof
+// pictures have cycles to catch).
+TEST(ReferenceTest, ShortcutsChangeNoIndex) {
+  std::uint64_t proven = 0;
+  for (const Reference& ref : LoadReferences()) {
+    const std::string name = ref.entry.name.Str();
+    for (const RenderMode mode : {RenderMode::kExact, RenderMode::kFast}) {
+      IndexedPicture with;
+      IndexedPicture without;
+      RenderStats stats;
+      std::string error;
+      ASSERT_TRUE(Render(ref, mode, with, error, true, &stats)) << error;
+      ASSERT_TRUE(Render(ref, mode, without, error, false)) << error;
+      EXPECT_EQ(FirstDifference(with, without), "")
+          << name << (mode == RenderMode::kExact ? " exact" : " fast");
+      proven += stats.provenInside;
+    }
+  }
+  EXPECT_GT(proven, 0u) << "no shortcut was taken: the test tests nothing";
+}
+
+// The same on every frame of the demo flight, at a small size.
+TEST(ReferenceTest, ShortcutsChangeNoIndexOfTheDemoFlight) {
+  ParParser parser;
+  ASSERT_TRUE(parser.Open(ZR_SOURCE_DIR "/e2e/expected/ANIMATIO.PAR"));
+  ParEntry entry;
+  int frames = 0;
+  while (parser.Read(entry) == ParStatus::kEntry) {
+    View view;
+    std::string error;
+    ASSERT_TRUE(BuildView(entry, ViewSource{}, view, nullptr, error)) << error;
+    view.width = 160;
+    view.height = 120;
+    for (const RenderMode mode : {RenderMode::kExact, RenderMode::kFast}) {
+      RenderOptions options;
+      options.mode = mode;
+      IndexedPicture with;
+      IndexedPicture without;
+      ASSERT_TRUE(RenderPicture(view, options, with, nullptr, error)) << error;
+      options.shortcuts = false;
+      ASSERT_TRUE(RenderPicture(view, options, without, nullptr, error)) << error;
+      EXPECT_EQ(FirstDifference(with, without), "") << entry.name.Str();
+    }
+    ++frames;
+  }
+  EXPECT_EQ(frames, 194);
 }
 
 // The palette is what FRACTINT's GIF holds (6-bit values widened to 8

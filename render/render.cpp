@@ -20,8 +20,9 @@
 namespace zr::render {
 namespace {
 
-OrbitSetup SetupOf(const View& view) {
+OrbitSetup SetupOf(const View& view, Shortcuts shortcuts) {
   OrbitSetup setup;
+  setup.shortcuts = shortcuts;
   setup.julia = view.type == FractalType::kJulia;
   setup.param1 = view.params[0];
   setup.param2 = view.params[1];
@@ -37,7 +38,7 @@ bool WantsEscapedValue(const View& view) {
 // The smallest iteration count on the picture's border, for the automatic
 // log map: top row, right column, left column, bottom row.
 std::uint32_t BorderMinimum(const View& view, const PixelGrid& grid, Arithmetic arithmetic) {
-  const OrbitSetup setup = SetupOf(view);
+  const OrbitSetup setup = SetupOf(view, Shortcuts::kNone);
   std::uint32_t minimum = view.maxIterations;
   auto visit = [&](int col, int row) {
     const double re = grid.Re(col, row);
@@ -110,7 +111,8 @@ bool DrawPicture(const View& view, const RenderOptions& options, IndexedPicture&
     logMap = AutoLogMapValue(logMap, BorderMinimum(view, grid, arithmetic));
   }
   const Colouring colouring(view, logMap);
-  const OrbitSetup setup = SetupOf(view);
+  const Shortcuts shortcuts = options.shortcuts ? Shortcuts::kProven : Shortcuts::kNone;
+  const OrbitSetup setup = SetupOf(view, shortcuts);
   const bool general = NeedsGeneralPath(view);
   const bool wantValue = WantsEscapedValue(view);
 
@@ -123,6 +125,8 @@ bool DrawPicture(const View& view, const RenderOptions& options, IndexedPicture&
   std::atomic<std::uint64_t> pixelCount{0};
   std::atomic<std::uint64_t> extendedCount{0};
   std::atomic<std::uint64_t> iterationCount{0};
+  std::atomic<std::uint64_t> provenCount{0};
+  std::atomic<std::uint64_t> skippedCount{0};
   const StopToken stop = options.stop;
   const unsigned threads = options.threads > 0 ? static_cast<unsigned>(options.threads) : 0u;
   std::vector<RowBuffers> slots(Executor::Slots(tasks.size(), threads),
@@ -144,11 +148,16 @@ bool DrawPicture(const View& view, const RenderOptions& options, IndexedPicture&
     if (general) {
       for (std::size_t k = 0; k < n; ++k) {
         if (stop.StopRequested()) return;
-        const GeneralOutcome g = IterateGeneral(view, re[k], im[k]);
+        const GeneralOutcome g =
+            IterateGeneral(view, re[k], im[k], shortcuts != Shortcuts::kNone);
         indices[k] = colouring.Index(g);
         ++local.pixels;
         ++local.extendedPixels;
-        local.iterations += g.iterations;
+        local.iterations += g.iterations + g.skipped;
+        if (g.skipped > 0) {
+          ++local.provenInside;
+          local.skippedIterations += g.skipped;
+        }
       }
     } else {
       IterateRow(setup, arithmetic, re, im, n, wantValue, buffers.outcomes.data(), &local, stop);
@@ -168,6 +177,8 @@ bool DrawPicture(const View& view, const RenderOptions& options, IndexedPicture&
     pixelCount.fetch_add(local.pixels, std::memory_order_relaxed);
     extendedCount.fetch_add(local.extendedPixels, std::memory_order_relaxed);
     iterationCount.fetch_add(local.iterations, std::memory_order_relaxed);
+    provenCount.fetch_add(local.provenInside, std::memory_order_relaxed);
+    skippedCount.fetch_add(local.skippedIterations, std::memory_order_relaxed);
   };
   switch (Executor::Shared().Run(tasks.size(), threads, row, stop)) {
     case TasksEnd::kDone:
@@ -183,6 +194,8 @@ bool DrawPicture(const View& view, const RenderOptions& options, IndexedPicture&
     stats->pixels = pixelCount.load();
     stats->extendedPixels = extendedCount.load();
     stats->iterations = iterationCount.load();
+    stats->provenInside = provenCount.load();
+    stats->skippedIterations = skippedCount.load();
   }
   return true;
 }

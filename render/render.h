@@ -61,13 +61,19 @@ struct RenderOptions {
   int threads = 0;
   // Set: the render ends early, within a row or so, and fails.
   StopToken stop;
+  // Inside pixels ended early where the orbit is proven never to escape
+  // (an exact return to an earlier value): the indices stay the same. Off:
+  // every orbit to the end.
+  bool shortcuts = true;
 };
 
 // Figures of one render, for benchmarks and the tools' summaries.
 struct RenderStats {
   std::uint64_t pixels = 0;          // pixels computed (mirrored copies not counted)
   std::uint64_t extendedPixels = 0;  // pixels computed in extended precision
-  std::uint64_t iterations = 0;
+  std::uint64_t iterations = 0;  // orbit steps of the outcomes, shortcuts or not
+  std::uint64_t provenInside = 0;       // pixels a shortcut ended early as inside
+  std::uint64_t skippedIterations = 0;  // the steps those shortcuts left out
 };
 
 // The sides a picture may have, in pixels.

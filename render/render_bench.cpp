@@ -4,7 +4,10 @@
 // a summary gives, per frame and mode, the time on all threads, the
 // pixel-iterations per second, the speed-up of all threads over one, the
 // speed-up of the vector kernels over the per-pixel loops on one thread, and
-// the share of pixels computed in long double. "cores got" is the CPU time
+// the share of pixels computed in long double, the share of pixels proven
+// inside early, the share of the outcomes' iterations that shortcuts left
+// out, and the speed-up of the shortcuts over the same render without them
+// (all threads). "cores got" is the CPU time
 // of all threads over the wall time of the all-threads render: on a shared
 // machine it shows how much of the hardware the render really had. Times
 // are medians when the benchmark runs with --benchmark_repetitions.
@@ -27,7 +30,7 @@ namespace {
 
 constexpr int kWidth = 640;
 constexpr int kHeight = 480;
-const char* const kFrames[] = {"APR00000", "APR00100", "APR00150", "APR00193"};
+const char* const kFrames[] = {"APR00000", "APR00100", "APR00140", "APR00150", "APR00193"};
 
 // The source tree, from this file's own path: the animation file sits in
 // e2e/expected beside the end-to-end tests that check it.
@@ -79,12 +82,14 @@ struct Variant {
   const char* label;
   RowKernel kernel;
   bool allThreads;
+  bool shortcuts;
 };
 
 const Variant kVariants[] = {
-    {"vector/all-threads", RowKernel::kVector, true},
-    {"vector/one-thread", RowKernel::kVector, false},
-    {"scalar/one-thread", RowKernel::kScalar, false},
+    {"vector/all-threads", RowKernel::kVector, true, true},
+    {"vector/one-thread", RowKernel::kVector, false, true},
+    {"scalar/one-thread", RowKernel::kScalar, false, true},
+    {"vector/all-threads/no-shortcuts", RowKernel::kVector, true, false},
 };
 
 struct Mode {
@@ -105,6 +110,7 @@ void RenderFrame(benchmark::State& state, const std::string& name, const View& v
   RenderOptions options;
   options.mode = mode;
   options.threads = variant.allThreads ? 0 : 1;
+  options.shortcuts = variant.shortcuts;
   SetRowKernel(variant.kernel);
   IndexedPicture picture;
   RenderStats stats;
@@ -125,6 +131,13 @@ void RenderFrame(benchmark::State& state, const std::string& name, const View& v
       stats.pixels > 0 ? 100.0 * static_cast<double>(stats.extendedPixels) /
                              static_cast<double>(stats.pixels)
                        : 0.0;
+  state.counters["proven_%"] = stats.pixels > 0 ? 100.0 * static_cast<double>(stats.provenInside) /
+                                                      static_cast<double>(stats.pixels)
+                                                : 0.0;
+  state.counters["saved_%"] =
+      stats.iterations > 0 ? 100.0 * static_cast<double>(stats.skippedIterations) /
+                                 static_cast<double>(stats.iterations)
+                           : 0.0;
 }
 
 std::string NameOf(const char* frame, const Mode& mode, const Variant& variant) {
@@ -179,8 +192,9 @@ void PrintSummary(const SummaryReporter& reporter, double loadBefore) {
   std::printf("\nSummary at %dx%d, %u hardware threads, kernels for %s", kWidth, kHeight, cores,
               RowKernelTargetName(ActiveRowKernelTarget()));
   std::printf(", load average %.1f before and %.1f after\n", loadBefore, LoadAverage());
-  std::printf("%-9s %-6s %8s %12s %18s %10s %16s %12s\n", "frame", "mode", "ms", "Mpixel-it/s",
-              "threads x (/core)", "cores got", "vector x scalar", "long double");
+  std::printf("%-9s %-6s %8s %12s %18s %10s %16s %12s %8s %8s %12s\n", "frame", "mode", "ms",
+              "Mpixel-it/s", "threads x (/core)", "cores got", "vector x scalar", "long double",
+              "proven", "saved", "x without");
   for (const char* frame : kFrames) {
     for (const Mode& mode : kModes) {
       const std::string all = NameOf(frame, mode, kVariants[0]);
@@ -188,6 +202,7 @@ void PrintSummary(const SummaryReporter& reporter, double loadBefore) {
       const double msAll = timesAll.real;
       const double msOne = reporter.TimesOf(NameOf(frame, mode, kVariants[1])).real;
       const double msScalar = reporter.TimesOf(NameOf(frame, mode, kVariants[2])).real;
+      const double msPlain = reporter.TimesOf(NameOf(frame, mode, kVariants[3])).real;
       if (msAll <= 0) continue;
       const RenderStats& stats = LastStats()[all];
       const double rate = static_cast<double>(stats.iterations) / (msAll * 1e3);
@@ -201,8 +216,18 @@ void PrintSummary(const SummaryReporter& reporter, double loadBefore) {
       }
       char vector[32] = "-";
       if (msOne > 0 && msScalar > 0) std::snprintf(vector, sizeof vector, "%.1f", msScalar / msOne);
-      std::printf("%-9s %-6s %8.1f %12.0f %18s %10.1f %16s %11.2f%%\n", frame, mode.label, msAll,
-                  rate, threads, timesAll.cpu / msAll, vector, share);
+      const double proven = stats.pixels > 0 ? 100.0 * static_cast<double>(stats.provenInside) /
+                                                   static_cast<double>(stats.pixels)
+                                             : 0.0;
+      const double saved = stats.iterations > 0
+                               ? 100.0 * static_cast<double>(stats.skippedIterations) /
+                                     static_cast<double>(stats.iterations)
+                               : 0.0;
+      char plain[32] = "-";
+      if (msPlain > 0) std::snprintf(plain, sizeof plain, "%.2f", msPlain / msAll);
+      std::printf("%-9s %-6s %8.1f %12.0f %18s %10.1f %16s %11.2f%% %7.1f%% %7.1f%% %12s\n", frame,
+                  mode.label, msAll, rate, threads, timesAll.cpu / msAll, vector, share, proven,
+                  saved, plain);
     }
   }
 }
