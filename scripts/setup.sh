@@ -3,7 +3,7 @@
 # Packages already present are left alone; nothing is installed by hand.
 set -eu
 
-required="cmake g++ make clang libclang-rt-14-dev libgtest-dev libbenchmark-dev libncurses-dev tmux libspng-dev libhwy-dev ffmpeg parallel ncurses-term"
+required="cmake g++ make clang libclang-rt-14-dev libgtest-dev libbenchmark-dev libncurses-dev tmux libspng-dev libhwy-dev ffmpeg parallel ncurses-term libmpfr-dev libgmp-dev pkg-config"
 optional="libasound2-dev"
 
 missing=""

@@ -1,0 +1,165 @@
+// The deep renderer against brute force and the built-in renderer.
+#include "deep/deep_render.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+
+#include "render/render.h"
+
+#include "deep/deep_testing.h"
+
+namespace zr::deep {
+namespace {
+
+// A Misiurewicz point of the seahorse valley (its critical orbit lands on the repelling fixed point at step 22),
+// to about 1100 digits: a view centred on it shows structure at every
+// depth, with iteration counts that grow only with the log of the depth.
+const std::string& SeahorseX();
+const std::string& SeahorseY();
+
+void FindSeahorse(std::string& x, std::string& y) {
+  testing::MisiurewiczPoint("-0.7746724469356738", "0.1374292923409169", 22, 1, 3700, x, y);
+}
+
+const std::string& SeahorseX() {
+  static std::string x, y;
+  if (x.empty()) FindSeahorse(x, y);
+  return x;
+}
+const std::string& SeahorseY() {
+  static std::string x, y;
+  if (x.empty()) FindSeahorse(x, y);
+  return y;
+}
+
+DeepView SeahorseView(const std::string& magnification, std::uint32_t maxit, int width,
+                      int height) {
+  DeepView view;
+  view.settings.name = "deep";
+  view.settings.maxIterations = maxit;
+  view.settings.width = width;
+  view.settings.height = height;
+  view.centreX = SeahorseX();
+  view.centreY = SeahorseY();
+  view.magnification = magnification;
+  return view;
+}
+
+// Each depth against every pixel iterated in MPFR: the figures are
+// printed for the record, and 99 % must agree.
+TEST(DeepRender, AgreesWithBruteForceAtEveryDepth) {
+  struct Case {
+    const char* magnification;
+    bool extendedRange;
+  };
+  for (const Case c : {Case{"1e20", false}, Case{"1e100", false}, Case{"1e300", true},
+                       Case{"1e1000", true}}) {
+    const DeepView view = SeahorseView(c.magnification, 5000, 48, 36);
+    IndexedPicture deep;
+    IndexedPicture brute;
+    DeepStats stats;
+    std::string error;
+    ASSERT_TRUE(RenderDeep(view, DeepOptions{}, deep, &stats, error)) << error;
+    ASSERT_TRUE(testing::BruteForceRender(view, brute));
+    const double agreement = testing::Agreement(deep, brute);
+    std::printf("%s: %.2f %% of indices equal brute force; %ld bits, %llu of %llu iterations "
+                "skipped by bilinear steps\n",
+                c.magnification, 100.0 * agreement, stats.precisionBits,
+                static_cast<unsigned long long>(stats.skipped),
+                static_cast<unsigned long long>(stats.skipped + stats.steps));
+    EXPECT_GE(agreement, 0.99) << c.magnification;
+    EXPECT_EQ(stats.extendedRange, c.extendedRange) << c.magnification;
+    // The picture is not one colour: the view shows structure.
+    EXPECT_NE(*std::min_element(brute.indices.begin(), brute.indices.end()),
+              *std::max_element(brute.indices.begin(), brute.indices.end()))
+        << c.magnification;
+  }
+}
+
+// The extended-range path, forced where doubles would do, draws the same
+// picture as the double path.
+TEST(DeepRender, ExtendedRangeDrawsWhatDoublesDraw) {
+  const DeepView view = SeahorseView("1e40", 5000, 48, 36);
+  IndexedPicture plain;
+  IndexedPicture extended;
+  DeepOptions options;
+  DeepStats stats;
+  std::string error;
+  ASSERT_TRUE(RenderDeep(view, options, plain, nullptr, error)) << error;
+  options.forceExtendedRange = true;
+  ASSERT_TRUE(RenderDeep(view, options, extended, &stats, error)) << error;
+  EXPECT_TRUE(stats.extendedRange);
+  EXPECT_GE(testing::Agreement(plain, extended), 0.999);
+}
+
+// At a depth doubles still hold: FRACTINT's deep10 reference view (1e10,
+// 6000 iterations). Its orbits are long enough for the arithmetic to
+// decide many pixels (FRACTINT's own double and extended orbits differ
+// in 7.8 % of them), so the deep renderer must agree with brute force,
+// and its agreement with the built-in renderer is printed for the record.
+TEST(DeepRender, AgreesAtShallowDepth) {
+  DeepView view;
+  view.settings.name = "deep10";
+  view.settings.maxIterations = 6000;
+  view.settings.width = 160;
+  view.settings.height = 120;
+  const std::string corners =
+      "-0.74364388717048435/-0.74364388690381766/0.13182590410532999/0.13182590430533001";
+  std::string error;
+  ASSERT_TRUE(SetCorners(corners, view, error)) << error;
+  render::View builtIn = view.settings;
+  builtIn.xMin = builtIn.x3rd = -0.74364388717048435;
+  builtIn.xMax = -0.74364388690381766;
+  builtIn.yMin = builtIn.y3rd = 0.13182590410532999;
+  builtIn.yMax = 0.13182590430533001;
+  IndexedPicture deep;
+  IndexedPicture brute;
+  ASSERT_TRUE(RenderDeep(view, DeepOptions{}, deep, nullptr, error)) << error;
+  ASSERT_TRUE(testing::BruteForceRender(view, brute));
+  const double bruteAgreement = testing::Agreement(deep, brute);
+  std::printf("deep10 at 160x120: %.2f %% equal to brute force\n", 100.0 * bruteAgreement);
+  EXPECT_GE(bruteAgreement, 0.99);
+  for (const render::RenderMode mode : {render::RenderMode::kExact, render::RenderMode::kFast}) {
+    render::RenderOptions options;
+    options.mode = mode;
+    IndexedPicture reference;
+    ASSERT_TRUE(render::RenderPicture(builtIn, options, reference, nullptr, error)) << error;
+    const char* name = mode == render::RenderMode::kExact ? "exact" : "fast";
+    std::printf("deep10 at 160x120: %.2f %% equal to the built-in %s mode, which equals "
+                "brute force in %.2f %%\n",
+                100.0 * testing::Agreement(deep, reference), name,
+                100.0 * testing::Agreement(reference, brute));
+    EXPECT_GE(testing::Agreement(deep, reference), 0.85) << name;
+  }
+}
+
+TEST(DeepRender, RefusesWhatItCannotDraw) {
+  struct Case {
+    const char* what;
+    void (*change)(DeepView&);
+    const char* message;
+  };
+  const Case cases[] = {
+      {"tiny", [](DeepView& v) { v.settings.width = 1; }, "picture size"},
+      {"maxiter", [](DeepView& v) { v.settings.maxIterations = 1; }, "maxiter"},
+      {"bof60", [](DeepView& v) { v.settings.inside = render::InsideRule::kBof60; }, "bof60"},
+      {"centre", [](DeepView& v) { v.centreX = "0.1x"; }, "is not a number"},
+      {"magnification", [](DeepView& v) { v.magnification = "-3"; }, "not a positive"},
+  };
+  for (const Case& c : cases) {
+    DeepView view;
+    view.settings.width = 8;
+    view.settings.height = 6;
+    c.change(view);
+    IndexedPicture picture;
+    std::string error;
+    EXPECT_FALSE(RenderDeep(view, DeepOptions{}, picture, nullptr, error)) << c.what;
+    EXPECT_NE(error.find(c.message), std::string::npos) << c.what << ": " << error;
+    EXPECT_TRUE(picture.indices.empty()) << c.what;
+  }
+}
+
+}  // namespace
+}  // namespace zr::deep
