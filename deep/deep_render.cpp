@@ -137,6 +137,11 @@ render::OrbitOutcome IteratePixel(const Scene<T>& scene, T ox, T oy, Counters& c
       return out;
     }
     bool rebase = pos + 1 >= orbit.Size();
+    if (rebase && !scene.rebase) {
+      // Without rebasing a pixel cannot go on past the reference's end:
+      // it stays as it is there, the flat patch of a glitch.
+      break;
+    }
     if (!rebase && scene.rebase) {
       if constexpr (std::is_same_v<T, double>) {
         rebase = magnitude < dzx * dzx + dzy * dzy;

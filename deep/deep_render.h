@@ -27,8 +27,10 @@ namespace zr::deep {
 
 struct DeepOptions {
   int threads = 0;  // 0: one per hardware thread
-  // Rebasing where |Z + dz| < |dz|. Only a test turns it off, to show
-  // the glitches it mends.
+  // Rebasing, where |Z + dz| < |dz| and where the reference orbit ends
+  // before the pixel's. Only a test turns it off, to show the glitches it
+  // mends: a pixel that outlives the reference then keeps the colour of
+  // an inside point, as a renderer without glitch handling leaves it.
   bool rebase = true;
   bool bla = true;
   // The bilinear steps' tolerance: the dropped square's size relative to

@@ -53,10 +53,13 @@ TEST(DeepRender, AgreesWithBruteForceAtEveryDepth) {
   struct Case {
     const char* magnification;
     bool extendedRange;
+    double param1;  // mandel's start offset: pixels start on an orbit of their own
   };
-  for (const Case c : {Case{"1e20", false}, Case{"1e100", false}, Case{"1e300", true},
-                       Case{"1e1000", true}}) {
-    const DeepView view = SeahorseView(c.magnification, 5000, 48, 36);
+  for (const Case c : {Case{"1e20", false, 0.0}, Case{"1e100", false, 0.0},
+                       Case{"1e300", true, 0.0}, Case{"1e1000", true, 0.0},
+                       Case{"1e30", false, 3e-31}}) {
+    DeepView view = SeahorseView(c.magnification, 5000, 48, 36);
+    view.settings.params[0] = c.param1;
     IndexedPicture deep;
     IndexedPicture brute;
     DeepStats stats;
@@ -64,9 +67,9 @@ TEST(DeepRender, AgreesWithBruteForceAtEveryDepth) {
     ASSERT_TRUE(RenderDeep(view, DeepOptions{}, deep, &stats, error)) << error;
     ASSERT_TRUE(testing::BruteForceRender(view, brute));
     const double agreement = testing::Agreement(deep, brute);
-    std::printf("%s: %.2f %% of indices equal brute force; %ld bits, %llu of %llu iterations "
-                "skipped by bilinear steps\n",
-                c.magnification, 100.0 * agreement, stats.precisionBits,
+    std::printf("%s (params %g/0): %.2f %% of indices equal brute force; %ld bits, %llu of %llu "
+                "iterations skipped by bilinear steps\n",
+                c.magnification, c.param1, 100.0 * agreement, stats.precisionBits,
                 static_cast<unsigned long long>(stats.skipped),
                 static_cast<unsigned long long>(stats.skipped + stats.steps));
     EXPECT_GE(agreement, 0.99) << c.magnification;
@@ -75,6 +78,101 @@ TEST(DeepRender, AgreesWithBruteForceAtEveryDepth) {
     EXPECT_NE(*std::min_element(brute.indices.begin(), brute.indices.end()),
               *std::max_element(brute.indices.begin(), brute.indices.end()))
         << c.magnification;
+  }
+}
+
+// The reference orbit through the centre of this view (the Misiurewicz
+// point rounded to the view's precision) escapes after 108 steps, before
+// some of the pixels: without rebasing those cannot be followed past its
+// end (the glitch, 4 % of this picture), with it they come out right.
+TEST(DeepRender, RebasingMendsWhatTheReferenceCannotFollow) {
+  const DeepView view = SeahorseView("1e20", 5000, 48, 36);
+  IndexedPicture brute;
+  ASSERT_TRUE(testing::BruteForceRender(view, brute));
+  for (const bool rebase : {true, false}) {
+    DeepOptions options;
+    options.rebase = rebase;
+    IndexedPicture deep;
+    DeepStats stats;
+    std::string error;
+    ASSERT_TRUE(RenderDeep(view, options, deep, &stats, error)) << error;
+    ASSERT_LT(stats.referenceLength, 200u);
+    const double agreement = testing::Agreement(deep, brute);
+    std::printf("rebasing %s: %.2f %% equal to brute force\n", rebase ? "on" : "off",
+                100.0 * agreement);
+    if (rebase) {
+      EXPECT_GE(agreement, 0.99);
+    } else {
+      EXPECT_LT(agreement, 0.99);
+    }
+  }
+}
+
+// The repelling fixed point of z^2 + c (c = -0.8 + 0.156i), which lies on
+// the julia set, to about 1100 digits by Newton's method on z^2 - z + c.
+void JuliaFixedPoint(std::string& x, std::string& y) {
+  constexpr long kBits = 3700;
+  MpReal zr(kBits), zi(kBits), t1(kBits), t2(kBits), gr(kBits), gi(kBits), hr(kBits),
+      hi(kBits), n(kBits);
+  zr.Parse("1.4");
+  zi.Parse("-0.1");
+  for (int step = 0; step < 20; ++step) {
+    // g = z^2 - z + c, h = 2z - 1, z -= g / h.
+    mpfr_sqr(t1.get(), zr.get(), MPFR_RNDN);
+    mpfr_sqr(t2.get(), zi.get(), MPFR_RNDN);
+    mpfr_sub(gr.get(), t1.get(), t2.get(), MPFR_RNDN);
+    mpfr_sub(gr.get(), gr.get(), zr.get(), MPFR_RNDN);
+    mpfr_sub_d(gr.get(), gr.get(), 0.8, MPFR_RNDN);
+    mpfr_mul(gi.get(), zr.get(), zi.get(), MPFR_RNDN);
+    mpfr_mul_2ui(gi.get(), gi.get(), 1, MPFR_RNDN);
+    mpfr_sub(gi.get(), gi.get(), zi.get(), MPFR_RNDN);
+    mpfr_add_d(gi.get(), gi.get(), 0.156, MPFR_RNDN);
+    mpfr_mul_2ui(hr.get(), zr.get(), 1, MPFR_RNDN);
+    mpfr_sub_ui(hr.get(), hr.get(), 1, MPFR_RNDN);
+    mpfr_mul_2ui(hi.get(), zi.get(), 1, MPFR_RNDN);
+    mpfr_sqr(t1.get(), hr.get(), MPFR_RNDN);
+    mpfr_sqr(t2.get(), hi.get(), MPFR_RNDN);
+    mpfr_add(n.get(), t1.get(), t2.get(), MPFR_RNDN);
+    // (g / h).re = (gr hr + gi hi) / n, (g / h).im = (gi hr - gr hi) / n
+    mpfr_mul(t1.get(), gr.get(), hr.get(), MPFR_RNDN);
+    mpfr_mul(t2.get(), gi.get(), hi.get(), MPFR_RNDN);
+    mpfr_add(t1.get(), t1.get(), t2.get(), MPFR_RNDN);
+    mpfr_div(t1.get(), t1.get(), n.get(), MPFR_RNDN);
+    mpfr_mul(t2.get(), gi.get(), hr.get(), MPFR_RNDN);
+    mpfr_mul(gi.get(), gr.get(), hi.get(), MPFR_RNDN);
+    mpfr_sub(t2.get(), t2.get(), gi.get(), MPFR_RNDN);
+    mpfr_div(t2.get(), t2.get(), n.get(), MPFR_RNDN);
+    mpfr_sub(zr.get(), zr.get(), t1.get(), MPFR_RNDN);
+    mpfr_sub(zi.get(), zi.get(), t2.get(), MPFR_RNDN);
+  }
+  x = zr.ToText(1100);
+  y = zi.ToText(1100);
+}
+
+TEST(DeepRender, JuliaAgreesWithBruteForce) {
+  std::string x;
+  std::string y;
+  JuliaFixedPoint(x, y);
+  for (const char* magnification : {"1e30", "1e300"}) {
+    DeepView view = SeahorseView(magnification, 3000, 48, 36);
+    view.settings.type = render::FractalType::kJulia;
+    view.settings.params[0] = -0.8;
+    view.settings.params[1] = 0.156;
+    view.centreX = x;
+    view.centreY = y;
+    IndexedPicture deep;
+    IndexedPicture brute;
+    DeepStats stats;
+    std::string error;
+    ASSERT_TRUE(RenderDeep(view, DeepOptions{}, deep, &stats, error)) << error;
+    ASSERT_TRUE(testing::BruteForceRender(view, brute));
+    const double agreement = testing::Agreement(deep, brute);
+    std::printf("julia %s: %.2f %% of indices equal brute force\n", magnification,
+                100.0 * agreement);
+    EXPECT_GE(agreement, 0.99) << magnification;
+    EXPECT_NE(*std::min_element(brute.indices.begin(), brute.indices.end()),
+              *std::max_element(brute.indices.begin(), brute.indices.end()))
+        << magnification;
   }
 }
 

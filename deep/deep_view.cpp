@@ -115,8 +115,8 @@ bool SetCorners(const std::string& value, DeepView& view, std::string& error) {
     error = "corners '" + value + "' needs 4 or 6 values";
     return false;
   }
-  // A first pass at low precision finds the depth; the second reads the
-  // corners at the precision that depth needs.
+  // A first pass at the precision of the digits given finds the depth;
+  // the second reads the corners at the precision that depth needs.
   double approx[6];
   for (std::size_t i = 0; i < parts.size(); ++i) {
     if (!ParseDouble(parts[i], approx[i])) {
@@ -125,7 +125,7 @@ bool SetCorners(const std::string& value, DeepView& view, std::string& error) {
     }
   }
   std::vector<MpReal> v;
-  long bits = 64;
+  long bits = BitsForText(parts, 0.0);
   for (int pass = 0; pass < 2; ++pass) {
     v.assign(6, MpReal(bits));
     for (std::size_t i = 0; i < parts.size(); ++i) v[i].Parse(parts[i]);

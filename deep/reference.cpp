@@ -38,6 +38,8 @@ ReferenceOrbit ComputeOrbit(const MpReal& startX, const MpReal& startY, const Mp
     mpfr_mul_2ui(y.get(), xy.get(), 1, MPFR_RNDN);
     mpfr_add(y.get(), y.get(), cy.get(), MPFR_RNDN);
   }
+  orbit.re.shrink_to_fit();
+  orbit.im.shrink_to_fit();
   return orbit;
 }
 
