@@ -44,6 +44,9 @@ class BlaTable {
   const BlaStep<T>* Find(std::size_t pos, T dz2, std::uint64_t maxSteps) const {
     if (pos == 0 || levels_.empty()) return nullptr;
     const std::size_t j = pos - 1;
+    // A merged step's radius is never above its first single step's: when
+    // that one fails, all do.
+    if (j >= levels_[0].size() || !(dz2 < levels_[0][j].radius2)) return nullptr;
     int level = j == 0 ? static_cast<int>(levels_.size()) - 1 : __builtin_ctzll(j);
     level = std::min(level, static_cast<int>(levels_.size()) - 1);
     for (; level >= 0; --level) {
