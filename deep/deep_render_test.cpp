@@ -81,6 +81,27 @@ TEST(DeepRender, AgreesWithBruteForceAtEveryDepth) {
   }
 }
 
+// The benchmark's other view: the seahorse flight's 33-digit centre at
+// 1e20 with maxiter 20000, where most pixels run thousands of steps.
+TEST(DeepRender, FlightCentreAgreesWithBruteForce) {
+  DeepView view;
+  view.settings.maxIterations = 20000;
+  view.settings.width = 48;
+  view.settings.height = 36;
+  std::string error;
+  ASSERT_TRUE(SetCentreMag(
+      "-0.743643887037158704752191506114774/0.131825904205311970493132056385139/1e20", view,
+      error))
+      << error;
+  IndexedPicture deep;
+  IndexedPicture brute;
+  ASSERT_TRUE(RenderDeep(view, DeepOptions{}, deep, nullptr, error)) << error;
+  ASSERT_TRUE(testing::BruteForceRender(view, brute));
+  const double agreement = testing::Agreement(deep, brute);
+  std::printf("flight centre at 1e20: %.2f %% equal to brute force\n", 100.0 * agreement);
+  EXPECT_GE(agreement, 0.99);
+}
+
 // The reference orbit through the centre of this view (the Misiurewicz
 // point rounded to the view's precision) escapes after 108 steps, before
 // some of the pixels: without rebasing those cannot be followed past its
