@@ -84,21 +84,40 @@ struct Counters {
   std::uint64_t rebases = 0;
 };
 
-// One pixel at offset (ox, oy) from the centre; the outcome carries the
-// escaping iterate (or, inside, the last one).
-template <typename T>
-render::OrbitOutcome IteratePixel(const Scene<T>& scene, T ox, T oy, Counters& counters) {
-  const Track<T>* track = &scene.start;
-  std::size_t pos = scene.startPos;
-  T dzx = ox;
-  T dzy = oy;
-  const T dcx = scene.julia ? T() : ox;
-  const T dcy = scene.julia ? T() : oy;
-  std::uint64_t n = scene.julia ? 0 : 1;
-  const std::uint64_t maxit = scene.maxIterations;
+// Where a pixel stands in the delta loop, whatever the number type of its
+// delta.
+struct PixelState {
+  bool onCritical = false;
+  std::size_t pos = 0;
+  std::uint64_t n = 0;
   double zx = 0.0;
   double zy = 0.0;
   render::OrbitOutcome out;
+};
+
+// Deltas cross between the number types with a margin either way, so that
+// a delta near the border does not cross back and forth: up to doubles
+// above 2^-400, back below 2^-450 (their squares and their products with
+// the reference stay normal doubles).
+constexpr std::int64_t kUpExponent = -400;
+constexpr double kDownSize = 0x1p-450;
+
+enum class Run { kDone, kCross };
+
+// Runs the pixel in T arithmetic until it escapes or reaches maxiter
+// (kDone, its outcome set: the escaping iterate, or inside the last one),
+// or, with crossing on, until its delta leaves the range this type is
+// used for (kCross).
+template <typename T>
+Run RunPixel(const Scene<T>& scene, bool crossing, PixelState& st, T& dzx, T& dzy, T dcx,
+             T dcy, Counters& counters) {
+  const Track<T>* track = st.onCritical ? &scene.critical : &scene.start;
+  std::size_t pos = st.pos;
+  std::uint64_t n = st.n;
+  const std::uint64_t maxit = scene.maxIterations;
+  double zx = st.zx;
+  double zy = st.zy;
+  Run result = Run::kDone;
   while (n < maxit) {
     const BlaStep<T>* skip = nullptr;
     if (scene.bla && track->bla != nullptr) {
@@ -130,11 +149,11 @@ render::OrbitOutcome IteratePixel(const Scene<T>& scene, T ox, T oy, Counters& c
     zy = orbit.im[pos] + ToDouble(dzy);
     const double magnitude = zx * zx + zy * zy;
     if (n >= 2 && magnitude >= scene.bailout) {
-      out.escaped = true;
-      out.count = static_cast<std::uint32_t>(n - 1);
-      out.x = zx;
-      out.y = zy;
-      return out;
+      st.out.escaped = true;
+      st.out.count = static_cast<std::uint32_t>(n - 1);
+      st.out.x = zx;
+      st.out.y = zy;
+      return Run::kDone;
     }
     bool rebase = pos + 1 >= orbit.Size();
     if (rebase && !scene.rebase) {
@@ -161,11 +180,30 @@ render::OrbitOutcome IteratePixel(const Scene<T>& scene, T ox, T oy, Counters& c
       pos = 0;
       ++counters.rebases;
     }
+    if (crossing) {
+      bool cross;
+      if constexpr (std::is_same_v<T, double>) {
+        cross = std::fmax(std::fabs(dzx), std::fabs(dzy)) < kDownSize;
+      } else {
+        cross = std::max(dzx.Exponent(), dzy.Exponent()) > kUpExponent;
+      }
+      if (cross) {
+        result = Run::kCross;
+        break;
+      }
+    }
   }
-  out.count = scene.maxIterations;
-  out.x = zx;
-  out.y = zy;
-  return out;
+  st.onCritical = track == &scene.critical;
+  st.pos = pos;
+  st.n = n;
+  st.zx = zx;
+  st.zy = zy;
+  if (result == Run::kDone) {
+    st.out.count = scene.maxIterations;
+    st.out.x = zx;
+    st.out.y = zy;
+  }
+  return result;
 }
 
 // Everything a render prepares before the pixels: orbits and tables.
@@ -230,7 +268,48 @@ bool Prepare(const DeepView& view, const DeepOptions& options, Prepared& p, std:
   return true;
 }
 
+// The orbits' tables and settings for deltas of type T.
 template <typename T>
+struct SceneOf {
+  std::unique_ptr<BlaTable<T>> criticalBla;
+  std::unique_ptr<BlaTable<T>> startBla;
+  Scene<T> scene;
+
+  SceneOf(const render::View& s, const DeepOptions& options, const Prepared& prepared,
+          FloatExp dcMaxExt) {
+    T dcMax;
+    if constexpr (std::is_same_v<T, double>) {
+      dcMax = dcMaxExt.ToDouble();
+    } else {
+      dcMax = dcMaxExt;
+    }
+    criticalBla = std::make_unique<BlaTable<T>>(*prepared.critical, dcMax, options.blaEpsilon);
+    scene.critical.orbit = prepared.critical.get();
+    scene.critical.bla = criticalBla.get();
+    if (prepared.start) {
+      startBla = std::make_unique<BlaTable<T>>(*prepared.start, dcMax, options.blaEpsilon);
+      scene.start.orbit = prepared.start.get();
+      scene.start.bla = startBla.get();
+    } else {
+      scene.start = scene.critical;
+    }
+    scene.startPos = prepared.startPos;
+    scene.julia = s.type == render::FractalType::kJulia;
+    scene.maxIterations = s.maxIterations;
+    scene.bailout = s.bailout;
+    scene.rebase = options.rebase;
+    scene.bla = options.bla;
+  }
+
+  std::size_t Bytes() const {
+    return criticalBla->Bytes() + (startBla ? startBla->Bytes() : 0);
+  }
+};
+
+// Every pixel's outcome. Deltas of a view within the double range are
+// doubles throughout; past it each pixel starts with the extended-range
+// type and crosses to doubles while its delta is large enough for them
+// (dc, far below the delta then, is kept as the double it rounds to).
 void RenderPixels(const DeepView& view, const DeepOptions& options, const Prepared& prepared,
                   std::vector<render::OrbitOutcome>& outcomes, DeepStats& stats) {
   const render::View& s = view.settings;
@@ -247,35 +326,16 @@ void RenderPixels(const DeepView& view, const DeepOptions& options, const Prepar
     unitMax = std::max(unitMax, std::hypot(a, b));
   }
   const FloatExp dcMaxExt = julia ? FloatExp() : prepared.halfHeight * unitMax;
-  const T dcMax = [&] {
-    if constexpr (std::is_same_v<T, double>) {
-      return dcMaxExt.ToDouble();
-    } else {
-      return dcMaxExt;
-    }
-  }();
-  BlaTable<T> criticalBla(*prepared.critical, dcMax, options.blaEpsilon);
-  std::unique_ptr<BlaTable<T>> startBla;
-  Scene<T> scene;
-  scene.critical.orbit = prepared.critical.get();
-  scene.critical.bla = &criticalBla;
-  if (prepared.start) {
-    startBla = std::make_unique<BlaTable<T>>(*prepared.start, dcMax, options.blaEpsilon);
-    scene.start.orbit = prepared.start.get();
-    scene.start.bla = startBla.get();
-  } else {
-    scene.start = scene.critical;
-  }
-  scene.startPos = prepared.startPos;
-  scene.julia = julia;
-  scene.maxIterations = s.maxIterations;
-  scene.bailout = s.bailout;
-  scene.rebase = options.rebase;
-  scene.bla = options.bla;
+  const SceneOf<double> plain(s, options, prepared, dcMaxExt);
+  std::unique_ptr<SceneOf<FloatExp>> extended;
+  if (prepared.extended) extended = std::make_unique<SceneOf<FloatExp>>(s, options, prepared, dcMaxExt);
+  // A forced extended-range render stays in that type, to test it.
+  const bool crossing = !options.forceExtendedRange;
 
   stats.referenceLength = (prepared.start ? prepared.start : prepared.critical)->Size();
-  stats.referenceBytes = prepared.critical->Bytes() + criticalBla.Bytes();
-  if (prepared.start) stats.referenceBytes += prepared.start->Bytes() + startBla->Bytes();
+  stats.referenceBytes = prepared.critical->Bytes() + plain.Bytes() +
+                         (prepared.start ? prepared.start->Bytes() : 0) +
+                         (extended ? extended->Bytes() : 0);
 
   std::mutex mutex;
   RunRows(height, options.threads, [&](int row) {
@@ -284,18 +344,34 @@ void RenderPixels(const DeepView& view, const DeepOptions& options, const Prepar
       double a = 0.0;
       double b = 0.0;
       PixelUnitOffset(view, col, row, a, b);
-      T ox;
-      T oy;
-      if constexpr (std::is_same_v<T, double>) {
+      PixelState st;
+      st.pos = prepared.startPos;
+      st.n = julia ? 0 : 1;
+      if (!extended) {
         const double h = prepared.halfHeight.ToDouble();
-        ox = a * h;
-        oy = b * h;
+        double dzx = a * h;
+        double dzy = b * h;
+        const double dcx = julia ? 0.0 : dzx;
+        const double dcy = julia ? 0.0 : dzy;
+        RunPixel(plain.scene, false, st, dzx, dzy, dcx, dcy, counters);
       } else {
-        ox = prepared.halfHeight * a;
-        oy = prepared.halfHeight * b;
+        FloatExp dzx = prepared.halfHeight * a;
+        FloatExp dzy = prepared.halfHeight * b;
+        const FloatExp dcx = julia ? FloatExp() : dzx;
+        const FloatExp dcy = julia ? FloatExp() : dzy;
+        const double dcxd = dcx.ToDouble();
+        const double dcyd = dcy.ToDouble();
+        while (RunPixel(extended->scene, crossing, st, dzx, dzy, dcx, dcy, counters) ==
+               Run::kCross) {
+          double x = dzx.ToDouble();
+          double y = dzy.ToDouble();
+          if (RunPixel(plain.scene, true, st, x, y, dcxd, dcyd, counters) == Run::kDone) break;
+          dzx = FloatExp(x);
+          dzy = FloatExp(y);
+        }
       }
       outcomes[static_cast<std::size_t>(row) * static_cast<std::size_t>(width) +
-               static_cast<std::size_t>(col)] = IteratePixel(scene, ox, oy, counters);
+               static_cast<std::size_t>(col)] = st.out;
     }
     const std::lock_guard<std::mutex> lock(mutex);
     stats.pixels += static_cast<std::uint64_t>(width);
@@ -336,11 +412,7 @@ bool RenderDeep(const DeepView& view, const DeepOptions& options, IndexedPicture
   total.extendedRange = prepared.extended;
   const std::size_t count = static_cast<std::size_t>(s.width) * static_cast<std::size_t>(s.height);
   std::vector<render::OrbitOutcome> outcomes(count);
-  if (prepared.extended) {
-    RenderPixels<FloatExp>(view, options, prepared, outcomes, total);
-  } else {
-    RenderPixels<double>(view, options, prepared, outcomes, total);
-  }
+  RenderPixels(view, options, prepared, outcomes, total);
 
   long logMap = s.logMap;
   if (render::IsAutoLogMap(logMap)) {
