@@ -3,7 +3,7 @@
 # Packages already present are left alone; nothing is installed by hand.
 set -eu
 
-required="cmake g++ make clang libclang-rt-14-dev libgtest-dev libbenchmark-dev libncurses-dev tmux libspng-dev libsixel-dev libhwy-dev ffmpeg parallel ncurses-term xterm xvfb"
+required="cmake g++ make clang libclang-rt-14-dev libgtest-dev libbenchmark-dev libncurses-dev tmux libspng-dev libsixel-dev libhwy-dev ffmpeg parallel ncurses-term xterm xvfb libmpfr-dev libgmp-dev pkg-config"
 optional="libasound2-dev"
 
 missing=""

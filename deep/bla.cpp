@@ -1,0 +1,134 @@
+// Bilinear approximation tables; see bla.h.
+//
+// The tables are built with a separate exponent whatever the view: merged
+// coefficients grow (and radii shrink) geometrically along the orbit and
+// leave the double range long before the orbit ends. A table of doubles
+// is then the same table rounded, with every step that a double cannot
+// hold made unusable (radius 0).
+#include "deep/bla.h"
+
+#include <cmath>
+
+namespace zr::deep {
+namespace {
+
+using Step = BlaStep<FloatExp>;
+
+FloatExp Norm(FloatExp re, FloatExp im) { return re * re + im * im; }
+
+std::vector<std::vector<Step>> BuildLevels(const ReferenceOrbit& orbit, FloatExp dcMax,
+                                           double epsilon) {
+  std::vector<std::vector<Step>> levels;
+  const std::size_t n = orbit.Size();
+  if (n < 3) return levels;
+  const bool ext = !orbit.reExt.empty();
+  // Level 0: positions 1 .. n - 2 (a step from pos needs Z at pos + 1).
+  std::vector<Step> first;
+  first.reserve(n - 2);
+  for (std::size_t pos = 1; pos + 1 < n; ++pos) {
+    const FloatExp zr = ext ? orbit.reExt[pos] : FloatExp(orbit.re[pos]);
+    const FloatExp zi = ext ? orbit.imExt[pos] : FloatExp(orbit.im[pos]);
+    Step s;
+    s.ar = zr.Twice();
+    s.ai = zi.Twice();
+    s.br = FloatExp(1.0);
+    s.bi = FloatExp();
+    // The square must stay below eps of what the step keeps, dc included:
+    // |dz| < (eps |A| - |B| dcMax) / (|A| + 1).
+    const FloatExp a = Sqrt(Norm(s.ar, s.ai));
+    FloatExp r = a * epsilon - dcMax;
+    r = r <= FloatExp() ? FloatExp() : r / (a + FloatExp(1.0));
+    s.radius2 = r * r;
+    s.steps = 1;
+    first.push_back(s);
+  }
+  levels.push_back(std::move(first));
+  for (;;) {
+    const std::vector<Step>& below = levels.back();
+    if (below.size() < 2) break;
+    std::vector<Step> next;
+    next.reserve(below.size() / 2);
+    for (std::size_t k = 0; k + 1 < below.size(); k += 2) {
+      const Step& x = below[k];
+      const Step& y = below[k + 1];
+      Step z;
+      z.ar = y.ar * x.ar - y.ai * x.ai;
+      z.ai = y.ar * x.ai + y.ai * x.ar;
+      z.br = (y.ar * x.br - y.ai * x.bi) + y.br;
+      z.bi = (y.ar * x.bi + y.ai * x.br) + y.bi;
+      const FloatExp ax = Sqrt(Norm(x.ar, x.ai));
+      const FloatExp bx = Sqrt(Norm(x.br, x.bi));
+      FloatExp r = Sqrt(y.radius2) - bx * dcMax;
+      if (r <= FloatExp() || ax.IsZero()) {
+        r = FloatExp();
+      } else {
+        r = r / ax;
+      }
+      const FloatExp r2 = r * r;
+      z.radius2 = r2 < x.radius2 ? r2 : x.radius2;
+      z.steps = x.steps + y.steps;
+      next.push_back(z);
+    }
+    levels.push_back(std::move(next));
+  }
+  return levels;
+}
+
+template <typename T>
+T From(FloatExp v);
+
+template <>
+FloatExp From<FloatExp>(FloatExp v) {
+  return v;
+}
+
+template <>
+double From<double>(FloatExp v) {
+  return v.ToDouble();
+}
+
+}  // namespace
+
+template <typename T>
+BlaTable<T>::BlaTable(const ReferenceOrbit& orbit, T dcMax, double epsilon) {
+  const FloatExp dc = [&] {
+    if constexpr (std::is_same_v<T, FloatExp>) {
+      return dcMax;
+    } else {
+      return FloatExp(dcMax);
+    }
+  }();
+  std::vector<std::vector<Step>> levels = BuildLevels(orbit, dc, epsilon);
+  levels_.resize(levels.size());
+  for (std::size_t l = 0; l < levels.size(); ++l) {
+    levels_[l].reserve(levels[l].size());
+    for (const Step& s : levels[l]) {
+      BlaStep<T> t;
+      t.ar = From<T>(s.ar);
+      t.ai = From<T>(s.ai);
+      t.br = From<T>(s.br);
+      t.bi = From<T>(s.bi);
+      t.radius2 = From<T>(s.radius2);
+      t.steps = s.steps;
+      if constexpr (std::is_same_v<T, double>) {
+        if (!std::isfinite(t.ar) || !std::isfinite(t.ai) || !std::isfinite(t.br) ||
+            !std::isfinite(t.bi)) {
+          t.radius2 = 0.0;
+        }
+      }
+      levels_[l].push_back(t);
+    }
+  }
+}
+
+template <typename T>
+std::size_t BlaTable<T>::Bytes() const {
+  std::size_t bytes = 0;
+  for (const auto& level : levels_) bytes += level.capacity() * sizeof(BlaStep<T>);
+  return bytes;
+}
+
+template class BlaTable<double>;
+template class BlaTable<FloatExp>;
+
+}  // namespace zr::deep

@@ -1,0 +1,458 @@
+// The deep renderer; see deep_render.h.
+//
+// Orbits: mandel with params 0/0 needs one, z -> z^2 + C from 0 through
+// the centre C; a pixel starts on it at position 1 (z1 = c) with dz = dc,
+// and rebases onto its position 0. Mandel with other params starts each
+// pixel on a second orbit from p + C (dz = dc); julia on the orbit of the
+// centre itself (dz = the pixel's offset, dc = 0); both rebase onto the
+// orbit of 0 under the same c. The delta loop is written once for both
+// number types: double while every offset of the view is a normal double,
+// the extended-range type beyond.
+#include "deep/deep_render.h"
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <mutex>
+#include <type_traits>
+#include <vector>
+
+#include "deep/bla.h"
+#include "deep/mp_number.h"
+#include "deep/reference.h"
+#include "deep/row_runner.h"
+#include "render/colour.h"
+#include "render/orbit.h"
+#include "render/render.h"
+
+namespace zr::deep {
+namespace {
+
+// Offsets below 2^-960 (about 1e-289) leave too little room under them for
+// the squares and products of the delta loop in doubles.
+constexpr std::int64_t kDoubleExponentFloor = -960;
+
+template <typename T>
+T Make(double d) {
+  if constexpr (std::is_same_v<T, double>) {
+    return d;
+  } else {
+    return FloatExp(d);
+  }
+}
+
+inline double Twice(double v) { return v + v; }
+inline FloatExp Twice(FloatExp v) { return v.Twice(); }
+inline double ToDouble(double v) { return v; }
+inline double ToDouble(FloatExp v) { return v.ToDouble(); }
+
+template <typename T>
+struct Track {
+  const ReferenceOrbit* orbit = nullptr;
+  const BlaTable<T>* bla = nullptr;
+
+  T Re(std::size_t pos) const {
+    if constexpr (std::is_same_v<T, FloatExp>) {
+      if (!orbit->reExt.empty()) return orbit->reExt[pos];
+    }
+    return Make<T>(orbit->re[pos]);
+  }
+  T Im(std::size_t pos) const {
+    if constexpr (std::is_same_v<T, FloatExp>) {
+      if (!orbit->imExt.empty()) return orbit->imExt[pos];
+    }
+    return Make<T>(orbit->im[pos]);
+  }
+};
+
+template <typename T>
+struct Scene {
+  Track<T> start;
+  Track<T> critical;  // the orbit of 0, rebased onto
+  std::size_t startPos = 0;
+  bool julia = false;
+  std::uint32_t maxIterations = 150;
+  double bailout = 4.0;
+  bool rebase = true;
+  bool bla = true;
+};
+
+struct Counters {
+  std::uint64_t steps = 0;
+  std::uint64_t blaSteps = 0;
+  std::uint64_t skipped = 0;
+  std::uint64_t rebases = 0;
+};
+
+// Where a pixel stands in the delta loop, whatever the number type of its
+// delta.
+struct PixelState {
+  bool onCritical = false;
+  std::size_t pos = 0;
+  std::uint64_t n = 0;
+  double zx = 0.0;
+  double zy = 0.0;
+  render::OrbitOutcome out;
+};
+
+// Deltas cross between the number types with a margin either way, so that
+// a delta near the border does not cross back and forth: up to doubles
+// above 2^-400, back below 2^-450 (their squares and their products with
+// the reference stay normal doubles).
+constexpr std::int64_t kUpExponent = -400;
+constexpr double kDownSize = 0x1p-450;
+
+enum class Run { kDone, kCross };
+
+// Runs the pixel in T arithmetic until it escapes or reaches maxiter
+// (kDone, its outcome set: the escaping iterate, or inside the last one),
+// or, with crossing on, until its delta leaves the range this type is
+// used for (kCross).
+template <typename T>
+Run RunPixel(const Scene<T>& scene, bool crossing, PixelState& st, T& dzx, T& dzy, T dcx,
+             T dcy, Counters& counters) {
+  const Track<T>* track = st.onCritical ? &scene.critical : &scene.start;
+  std::size_t pos = st.pos;
+  std::uint64_t n = st.n;
+  const std::uint64_t maxit = scene.maxIterations;
+  double zx = st.zx;
+  double zy = st.zy;
+  Run result = Run::kDone;
+  while (n < maxit) {
+    const BlaStep<T>* skip = nullptr;
+    if (scene.bla && track->bla != nullptr) {
+      skip = track->bla->Find(pos, dzx * dzx + dzy * dzy, maxit - n);
+    }
+    if (skip != nullptr) {
+      const T nx = (skip->ar * dzx - skip->ai * dzy) + (skip->br * dcx - skip->bi * dcy);
+      const T ny = (skip->ar * dzy + skip->ai * dzx) + (skip->br * dcy + skip->bi * dcx);
+      dzx = nx;
+      dzy = ny;
+      pos += skip->steps;
+      n += skip->steps;
+      ++counters.blaSteps;
+      counters.skipped += skip->steps;
+    } else {
+      const T rx = track->Re(pos);
+      const T ry = track->Im(pos);
+      // dz' = 2 Z dz + dz^2 + dc
+      const T nx = Twice(rx * dzx - ry * dzy) + (dzx * dzx - dzy * dzy) + dcx;
+      const T ny = Twice(rx * dzy + ry * dzx) + Twice(dzx * dzy) + dcy;
+      dzx = nx;
+      dzy = ny;
+      ++pos;
+      ++n;
+      ++counters.steps;
+    }
+    const ReferenceOrbit& orbit = *track->orbit;
+    zx = orbit.re[pos] + ToDouble(dzx);
+    zy = orbit.im[pos] + ToDouble(dzy);
+    const double magnitude = zx * zx + zy * zy;
+    if (n >= 2 && magnitude >= scene.bailout) {
+      st.out.escaped = true;
+      st.out.count = static_cast<std::uint32_t>(n - 1);
+      st.out.x = zx;
+      st.out.y = zy;
+      return Run::kDone;
+    }
+    bool rebase = pos + 1 >= orbit.Size();
+    if (rebase && !scene.rebase) {
+      // Without rebasing a pixel cannot go on past the reference's end:
+      // it stays as it is there, the flat patch of a glitch.
+      break;
+    }
+    if (!rebase && scene.rebase) {
+      if constexpr (std::is_same_v<T, double>) {
+        rebase = magnitude < dzx * dzx + dzy * dzy;
+      } else {
+        rebase = FloatExp(magnitude) < dzx * dzx + dzy * dzy;
+      }
+    }
+    if (rebase) {
+      if constexpr (std::is_same_v<T, double>) {
+        dzx = zx;
+        dzy = zy;
+      } else {
+        dzx = track->Re(pos) + dzx;
+        dzy = track->Im(pos) + dzy;
+      }
+      track = &scene.critical;
+      pos = 0;
+      ++counters.rebases;
+    }
+    if (crossing) {
+      bool cross;
+      if constexpr (std::is_same_v<T, double>) {
+        cross = std::fmax(std::fabs(dzx), std::fabs(dzy)) < kDownSize;
+      } else {
+        cross = std::max(dzx.Exponent(), dzy.Exponent()) > kUpExponent;
+      }
+      if (cross) {
+        result = Run::kCross;
+        break;
+      }
+    }
+  }
+  st.onCritical = track == &scene.critical;
+  st.pos = pos;
+  st.n = n;
+  st.zx = zx;
+  st.zy = zy;
+  if (result == Run::kDone) {
+    st.out.count = scene.maxIterations;
+    st.out.x = zx;
+    st.out.y = zy;
+  }
+  return result;
+}
+
+// Everything a render prepares before the pixels: orbits and tables.
+struct Prepared {
+  long bits = 0;
+  bool extended = false;
+  FloatExp halfHeight;  // 1 / magnification
+  std::unique_ptr<ReferenceOrbit> critical;
+  std::unique_ptr<ReferenceOrbit> start;  // null: pixels start on critical
+  std::size_t startPos = 0;
+};
+
+bool Prepare(const DeepView& view, const DeepOptions& options, Prepared& p, std::string& error) {
+  double log10m = 0.0;
+  if (!MagnificationLog10(view, log10m, error)) return false;
+  p.bits = PrecisionBits(log10m);
+  // A centre far from the origin needs its whole part on top.
+  MpReal probeX(64), probeY(64);
+  if (!probeX.Parse(view.centreX) || !probeY.Parse(view.centreY)) {
+    error = "centre '" + view.centreX + "/" + view.centreY + "' is not a number";
+    return false;
+  }
+  const long whole = std::max(mpfr_zero_p(probeX.get()) ? 0L : static_cast<long>(mpfr_get_exp(probeX.get())),
+                              mpfr_zero_p(probeY.get()) ? 0L : static_cast<long>(mpfr_get_exp(probeY.get())));
+  p.bits += std::max(0L, whole);
+  MpReal cx(p.bits), cy(p.bits), m(p.bits);
+  cx.Parse(view.centreX);
+  cy.Parse(view.centreY);
+  m.Parse(view.magnification);
+  mpfr_ui_div(m.get(), 1, m.get(), MPFR_RNDN);
+  p.halfHeight = m.ToFloatExp();
+  p.extended = options.forceExtendedRange || p.halfHeight.Exponent() < kDoubleExponentFloor;
+
+  const render::View& s = view.settings;
+  const std::size_t values = static_cast<std::size_t>(s.maxIterations) + 1;
+  // A reference escapes a little later than the pixels' bailout asks:
+  // pixels beside it still read its values there.
+  const double escape = std::max(s.bailout, 4.0);
+  MpReal zero(p.bits), p1(p.bits), p2(p.bits);
+  mpfr_set_d(p1.get(), s.params[0], MPFR_RNDN);
+  mpfr_set_d(p2.get(), s.params[1], MPFR_RNDN);
+  if (s.type == render::FractalType::kJulia) {
+    p.critical = std::make_unique<ReferenceOrbit>(
+        ComputeOrbit(zero, zero, p1, p2, values, escape, p.extended));
+    p.start = std::make_unique<ReferenceOrbit>(
+        ComputeOrbit(cx, cy, p1, p2, values, escape, p.extended));
+    p.startPos = 0;
+  } else {
+    p.critical = std::make_unique<ReferenceOrbit>(
+        ComputeOrbit(zero, zero, cx, cy, values + 1, escape, p.extended));
+    if (s.params[0] == 0.0 && s.params[1] == 0.0) {
+      p.startPos = 1;
+    } else {
+      MpReal sx(p.bits), sy(p.bits);
+      mpfr_add(sx.get(), p1.get(), cx.get(), MPFR_RNDN);
+      mpfr_add(sy.get(), p2.get(), cy.get(), MPFR_RNDN);
+      p.start = std::make_unique<ReferenceOrbit>(
+          ComputeOrbit(sx, sy, cx, cy, values, escape, p.extended));
+      p.startPos = 0;
+    }
+  }
+  return true;
+}
+
+// The orbits' tables and settings for deltas of type T.
+template <typename T>
+struct SceneOf {
+  std::unique_ptr<BlaTable<T>> criticalBla;
+  std::unique_ptr<BlaTable<T>> startBla;
+  Scene<T> scene;
+
+  SceneOf(const render::View& s, const DeepOptions& options, const Prepared& prepared,
+          FloatExp dcMaxExt) {
+    T dcMax;
+    if constexpr (std::is_same_v<T, double>) {
+      dcMax = dcMaxExt.ToDouble();
+    } else {
+      dcMax = dcMaxExt;
+    }
+    criticalBla = std::make_unique<BlaTable<T>>(*prepared.critical, dcMax, options.blaEpsilon);
+    scene.critical.orbit = prepared.critical.get();
+    scene.critical.bla = criticalBla.get();
+    if (prepared.start) {
+      startBla = std::make_unique<BlaTable<T>>(*prepared.start, dcMax, options.blaEpsilon);
+      scene.start.orbit = prepared.start.get();
+      scene.start.bla = startBla.get();
+    } else {
+      scene.start = scene.critical;
+    }
+    scene.startPos = prepared.startPos;
+    scene.julia = s.type == render::FractalType::kJulia;
+    scene.maxIterations = s.maxIterations;
+    scene.bailout = s.bailout;
+    scene.rebase = options.rebase;
+    scene.bla = options.bla;
+  }
+
+  std::size_t Bytes() const {
+    return criticalBla->Bytes() + (startBla ? startBla->Bytes() : 0);
+  }
+};
+
+// Every pixel's outcome. Deltas of a view within the double range are
+// doubles throughout; past it each pixel starts with the extended-range
+// type and crosses to doubles while its delta is large enough for them
+// (dc, far below the delta then, is kept as the double it rounds to).
+void RenderPixels(const DeepView& view, const DeepOptions& options, const Prepared& prepared,
+                  std::vector<render::OrbitOutcome>& outcomes, DeepStats& stats) {
+  const render::View& s = view.settings;
+  const int width = s.width;
+  const int height = s.height;
+  const bool julia = s.type == render::FractalType::kJulia;
+  // The largest offset is a corner's.
+  double unitMax = 0.0;
+  for (const auto& [col, row] : {std::pair{0, 0}, {width - 1, 0}, {0, height - 1},
+                                 {width - 1, height - 1}}) {
+    double a = 0.0;
+    double b = 0.0;
+    PixelUnitOffset(view, col, row, a, b);
+    unitMax = std::max(unitMax, std::hypot(a, b));
+  }
+  const FloatExp dcMaxExt = julia ? FloatExp() : prepared.halfHeight * unitMax;
+  const SceneOf<double> plain(s, options, prepared, dcMaxExt);
+  std::unique_ptr<SceneOf<FloatExp>> extended;
+  if (prepared.extended) extended = std::make_unique<SceneOf<FloatExp>>(s, options, prepared, dcMaxExt);
+  // A forced extended-range render stays in that type, to test it.
+  const bool crossing = !options.forceExtendedRange;
+
+  stats.referenceLength = (prepared.start ? prepared.start : prepared.critical)->Size();
+  stats.referenceBytes = prepared.critical->Bytes() + plain.Bytes() +
+                         (prepared.start ? prepared.start->Bytes() : 0) +
+                         (extended ? extended->Bytes() : 0);
+
+  std::mutex mutex;
+  RunRows(height, options.threads, [&](int row) {
+    Counters counters;
+    for (int col = 0; col < width; ++col) {
+      double a = 0.0;
+      double b = 0.0;
+      PixelUnitOffset(view, col, row, a, b);
+      PixelState st;
+      st.pos = prepared.startPos;
+      st.n = julia ? 0 : 1;
+      if (!extended) {
+        const double h = prepared.halfHeight.ToDouble();
+        double dzx = a * h;
+        double dzy = b * h;
+        const double dcx = julia ? 0.0 : dzx;
+        const double dcy = julia ? 0.0 : dzy;
+        RunPixel(plain.scene, false, st, dzx, dzy, dcx, dcy, counters);
+      } else {
+        FloatExp dzx = prepared.halfHeight * a;
+        FloatExp dzy = prepared.halfHeight * b;
+        const FloatExp dcx = julia ? FloatExp() : dzx;
+        const FloatExp dcy = julia ? FloatExp() : dzy;
+        const double dcxd = dcx.ToDouble();
+        const double dcyd = dcy.ToDouble();
+        while (RunPixel(extended->scene, crossing, st, dzx, dzy, dcx, dcy, counters) ==
+               Run::kCross) {
+          double x = dzx.ToDouble();
+          double y = dzy.ToDouble();
+          if (RunPixel(plain.scene, true, st, x, y, dcxd, dcyd, counters) == Run::kDone) break;
+          dzx = FloatExp(x);
+          dzy = FloatExp(y);
+        }
+      }
+      outcomes[static_cast<std::size_t>(row) * static_cast<std::size_t>(width) +
+               static_cast<std::size_t>(col)] = st.out;
+    }
+    const std::lock_guard<std::mutex> lock(mutex);
+    stats.pixels += static_cast<std::uint64_t>(width);
+    stats.steps += counters.steps;
+    stats.blaSteps += counters.blaSteps;
+    stats.skipped += counters.skipped;
+    stats.rebases += counters.rebases;
+  });
+}
+
+}  // namespace
+
+bool RenderDeep(const DeepView& view, const DeepOptions& options, IndexedPicture& picture,
+                DeepStats* stats, std::string& error) {
+  picture = IndexedPicture{};
+  const render::View& s = view.settings;
+  if (s.width < render::kMinPictureSide || s.height < render::kMinPictureSide ||
+      s.width > render::kMaxPictureSide || s.height > render::kMaxPictureSide) {
+    error = s.name + ": picture size " + std::to_string(s.width) + "x" +
+            std::to_string(s.height) + " is outside 2x2 .. 16384x16384";
+    return false;
+  }
+  if (s.maxIterations < 2) {
+    error = s.name + ": maxiter must be at least 2";
+    return false;
+  }
+  if (s.inside == render::InsideRule::kBof60 || s.inside == render::InsideRule::kBof61) {
+    error = s.name + ": inside=bof60 and bof61 are not drawn at deep zooms";
+    return false;
+  }
+  Prepared prepared;
+  if (!Prepare(view, options, prepared, error)) {
+    error = s.name + ": " + error;
+    return false;
+  }
+  DeepStats total;
+  total.precisionBits = prepared.bits;
+  total.extendedRange = prepared.extended;
+  const std::size_t count = static_cast<std::size_t>(s.width) * static_cast<std::size_t>(s.height);
+  std::vector<render::OrbitOutcome> outcomes(count);
+  RenderPixels(view, options, prepared, outcomes, total);
+
+  long logMap = s.logMap;
+  if (render::IsAutoLogMap(logMap)) {
+    // The smallest count on the picture's border.
+    std::uint32_t minimum = s.maxIterations;
+    for (int col = 0; col < s.width; ++col) {
+      minimum = std::min({minimum, outcomes[static_cast<std::size_t>(col)].count,
+                          outcomes[count - static_cast<std::size_t>(s.width) +
+                                   static_cast<std::size_t>(col)].count});
+    }
+    for (int row = 0; row < s.height; ++row) {
+      const std::size_t first = static_cast<std::size_t>(row) * static_cast<std::size_t>(s.width);
+      minimum = std::min({minimum, outcomes[first].count,
+                          outcomes[first + static_cast<std::size_t>(s.width) - 1].count});
+    }
+    logMap = render::AutoLogMapValue(logMap, minimum);
+  }
+  const render::Colouring colouring(s, logMap);
+  const bool zmag = s.inside == render::InsideRule::kZmag;
+  picture.width = s.width;
+  picture.height = s.height;
+  picture.palette = s.palette;
+  picture.indices.resize(count);
+  for (std::size_t i = 0; i < count; ++i) {
+    const render::OrbitOutcome& o = outcomes[i];
+    if (zmag) {
+      render::GeneralOutcome g;
+      g.orbit = o;
+      if (!o.escaped) {
+        const long double m = o.x * o.x + o.y * o.y;
+        g.insideValue =
+            static_cast<long long>(m * static_cast<long double>(s.maxIterations / 2) + 1);
+      }
+      picture.indices[i] = colouring.Index(g);
+    } else {
+      picture.indices[i] = colouring.Index(o);
+    }
+  }
+  if (stats != nullptr) *stats = total;
+  return true;
+}
+
+}  // namespace zr::deep

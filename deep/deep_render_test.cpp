@@ -1,0 +1,284 @@
+// The deep renderer against brute force and the built-in renderer.
+#include "deep/deep_render.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+
+#include "render/render.h"
+
+#include "deep/deep_testing.h"
+
+namespace zr::deep {
+namespace {
+
+// A Misiurewicz point of the seahorse valley (its critical orbit lands on the repelling fixed point at step 22),
+// to about 1100 digits: a view centred on it shows structure at every
+// depth, with iteration counts that grow only with the log of the depth.
+const std::string& SeahorseX();
+const std::string& SeahorseY();
+
+void FindSeahorse(std::string& x, std::string& y) {
+  testing::MisiurewiczPoint("-0.7746724469356738", "0.1374292923409169", 22, 1, 3700, x, y);
+}
+
+const std::string& SeahorseX() {
+  static std::string x, y;
+  if (x.empty()) FindSeahorse(x, y);
+  return x;
+}
+const std::string& SeahorseY() {
+  static std::string x, y;
+  if (x.empty()) FindSeahorse(x, y);
+  return y;
+}
+
+DeepView SeahorseView(const std::string& magnification, std::uint32_t maxit, int width,
+                      int height) {
+  DeepView view;
+  view.settings.name = "deep";
+  view.settings.maxIterations = maxit;
+  view.settings.width = width;
+  view.settings.height = height;
+  view.centreX = SeahorseX();
+  view.centreY = SeahorseY();
+  view.magnification = magnification;
+  return view;
+}
+
+// Each depth against every pixel iterated in MPFR: the figures are
+// printed for the record, and 99 % must agree.
+TEST(DeepRender, AgreesWithBruteForceAtEveryDepth) {
+  struct Case {
+    const char* magnification;
+    bool extendedRange;
+    double param1;  // mandel's start offset: pixels start on an orbit of their own
+  };
+  for (const Case c : {Case{"1e20", false, 0.0}, Case{"1e100", false, 0.0},
+                       Case{"1e300", true, 0.0}, Case{"1e1000", true, 0.0},
+                       Case{"1e30", false, 3e-31}}) {
+    DeepView view = SeahorseView(c.magnification, 5000, 48, 36);
+    view.settings.params[0] = c.param1;
+    IndexedPicture deep;
+    IndexedPicture brute;
+    DeepStats stats;
+    std::string error;
+    ASSERT_TRUE(RenderDeep(view, DeepOptions{}, deep, &stats, error)) << error;
+    ASSERT_TRUE(testing::BruteForceRender(view, brute));
+    const double agreement = testing::Agreement(deep, brute);
+    std::printf("%s (params %g/0): %.2f %% of indices equal brute force; %ld bits, %llu of %llu "
+                "iterations skipped by bilinear steps\n",
+                c.magnification, c.param1, 100.0 * agreement, stats.precisionBits,
+                static_cast<unsigned long long>(stats.skipped),
+                static_cast<unsigned long long>(stats.skipped + stats.steps));
+    EXPECT_GE(agreement, 0.99) << c.magnification;
+    EXPECT_EQ(stats.extendedRange, c.extendedRange) << c.magnification;
+    // The picture is not one colour: the view shows structure.
+    EXPECT_NE(*std::min_element(brute.indices.begin(), brute.indices.end()),
+              *std::max_element(brute.indices.begin(), brute.indices.end()))
+        << c.magnification;
+  }
+}
+
+// The benchmark's other view: the seahorse flight's 33-digit centre at
+// 1e20 with maxiter 20000, where most pixels run thousands of steps.
+TEST(DeepRender, FlightCentreAgreesWithBruteForce) {
+  DeepView view;
+  view.settings.maxIterations = 20000;
+  view.settings.width = 48;
+  view.settings.height = 36;
+  std::string error;
+  ASSERT_TRUE(SetCentreMag(
+      "-0.743643887037158704752191506114774/0.131825904205311970493132056385139/1e20", view,
+      error))
+      << error;
+  IndexedPicture deep;
+  IndexedPicture brute;
+  ASSERT_TRUE(RenderDeep(view, DeepOptions{}, deep, nullptr, error)) << error;
+  ASSERT_TRUE(testing::BruteForceRender(view, brute));
+  const double agreement = testing::Agreement(deep, brute);
+  std::printf("flight centre at 1e20: %.2f %% equal to brute force\n", 100.0 * agreement);
+  EXPECT_GE(agreement, 0.99);
+}
+
+// The reference orbit through the centre of this view (the Misiurewicz
+// point rounded to the view's precision) escapes after 108 steps, before
+// some of the pixels: without rebasing those cannot be followed past its
+// end (the glitch, 4 % of this picture), with it they come out right.
+TEST(DeepRender, RebasingMendsWhatTheReferenceCannotFollow) {
+  const DeepView view = SeahorseView("1e20", 5000, 48, 36);
+  IndexedPicture brute;
+  ASSERT_TRUE(testing::BruteForceRender(view, brute));
+  for (const bool rebase : {true, false}) {
+    DeepOptions options;
+    options.rebase = rebase;
+    IndexedPicture deep;
+    DeepStats stats;
+    std::string error;
+    ASSERT_TRUE(RenderDeep(view, options, deep, &stats, error)) << error;
+    ASSERT_LT(stats.referenceLength, 200u);
+    const double agreement = testing::Agreement(deep, brute);
+    std::printf("rebasing %s: %.2f %% equal to brute force\n", rebase ? "on" : "off",
+                100.0 * agreement);
+    if (rebase) {
+      EXPECT_GE(agreement, 0.99);
+    } else {
+      EXPECT_LT(agreement, 0.99);
+    }
+  }
+}
+
+// The repelling fixed point of z^2 + c (c = -0.8 + 0.156i), which lies on
+// the julia set, to about 1100 digits by Newton's method on z^2 - z + c.
+void JuliaFixedPoint(std::string& x, std::string& y) {
+  constexpr long kBits = 3700;
+  MpReal zr(kBits), zi(kBits), t1(kBits), t2(kBits), gr(kBits), gi(kBits), hr(kBits),
+      hi(kBits), n(kBits);
+  zr.Parse("1.4");
+  zi.Parse("-0.1");
+  for (int step = 0; step < 20; ++step) {
+    // g = z^2 - z + c, h = 2z - 1, z -= g / h.
+    mpfr_sqr(t1.get(), zr.get(), MPFR_RNDN);
+    mpfr_sqr(t2.get(), zi.get(), MPFR_RNDN);
+    mpfr_sub(gr.get(), t1.get(), t2.get(), MPFR_RNDN);
+    mpfr_sub(gr.get(), gr.get(), zr.get(), MPFR_RNDN);
+    mpfr_sub_d(gr.get(), gr.get(), 0.8, MPFR_RNDN);
+    mpfr_mul(gi.get(), zr.get(), zi.get(), MPFR_RNDN);
+    mpfr_mul_2ui(gi.get(), gi.get(), 1, MPFR_RNDN);
+    mpfr_sub(gi.get(), gi.get(), zi.get(), MPFR_RNDN);
+    mpfr_add_d(gi.get(), gi.get(), 0.156, MPFR_RNDN);
+    mpfr_mul_2ui(hr.get(), zr.get(), 1, MPFR_RNDN);
+    mpfr_sub_ui(hr.get(), hr.get(), 1, MPFR_RNDN);
+    mpfr_mul_2ui(hi.get(), zi.get(), 1, MPFR_RNDN);
+    mpfr_sqr(t1.get(), hr.get(), MPFR_RNDN);
+    mpfr_sqr(t2.get(), hi.get(), MPFR_RNDN);
+    mpfr_add(n.get(), t1.get(), t2.get(), MPFR_RNDN);
+    // (g / h).re = (gr hr + gi hi) / n, (g / h).im = (gi hr - gr hi) / n
+    mpfr_mul(t1.get(), gr.get(), hr.get(), MPFR_RNDN);
+    mpfr_mul(t2.get(), gi.get(), hi.get(), MPFR_RNDN);
+    mpfr_add(t1.get(), t1.get(), t2.get(), MPFR_RNDN);
+    mpfr_div(t1.get(), t1.get(), n.get(), MPFR_RNDN);
+    mpfr_mul(t2.get(), gi.get(), hr.get(), MPFR_RNDN);
+    mpfr_mul(gi.get(), gr.get(), hi.get(), MPFR_RNDN);
+    mpfr_sub(t2.get(), t2.get(), gi.get(), MPFR_RNDN);
+    mpfr_div(t2.get(), t2.get(), n.get(), MPFR_RNDN);
+    mpfr_sub(zr.get(), zr.get(), t1.get(), MPFR_RNDN);
+    mpfr_sub(zi.get(), zi.get(), t2.get(), MPFR_RNDN);
+  }
+  x = zr.ToText(1100);
+  y = zi.ToText(1100);
+}
+
+TEST(DeepRender, JuliaAgreesWithBruteForce) {
+  std::string x;
+  std::string y;
+  JuliaFixedPoint(x, y);
+  for (const char* magnification : {"1e30", "1e300"}) {
+    DeepView view = SeahorseView(magnification, 3000, 48, 36);
+    view.settings.type = render::FractalType::kJulia;
+    view.settings.params[0] = -0.8;
+    view.settings.params[1] = 0.156;
+    view.centreX = x;
+    view.centreY = y;
+    IndexedPicture deep;
+    IndexedPicture brute;
+    DeepStats stats;
+    std::string error;
+    ASSERT_TRUE(RenderDeep(view, DeepOptions{}, deep, &stats, error)) << error;
+    ASSERT_TRUE(testing::BruteForceRender(view, brute));
+    const double agreement = testing::Agreement(deep, brute);
+    std::printf("julia %s: %.2f %% of indices equal brute force\n", magnification,
+                100.0 * agreement);
+    EXPECT_GE(agreement, 0.99) << magnification;
+    EXPECT_NE(*std::min_element(brute.indices.begin(), brute.indices.end()),
+              *std::max_element(brute.indices.begin(), brute.indices.end()))
+        << magnification;
+  }
+}
+
+// The extended-range path, forced where doubles would do, draws the same
+// picture as the double path.
+TEST(DeepRender, ExtendedRangeDrawsWhatDoublesDraw) {
+  const DeepView view = SeahorseView("1e40", 5000, 48, 36);
+  IndexedPicture plain;
+  IndexedPicture extended;
+  DeepOptions options;
+  DeepStats stats;
+  std::string error;
+  ASSERT_TRUE(RenderDeep(view, options, plain, nullptr, error)) << error;
+  options.forceExtendedRange = true;
+  ASSERT_TRUE(RenderDeep(view, options, extended, &stats, error)) << error;
+  EXPECT_TRUE(stats.extendedRange);
+  EXPECT_GE(testing::Agreement(plain, extended), 0.999);
+}
+
+// At a depth doubles still hold: FRACTINT's deep10 reference view (1e10,
+// 6000 iterations). Its orbits are long enough for the arithmetic to
+// decide many pixels (FRACTINT's own double and extended orbits differ
+// in 7.8 % of them), so the deep renderer must agree with brute force,
+// and its agreement with the built-in renderer is printed for the record.
+TEST(DeepRender, AgreesAtShallowDepth) {
+  DeepView view;
+  view.settings.name = "deep10";
+  view.settings.maxIterations = 6000;
+  view.settings.width = 160;
+  view.settings.height = 120;
+  const std::string corners =
+      "-0.74364388717048435/-0.74364388690381766/0.13182590410532999/0.13182590430533001";
+  std::string error;
+  ASSERT_TRUE(SetCorners(corners, view, error)) << error;
+  render::View builtIn = view.settings;
+  builtIn.xMin = builtIn.x3rd = -0.74364388717048435;
+  builtIn.xMax = -0.74364388690381766;
+  builtIn.yMin = builtIn.y3rd = 0.13182590410532999;
+  builtIn.yMax = 0.13182590430533001;
+  IndexedPicture deep;
+  IndexedPicture brute;
+  ASSERT_TRUE(RenderDeep(view, DeepOptions{}, deep, nullptr, error)) << error;
+  ASSERT_TRUE(testing::BruteForceRender(view, brute));
+  const double bruteAgreement = testing::Agreement(deep, brute);
+  std::printf("deep10 at 160x120: %.2f %% equal to brute force\n", 100.0 * bruteAgreement);
+  EXPECT_GE(bruteAgreement, 0.99);
+  for (const render::RenderMode mode : {render::RenderMode::kExact, render::RenderMode::kFast}) {
+    render::RenderOptions options;
+    options.mode = mode;
+    IndexedPicture reference;
+    ASSERT_TRUE(render::RenderPicture(builtIn, options, reference, nullptr, error)) << error;
+    const char* name = mode == render::RenderMode::kExact ? "exact" : "fast";
+    std::printf("deep10 at 160x120: %.2f %% equal to the built-in %s mode, which equals "
+                "brute force in %.2f %%\n",
+                100.0 * testing::Agreement(deep, reference), name,
+                100.0 * testing::Agreement(reference, brute));
+    EXPECT_GE(testing::Agreement(deep, reference), 0.85) << name;
+  }
+}
+
+TEST(DeepRender, RefusesWhatItCannotDraw) {
+  struct Case {
+    const char* what;
+    void (*change)(DeepView&);
+    const char* message;
+  };
+  const Case cases[] = {
+      {"tiny", [](DeepView& v) { v.settings.width = 1; }, "picture size"},
+      {"maxiter", [](DeepView& v) { v.settings.maxIterations = 1; }, "maxiter"},
+      {"bof60", [](DeepView& v) { v.settings.inside = render::InsideRule::kBof60; }, "bof60"},
+      {"centre", [](DeepView& v) { v.centreX = "0.1x"; }, "is not a number"},
+      {"magnification", [](DeepView& v) { v.magnification = "-3"; }, "not a positive"},
+  };
+  for (const Case& c : cases) {
+    DeepView view;
+    view.settings.width = 8;
+    view.settings.height = 6;
+    c.change(view);
+    IndexedPicture picture;
+    std::string error;
+    EXPECT_FALSE(RenderDeep(view, DeepOptions{}, picture, nullptr, error)) << c.what;
+    EXPECT_NE(error.find(c.message), std::string::npos) << c.what << ": " << error;
+    EXPECT_TRUE(picture.indices.empty()) << c.what;
+  }
+}
+
+}  // namespace
+}  // namespace zr::deep

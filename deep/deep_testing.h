@@ -1,0 +1,184 @@
+// Test helpers of the deep renderer: a brute-force render that iterates
+// every pixel in MPFR (slow, for small pictures), Misiurewicz points found
+// by Newton's method, and picture agreement.
+#ifndef ZOOMREEL_DEEP_DEEP_TESTING_H
+#define ZOOMREEL_DEEP_DEEP_TESTING_H
+
+#include <mpfr.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "deep/deep_view.h"
+#include "deep/mp_number.h"
+#include "deep/row_runner.h"
+#include "palette/indexed_picture.h"
+#include "render/colour.h"
+
+namespace zr::deep::testing {
+
+// The share of pixels (0..1) whose indices are equal; 0 when the sizes
+// differ.
+inline double Agreement(const IndexedPicture& a, const IndexedPicture& b) {
+  if (a.width != b.width || a.height != b.height || a.indices.empty()) return 0.0;
+  std::size_t same = 0;
+  for (std::size_t i = 0; i < a.indices.size(); ++i) same += a.indices[i] == b.indices[i];
+  return static_cast<double>(same) / static_cast<double>(a.indices.size());
+}
+
+// The bits a brute-force render of view uses: the deep renderer's rule,
+// plus the centre's whole part.
+inline long BruteForceBits(const DeepView& view) {
+  double log10m = 0.0;
+  std::string error;
+  MagnificationLog10(view, log10m, error);
+  return PrecisionBits(log10m) + 8;
+}
+
+// Every pixel of view iterated on its own in MPFR, counted and coloured
+// by the same rules as RenderDeep (no bof60/bof61, no zmag). FALSE when a
+// number of the view does not parse.
+inline bool BruteForceRender(const DeepView& view, IndexedPicture& picture) {
+  const render::View& s = view.settings;
+  const long bits = BruteForceBits(view);
+  MpReal cx(bits), cy(bits), h(bits);
+  if (!cx.Parse(view.centreX) || !cy.Parse(view.centreY) || !h.Parse(view.magnification)) {
+    return false;
+  }
+  mpfr_ui_div(h.get(), 1, h.get(), MPFR_RNDN);
+  const bool julia = s.type == render::FractalType::kJulia;
+  std::vector<render::OrbitOutcome> outcomes(static_cast<std::size_t>(s.width) *
+                                             static_cast<std::size_t>(s.height));
+  RunRows(s.height, 0, [&](int row) {
+    MpReal px(bits), py(bits), x(bits), y(bits), xx(bits), yy(bits), xy(bits), kx(bits),
+        ky(bits);
+    for (int col = 0; col < s.width; ++col) {
+      double a = 0.0;
+      double b = 0.0;
+      PixelUnitOffset(view, col, row, a, b);
+      mpfr_mul_d(px.get(), h.get(), a, MPFR_RNDN);
+      mpfr_add(px.get(), px.get(), cx.get(), MPFR_RNDN);
+      mpfr_mul_d(py.get(), h.get(), b, MPFR_RNDN);
+      mpfr_add(py.get(), py.get(), cy.get(), MPFR_RNDN);
+      std::uint64_t n;
+      if (julia) {
+        mpfr_set(x.get(), px.get(), MPFR_RNDN);
+        mpfr_set(y.get(), py.get(), MPFR_RNDN);
+        mpfr_set_d(kx.get(), s.params[0], MPFR_RNDN);
+        mpfr_set_d(ky.get(), s.params[1], MPFR_RNDN);
+        n = 0;
+      } else {
+        mpfr_add_d(x.get(), px.get(), s.params[0], MPFR_RNDN);
+        mpfr_add_d(y.get(), py.get(), s.params[1], MPFR_RNDN);
+        mpfr_set(kx.get(), px.get(), MPFR_RNDN);
+        mpfr_set(ky.get(), py.get(), MPFR_RNDN);
+        n = 1;
+      }
+      render::OrbitOutcome out;
+      out.count = s.maxIterations;
+      while (n < s.maxIterations) {
+        mpfr_sqr(xx.get(), x.get(), MPFR_RNDN);
+        mpfr_sqr(yy.get(), y.get(), MPFR_RNDN);
+        mpfr_mul(xy.get(), x.get(), y.get(), MPFR_RNDN);
+        mpfr_sub(x.get(), xx.get(), yy.get(), MPFR_RNDN);
+        mpfr_add(x.get(), x.get(), kx.get(), MPFR_RNDN);
+        mpfr_mul_2ui(y.get(), xy.get(), 1, MPFR_RNDN);
+        mpfr_add(y.get(), y.get(), ky.get(), MPFR_RNDN);
+        ++n;
+        const double dx = x.ToDouble();
+        const double dy = y.ToDouble();
+        if (n >= 2 && dx * dx + dy * dy >= s.bailout) {
+          out.escaped = true;
+          out.count = static_cast<std::uint32_t>(n - 1);
+          out.x = dx;
+          out.y = dy;
+          break;
+        }
+      }
+      outcomes[static_cast<std::size_t>(row) * static_cast<std::size_t>(s.width) +
+               static_cast<std::size_t>(col)] = out;
+    }
+  });
+  const render::Colouring colouring(s, s.logMap);
+  picture = IndexedPicture{};
+  picture.width = s.width;
+  picture.height = s.height;
+  picture.palette = s.palette;
+  for (const render::OrbitOutcome& o : outcomes) picture.indices.push_back(colouring.Index(o));
+  return true;
+}
+
+// The Misiurewicz point c near (re, im) whose critical orbit 0, c, c^2 + c,
+// ... is periodic from step `preperiod` on with `period`: Newton's method
+// on z_(preperiod + period)(c) - z_preperiod(c) = 0 at bits of precision,
+// as decimal text of the digits the precision holds.
+inline void MisiurewiczPoint(const std::string& re, const std::string& im, int preperiod,
+                             int period, long bits, std::string& outRe, std::string& outIm) {
+  MpReal cr(bits), ci(bits);
+  cr.Parse(re);
+  ci.Parse(im);
+  MpReal zr(bits), zi(bits), dr(bits), di(bits), t1(bits), t2(bits), t3(bits);
+  MpReal gr(bits), gi(bits), hr(bits), hi(bits), ar(bits), ai(bits), br(bits), bi(bits);
+  // Newton doubles the correct digits per step; a few more for the start.
+  int steps = 8;
+  for (long b = 30; b < bits; b *= 2) ++steps;
+  for (int step = 0; step < steps; ++step) {
+    mpfr_set_zero(zr.get(), 1);
+    mpfr_set_zero(zi.get(), 1);
+    mpfr_set_zero(dr.get(), 1);
+    mpfr_set_zero(di.get(), 1);
+    for (int n = 1; n <= preperiod + period; ++n) {
+      // d' = 2 z d + 1, then z' = z^2 + c.
+      mpfr_mul(t1.get(), zr.get(), dr.get(), MPFR_RNDN);
+      mpfr_mul(t2.get(), zi.get(), di.get(), MPFR_RNDN);
+      mpfr_sub(t3.get(), t1.get(), t2.get(), MPFR_RNDN);
+      mpfr_mul(t1.get(), zr.get(), di.get(), MPFR_RNDN);
+      mpfr_mul(t2.get(), zi.get(), dr.get(), MPFR_RNDN);
+      mpfr_add(t1.get(), t1.get(), t2.get(), MPFR_RNDN);
+      mpfr_mul_2ui(di.get(), t1.get(), 1, MPFR_RNDN);
+      mpfr_mul_2ui(dr.get(), t3.get(), 1, MPFR_RNDN);
+      mpfr_add_ui(dr.get(), dr.get(), 1, MPFR_RNDN);
+      mpfr_sqr(t1.get(), zr.get(), MPFR_RNDN);
+      mpfr_sqr(t2.get(), zi.get(), MPFR_RNDN);
+      mpfr_mul(t3.get(), zr.get(), zi.get(), MPFR_RNDN);
+      mpfr_sub(zr.get(), t1.get(), t2.get(), MPFR_RNDN);
+      mpfr_add(zr.get(), zr.get(), cr.get(), MPFR_RNDN);
+      mpfr_mul_2ui(zi.get(), t3.get(), 1, MPFR_RNDN);
+      mpfr_add(zi.get(), zi.get(), ci.get(), MPFR_RNDN);
+      if (n == preperiod) {
+        ar = zr;
+        ai = zi;
+        br = dr;
+        bi = di;
+      }
+    }
+    // g = z_(k+p) - z_k, g' = d_(k+p) - d_k, c -= g / g'.
+    mpfr_sub(gr.get(), zr.get(), ar.get(), MPFR_RNDN);
+    mpfr_sub(gi.get(), zi.get(), ai.get(), MPFR_RNDN);
+    mpfr_sub(hr.get(), dr.get(), br.get(), MPFR_RNDN);
+    mpfr_sub(hi.get(), di.get(), bi.get(), MPFR_RNDN);
+    // g / h = g conj(h) / |h|^2
+    mpfr_sqr(t1.get(), hr.get(), MPFR_RNDN);
+    mpfr_sqr(t2.get(), hi.get(), MPFR_RNDN);
+    mpfr_add(t3.get(), t1.get(), t2.get(), MPFR_RNDN);
+    mpfr_mul(t1.get(), gr.get(), hr.get(), MPFR_RNDN);
+    mpfr_mul(t2.get(), gi.get(), hi.get(), MPFR_RNDN);
+    mpfr_add(t1.get(), t1.get(), t2.get(), MPFR_RNDN);
+    mpfr_div(t1.get(), t1.get(), t3.get(), MPFR_RNDN);
+    mpfr_sub(cr.get(), cr.get(), t1.get(), MPFR_RNDN);
+    mpfr_mul(t1.get(), gi.get(), hr.get(), MPFR_RNDN);
+    mpfr_mul(t2.get(), gr.get(), hi.get(), MPFR_RNDN);
+    mpfr_sub(t1.get(), t1.get(), t2.get(), MPFR_RNDN);
+    mpfr_div(t1.get(), t1.get(), t3.get(), MPFR_RNDN);
+    mpfr_sub(ci.get(), ci.get(), t1.get(), MPFR_RNDN);
+  }
+  const int digits = static_cast<int>(static_cast<double>(bits) * 0.30103);
+  outRe = cr.ToText(digits);
+  outIm = ci.ToText(digits);
+}
+
+}  // namespace zr::deep::testing
+
+#endif  // ZOOMREEL_DEEP_DEEP_TESTING_H
