@@ -210,6 +210,8 @@ void StyleFor(unsigned char attribute, attr_t& attrs, short& pair) {
 // The line-drawing character that stands in for a byte on terminals without
 // Unicode; nullptr where an ASCII look-alike serves.
 const cchar_t* LineDrawingFor(unsigned char byte) {
+  // One line a glyph, its code page 437 bytes side by side.
+  // clang-format off
   switch (byte) {
     case 0xB3: case 0xBA: return WACS_VLINE;
     case 0xC4: case 0xCD: return WACS_HLINE;
@@ -239,6 +241,7 @@ const cchar_t* LineDrawingFor(unsigned char byte) {
     case 0x9C: return WACS_STERLING;
     default: return nullptr;
   }
+  // clang-format on
 }
 
 // The wide character that shows each byte in a UTF-8 locale; glyphs the
