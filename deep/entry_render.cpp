@@ -82,10 +82,6 @@ bool BuildEntryView(const ParEntry& entry, const render::ViewSource& source,
     error = TooDeep(name, shown, "inside=bof60 and bof61 are not drawn at deep zooms");
     return false;
   }
-  if (log10 > kDeepestLog10) {
-    error = TooDeep(name, shown, "deep zooms are drawn to a magnification of 1e+10000");
-    return false;
-  }
   deep.settings = view;
   out.deepView = std::move(deep);
   return true;

@@ -21,20 +21,14 @@ struct EntryView {
   DeepView deepView;
 };
 
-// The deepest view drawn, as log10 of the magnification: past it the
-// reference orbit's precision (over 33000 bits) makes a frame a matter of
-// hours, not seconds.
-inline constexpr double kDeepestLog10 = 10000.0;
-
 // Builds the view of entry at width x height (both 0: the entry's own
 // size), checking every key as render::BuildView does. A view too deep for
 // double arithmetic at that size becomes a deep view. FALSE with a one-line
 // message (naming the entry): BuildView's refusals, and, for a view past
 // double precision (the message then names its magnification, from the
 // entry's text at full length), a position given by corners= (whose digits
-// are not kept past double), a type other than mandel and julia,
-// inside=bof60 or bof61, or a magnification beyond 1e10000. out is then
-// unspecified; report may be null.
+// are not kept past double), a type other than mandel and julia, or
+// inside=bof60 or bof61. out is then unspecified; report may be null.
 bool BuildEntryView(const ParEntry& entry, const render::ViewSource& source,
                     int width, int height, EntryView& out,
                     render::BuildReport* report, std::string& error);
