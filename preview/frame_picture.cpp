@@ -18,19 +18,17 @@ bool RenderFramePicture(const FrameNode* head, std::size_t index,
           .parent_path()
           .string();
   source.moreFolders = EnvironmentSearchFolders();
-  render::View view;
-  if (!BuildFrameView(head, index, entries, source, view, nullptr, nullptr,
-                      error)) {
+  const int scale = size.scale < 1 ? 1 : size.scale;
+  deep::EntryView view;
+  if (!BuildFrameView(head, index, entries, source, size.width * scale,
+                      size.height * scale, view, nullptr, nullptr, error)) {
     return false;
   }
-  const int scale = size.scale < 1 ? 1 : size.scale;
-  view.width = size.width * scale;
-  view.height = size.height * scale;
   render::RenderOptions options;
   options.mode = render::RenderMode::kFast;
   options.threads = size.threads;
   FramePicture made;
-  if (!render::RenderPicture(view, options, made.picture, nullptr, error)) {
+  if (!deep::RenderEntryView(view, options, made.picture, error)) {
     return false;
   }
   made.pixels = PreviewPixels(made.picture, scale);

@@ -14,16 +14,16 @@ bool RenderFramePng(const FrameNode* head, std::size_t index,
                     int& height, std::string& error) {
   render::ViewSource source;
   source.parFolder = std::string(folder);
-  render::View view;
+  deep::EntryView view;
   std::string entryText;
-  if (!BuildFrameView(head, index, entries, source, view, &entryText, nullptr,
+  if (!BuildFrameView(head, index, entries, source, 0, 0, view, &entryText, nullptr,
                       error)) {
     return false;
   }
   render::RenderOptions options;
   options.mode = render::RenderMode::kExact;
   IndexedPicture picture;
-  if (!render::RenderPicture(view, options, picture, nullptr, error)) {
+  if (!deep::RenderEntryView(view, options, picture, error)) {
     return false;
   }
   std::string file(name);

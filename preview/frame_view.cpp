@@ -27,9 +27,9 @@ std::string PlainLines(const std::string& crlf) {
 
 bool BuildFrameView(const FrameNode* list, std::size_t index,
                     const EntrySettings& entrySettings,
-                    const render::ViewSource& source, render::View& view,
-                    std::string* entryText, render::BuildReport* report,
-                    std::string& error) {
+                    const render::ViewSource& source, int width, int height,
+                    deep::EntryView& view, std::string* entryText,
+                    render::BuildReport* report, std::string& error) {
   std::string text;
   switch (FormatFrameEntry(list, index, entrySettings, text)) {
     case FrameEntryStatus::kOk:
@@ -54,7 +54,7 @@ bool BuildFrameView(const FrameNode* list, std::size_t index,
     error = FrameLabel(index) + ": its entry does not read back";
     return false;
   }
-  if (!render::BuildView(entries[0], source, view, report, error)) {
+  if (!deep::BuildEntryView(entries[0], source, width, height, view, report, error)) {
     return false;
   }
   if (entryText != nullptr) *entryText = PlainLines(text);

@@ -70,12 +70,13 @@ TEST_F(DemoFlightTest, EveryFrameRendersAsTheSavedFileRendersIt) {
     for (std::size_t k = 0; k < Smoothed().Size(); ++k) {
       const std::string frame = saved[k].entry.name.Str() + " " + modeName;
       std::string error;
-      render::View inMemory;
+      deep::EntryView built;
       std::string text;
-      ASSERT_TRUE(BuildFrameView(Smoothed().Head(), k, demo_->entries, source,
-                                 inMemory, &text, nullptr, error))
+      ASSERT_TRUE(BuildFrameView(Smoothed().Head(), k, demo_->entries, source, 0, 0,
+                                 built, &text, nullptr, error))
           << frame << ": " << error;
       EXPECT_EQ(text, saved[k].text) << frame;
+      render::View& inMemory = built.view;
       render::View fromFile;
       ASSERT_TRUE(render::BuildView(saved[k].entry, source, fromFile, nullptr,
                                     error))
@@ -97,11 +98,11 @@ TEST_F(DemoFlightTest, EveryFrameRendersAsTheSavedFileRendersIt) {
 }
 
 TEST_F(DemoFlightTest, AFrameBeyondTheFlightIsRefused) {
-  render::View view;
+  deep::EntryView view;
   std::string text = "untouched";
   std::string error;
   EXPECT_FALSE(BuildFrameView(Smoothed().Head(), Smoothed().Size(),
-                              demo_->entries, {}, view, &text, nullptr, error));
+                              demo_->entries, {}, 0, 0, view, &text, nullptr, error));
   EXPECT_EQ(error, "frame " + std::to_string(Smoothed().Size()) +
                        ": the flight has no such frame");
   EXPECT_EQ(text, "untouched");

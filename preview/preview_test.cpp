@@ -305,12 +305,12 @@ TEST_F(PreviewTest, RWritesTheFrameAtFullSizeAndNamesTheFile) {
   PngContents png;
   std::string error;
   ASSERT_TRUE(ReadPngFile("APR00010.png", png, error)) << error;
-  render::View view;
+  deep::EntryView view;
   ASSERT_TRUE(BuildFrameView(demo_.lists.smoothed.Head(), 10, demo_.entries,
-                             render::ViewSource{}, view, nullptr, nullptr, error))
+                             render::ViewSource{}, 0, 0, view, nullptr, nullptr, error))
       << error;
   IndexedPicture exact;
-  ASSERT_TRUE(render::RenderPicture(view, render::RenderOptions{}, exact,
+  ASSERT_TRUE(render::RenderPicture(view.view, render::RenderOptions{}, exact,
                                     nullptr, error))
       << error;
   EXPECT_EQ(png.width, static_cast<std::uint32_t>(exact.width));

@@ -205,6 +205,12 @@ bool DrawPicture(const View& view, const RenderOptions& options, IndexedPicture&
 bool RenderPicture(const View& view, const RenderOptions& options, IndexedPicture& picture,
                    RenderStats* stats, std::string& error) {
   picture = IndexedPicture{};
+  // Its corners no longer tell a deep view: drawn from them it would be a
+  // wrong picture, not a refusal.
+  if (view.deep) {
+    error = view.name + ": the view is too deep for double arithmetic";
+    return false;
+  }
   try {
     if (DrawPicture(view, options, picture, stats, error)) return true;
   } catch (const std::bad_alloc&) {

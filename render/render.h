@@ -49,6 +49,19 @@ struct BuildReport {
 bool BuildView(const ParEntry& entry, const ViewSource& source, View& view,
                BuildReport* report, std::string& error);
 
+// What BuildView may accept besides the views it draws itself.
+struct BuildOptions {
+  // Set: a view too deep for double arithmetic is built all the same (every
+  // other key checked as always) and marked view.deep, for the deep-zoom
+  // renderer; unset: it is refused as too deep.
+  bool acceptDeep = false;
+};
+
+// BuildView with options; the overload above is this one with the defaults.
+bool BuildView(const ParEntry& entry, const ViewSource& source,
+               const BuildOptions& options, View& view, BuildReport* report,
+               std::string& error);
+
 enum class RenderMode {
   kExact,  // FRACTINT's own pixels (80-bit extended orbits where needed)
   kFast,   // the same rules in double arithmetic
@@ -86,7 +99,7 @@ inline constexpr std::string_view kOutOfMemory = "out of memory";
 // Renders view at view.width x view.height into picture (its palette the
 // view's), its rows as tasks of the shared executor (render/executor.h);
 // the caller waits. FALSE with a message when the view cannot be drawn (a size below 2x2 or above 16384
-// on a side, a setting no path supports), when options.stop was set
+// on a side, a view marked deep, a setting no path supports), when options.stop was set
 // ("NAME: stopped") or when memory ran out ("NAME: out of memory"); picture
 // is then empty. stats may be null. Not to be called from an executor task.
 bool RenderPicture(const View& view, const RenderOptions& options,

@@ -70,6 +70,10 @@ struct View {
   int height = 200;
   int release = 2004;  // compatibility release (reset=)
   SymmetryRequest symmetry = SymmetryRequest::kAuto;
+  // Too deep for double arithmetic at this size (built so only with
+  // BuildOptions::acceptDeep): RenderPicture refuses it, its corners do
+  // not tell the view.
+  bool deep = false;
 };
 
 // The palette used when an entry has neither colors= nor a map file: the

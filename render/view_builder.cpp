@@ -152,9 +152,10 @@ bool ParseTruncated(std::string_view text, long long& value) {
 
 class Builder {
  public:
-  Builder(const ParEntry& entry, const ViewSource& source, View& view, BuildReport& report,
-          std::string& error)
-      : entry_(entry), source_(source), view_(view), report_(report), error_(error) {}
+  Builder(const ParEntry& entry, const ViewSource& source, const BuildOptions& options,
+          View& view, BuildReport& report, std::string& error)
+      : entry_(entry), source_(source), options_(options), view_(view), report_(report),
+        error_(error) {}
 
   bool Run() {
     view_ = View{};
@@ -483,6 +484,10 @@ class Builder {
     }
     long double magnification = 0;
     if (BeyondDoublePrecision(CornersOf(view_), view_.width, view_.height, magnification)) {
+      if (options_.acceptDeep) {
+        view_.deep = true;
+        return true;
+      }
       error_ = TooDeepMessage(view_.name, view_.namedMagnification != 0
                                               ? view_.namedMagnification
                                               : magnification);
@@ -493,6 +498,7 @@ class Builder {
 
   const ParEntry& entry_;
   const ViewSource& source_;
+  const BuildOptions& options_;
   View& view_;
   BuildReport& report_;
   std::string& error_;
@@ -502,10 +508,15 @@ class Builder {
 
 bool BuildView(const ParEntry& entry, const ViewSource& source, View& view,
                BuildReport* report, std::string& error) {
+  return BuildView(entry, source, BuildOptions{}, view, report, error);
+}
+
+bool BuildView(const ParEntry& entry, const ViewSource& source, const BuildOptions& options,
+               View& view, BuildReport* report, std::string& error) {
   BuildReport local;
   BuildReport& out = report != nullptr ? *report : local;
   out = BuildReport{};
-  return Builder(entry, source, view, out, error).Run();
+  return Builder(entry, source, options, view, out, error).Run();
 }
 
 }  // namespace zr::render

@@ -2,13 +2,12 @@
 
 #include <utility>
 
-#include "render/corners.h"
 #include "textio/search_path.h"
 
 namespace zr::rendertool {
 
 bool BuildEntryView(const ParFileEntry& entry, const ToolRequest& request,
-                    const std::string& parFolder, render::View& view,
+                    const std::string& parFolder, deep::EntryView& view,
                     render::BuildReport* report, std::string& error) {
   render::ViewSource source;
   source.parFolder = parFolder;
@@ -18,24 +17,8 @@ bool BuildEntryView(const ParFileEntry& entry, const ToolRequest& request,
   }
   ParEntry parsed;
   if (!ParseParFileEntry(entry, parsed, error)) return false;
-  if (!render::BuildView(parsed, source, view, report, error)) {
-    return false;
-  }
-  if (request.width > 0) {
-    view.width = request.width;
-    view.height = request.height;
-    // A larger picture has finer pixel steps: the depth the builder checked
-    // at the entry's own size is checked again at the size asked for.
-    long double magnification = 0;
-    if (render::BeyondDoublePrecision(render::CornersOf(view), view.width,
-                                      view.height, magnification)) {
-      error = render::TooDeepMessage(
-          view.name, view.namedMagnification != 0 ? view.namedMagnification
-                                                  : magnification);
-      return false;
-    }
-  }
-  return true;
+  return deep::BuildEntryView(parsed, source, request.width, request.height, view,
+                              report, error);
 }
 
 std::string IgnoredKeysLine(std::string_view name,

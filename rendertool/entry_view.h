@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "deep/entry_render.h"
 #include "render/render.h"
 #include "rendertool/options.h"
 #include "rendertool/par_file.h"
@@ -14,11 +15,13 @@
 namespace zr::rendertool {
 
 // The view of one entry at the size the request asks for (the entry's own
-// size when it asks for none). parFolder is where a colour map named by the
-// entry is looked for first; then the current folder, the request's --path
-// folders and those of ZOOMREEL_PATH. FALSE with the renderer's one-line message.
+// size when it asks for none), deep when double arithmetic does not hold it
+// at that size (deep::BuildEntryView). parFolder is where a colour map named
+// by the entry is looked for first; then the current folder, the request's
+// --path folders and those of ZOOMREEL_PATH. FALSE with the renderer's
+// one-line message.
 bool BuildEntryView(const ParFileEntry& entry, const ToolRequest& request,
-                    const std::string& parFolder, render::View& view,
+                    const std::string& parFolder, deep::EntryView& view,
                     render::BuildReport* report, std::string& error);
 
 // One line for the ignored keys of a view ("NAME: ignored keys: a, b"), or

@@ -92,7 +92,7 @@ int RunRenderTool(const std::vector<std::string>& args, std::ostream& out,
     return kExitBadInput;
   }
 
-  render::View view;
+  deep::EntryView view;
   render::BuildReport report;
   if (!BuildEntryView(entry, request, FolderOf(request.parFile), view, &report,
                       error)) {
@@ -107,7 +107,7 @@ int RunRenderTool(const std::vector<std::string>& args, std::ostream& out,
                               : render::RenderMode::kExact;
   options.threads = request.threads;
   IndexedPicture picture;
-  if (!render::RenderPicture(view, options, picture, nullptr, error)) {
+  if (!deep::RenderEntryView(view, options, picture, error)) {
     Report(err, error);
     return error.ends_with(render::kOutOfMemory) ? kExitWriteFailed : kExitBadInput;
   }
@@ -118,7 +118,7 @@ int RunRenderTool(const std::vector<std::string>& args, std::ostream& out,
     return kExitWriteFailed;
   }
   out << path << ": " << picture.width << "x" << picture.height << ", "
-      << (request.fast ? "fast" : "exact") << '\n';
+      << (view.view.deep ? "deep" : request.fast ? "fast" : "exact") << '\n';
   return kExitOk;
 }
 

@@ -8,11 +8,13 @@
 #include <fcntl.h>
 #include <signal.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "deep/deep_render.h"
 #include "rendertool/entry_view.h"
 #include "rendertool/picture_paths.h"
 #include "testing/test_support.h"
@@ -436,6 +438,92 @@ TEST_F(RenderToolTest, AStopSignalLeavesNoPicture) {
               (std::vector<std::string>{"A.PAR", "BROKEN.PAR", "LONG.PAR",
                                         "REFUSED.PAR"}))
         << "signal " << signal;
+  }
+}
+
+}  // namespace
+}  // namespace zr::rendertool
+
+namespace zr::rendertool {
+namespace {
+
+constexpr const char* kSeahorse =
+    "-0.743643887037158704752191506114774/0.131825904205311970493132056385139";
+
+// The deep renderer's own picture of a seahorse view, for comparison.
+IndexedPicture DeepPicture(const std::string& magnification, std::uint32_t maxiter) {
+  deep::DeepView view;
+  std::string error;
+  EXPECT_TRUE(deep::SetCentreMag(std::string(kSeahorse) + "/" + magnification, view, error))
+      << error;
+  view.settings.maxIterations = maxiter;
+  view.settings.width = 48;
+  view.settings.height = 36;
+  IndexedPicture picture;
+  EXPECT_TRUE(deep::RenderDeep(view, deep::DeepOptions{}, picture, nullptr, error)) << error;
+  return picture;
+}
+
+// Entries past double precision are drawn by the deep renderer, alone and
+// along a whole file; the pictures are its own.
+TEST_F(RenderToolTest, DeepEntriesAreDrawnAloneAndAlongAWholeFile) {
+  struct Frame {
+    const char* name;
+    const char* magnification;
+    std::uint32_t maxiter;
+  } frames[] = {{"Deep15", "1e15", 20000}, {"Deep30", "1e30", 30000}, {"Deep22", "1e22", 25000}};
+  std::string text;
+  for (const Frame& f : frames) {
+    text += std::string(f.name) + " {\n  type=mandel center-mag=" + kSeahorse + "/" +
+            f.magnification + "\n  maxiter=" + std::to_string(f.maxiter) + "\n  }\n";
+  }
+  WriteFile("rt/DEEP.PAR", text);
+  const ToolRun one = RunInProcess({"rt/DEEP.PAR/Deep30", "--size", "48x36", "-o", "rt/one.png"});
+  ASSERT_EQ(one.code, kExitOk) << one.err;
+  EXPECT_EQ(one.out, "rt/one.png: 48x36, deep\n");
+  PngContents png;
+  std::string error;
+  ASSERT_TRUE(ReadPngFile("rt/one.png", png, error)) << error;
+  EXPECT_TRUE(png.indices == DeepPicture("1e30", 30000).indices);
+
+  const ToolRun all = RunInProcess({"rt/DEEP.PAR", "--size", "48x36", "-o", "rt/all", "--quiet"});
+  ASSERT_EQ(all.code, kExitOk) << all.err;
+  EXPECT_EQ(FolderEntries("rt/all"),
+            (std::vector<std::string>{"Deep15.png", "Deep22.png", "Deep30.png"}));
+  for (const Frame& f : frames) {
+    const std::string path = "rt/all/" + std::string(f.name) + ".png";
+    ASSERT_TRUE(ReadPngFile(path, png, error)) << path << ": " << error;
+    const IndexedPicture expected = DeepPicture(f.magnification, f.maxiter);
+    EXPECT_TRUE(png.indices == expected.indices) << path;
+    // A picture of one colour would match a broken renderer as well.
+    EXPECT_NE(std::count(expected.indices.begin(), expected.indices.end(),
+                         expected.indices[0]),
+              static_cast<std::ptrdiff_t>(expected.indices.size()))
+        << path;
+  }
+}
+
+// "Too deep" only where the deep renderer cannot draw the view, with the
+// view's real magnification.
+TEST_F(RenderToolTest, TooDeepIsSaidOnlyPastWhatIsDrawn) {
+  struct Case {
+    const char* entry;
+    const char* said;
+  } cases[] = {
+      {"Bof { type=mandel inside=bof60 center-mag=-0.5/0/1.2e57 }",
+       "zoomreel-render: Bof: magnification 1.2e+57 is too deep for double arithmetic, "
+       "and inside=bof60 and bof61 are not drawn at deep zooms\n"},
+      {"Corners { type=mandel corners=-0.74364388703721762/"
+       "-0.74364388703708439/0.13182590420528001/0.13182590420537998 }",
+       "zoomreel-render: Corners: magnification 2e+13 is too deep for double arithmetic, "
+       "and corners= keep no more digits than a double: give the view as center-mag=\n"},
+  };
+  for (const Case& c : cases) {
+    WriteFile("rt/FAR.PAR", std::string(c.entry) + "\n");
+    const ToolRun run = RunInProcess({"rt/FAR.PAR", "--size", "16x12", "-o", "rt/far.png"});
+    EXPECT_EQ(run.code, kExitBadInput) << c.entry;
+    EXPECT_EQ(run.err, c.said);
+    EXPECT_FALSE(fs::exists("rt/far.png")) << c.entry;
   }
 }
 

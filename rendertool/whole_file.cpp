@@ -316,12 +316,13 @@ int RunWholeFile(const ToolRequest& request,
   const std::string parFolder = FolderOf(request.parFile);
   for (std::size_t i = 0; i < positions.size(); ++i) {
     render::BuildReport report;
-    render::View view;
-    if (!BuildEntryView(entry(positions[i]), request, parFolder, view, &report,
+    deep::EntryView built;
+    if (!BuildEntryView(entry(positions[i]), request, parFolder, built, &report,
                         error)) {
       Report(err, error);
       return kExitBadInput;
     }
+    const render::View& view = built.view;
     frameSizes[i] = {view.width, view.height};
     sizes.insert(frameSizes[i]);
     std::vector<std::string> fresh;
@@ -360,10 +361,10 @@ int RunWholeFile(const ToolRequest& request,
     options.threads = request.threads;
     options.stop = render::StopToken(&stop);
     IndexedPicture picture;
-    render::View view;
+    deep::EntryView view;
     if (!BuildEntryView(entry(positions[frame.position]), request, parFolder, view,
                         nullptr, frameError) ||
-        !render::RenderPicture(view, options, picture, nullptr, frameError)) {
+        !deep::RenderEntryView(view, options, picture, frameError)) {
       return false;
     }
     return WritePngFile(

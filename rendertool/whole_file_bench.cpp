@@ -63,7 +63,7 @@ void BM_WholeFlight(benchmark::State& state) {
   ToolRequest request;
   request.width = width;
   request.height = height;
-  std::vector<render::View> views(flight.size());
+  std::vector<deep::EntryView> views(flight.size());
   std::string error;
   for (std::size_t i = 0; i < flight.size(); ++i) {
     if (!BuildEntryView(flight[i], request, SourceFolder() + "/e2e/expected", views[i],
@@ -86,8 +86,8 @@ void BM_WholeFlight(benchmark::State& state) {
     options.mode = mode;
     options.stop = render::StopToken(&stop);
     IndexedPicture picture;
-    return render::RenderPicture(views[frame.position], options, picture,
-                                 nullptr, frameError) &&
+    return deep::RenderEntryView(views[frame.position], options, picture,
+                                 frameError) &&
            WritePngFile(
                frame.path, picture,
                PictureTexts(frame.name, flight[frame.position].text, mode),

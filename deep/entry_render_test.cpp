@@ -1,0 +1,89 @@
+// Which renderer draws an entry.
+#include "deep/entry_render.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "deep/deep_render.h"
+#include "par/par_text.h"
+#include "render/corners.h"
+
+namespace zr::deep {
+namespace {
+
+ParEntry Read(const std::string& text) {
+  std::vector<ParEntry> entries;
+  EXPECT_TRUE(ReadParText(text, entries) && entries.size() == 1) << text;
+  return entries.empty() ? ParEntry{} : entries[0];
+}
+
+// Views double arithmetic holds keep the built-in renderer and its very
+// pixels, in both modes; deeper ones go to the deep renderer.
+TEST(EntryRender, EachViewGoesToTheRendererItNeeds) {
+  struct Case {
+    const char* entry;
+    bool deep;
+  } cases[] = {
+      {"Whole { type=mandel maxiter=200 }", false},
+      {"Julia { type=julia params=-0.8/0.156 maxiter=300 }", false},
+      {"Shallow { type=mandel maxiter=2000 center-mag=-0.743643887037158/0.131825904205312/1e9 }",
+       false},
+      {"Deep { type=mandel maxiter=20000 center-mag=-0.743643887037158704752191506114774/"
+       "0.131825904205311970493132056385139/1e20 }",
+       true},
+  };
+  for (const Case& c : cases) {
+    const ParEntry entry = Read(std::string(c.entry) + "\n");
+    EntryView view;
+    std::string error;
+    ASSERT_TRUE(BuildEntryView(entry, {}, 40, 30, view, nullptr, error)) << error;
+    EXPECT_EQ(view.view.deep, c.deep) << c.entry;
+    for (render::RenderMode mode : {render::RenderMode::kExact, render::RenderMode::kFast}) {
+      render::RenderOptions options;
+      options.mode = mode;
+      IndexedPicture drawn;
+      ASSERT_TRUE(RenderEntryView(view, options, drawn, error)) << c.entry << ": " << error;
+      IndexedPicture expected;
+      if (c.deep) {
+        ASSERT_TRUE(RenderDeep(view.deepView, DeepOptions{}, expected, nullptr, error)) << error;
+        EXPECT_EQ(view.deepView.magnification, "1e20");
+      } else {
+        render::View plain;
+        ASSERT_TRUE(render::BuildView(entry, {}, plain, nullptr, error)) << error;
+        plain.width = 40;
+        plain.height = 30;
+        ASSERT_TRUE(render::RenderPicture(plain, options, expected, nullptr, error)) << error;
+      }
+      EXPECT_TRUE(drawn.indices == expected.indices) << c.entry;
+      EXPECT_TRUE(drawn.palette == expected.palette) << c.entry;
+    }
+  }
+}
+
+// Without the option a deep view is refused as before; with it, every other
+// key is still checked; and a view marked deep is never drawn from its
+// corners.
+TEST(EntryRender, BuildViewAcceptsDeepViewsOnlyWhenAsked) {
+  const std::string deep =
+      "type=mandel center-mag=-0.743643887037158704752191506114774/"
+      "0.131825904205311970493132056385139/1e20";
+  std::string error;
+  render::View view;
+  EXPECT_FALSE(render::BuildView(Read("D { " + deep + " }\n"), {}, view, nullptr, error));
+  EXPECT_EQ(error, render::TooDeepMessage("D", 1e20L));
+  render::BuildOptions options;
+  options.acceptDeep = true;
+  EXPECT_FALSE(render::BuildView(Read("D { " + deep + " decomp=256 }\n"), {}, options, view,
+                                 nullptr, error));
+  EXPECT_EQ(error, "D: decomp=256 is not supported: the renderer does not draw decomp");
+  ASSERT_TRUE(render::BuildView(Read("D { " + deep + " }\n"), {}, options, view, nullptr, error))
+      << error;
+  EXPECT_TRUE(view.deep);
+  IndexedPicture picture;
+  EXPECT_FALSE(render::RenderPicture(view, render::RenderOptions{}, picture, nullptr, error));
+  EXPECT_EQ(error, "D: the view is too deep for double arithmetic");
+}
+
+}  // namespace
+}  // namespace zr::deep
