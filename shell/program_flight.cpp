@@ -56,6 +56,7 @@ AnimationSettings AnimationSettingsFor(const KeyFrames& keys,
   settings.environmentText = Settings.SmoothingEnviroment.View();
   settings.factorText = Settings.SmoothingFaktor.View();
   settings.entries = EntrySettingsFor(keys, rotateColors);
+  settings.definitions = keys.definitions;
   return settings;
 }
 
