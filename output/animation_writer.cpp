@@ -1,5 +1,6 @@
 #include "output/animation_writer.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdint>
 #include <initializer_list>
@@ -107,6 +108,14 @@ bool SameInAnyCase(std::string_view a, std::string_view b) {
   return true;
 }
 
+// A name as FRACTINT compares it: up to a blank, "(", "[", "{" or ";" (a
+// formula's symmetry may follow it) and at most 18 characters.
+std::string_view ItemName(std::string_view name) {
+  constexpr std::size_t kItemNameLength = 18;
+  name = name.substr(0, name.find_first_of(" ([{;"));
+  return name.substr(0, std::min(name.size(), kItemNameLength));
+}
+
 // The value of the last of `keys` among the blank-separated items of
 // addPar, as FRACTINT takes the last of repeated keys; empty when none.
 std::string_view ItemValue(std::string_view addPar,
@@ -183,8 +192,9 @@ std::vector<const ParDefinition*> UsedDefinitions(
     for (const ParDefinition& definition : definitions) {
       const std::size_t colon = definition.name.find(':');
       if (definition.kind == use.kind && colon != std::string::npos &&
-          SameInAnyCase(std::string_view(definition.name).substr(colon + 1),
-                        name)) {
+          SameInAnyCase(
+              ItemName(std::string_view(definition.name).substr(colon + 1)),
+              ItemName(name))) {
         used.push_back(&definition);
         break;
       }

@@ -33,8 +33,9 @@ struct AnimationSettings {
 // The definitions among `definitions` that FRACTINT looks up for entries of
 // type `fracType` with the extra keys `addPar`: the formula that
 // formulaname= names for the formula types, the ifs that ifs= (or ifs3d=)
-// names for the ifs types, the lsystem that lname= names for lsystem. Names
-// and types compare in any case, as FRACTINT compares them; a name defined
+// names for the ifs types, the lsystem that lname= names for lsystem. Types
+// compare in any case, names as FRACTINT compares them (case-blind, cut at
+// 18 characters, ending before a formula's symmetry); a name defined
 // twice gives its first definition, the one FRACTINT finds. None, in file
 // order, when the frames use none.
 std::vector<const ParDefinition*> UsedDefinitions(

@@ -166,6 +166,9 @@ TEST_F(ProgramFlightTest, TheSaveCarriesTheDefinitionsTheFramesUse) {
   const std::string fern = "ifs:Fern {\r\n  0 0 0 .16 0 0 .01 }";
   const std::string plant = "lsys:Plant {\r\n  axiom F\r\n  F=F[+F]F }";
   const std::string twice = "frm:spiral {\r\n  z = 1: z = z, 0 }";
+  const std::string symmetric = "frm:Sym(XAXIS) {\r\n  z = 0: z = z + 1, 1 }";
+  const std::string longName =
+      "frm:AVeryLongFormulaName20 {\r\n  z = 0: z = z + 2, 1 }";
   const struct {
     const char* name;
     std::string keys;        // of every picture entry
@@ -178,6 +181,9 @@ TEST_F(ProgramFlightTest, TheSaveCarriesTheDefinitionsTheFramesUse) {
       {"an ifs", "type=ifs ifs=fern", fern},
       {"an ifs by its old key", "type=ifs3d ifs3d=Fern", fern},
       {"an lsystem", "type=lsystem lname=plant", plant},
+      {"a name before its symmetry", "type=formula formulaname=sym", symmetric},
+      {"a name as far as FRACTINT compares it",
+       "type=formula formulaname=AVeryLongFormulaNa", longName},
       {"a formula name under another type", "type=mandel formulaname=Spiral",
        ""},
       {"a name no definition has", "type=formula formulaname=Spiral2", ""},
@@ -194,11 +200,13 @@ TEST_F(ProgramFlightTest, TheSaveCarriesTheDefinitionsTheFramesUse) {
                                  "b { " + c.keys +
                                  " corners=-1/1/-0.75/0.75 }\r\n";
     // The definitions stand before, between and after the pictures.
-    WriteFile(par_, spiral + "\r\n" + pictures.substr(0, pictures.find('b')) +
-                        other + "\r\n" + fern + "\r\n" + plant + "\r\n" +
-                        pictures.substr(pictures.find('b')) + twice + "\r\n");
+    const std::size_t second = pictures.find("\nb {") + 1;
+    WriteFile(par_, spiral + "\r\n" + pictures.substr(0, second) + other +
+                        "\r\n" + fern + "\r\n" + plant + "\r\n" +
+                        pictures.substr(second) + twice + "\r\n" +
+                        symmetric + "\r\n" + longName + "\r\n");
     ASSERT_EQ(ReadSourceFile(), SourceRead::kRead);
-    EXPECT_EQ(programFlight.keys.definitions.size(), 5u);
+    EXPECT_EQ(programFlight.keys.definitions.size(), 7u);
     // The frames' type and keys are those of the first entry, taken over.
     RecordingReport report;
     TakeOverFirstEntry(programFlight.keys.firstEntry, report);
