@@ -74,7 +74,9 @@ struct KeyFrameEntry {
 // measured in the first view's width and height, the first entry carries
 // the cycle range and the settings it hands over. `entries` holds one
 // record per node as the reader made them; key frames built otherwise may
-// have none.
+// have none. `definitions` holds the source file's formula, ifs, lsystem
+// and parameter definitions in file order, for the save to carry the ones
+// the frames use.
 struct KeyFrames {
   FrameList frames;
   double firstWidth = 0.0;
@@ -82,6 +84,7 @@ struct KeyFrames {
   ParEntry firstEntry;
   bool rotatesColors = false;  // some entry has a colour rotation
   std::vector<KeyFrameEntry> entries;
+  std::vector<ParDefinition> definitions;
 };
 
 // The three lists of a flight: the key frames last read, the frames last

@@ -51,6 +51,26 @@ struct ParEntry {
   std::vector<std::string> centreMagItems;
 };
 
+// Entries that are no pictures: FRACTINT keeps formulas, ifs and lsystem
+// definitions (and parameter sets) in a PAR file under a name with a
+// prefix, "frm:NAME { ... }". Their bodies are in languages of their own,
+// so they are kept as text, not read as keys.
+enum class DefinitionKind : std::uint8_t {
+  kNone,        // a picture entry
+  kFormula,     // frm:
+  kIfs,         // ifs:
+  kLsystem,     // lsys:
+  kParameters,  // par:
+};
+
+// One definition entry as the file holds it.
+struct ParDefinition {
+  DefinitionKind kind = DefinitionKind::kNone;
+  std::string name;  // with its prefix, "frm:Name"
+  std::string text;  // from the name to the closing brace, line ends "\n"
+  unsigned line = 0;  // where the name stands, 1 for the first line
+};
+
 inline constexpr std::uint16_t kKeyFrameFlag = 0x0001;
 
 // One view of the animation; the node of every frame list.

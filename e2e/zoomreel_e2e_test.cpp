@@ -327,8 +327,15 @@ TEST_F(ZoomreelE2ETest, HelpPausesWithMoreAndGoesOnAfterAKey) {
   session_.SendKeys({"F1"});
   ASSERT_TRUE(session_.WaitForRow(24, "More below")) << session_.Screen();
   session_.SendKeys({"Space"});
+  // The help text and then the colour maps the save would find: a second
+  // page, whose pause the next key answers (keys wait in order).
+  ASSERT_TRUE(session_.WaitFor("Directory of .")) << session_.Screen();
+  ASSERT_TRUE(session_.WaitForRow(24, "More below")) << session_.Screen();
+  session_.SendKeys({"Space"});
   ASSERT_TRUE(session_.WaitForRow(24, "Palette")) << session_.Screen();
-  EXPECT_TRUE(session_.WaitFor("must then be readable when you save")) << Window();
+  // The demo folder's map, in the window (the Colours line names it too).
+  EXPECT_TRUE(Contains(Window(), "Directory of .")) << Window();
+  EXPECT_TRUE(Contains(Window(), "APROACH.MAP")) << Window();
   // The editor goes on where it was.
   session_.SendKeys({"Enter"});
   ASSERT_TRUE(session_.WaitForRow(24, "How far each frame")) << session_.Screen();

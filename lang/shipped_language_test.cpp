@@ -91,6 +91,7 @@ const KeyUse kKeys[] = {
     {"LAND_HOLD_LAST", Place::kMessage},
     {"WRONGMAP", Place::kMessage},
     {"DIRECTORY", Place::kBeforeDirectory},
+    {"MAPS_NONE", Place::kMessage},
     {"DIR_NOT_FOUND", Place::kMessage},
     {"DRIVE_NOT_FOUND", Place::kMessage},
     {"ANV_BIGGER_0", Place::kErrorLine},

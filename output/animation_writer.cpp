@@ -1,6 +1,9 @@
 #include "output/animation_writer.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cstdint>
+#include <initializer_list>
 #include <cstdio>
 #include <string>
 
@@ -94,6 +97,59 @@ void WriteHeader(ParLineWriter& out, const AnimationSettings& settings,
   out.WriteLineEnd();
 }
 
+bool SameInAnyCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (std::tolower(static_cast<unsigned char>(a[i])) !=
+        std::tolower(static_cast<unsigned char>(b[i]))) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// A name as FRACTINT compares it: up to a blank, "(", "[", "{" or ";" (a
+// formula's symmetry may follow it) and at most 18 characters.
+std::string_view ItemName(std::string_view name) {
+  constexpr std::size_t kItemNameLength = 18;
+  name = name.substr(0, name.find_first_of(" ([{;"));
+  return name.substr(0, std::min(name.size(), kItemNameLength));
+}
+
+// The value of the last of `keys` among the blank-separated items of
+// addPar, as FRACTINT takes the last of repeated keys; empty when none.
+std::string_view ItemValue(std::string_view addPar,
+                           std::initializer_list<std::string_view> keys) {
+  std::string_view found;
+  std::size_t i = 0;
+  while (i < addPar.size()) {
+    while (i < addPar.size() && (addPar[i] == ' ' || addPar[i] == '\t')) ++i;
+    const std::size_t start = i;
+    while (i < addPar.size() && addPar[i] != ' ' && addPar[i] != '\t') ++i;
+    const std::string_view item = addPar.substr(start, i - start);
+    const std::size_t equals = item.find('=');
+    if (equals == std::string_view::npos) continue;
+    for (std::string_view key : keys) {
+      if (SameInAnyCase(item.substr(0, equals), key)) {
+        found = item.substr(equals + 1);
+      }
+    }
+  }
+  return found;
+}
+
+// The definition written as it stands in the source file, line by line and
+// unbroken (its body is in a language of its own), then an empty line.
+void WriteDefinition(const ParDefinition& definition, TextWriter& file) {
+  std::string text = definition.text;
+  for (char& c : text) {
+    if (c == '\n') c = kLineEnd;
+  }
+  text += kLineEnd;
+  text += kLineEnd;
+  file.Write(text);
+}
+
 void Flush(ParLineWriter& out, TextWriter& file) {
   file.Write(out.Written());
   out.ClearText();
@@ -110,6 +166,43 @@ bool PutInPlace(TextWriter& par, TextWriter& bat) {
 }
 
 }  // namespace
+
+std::vector<const ParDefinition*> UsedDefinitions(
+    std::string_view fracType, std::string_view addPar,
+    const std::vector<ParDefinition>& definitions) {
+  // The types that draw from a definition, the kind each looks up and the
+  // keys that name it.
+  struct Use {
+    std::string_view type;
+    DefinitionKind kind;
+    std::initializer_list<std::string_view> keys;
+  };
+  static const Use kUses[] = {
+      {"formula", DefinitionKind::kFormula, {"formulaname"}},
+      {"fformula", DefinitionKind::kFormula, {"formulaname"}},
+      {"ifs", DefinitionKind::kIfs, {"ifs", "ifs3d"}},
+      {"ifs3d", DefinitionKind::kIfs, {"ifs", "ifs3d"}},
+      {"lsystem", DefinitionKind::kLsystem, {"lname"}},
+  };
+  std::vector<const ParDefinition*> used;
+  for (const Use& use : kUses) {
+    if (!SameInAnyCase(fracType, use.type)) continue;
+    const std::string_view name = ItemValue(addPar, use.keys);
+    if (name.empty()) break;
+    for (const ParDefinition& definition : definitions) {
+      const std::size_t colon = definition.name.find(':');
+      if (definition.kind == use.kind && colon != std::string::npos &&
+          SameInAnyCase(
+              ItemName(std::string_view(definition.name).substr(colon + 1)),
+              ItemName(name))) {
+        used.push_back(&definition);
+        break;
+      }
+    }
+    break;
+  }
+  return used;
+}
 
 bool WriteAnimation(const FrameList& frames, const AnimationSettings& settings,
                     Report& report) {
@@ -154,6 +247,14 @@ bool WriteAnimation(const FrameList& frames, const AnimationSettings& settings,
   ParLineWriter out;
   out.Reserve(kFlushThreshold + 2048);
   WriteHeader(out, settings, frameCount);
+  const std::vector<const ParDefinition*> used = UsedDefinitions(
+      settings.entries.fracType, settings.entries.addPar, settings.definitions);
+  if (!used.empty()) {
+    Flush(out, parFile);
+    for (const ParDefinition* definition : used) {
+      WriteDefinition(*definition, parFile);
+    }
+  }
 
   std::uint16_t fslk = 0;
   std::uint16_t frameCounter = 0;

@@ -147,6 +147,23 @@ std::string_view ParFaultKey(ParFault fault) {
   return row != nullptr ? row->key : std::string_view();
 }
 
+std::string EnglishParFault(ParFault fault, std::string_view subject,
+                            unsigned limit) {
+  const ParFaultRow* row = ParFaultRowOf(fault);
+  if (row == nullptr) return std::string();
+  std::string text;
+  if (row->namesSubject && !subject.empty()) {
+    text.append(subject);
+    text += ' ';
+  }
+  text += row->english;
+  if (limit > 0) {
+    text += ' ';
+    text += std::to_string(limit);
+  }
+  return text;
+}
+
 bool ParParser::Open(std::string_view name) {
   Close();
   failed_ = false;

@@ -51,31 +51,53 @@ enum class ParFault : std::uint8_t {
 
 struct ParFaultRow {
   ParFault fault;
-  const char* key;     // language key of its message
-  bool namesSubject;   // the message follows the key or #ZR item it is about
+  const char* key;      // language key of its message
+  bool namesSubject;    // the message follows the key or #ZR item it is about
+  const char* english;  // the shipped language file's text, for the tools
+                        // that speak English only
 };
 
-// One row per fault; the shipped language file has every key.
+// One row per fault; the shipped language file has every key, with the
+// row's English text.
 inline constexpr ParFaultRow kParFaults[] = {
-    {ParFault::kNoOpeningBrace, "PAR_NO_BRACE", false},
-    {ParFault::kNotClosed, "PAR_NOT_CLOSED", false},
-    {ParFault::kNameTooLong, "PAR_NAME_LONG", false},
-    {ParFault::kKeyWordTooLong, "PAR_KEY_LONG", false},
-    {ParFault::kNoEquals, "PAR_NO_EQUALS", true},
-    {ParFault::kNotANumber, "PAR_NUMBER", true},
-    {ParFault::kNotACount, "PAR_COUNT", true},
-    {ParFault::kIterationLimit, "PAR_MAXITER", true},
-    {ParFault::kNumberTooLong, "PAR_NUMBER_LONG", true},
-    {ParFault::kValueTooLong, "PAR_VALUE_LONG", true},
-    {ParFault::kCornersCount, "PAR_CORNERS", false},
-    {ParFault::kCycleRangeCount, "PAR_CYCLERANGE", false},
-    {ParFault::kParamsCount, "PAR_PARAMS", false},
-    {ParFault::kCenterMagCount, "PAR_CENTERMAG", false},
-    {ParFault::kMagnificationZero, "PAR_MAG_ZERO", false},
-    {ParFault::kDirectiveLetter, "PAR_ZR_LETTER", false},
-    {ParFault::kDirectiveForm, "PAR_ZR_FORM", false},
-    {ParFault::kHoldFrames, "PAR_ZR_HOLD", false},
-    {ParFault::kContinuationAtEnd, "PAR_CONTINUE", false},
+    {ParFault::kNoOpeningBrace, "PAR_NO_BRACE", false,
+     "the entry name must be followed by {"},
+    {ParFault::kNotClosed, "PAR_NOT_CLOSED", false,
+     "the file ends before the entry's closing }"},
+    {ParFault::kNameTooLong, "PAR_NAME_LONG", false,
+     "entry name too long; the most characters:"},
+    {ParFault::kKeyWordTooLong, "PAR_KEY_LONG", false,
+     "key word too long; the most characters:"},
+    {ParFault::kNoEquals, "PAR_NO_EQUALS", true,
+     "needs = right after it, then its value"},
+    {ParFault::kNotANumber, "PAR_NUMBER", true,
+     "needs a decimal number here"},
+    {ParFault::kNotACount, "PAR_COUNT", true,
+     "needs a whole number from 0 to 65535"},
+    {ParFault::kIterationLimit, "PAR_MAXITER", true,
+     "needs a whole number from 2 to 2147483647"},
+    {ParFault::kNumberTooLong, "PAR_NUMBER_LONG", true,
+     "has a number too long; the most characters:"},
+    {ParFault::kValueTooLong, "PAR_VALUE_LONG", true,
+     "value too long; the most characters:"},
+    {ParFault::kCornersCount, "PAR_CORNERS", false,
+     "corners= needs 4 or 6 numbers"},
+    {ParFault::kCycleRangeCount, "PAR_CYCLERANGE", false,
+     "cyclerange= needs 2 numbers"},
+    {ParFault::kParamsCount, "PAR_PARAMS", false,
+     "params= takes at most 10 numbers"},
+    {ParFault::kCenterMagCount, "PAR_CENTERMAG", false,
+     "center-mag= needs 3 to 6 numbers"},
+    {ParFault::kMagnificationZero, "PAR_MAG_ZERO", false,
+     "center-mag= magnification must not be 0"},
+    {ParFault::kDirectiveLetter, "PAR_ZR_LETTER", false,
+     "unknown #ZR item; known are S L R V A F E"},
+    {ParFault::kDirectiveForm, "PAR_ZR_FORM", false,
+     "#ZR items are written letter(value)"},
+    {ParFault::kHoldFrames, "PAR_ZR_HOLD", false,
+     "#ZR S() needs a whole number from 0 to 32767"},
+    {ParFault::kContinuationAtEnd, "PAR_CONTINUE", false,
+     "the file ends after a \\ that continues the line"},
 };
 
 // The fault's row; nullptr for kNone.
@@ -83,6 +105,13 @@ const ParFaultRow* ParFaultRowOf(ParFault fault);
 
 // The language key of the fault's message; empty for kNone.
 std::string_view ParFaultKey(ParFault fault);
+
+// The fault's message in English as the program words it: "<subject> " in
+// front for the faults whose text follows it (when subject is not empty),
+// the text, and " <limit>" after it for the long ones (limit above 0);
+// empty for kNone.
+std::string EnglishParFault(ParFault fault, std::string_view subject,
+                            unsigned limit);
 
 // Where and what: the first fault of a file.
 struct ParProblem {
@@ -93,28 +122,8 @@ struct ParProblem {
   unsigned limit = 0;      // the most characters allowed, for the long ones
 };
 
-// Entries that are no pictures: FRACTINT keeps formulas, ifs and lsystem
-// definitions (and parameter sets) in a PAR file under a name with a
-// prefix, "frm:NAME { ... }". Their bodies are in languages of their own,
-// so they are kept as text, not read as keys.
-enum class DefinitionKind : std::uint8_t {
-  kNone,        // a picture entry
-  kFormula,     // frm:
-  kIfs,         // ifs:
-  kLsystem,     // lsys:
-  kParameters,  // par:
-};
-
 // The kind the name's prefix (any case) gives; kNone for a picture's name.
 DefinitionKind DefinitionKindOf(std::string_view name);
-
-// One definition entry as the file holds it.
-struct ParDefinition {
-  DefinitionKind kind = DefinitionKind::kNone;
-  std::string name;  // with its prefix, "frm:Name"
-  std::string text;  // from the name to the closing brace, line ends "\n"
-  unsigned line = 0;  // where the name stands, 1 for the first line
-};
 
 enum class ParStatus : std::uint8_t {
   kEntry,  // an entry was read

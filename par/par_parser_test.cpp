@@ -1,5 +1,6 @@
 #include "par/par_parser.h"
 
+#include "lang/language.h"
 #include "testing/test_support.h"
 
 #include <algorithm>
@@ -694,6 +695,36 @@ TEST(ParParserTest, EveryFaultHasAKeyOfItsOwn) {
   EXPECT_TRUE(ParFaultKey(ParFault::kNone).empty());
   for (int f = 1; f <= static_cast<int>(ParFault::kContinuationAtEnd); ++f) {
     EXPECT_FALSE(ParFaultKey(static_cast<ParFault>(f)).empty()) << "fault " << f;
+  }
+}
+
+// The render tool words the faults as the program does: each row's English
+// is the shipped language file's text, and the message is put together
+// around it in the same way.
+TEST(ParParserTest, EnglishTextsAreTheShippedLanguageFilesTexts) {
+  LoadLanguage(ZR_SOURCE_DIR "/demo/zoomreel.lng", kLanguageStoreSize);
+  for (const ParFaultRow& row : kParFaults) {
+    EXPECT_EQ(std::string(row.english), std::string(LangText(row.key)))
+        << row.key;
+  }
+  const struct {
+    ParFault fault;
+    const char* subject;
+    unsigned limit;
+    std::string want;
+  } cases[] = {
+      {ParFault::kNotANumber, "bailout=", 0,
+       "bailout= needs a decimal number here"},
+      {ParFault::kNotANumber, "", 0, "needs a decimal number here"},
+      {ParFault::kCornersCount, "corners=", 0, "corners= needs 4 or 6 numbers"},
+      {ParFault::kValueTooLong, "type=", 15,
+       "type= value too long; the most characters: 15"},
+      {ParFault::kNameTooLong, "", 31,
+       "entry name too long; the most characters: 31"},
+      {ParFault::kNone, "maxiter=", 0, ""},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(EnglishParFault(c.fault, c.subject, c.limit), c.want) << c.want;
   }
 }
 

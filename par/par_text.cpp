@@ -196,6 +196,8 @@ bool ReadParEntries(std::string_view bytes, std::vector<ParTextEntry>& entries,
       failure.name = name;
       failure.line = firstLines[k] + (problem.line > 0 ? problem.line - 1 : 0);
       failure.subject = problem.subject.Str();
+      failure.fault = problem.fault;
+      failure.limit = problem.limit;
       return false;
     }
     entries.push_back({parsed[0], text});
@@ -204,6 +206,14 @@ bool ReadParEntries(std::string_view bytes, std::vector<ParTextEntry>& entries,
     failure.position = texts.size();
     failure.name = NameOf(bytes.substr(unread));
     failure.line = firstLines.size() > texts.size() ? firstLines[texts.size()] : 0;
+    // The parser says what the text lacks (its brace, mostly), and on
+    // which of its lines.
+    if (!ReadParText(bytes.substr(unread), parsed, &problem)) {
+      failure.fault = problem.fault;
+      failure.limit = problem.limit;
+      failure.subject = problem.subject.Str();
+      if (problem.line > 0) failure.line += problem.line - 1;
+    }
     return false;
   }
   return true;

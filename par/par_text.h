@@ -55,6 +55,8 @@ struct ParTextFailure {
   std::string name;          // the refused entry's name, as far as it goes
   unsigned line = 0;         // the line of the file the fault is on
   std::string subject;       // the key the fault is about; may be empty
+  ParFault fault = ParFault::kNone;  // the parser's; kNone when it gave none
+  unsigned limit = 0;        // the most characters allowed, for the long ones
 };
 bool ReadParEntries(std::string_view bytes, std::vector<ParTextEntry>& entries,
                     ParTextFailure& failure,

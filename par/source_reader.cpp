@@ -144,6 +144,7 @@ KeyFrameRead ReadKeyFrames(std::string_view path, Report& report) {
   }
 
   fresh.rotatesColors = rotates;
+  fresh.definitions = parser->Definitions();
   result.keys = std::move(fresh);
   result.status = SourceRead::kRead;
   report.MessageKey("PARA_READ");

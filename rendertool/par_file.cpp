@@ -63,9 +63,12 @@ bool ReadParFileEntries(const std::string& path,
   // its name and text are kept.
   const auto refuse = [&](const ParTextFailure& failure, unsigned firstLine) {
     const unsigned line = firstLine + (failure.line > 0 ? failure.line - 1 : 0);
+    // The parser's own words for what is wrong, as the program gives them
+    // (in English: the render tool speaks nothing else).
+    const std::string what =
+        EnglishParFault(failure.fault, failure.subject, failure.limit);
     error = path + " line " + std::to_string(line) + ", entry " + failure.name + ": " +
-            (failure.subject.empty() ? std::string("not a complete PAR entry")
-                                     : failure.subject + " cannot be read");
+            (what.empty() ? std::string("not a complete PAR entry") : what);
     entries.clear();
     return false;
   };
@@ -87,8 +90,8 @@ bool ReadParFileEntries(const std::string& path,
     entries.push_back({one[0].entry.name.Str(), std::move(texts[k])});
   }
   if (!rest.empty()) {
+    // Its line counts from the start of the rest.
     ReadParEntries(rest, one, failure);
-    failure.line = 1;
     return refuse(failure,
                   firstLines.size() > texts.size() ? firstLines[texts.size()] : 0);
   }

@@ -47,6 +47,12 @@ TEST_F(ParFileTest, FilesThatCannotBeUsedAreReportedAndGiveNoEntries) {
   WriteFile("pf/BROKEN.PAR", "A { maxiter=5 }\nB { corners=1/2/x }\n");
   WriteFile("pf/NOBRACE.PAR", "A type=mandel\n");
   WriteFile("pf/TRAILING.PAR", "A { }\nB { }\nC maxiter=3\n");
+  WriteFile("pf/OPEN.PAR", "A { }\n\nB { maxiter=3\n  inside=0\n");
+  WriteFile("pf/MAXITER.PAR", "A { }\nB {\n  maxiter=3000000000 }\n");
+  WriteFile("pf/CORNERS.PAR", "A { corners=1/2/3/4/5 }\n");
+  WriteFile("pf/EQUALS.PAR", "A { bailout 4 }\n");
+  WriteFile("pf/LONGKEY.PAR", "A { " + std::string(40, 'k') + "=1 }\n");
+  WriteFile("pf/ZR.PAR", "A { ; #ZR Q(1)\n }\n");
   WriteFile("pf/HEADER.PAR", "comment { only remarks\n}\n");
   // A pipe without a writer: opening it to read would wait for ever.
   ASSERT_EQ(mkfifo("pf/PIPE.PAR", 0600), 0);
@@ -59,11 +65,29 @@ TEST_F(ParFileTest, FilesThatCannotBeUsedAreReportedAndGiveNoEntries) {
       {"pf/PIPE.PAR", "pf/PIPE.PAR: not a file"},
       {"pf/EMPTY.PAR", "pf/EMPTY.PAR: holds no entry"},
       {"pf/HEADER.PAR", "pf/HEADER.PAR: holds no entry"},
-      {"pf/BROKEN.PAR", "pf/BROKEN.PAR line 2, entry B: corners= cannot be read"},
+      // The reader's faults in the program's words.
+      {"pf/BROKEN.PAR",
+       "pf/BROKEN.PAR line 2, entry B: corners= needs a decimal number here"},
       {"pf/NOBRACE.PAR",
-       "pf/NOBRACE.PAR line 1, entry A: not a complete PAR entry"},
+       "pf/NOBRACE.PAR line 1, entry A: the entry name must be followed by {"},
       {"pf/TRAILING.PAR",
-       "pf/TRAILING.PAR line 3, entry C: not a complete PAR entry"},
+       "pf/TRAILING.PAR line 3, entry C: the entry name must be followed by {"},
+      {"pf/OPEN.PAR",
+       "pf/OPEN.PAR line 3, entry B: the file ends before the entry's "
+       "closing }"},
+      {"pf/MAXITER.PAR",
+       "pf/MAXITER.PAR line 3, entry B: maxiter= needs a whole number from 2 "
+       "to 2147483647"},
+      {"pf/CORNERS.PAR",
+       "pf/CORNERS.PAR line 1, entry A: corners= needs 4 or 6 numbers"},
+      {"pf/EQUALS.PAR",
+       "pf/EQUALS.PAR line 1, entry A: bailout needs = right after it, then "
+       "its value"},
+      {"pf/LONGKEY.PAR",
+       "pf/LONGKEY.PAR line 1, entry A: key word too long; the most "
+       "characters: 31"},
+      {"pf/ZR.PAR",
+       "pf/ZR.PAR line 1, entry A: unknown #ZR item; known are S L R V A F E"},
   };
   for (const Case& c : cases) {
     std::vector<ParFileEntry> entries(1);

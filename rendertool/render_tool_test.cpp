@@ -123,7 +123,8 @@ TEST_F(RenderToolTest, BadInputIsOneLineAndExitTwoAndLeavesNothing) {
       {{"rt/A.PAR/Third"},
        "rt/A.PAR: no entry named Third (it has First, Second)"},
       {{"rt/BROKEN.PAR"},
-       "rt/BROKEN.PAR line 1, entry Bad: maxiter= cannot be read"},
+       "rt/BROKEN.PAR line 1, entry Bad: maxiter= needs a whole number from 2 "
+       "to 2147483647"},
       {{"rt/DEFS.PAR/frm:Spiral"},
        "rt/DEFS.PAR: frm:Spiral is a formula definition, not a picture"},
       {{"rt/DEFS.PAR/IFS:FERN"},

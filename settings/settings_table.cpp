@@ -36,7 +36,7 @@ constexpr SettingRow kRows[kSettingsLineCount] = {
      "COMM_6", 6, EditorKind::kShort, HelpKind::kHelpText, "HELP_VIDEO",
      kNoNumber, AfterLeaving::kNothing, ParUse::kEntryWord},
     {FieldOf<&R::Colors>(), "Colors", 2, false, "APROACH.MAP", "PROMPT7",
-     "COMM_7", 40, EditorKind::kScrolling, HelpKind::kHelpText,
+     "COMM_7", 40, EditorKind::kScrolling, HelpKind::kColourMaps,
      "HELP_COLORS", kNoNumber, AfterLeaving::kNothing, ParUse::kEntryWord},
     {FieldOf<&R::AnimationVelocity>(), "AnimationVelocity", 11, false,
      "10.0", "PROMPT8", "COMM_8", 8, EditorKind::kNumber,

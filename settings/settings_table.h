@@ -29,6 +29,7 @@ enum class HelpKind {
   kDirectory,   // the value names a folder: list it
   kFileFolder,  // the value names a file: list the folder it is in
   kHelpText,
+  kColourMaps,  // the help text, then the colour maps the map search finds
 };
 
 // What follows when the focus leaves the line, after its editor.

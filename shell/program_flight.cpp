@@ -23,6 +23,16 @@ SmoothSettings CurrentSmoothSettings() {
                         Settings.SmoothingFaktorValue};
 }
 
+// A colour map is looked for beside the source PAR file first, as the
+// render tool looks for one beside the file it renders.
+std::vector<std::string> MapSearchFolders() {
+  return SearchFolders(
+      std::filesystem::path(std::string(Settings.ParFilename.View()))
+          .parent_path()
+          .string(),
+      EnvironmentSearchFolders());
+}
+
 EntrySettings EntrySettingsFor(const KeyFrames& keys, bool rotateColors) {
   EntrySettings entries;
   entries.picName = Settings.PicName.View();
@@ -35,13 +45,7 @@ EntrySettings EntrySettingsFor(const KeyFrames& keys, bool rotateColors) {
   entries.cycle =
       CycleRange{keys.firstEntry.cycleLow, keys.firstEntry.cycleHigh};
   entries.rotateColors = rotateColors;
-  // A colour map is looked for beside the source PAR file first, as the
-  // render tool looks for one beside the file it renders.
-  entries.mapFolders = SearchFolders(
-      std::filesystem::path(std::string(Settings.ParFilename.View()))
-          .parent_path()
-          .string(),
-      EnvironmentSearchFolders());
+  entries.mapFolders = MapSearchFolders();
   return entries;
 }
 
@@ -56,6 +60,7 @@ AnimationSettings AnimationSettingsFor(const KeyFrames& keys,
   settings.environmentText = Settings.SmoothingEnviroment.View();
   settings.factorText = Settings.SmoothingFaktor.View();
   settings.entries = EntrySettingsFor(keys, rotateColors);
+  settings.definitions = keys.definitions;
   return settings;
 }
 

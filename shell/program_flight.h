@@ -5,7 +5,9 @@
 #ifndef ZOOMREEL_SHELL_PROGRAM_FLIGHT_H
 #define ZOOMREEL_SHELL_PROGRAM_FLIGHT_H
 
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/frame_list.h"
 #include "core/report.h"
@@ -27,6 +29,10 @@ FlightSettings CurrentFlightSettings();
 SmoothSettings CurrentSmoothSettings();
 EntrySettings CurrentEntrySettings();
 AnimationSettings CurrentAnimationSettings();
+// Where a colour map the Colours line names is looked for (SearchFolders):
+// beside the source PAR file first, then the current folder and the
+// folders of ZOOMREEL_PATH.
+std::vector<std::string> MapSearchFolders();
 // The same for entries and a save of a flight through `keys`, from the
 // settings record, with the colours rotating or not.
 EntrySettings EntrySettingsFor(const KeyFrames& keys, bool rotateColors);

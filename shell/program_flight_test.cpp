@@ -11,6 +11,8 @@
 
 #include "core/frame_list.h"
 #include "lang/language.h"
+#include "output/animation_writer.h"
+#include "par/par_parser.h"
 #include "screen/screen.h"
 #include "settings/settings.h"
 #include "shell/error_report.h"
@@ -150,6 +152,103 @@ TEST_F(ProgramFlightTest, EntriesTakeTheCycleRangeAndTheViewOfTheFirstEntry) {
   EXPECT_EQ(entries.firstHeight, 2.0);
   EXPECT_EQ(entries.picName, "XY");
   EXPECT_EQ(CurrentAnimationSettings().sourceName, par_);
+}
+
+// The animation file carries the definitions its frames draw from, once and
+// as the source file holds them, after the comment entry; what else it holds
+// is what the same flight gives from a file without definitions.
+TEST_F(ProgramFlightTest, TheSaveCarriesTheDefinitionsTheFramesUse) {
+  const std::string spiral =
+      "frm:Spiral {; a comment } not the end\r\n"
+      "  z = pixel:\r\n"
+      "   z = z*z + pixel, |z| <= 4 }";
+  const std::string other = "frm:Other {\r\n  z = 0: z = z + 1, z < 9 }";
+  const std::string fern = "ifs:Fern {\r\n  0 0 0 .16 0 0 .01 }";
+  const std::string plant = "lsys:Plant {\r\n  axiom F\r\n  F=F[+F]F }";
+  const std::string twice = "frm:spiral {\r\n  z = 1: z = z, 0 }";
+  const std::string symmetric = "frm:Sym(XAXIS) {\r\n  z = 0: z = z + 1, 1 }";
+  const std::string longName =
+      "frm:AVeryLongFormulaName20 {\r\n  z = 0: z = z + 2, 1 }";
+  const struct {
+    const char* name;
+    std::string keys;        // of every picture entry
+    std::string carried;     // the definition the save holds, or none
+  } cases[] = {
+      {"a formula, its name in another case", "type=formula formulaname=SPIRAL",
+       spiral},
+      {"fformula, the formula file named too",
+       "type=fformula formulafile=my.frm formulaname=spiral", spiral},
+      {"an ifs", "type=ifs ifs=fern", fern},
+      {"an ifs by its old key", "type=ifs3d ifs3d=Fern", fern},
+      {"an lsystem", "type=lsystem lname=plant", plant},
+      {"a name before its symmetry", "type=formula formulaname=sym", symmetric},
+      {"a name as far as FRACTINT compares it",
+       "type=formula formulaname=AVeryLongFormulaNa", longName},
+      {"a formula name under another type", "type=mandel formulaname=Spiral",
+       ""},
+      {"a name no definition has", "type=formula formulaname=Spiral2", ""},
+      {"a formula type without a name", "type=formula", ""},
+  };
+  const std::string ani = par_ + ".ani.par";
+  const std::string bat = par_ + ".bat";
+  Settings.AniParFilename = ani;
+  Settings.BATFilename = bat;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string pictures = "a { " + c.keys +
+                                 " corners=-2/2/-1.5/1.5 }\r\n"
+                                 "b { " + c.keys +
+                                 " corners=-1/1/-0.75/0.75 }\r\n";
+    // The definitions stand before, between and after the pictures.
+    const std::size_t second = pictures.find("\nb {") + 1;
+    WriteFile(par_, spiral + "\r\n" + pictures.substr(0, second) + other +
+                        "\r\n" + fern + "\r\n" + plant + "\r\n" +
+                        pictures.substr(second) + twice + "\r\n" +
+                        symmetric + "\r\n" + longName + "\r\n");
+    ASSERT_EQ(ReadSourceFile(), SourceRead::kRead);
+    EXPECT_EQ(programFlight.keys.definitions.size(), 7u);
+    // The frames' type and keys are those of the first entry, taken over.
+    RecordingReport report;
+    TakeOverFirstEntry(programFlight.keys.firstEntry, report);
+    ASSERT_TRUE(WriteAnimation(programFlight.keys.frames,
+                               CurrentAnimationSettings(), report));
+    const std::string with = ReadFile(ani);
+
+    WriteFile(par_, pictures);
+    ASSERT_EQ(ReadSourceFile(), SourceRead::kRead);
+    ASSERT_TRUE(WriteAnimation(programFlight.keys.frames,
+                               CurrentAnimationSettings(), report));
+    const std::string without = ReadFile(ani);
+
+    const std::size_t headerEnd = without.find("\r\n}\r\n\r\n") + 7;
+    ASSERT_GT(headerEnd, 7u);
+    const std::string block = c.carried.empty() ? "" : c.carried + "\r\n\r\n";
+    EXPECT_EQ(with, without.substr(0, headerEnd) + block +
+                        without.substr(headerEnd));
+
+    // FRACTINT's reader finds it there, and the frames read as they were.
+    ParParser parser;
+    parser.OpenBytes(with.substr(headerEnd));
+    ParEntry entry;
+    std::vector<std::string> names;
+    while (parser.Read(entry) == ParStatus::kEntry) {
+      names.push_back(entry.name.Str());
+    }
+    EXPECT_EQ(parser.Problem().fault, ParFault::kNone);
+    EXPECT_EQ(names.size(), 2u);
+    if (c.carried.empty()) {
+      EXPECT_TRUE(parser.Definitions().empty());
+    } else {
+      ASSERT_EQ(parser.Definitions().size(), 1u);
+      std::string text = c.carried;
+      for (std::size_t at; (at = text.find("\r\n")) != std::string::npos;) {
+        text.replace(at, 2, "\n");
+      }
+      EXPECT_EQ(parser.Definitions()[0].text, text);
+    }
+  }
+  std::remove(ani.c_str());
+  std::remove(bat.c_str());
 }
 
 // The calculation empties the smoothed list, whatever it gives.

@@ -17,6 +17,7 @@
 #include "shell/program_flight.h"
 #include "shell/window_report.h"
 #include "textio/number_format.h"
+#include "textio/search_path.h"
 
 namespace zr {
 namespace {
@@ -414,6 +415,30 @@ std::optional<std::string> ChooseFileFor(int line, std::string_view pattern) {
   return name;
 }
 
+// The colour map files in the places a save looks for the Colours line's
+// map, each place that holds some with its heading, in the search's order;
+// when none holds any, the places looked in.
+void ListColourMaps() {
+  const std::vector<std::string> folders = MapSearchFolders();
+  bool listed = false;
+  for (const std::string& place : SearchPlaces(NamedFileKind::kMap, folders)) {
+    const FolderListing listing = ReadFolderListing(place, "*.MAP");
+    if (listing.failureKey != nullptr || listing.names.empty()) continue;
+    WriteTextKey("DIRECTORY");
+    WriteText(listing.directory);
+    WriteText(kLineEndText);
+    for (const std::string& name : listing.names) ListEntry(name);
+    WriteText(kLineEndText);
+    listed = true;
+  }
+  if (!listed) {
+    WriteTextKey("MAPS_NONE");
+    WriteText(" ");
+    WriteText(SearchedPlaces("", NamedFileKind::kMap, folders, "."));
+    WriteText(kLineEndText);
+  }
+}
+
 // Leaving the source line reads the key frames anew; the first of them
 // decides the settings it carries, but only from a file read whole.
 void AfterSourceLine() {
@@ -446,6 +471,10 @@ std::optional<std::string> FieldHelp(int line) {
   } else if (info.help == HelpKind::kHelpText) {
     WriteTextKey(info.helpArg);
     WriteText(kLineEndText);
+  } else if (info.help == HelpKind::kColourMaps) {
+    WriteTextKey(info.helpArg);
+    WriteText(kLineEndText);
+    ListColourMaps();
   }
   SetPaging(false);
   ShowLineHint(line);

@@ -2,9 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "lang/language.h"
 #include "screen/keyboard.h"
@@ -393,6 +397,68 @@ TEST_F(SettingsEditorTest, F1OnAFileNameListsTheFolderOfTheFile) {
   fs::current_path(before);
   EXPECT_NE(WindowText().find("KEYS.PAR"), std::string::npos) << WindowText();
   EXPECT_EQ(WindowText().find(notFound.substr(0, 30)), std::string::npos);
+  fs::remove_all(folder);
+}
+
+// F1 on the Colours line lists the colour maps where a save looks for the
+// line's map: beside the source file, the current folder, ZOOMREEL_PATH, each
+// with its maps/ folder; when there are none, where it looked.
+TEST_F(SettingsEditorTest, F1OnTheColoursLineListsTheMapsTheSearchFinds) {
+  namespace fs = std::filesystem;
+  const fs::path folder = "cm" + std::to_string(getpid());
+  fs::remove_all(folder);
+  fs::create_directories(folder / "src" / "maps");
+  fs::create_directories(folder / "env" / "maps");
+  fs::create_directories(folder / "empty");
+  for (const fs::path& file :
+       {folder / "src" / "SRC.MAP", folder / "src" / "maps" / "sub.map",
+        folder / "env" / "maps" / "ENV.MAP", folder / "env" / "NOTE.TXT"}) {
+    std::ofstream(file) << "0 0 0\n";
+  }
+  const std::string none(LangText("MAPS_NONE"));
+  struct Case {
+    const char* name;
+    std::string source;  // the source line
+    std::string path;    // ZOOMREEL_PATH
+    std::vector<std::string> listed;
+    std::vector<std::string> notListed;
+  } cases[] = {
+      {"beside the source, in its maps/ and on the path",
+       (folder / "src" / "KEYS.PAR").string(), (folder / "env").string(),
+       {"SRC.MAP", "sub.map", "ENV.MAP", (folder / "env" / "maps").string()},
+       {"NOTE.TXT", none}},
+      {"none anywhere: the places looked in",
+       (folder / "empty" / "KEYS.PAR").string(), "",
+       {none, (folder / "empty" / "maps").string(), "./maps"},
+       {"SRC.MAP"}},
+  };
+  const fs::path before = fs::current_path();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // The current folder holds no maps of its own.
+    fs::current_path(before / folder / "empty");
+    const std::string source = "../../" + c.source;
+    Settings.ParFilename = source;
+    setenv("ZOOMREEL_PATH", c.path.empty() ? "" : ("../../" + c.path).c_str(),
+           1);
+    OpenMessageWindow(0, 15, 79, 23);
+    TextBackground(kLightGrey);
+    ClearRect(1, 16, 78, 22);
+    ClearKeyQueue();
+    // Spare keys answer a paging pause; the last leaves the line.
+    Edit(7, kF1 + kEnter + kEnter + kEnter + kEnter);
+    fs::current_path(before);
+    const std::string window = WindowText();
+    for (const std::string& text : c.listed) {
+      std::string want = text;
+      if (want.find(folder.string()) == 0) want = "../../" + want;
+      EXPECT_NE(window.find(want), std::string::npos) << want << "\n" << window;
+    }
+    for (const std::string& text : c.notListed) {
+      EXPECT_EQ(window.find(text), std::string::npos) << text << "\n" << window;
+    }
+  }
+  unsetenv("ZOOMREEL_PATH");
   fs::remove_all(folder);
 }
 

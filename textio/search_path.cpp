@@ -103,6 +103,16 @@ bool FindNamedFile(std::string_view name, NamedFileKind kind,
   return false;
 }
 
+std::vector<std::string> SearchPlaces(NamedFileKind kind,
+                                      const std::vector<std::string>& folders) {
+  std::vector<std::string> places;
+  for (const std::string& folder : folders) {
+    places.push_back(folder);
+    places.push_back((fs::path(folder) / std::string(KindFolder(kind))).string());
+  }
+  return places;
+}
+
 std::string SearchedPlaces(std::string_view name, NamedFileKind kind,
                            const std::vector<std::string>& folders,
                            std::string_view currentFolder) {

@@ -44,6 +44,12 @@ std::vector<std::string> SearchFolders(const std::string& parFolder,
 bool FindNamedFile(std::string_view name, NamedFileKind kind,
                    const std::vector<std::string>& folders, std::string& path);
 
+// The places FindNamedFile looks in for a relative name of this kind, in
+// its order: each folder, then its subfolder for the kind ("." and
+// "./maps").
+std::vector<std::string> SearchPlaces(NamedFileKind kind,
+                                      const std::vector<std::string>& folders);
+
 // The places FindNamedFile looked in, for a message: each folder and its
 // subfolder, separated by commas, the current folder as currentFolder
 // ("the current folder, ./maps, /usr/share/fractint, /usr/share/fractint/maps").
