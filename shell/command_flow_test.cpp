@@ -237,9 +237,10 @@ TEST_F(CommandFlowTest, SuccessfulCommandsSayWhatTheyDid) {
       << saved << "\n" << window;
   const std::string stored = std::string(LangText("INI_SAVED")) +
                              (fs::current_path() / kSettingsFileName).string();
-  // A path longer than a row is cut at the edge: compared without blanks.
+  // A path longer than a row is cut at the edge: compared without blanks
+  // and row ends.
   const auto noBlanks = [](std::string text) {
-    std::erase(text, ' ');
+    std::erase_if(text, [](char c) { return c == ' ' || c == '\n'; });
     return text;
   };
   EXPECT_NE(noBlanks(window).find(noBlanks(stored)), std::string::npos)
