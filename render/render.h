@@ -21,11 +21,20 @@
 
 namespace zr::render {
 
+// A formula written into the PAR file: its text from "frm:Name" to the
+// closing brace, and the line of the file where it starts (1 = first).
+struct FormulaDefinition {
+  std::string text;
+  unsigned line = 1;
+};
+
 // Where a "colors=@NAME" map file is looked for: first the folder of the
 // PAR file the entry came from, then the current folder. Empty parFolder:
-// only the current folder.
+// only the current folder. A formula is looked for as formula_source.h
+// says, parFormulas (may be null) being the frm: entries of the PAR file.
 struct ViewSource {
   std::string parFolder;
+  const std::vector<FormulaDefinition>* parFormulas = nullptr;
 };
 
 // What BuildView learnt besides the view.
@@ -40,7 +49,8 @@ struct BuildReport {
 
 // Fills view from entry. FALSE with a one-line message in error (naming the
 // entry and the key or value) when the entry asks for something this
-// renderer does not draw: a type other than mandel/julia, a key such as
+// renderer does not draw: a type other than mandel/julia/formula, a
+// formula that cannot be found or that FRACTINT refuses, a key such as
 // decomp= or potential=, a value out of range, a map file that cannot be
 // read, or a view so deep that FRACTINT would leave double arithmetic. On
 // failure view and report are unspecified. report may be null.

@@ -11,6 +11,8 @@
 // stays and nothing is copied.
 #include "render/symmetry.h"
 
+#include <cmath>
+
 namespace zr::render {
 namespace {
 
@@ -104,6 +106,82 @@ class Planner {
   std::vector<RowTask>& tasks_;
 };
 
+// The symmetry a formula's name declares, as FRACTINT applies it: the
+// "no param" forms only while every param is 0 (the real or imaginary
+// parts alone for the x-axis forms that say so). The y-axis and pi
+// symmetries mirror columns, which is not copied here: such a view is
+// refused when the mirror would be used (the y axis crosses the picture,
+// or for pi the picture is at least pi/4 wide).
+bool DeclaredSymmetry(const View& view, const CornerSet& c, SymmetryKind& kind,
+                      std::string& error) {
+  using formula::FormulaSymmetry;
+  bool zero = true;
+  bool realZero = true;
+  bool imagZero = true;
+  for (int i = 0; i < kMaxParams; ++i) {
+    const bool z = view.params[i] == 0.0;
+    zero = zero && z;
+    (i % 2 == 0 ? realZero : imagZero) = (i % 2 == 0 ? realZero : imagZero) && z;
+  }
+  const FormulaSymmetry declared =
+      view.formula != nullptr ? view.formula->symmetry : FormulaSymmetry::kNone;
+  const bool yAxisOnScreen = Sign(c.xMin) != Sign(c.xMax);
+  const char* refused = nullptr;
+  switch (declared) {
+    case FormulaSymmetry::kXAxis:
+      kind = SymmetryKind::kXAxis;
+      break;
+    case FormulaSymmetry::kXAxisNoParam:
+      if (zero) kind = SymmetryKind::kXAxis;
+      break;
+    case FormulaSymmetry::kXAxisNoReal:
+      if (realZero) kind = SymmetryKind::kXAxis;
+      break;
+    case FormulaSymmetry::kXAxisNoImag:
+      if (imagZero) kind = SymmetryKind::kXAxis;
+      break;
+    case FormulaSymmetry::kOrigin:
+      kind = SymmetryKind::kOrigin;
+      break;
+    case FormulaSymmetry::kOriginNoParam:
+      if (zero) kind = SymmetryKind::kOrigin;
+      break;
+    case FormulaSymmetry::kYAxis:
+    case FormulaSymmetry::kYAxisNoParam:
+      if ((declared == FormulaSymmetry::kYAxis || zero) && yAxisOnScreen) refused = "YAXIS";
+      break;
+    case FormulaSymmetry::kXYAxis:
+    case FormulaSymmetry::kXYAxisNoParam:
+      if (declared == FormulaSymmetry::kXYAxis || zero) {
+        // Without the y axis on the picture only the rows are mirrored.
+        if (yAxisOnScreen) {
+          refused = "XYAXIS";
+        } else {
+          kind = SymmetryKind::kXAxis;
+        }
+      }
+      break;
+    case FormulaSymmetry::kPi:
+    case FormulaSymmetry::kPiNoParam:
+      if ((declared == FormulaSymmetry::kPi || zero) &&
+          !(std::fabs(c.xMax - c.xMin) < 3.14159265358979323846 / 4)) {
+        refused = "PI";
+      }
+      break;
+    case FormulaSymmetry::kNoPlot:
+      refused = "NOPLOT";
+      break;
+    case FormulaSymmetry::kNone:
+      break;
+  }
+  if (refused != nullptr) {
+    error = "formula " + view.formula->name + ": its " + refused +
+            " symmetry is not supported (symmetry=none draws it without)";
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 bool SymmetryFor(const View& view, const CornerSet& c, SymmetryKind& kind,
@@ -127,6 +205,7 @@ bool SymmetryFor(const View& view, const CornerSet& c, SymmetryKind& kind,
       const bool plainOutside =
           view.outside == OutsideRule::kIter || view.outside == OutsideRule::kNumber;
       if (!unrotated || !plainOutside) return true;
+      if (view.type == FractalType::kFormula) return DeclaredSymmetry(view, c, kind, error);
       if (view.type == FractalType::kJulia) {
         kind = SymmetryKind::kOrigin;
       } else if (view.params[0] == 0.0 && view.params[1] == 0.0) {

@@ -4,13 +4,20 @@
 #define ZOOMREEL_RENDER_VIEW_H
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
+#include "core/records.h"
+#include "formula/formula.h"
 #include "palette/palette.h"
 
 namespace zr::render {
 
-enum class FractalType { kMandel, kJulia };
+enum class FractalType {
+  kMandel,
+  kJulia,
+  kFormula,  // type=formula: a formula of FRACTINT's formula language
+};
 
 // How a pixel that never escapes is coloured.
 enum class InsideRule {
@@ -50,8 +57,9 @@ struct View {
   double yMax = 1.5;
   double x3rd = -2.5;
   double y3rd = -1.5;
-  // params[0], params[1]: mandel's start offset or julia's constant.
-  double params[2] = {0.0, 0.0};
+  // params[0], params[1]: mandel's start offset or julia's constant; a
+  // formula's p1 .. p5 are params[0] .. params[9].
+  double params[kMaxParams] = {};
   std::uint32_t maxIterations = 150;  // at least 2
   double bailout = 4.0;               // a whole number, as FRACTINT truncates it
   InsideRule inside = InsideRule::kNumber;
@@ -66,6 +74,12 @@ struct View {
   int height = 200;
   int release = 2004;  // compatibility release (reset=)
   SymmetryRequest symmetry = SymmetryRequest::kAuto;
+  // For kFormula: the compiled formula (shared by copies of the view), what
+  // function= binds fn1 .. fn4 to, and the file (or "PAR file frm:")
+  // the formula was read from, for messages.
+  std::shared_ptr<const formula::FormulaProgram> formula;
+  formula::FunctionBindings functions = formula::kDefaultFunctionBindings;
+  std::string formulaSource;
 };
 
 // The palette used when an entry has neither colors= nor a map file: the

@@ -15,7 +15,9 @@
 
 #include "palette/palette.h"
 #include "render/corners.h"
+#include "render/formula_source.h"
 #include "render/render.h"
+#include "render/symmetry.h"
 
 namespace zr::render {
 namespace {
@@ -28,6 +30,9 @@ enum class KeyAction {
   kReset,
   kAccepted,  // every pixel is computed anyway (passes=, periodicity=)
   kSymmetry,
+  kFormulaFile,  // formulafile=, formulaname=, function=: read for type=formula
+  kFormulaName,
+  kFunction,
   kRefused,   // changes the picture in a way not drawn here
 };
 
@@ -49,6 +54,9 @@ constexpr KeyRule kKeyRules[] = {
     {"periodicity", KeyAction::kAccepted},
     {"passes", KeyAction::kAccepted},
     {"symmetry", KeyAction::kSymmetry},
+    {"formulafile", KeyAction::kFormulaFile},
+    {"formulaname", KeyAction::kFormulaName},
+    {"function", KeyAction::kFunction},
     {"decomp", KeyAction::kRefused, "0 0/0"},
     {"biomorph", KeyAction::kRefused, "-1"},
     {"distest", KeyAction::kRefused, "0"},
@@ -142,7 +150,7 @@ class Builder {
     view_ = View{};
     view_.name = entry_.name.Str();
     return Type() && Corners() && Numbers() && OtherKeys() && Size() && Colours() &&
-           Depth();
+           Depth() && Formula();
   }
 
  private:
@@ -157,14 +165,16 @@ class Builder {
       view_.type = FractalType::kMandel;
     } else if (type == "julia") {
       view_.type = FractalType::kJulia;
+    } else if (type == "formula") {
+      view_.type = FractalType::kFormula;
     } else {
-      return Fail("type=" + type + " is not supported (mandel and julia are)");
+      return Fail("type=" + type + " is not supported (mandel, julia and formula are)");
     }
     return true;
   }
 
   bool Corners() {
-    if (!entry_.cornersGiven && view_.type == FractalType::kJulia) {
+    if (!entry_.cornersGiven && view_.type != FractalType::kMandel) {
       view_.xMin = view_.x3rd = -2.0;
       view_.xMax = 2.0;
       view_.yMin = view_.y3rd = -1.5;
@@ -186,14 +196,13 @@ class Builder {
 
   bool Numbers() {
     if (entry_.paramsGiven) {
-      view_.params[0] = entry_.params[0];
-      view_.params[1] = entry_.params[1];
+      std::copy(std::begin(entry_.params), std::end(entry_.params), std::begin(view_.params));
     } else if (view_.type == FractalType::kJulia) {
       view_.params[0] = 0.3;
       view_.params[1] = 0.6;
     }
-    if (!std::isfinite(view_.params[0]) || !std::isfinite(view_.params[1])) {
-      return Fail("params must be finite numbers");
+    for (double p : view_.params) {
+      if (!std::isfinite(p)) return Fail("params must be finite numbers");
     }
     if (entry_.maxIter < 2) return Fail("maxiter=" + std::to_string(entry_.maxIter) + " is below 2");
     view_.maxIterations = entry_.maxIter;
@@ -261,6 +270,15 @@ class Builder {
         return true;
       case KeyAction::kSymmetry:
         return Symmetry(item, value);
+      case KeyAction::kFormulaFile:
+        formulaFile_ = std::string(rawValue);
+        return true;
+      case KeyAction::kFormulaName:
+        formulaName_ = std::string(rawValue);
+        return true;
+      case KeyAction::kFunction:
+        formula::ReadFunctionKey(value, view_.functions);
+        return true;
       case KeyAction::kRefused:
         if (hasValue && HasWord(rule->harmlessValues, value)) return true;
         return Fail(item + " is not supported: the renderer does not draw " + key);
@@ -435,6 +453,28 @@ class Builder {
     return true;
   }
 
+  // The formula of a type=formula entry, compiled once for every picture
+  // of the view; its symmetry checked against the view's corners.
+  bool Formula() {
+    if (view_.type != FractalType::kFormula) return true;
+    if (formulaName_.empty()) return Fail("type=formula needs formulaname=");
+    auto program = std::make_shared<formula::FormulaProgram>();
+    std::string what;
+    if (!LoadFormula(source_, formulaFile_, formulaName_, *program, view_.formulaSource, what)) {
+      return Fail(what);
+    }
+    view_.formula = std::move(program);
+    CornerSet corners;
+    SymmetryKind kind;
+    std::string why;
+    if (CleanCorners(CornersOf(view_), corners, why) && !SymmetryFor(view_, corners, kind, why)) {
+      return Fail(why);
+    }
+    return true;
+  }
+
+  std::string formulaFile_;
+  std::string formulaName_;
   const ParEntry& entry_;
   const ViewSource& source_;
   View& view_;

@@ -6,9 +6,11 @@ namespace zr::rendertool {
 
 bool BuildEntryView(const ParFileEntry& entry, const ToolRequest& request,
                     const std::string& parFolder, render::View& view,
-                    render::BuildReport* report, std::string& error) {
+                    render::BuildReport* report, std::string& error,
+                    const std::vector<render::FormulaDefinition>* parFormulas) {
   render::ViewSource source;
   source.parFolder = parFolder;
+  source.parFormulas = parFormulas;
   ParEntry parsed;
   if (!ParseParFileEntry(entry, parsed, error)) return false;
   if (!render::BuildView(parsed, source, view, report, error)) {

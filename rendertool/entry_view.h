@@ -14,11 +14,14 @@
 namespace zr::rendertool {
 
 // The view of one entry at the size the request asks for (the entry's own
-// size when it asks for none). parFolder is where a colour map named by the
-// entry is looked for first. FALSE with the renderer's one-line message.
+// size when it asks for none). parFolder is where a colour map or formula
+// file named by the entry is looked for first; parFormulas (may be null)
+// are the frm: entries of its PAR file. FALSE with the renderer's one-line
+// message.
 bool BuildEntryView(const ParFileEntry& entry, const ToolRequest& request,
                     const std::string& parFolder, render::View& view,
-                    render::BuildReport* report, std::string& error);
+                    render::BuildReport* report, std::string& error,
+                    const std::vector<render::FormulaDefinition>* parFormulas = nullptr);
 
 // One line for the ignored keys of a view ("NAME: ignored keys: a, b"), or
 // empty when there are none.
