@@ -11,6 +11,7 @@
 #include <cmath>
 #include <optional>
 
+#include "render/escape_types.h"
 #include "render/executor.h"
 
 namespace zr::render {
@@ -31,24 +32,6 @@ formula::FormulaSetup SetupOf(const View& view, const CornerSet& corners) {
   setup.skew = centre.skew;
   setup.functions = view.functions;
   return setup;
-}
-
-// The smallest count on the picture's border (for the automatic log map),
-// visited as FRACTINT visits it: top row, right column, left column,
-// bottom row.
-std::uint32_t BorderMinimum(formula::FormulaRunner& runner, const View& view,
-                            const PixelGrid& grid) {
-  std::uint32_t minimum = view.maxIterations;
-  auto visit = [&](int col, int row) {
-    const GeneralOutcome g =
-        RunFormulaPixel(runner, view, grid.Re(col, row), grid.Im(col, row), col, row);
-    minimum = std::min(minimum, g.orbit.count);
-  };
-  for (int col = 0; col < view.width; ++col) visit(col, 0);
-  for (int row = 0; row < view.height; ++row) visit(view.width - 1, row);
-  for (int row = 0; row < view.height; ++row) visit(0, row);
-  for (int col = 0; col < view.width; ++col) visit(col, view.height - 1);
-  return minimum;
 }
 
 struct RowBuffers {
@@ -91,49 +74,61 @@ GeneralOutcome RunFormulaPixel(formula::FormulaRunner& runner, const View& view,
   out.orbit.count = view.maxIterations;
   out.orbit.x = z.x;
   out.orbit.y = z.y;
-  switch (view.inside) {
-    case InsideRule::kZmag: {
-      const long double v = (z.x * z.x + z.y * z.y) * static_cast<long double>(maxit / 2) + 1;
-      constexpr long double kLimit = 4e18L;
-      out.insideValue = !(std::fabs(v) < kLimit) ? (v != v ? 0 : 4000000000000000000LL)
-                                                 : static_cast<long long>(v);
-      break;
-    }
-    case InsideRule::kBof60:
-      out.insideValue = static_cast<long long>(std::sqrt(static_cast<long double>(closest)) * 75);
-      break;
-    case InsideRule::kBof61:
-      out.insideValue = closestStep;
-      break;
-    case InsideRule::kMaxIter:
-      out.insideValue = view.maxIterations;
-      break;
-    case InsideRule::kNumber:
-      out.insideValue = view.insideColor;
-      break;
-  }
+  out.insideValue = InsideValue(view, z, closest, closestStep);
   return out;
 }
 
-bool DrawFormulaPicture(const View& view, const RenderOptions& options,
-                        const CornerSet& corners, const PixelGrid& grid,
-                        std::vector<RowTask> tasks, IndexedPicture& picture,
-                        RenderStats* stats, std::string& error) {
+namespace {
+
+// A formula runner as one of the orbit kinds the drawing below runs.
+class FormulaOrbit {
+ public:
+  FormulaOrbit(const View& view, const formula::FormulaSetup& setup)
+      : view_(view), runner_(*view.formula, setup) {}
+  GeneralOutcome Run(double re, double im, int col, int row) {
+    return RunFormulaPixel(runner_, view_, re, im, col, row);
+  }
+
+ private:
+  const View& view_;
+  formula::FormulaRunner runner_;
+};
+
+// The smallest count on the picture's border (for the automatic log map),
+// visited as FRACTINT visits it: top row, right column, left column,
+// bottom row.
+template <typename Orbit>
+std::uint32_t BorderMinimum(Orbit& orbit, const View& view, const PixelGrid& grid) {
+  std::uint32_t minimum = view.maxIterations;
+  auto visit = [&](int col, int row) {
+    minimum = std::min(minimum, orbit.Run(grid.Re(col, row), grid.Im(col, row), col, row).orbit.count);
+  };
+  for (int col = 0; col < view.width; ++col) visit(col, 0);
+  for (int row = 0; row < view.height; ++row) visit(view.width - 1, row);
+  for (int row = 0; row < view.height; ++row) visit(0, row);
+  for (int col = 0; col < view.width; ++col) visit(col, view.height - 1);
+  return minimum;
+}
+
+// Draws the tasks with orbits made by make() (one per executor slot, made
+// before the rows start so that no task allocates), or with one orbit on
+// one thread in task order when inOrder.
+template <typename Orbit, typename Make>
+bool DrawSteps(const View& view, const RenderOptions& options, const PixelGrid& grid,
+               const std::vector<RowTask>& tasks, bool inOrder, const Make& make,
+               IndexedPicture& picture, RenderStats* stats, std::string& error) {
   const int width = view.width;
-  const formula::FormulaProgram& program = *view.formula;
-  const formula::FormulaSetup setup = SetupOf(view, corners);
-  const bool inOrder = formula::ReadsAcrossPixels(program);
-  // FRACTINT runs one interpreter over the whole picture: where a pixel
-  // sees what the one before it left, the border pass for the log map and
-  // then the pixels share one runner, in FRACTINT's order.
-  std::optional<formula::FormulaRunner> shared;
-  if (inOrder) shared.emplace(program, setup);
+  // FRACTINT runs one engine over the whole picture: where a pixel sees
+  // what the one before it left, the border pass for the log map and then
+  // the pixels share one orbit, in FRACTINT's order.
+  std::optional<Orbit> shared;
+  if (inOrder) shared.emplace(make());
 
   long logMap = view.logMap;
   if (IsAutoLogMap(logMap)) {
-    std::optional<formula::FormulaRunner> border;
-    formula::FormulaRunner& runner = inOrder ? *shared : border.emplace(program, setup);
-    logMap = AutoLogMapValue(logMap, BorderMinimum(runner, view, grid));
+    std::optional<Orbit> border;
+    Orbit& orbit = inOrder ? *shared : border.emplace(make());
+    logMap = AutoLogMapValue(logMap, BorderMinimum(orbit, view, grid));
   }
   const Colouring colouring(view, logMap);
 
@@ -149,25 +144,25 @@ bool DrawFormulaPicture(const View& view, const RenderOptions& options,
       inOrder ? 1u : (options.threads > 0 ? static_cast<unsigned>(options.threads) : 0u);
   const unsigned slotCount = Executor::Slots(tasks.size(), threads);
   std::vector<RowBuffers> slots(slotCount, RowBuffers(static_cast<std::size_t>(width)));
-  std::vector<formula::FormulaRunner> runners;
+  std::vector<Orbit> orbits;
   if (!inOrder) {
-    runners.reserve(slotCount);
-    for (unsigned i = 0; i < slotCount; ++i) runners.emplace_back(program, setup);
+    orbits.reserve(slotCount);
+    for (unsigned i = 0; i < slotCount; ++i) orbits.push_back(make());
   }
   std::atomic<std::uint64_t> pixelCount{0};
   std::atomic<std::uint64_t> iterationCount{0};
   const Executor::Task row = [&](std::size_t t, unsigned slot) {
     if (stop.StopRequested()) return;
     const RowTask& task = tasks[t];
-    formula::FormulaRunner& runner = inOrder ? *shared : runners[slot];
+    Orbit& orbit = inOrder ? *shared : orbits[slot];
     std::uint8_t* const indices = slots[slot].indices.data();
     const std::size_t n = static_cast<std::size_t>(task.colEnd - task.colStart + 1);
     std::uint64_t iterations = 0;
     for (std::size_t k = 0; k < n; ++k) {
       if ((k & 15) == 0 && stop.StopRequested()) return;
       const int col = task.colStart + static_cast<int>(k);
-      const GeneralOutcome g = RunFormulaPixel(runner, view, grid.Re(col, task.row),
-                                               grid.Im(col, task.row), col, task.row);
+      const GeneralOutcome g = orbit.Run(grid.Re(col, task.row), grid.Im(col, task.row), col,
+                                         task.row);
       indices[k] = colouring.Index(g);
       iterations += g.iterations;
     }
@@ -200,6 +195,28 @@ bool DrawFormulaPicture(const View& view, const RenderOptions& options,
     stats->iterations = iterationCount.load();
   }
   return true;
+}
+
+}  // namespace
+
+bool DrawFormulaPicture(const View& view, const RenderOptions& options,
+                        const CornerSet& corners, const PixelGrid& grid,
+                        const std::vector<RowTask>& tasks, IndexedPicture& picture,
+                        RenderStats* stats, std::string& error) {
+  const formula::FormulaSetup setup = SetupOf(view, corners);
+  const auto make = [&] { return FormulaOrbit(view, setup); };
+  return DrawSteps<FormulaOrbit>(view, options, grid, tasks,
+                                 formula::ReadsAcrossPixels(*view.formula), make, picture, stats,
+                                 error);
+}
+
+bool DrawBuiltInPicture(const View& view, const RenderOptions& options, const PixelGrid& grid,
+                        const std::vector<RowTask>& tasks, IndexedPicture& picture,
+                        RenderStats* stats, std::string& error) {
+  // What one pixel leaves (the squares kept by some per-pixel starts) is
+  // overwritten before it is read, so the pixels may run in any order.
+  const auto make = [&] { return TypeOrbit(view); };
+  return DrawSteps<TypeOrbit>(view, options, grid, tasks, false, make, picture, stats, error);
 }
 
 }  // namespace zr::render

@@ -1,6 +1,8 @@
-// Drawing a type=formula view: every computed pixel runs the view's
-// compiled formula (formula/formula_run.h) as FRACTINT's per-step engine
-// runs it, and is coloured by the view's inside, outside and log-map rules.
+// Drawing the views of FRACTINT's per-step engine: a type=formula view,
+// every computed pixel running the view's compiled formula
+// (formula/formula_run.h), and the built-in escape-time types
+// (escape_types.h); each pixel coloured by the view's inside, outside and
+// log-map rules.
 #ifndef ZOOMREEL_RENDER_FORMULA_RENDER_H
 #define ZOOMREEL_RENDER_FORMULA_RENDER_H
 
@@ -31,7 +33,13 @@ GeneralOutcome RunFormulaPixel(formula::FormulaRunner& runner, const View& view,
 // std::bad_alloc; FALSE with "NAME: stopped" when options.stop was set.
 bool DrawFormulaPicture(const View& view, const RenderOptions& options,
                         const CornerSet& corners, const PixelGrid& grid,
-                        std::vector<RowTask> tasks, IndexedPicture& picture,
+                        const std::vector<RowTask>& tasks, IndexedPicture& picture,
+                        RenderStats* stats, std::string& error);
+
+// The same for a view of a built-in escape-time type (view.builtIn set,
+// escape_types.h).
+bool DrawBuiltInPicture(const View& view, const RenderOptions& options, const PixelGrid& grid,
+                        const std::vector<RowTask>& tasks, IndexedPicture& picture,
                         RenderStats* stats, std::string& error);
 
 }  // namespace zr::render

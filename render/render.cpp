@@ -111,6 +111,13 @@ bool DrawPicture(const View& view, const RenderOptions& options, IndexedPicture&
     }
     return DrawFormulaPicture(view, options, corners, grid, tasks, picture, stats, error);
   }
+  if (view.type == FractalType::kBuiltIn) {
+    if (view.builtIn == nullptr) {
+      error = view.name + ": a built-in type without its row";
+      return false;
+    }
+    return DrawBuiltInPicture(view, options, grid, tasks, picture, stats, error);
+  }
   const Arithmetic arithmetic =
       options.mode == RenderMode::kExact ? Arithmetic::kExtended : Arithmetic::kDouble;
   long logMap = view.logMap;

@@ -13,6 +13,8 @@
 
 #include <cmath>
 
+#include "render/escape_types.h"
+
 namespace zr::render {
 namespace {
 
@@ -106,25 +108,17 @@ class Planner {
   std::vector<RowTask>& tasks_;
 };
 
-// The symmetry a formula's name declares, as FRACTINT applies it: the
-// "no param" forms only while every param is 0 (the real or imaginary
-// parts alone for the x-axis forms that say so). The y-axis and pi
-// symmetries mirror columns, which is not copied here: such a view is
-// refused when the mirror would be used (the y axis crosses the picture,
-// or for pi the picture is at least pi/4 wide).
-bool DeclaredSymmetry(const View& view, const CornerSet& c, SymmetryKind& kind,
-                      std::string& error) {
+// A declared symmetry as FRACTINT applies it: the "no param" forms only
+// while the params they look at are 0 (the real or imaginary parts alone
+// for the x-axis forms that say so). The y-axis and pi symmetries mirror
+// columns, which is not copied here: such a view is refused when the
+// mirror would be used (the y axis crosses the picture, or for pi the
+// picture is at least pi/4 wide). owner names the formula or type.
+bool DeclaredSymmetry(const DeclaredParams& d, const std::string& owner, const CornerSet& c,
+                      SymmetryKind& kind, std::string& error) {
   using formula::FormulaSymmetry;
-  bool zero = true;
-  bool realZero = true;
-  bool imagZero = true;
-  for (int i = 0; i < kMaxParams; ++i) {
-    const bool z = view.params[i] == 0.0;
-    zero = zero && z;
-    (i % 2 == 0 ? realZero : imagZero) = (i % 2 == 0 ? realZero : imagZero) && z;
-  }
-  const FormulaSymmetry declared =
-      view.formula != nullptr ? view.formula->symmetry : FormulaSymmetry::kNone;
+  const FormulaSymmetry declared = d.symmetry;
+  const bool zero = d.zero;
   const bool yAxisOnScreen = Sign(c.xMin) != Sign(c.xMax);
   const char* refused = nullptr;
   switch (declared) {
@@ -135,10 +129,10 @@ bool DeclaredSymmetry(const View& view, const CornerSet& c, SymmetryKind& kind,
       if (zero) kind = SymmetryKind::kXAxis;
       break;
     case FormulaSymmetry::kXAxisNoReal:
-      if (realZero) kind = SymmetryKind::kXAxis;
+      if (d.realZero) kind = SymmetryKind::kXAxis;
       break;
     case FormulaSymmetry::kXAxisNoImag:
-      if (imagZero) kind = SymmetryKind::kXAxis;
+      if (d.imagZero) kind = SymmetryKind::kXAxis;
       break;
     case FormulaSymmetry::kOrigin:
       kind = SymmetryKind::kOrigin;
@@ -175,11 +169,27 @@ bool DeclaredSymmetry(const View& view, const CornerSet& c, SymmetryKind& kind,
       break;
   }
   if (refused != nullptr) {
-    error = "formula " + view.formula->name + ": its " + refused +
+    error = owner + ": its " + refused +
             " symmetry is not supported (symmetry=none draws it without)";
     return false;
   }
   return true;
+}
+
+// What a formula's name declares; its params are all ten.
+DeclaredParams FormulaDeclared(const View& view) {
+  DeclaredParams d;
+  d.symmetry = view.formula != nullptr ? view.formula->symmetry : formula::FormulaSymmetry::kNone;
+  for (int i = 0; i < kMaxParams; ++i) {
+    const bool z = view.params[i] == 0.0;
+    d.zero = d.zero && z;
+    if (i % 2 == 0) {
+      d.realZero = d.realZero && z;
+    } else {
+      d.imagZero = d.imagZero && z;
+    }
+  }
+  return d;
 }
 
 }  // namespace
@@ -203,9 +213,17 @@ bool SymmetryFor(const View& view, const CornerSet& c, SymmetryKind& kind,
       return false;
     case SymmetryRequest::kAuto: {
       const bool plainOutside =
-          view.outside == OutsideRule::kIter || view.outside == OutsideRule::kNumber;
+          (view.outside == OutsideRule::kIter || view.outside == OutsideRule::kNumber) &&
+          view.bailoutTest != BailoutTest::kManr;
       if (!unrotated || !plainOutside) return true;
-      if (view.type == FractalType::kFormula) return DeclaredSymmetry(view, c, kind, error);
+      if (view.type == FractalType::kFormula) {
+        const std::string owner = "formula " + (view.formula != nullptr ? view.formula->name : "");
+        return DeclaredSymmetry(FormulaDeclared(view), owner, c, kind, error);
+      }
+      if (view.type == FractalType::kBuiltIn && view.builtIn != nullptr) {
+        return DeclaredSymmetry(BuiltInSymmetry(view), "type=" + std::string(view.builtIn->name),
+                                c, kind, error);
+      }
       if (view.type == FractalType::kJulia) {
         kind = SymmetryKind::kOrigin;
       } else if (view.params[0] == 0.0 && view.params[1] == 0.0) {

@@ -17,7 +17,13 @@ enum class FractalType {
   kMandel,
   kJulia,
   kFormula,  // type=formula: a formula of FRACTINT's formula language
+  kBuiltIn,  // another of FRACTINT's escape-time types (escape_types.h)
 };
+
+struct BuiltInType;
+
+// FRACTINT's bailoutest=: which part of the iterate meets the bailout.
+enum class BailoutTest { kMod, kReal, kImag, kOr, kAnd, kManh, kManr };
 
 // How a pixel that never escapes is coloured.
 enum class InsideRule {
@@ -80,6 +86,9 @@ struct View {
   std::shared_ptr<const formula::FormulaProgram> formula;
   formula::FunctionBindings functions = formula::kDefaultFunctionBindings;
   std::string formulaSource;
+  // For kBuiltIn: the type (a row of a static table) and its bailout test.
+  const BuiltInType* builtIn = nullptr;
+  BailoutTest bailoutTest = BailoutTest::kMod;
 };
 
 // The palette used when an entry has neither colors= nor a map file: the

@@ -15,6 +15,7 @@
 
 #include "palette/palette.h"
 #include "render/corners.h"
+#include "render/escape_types.h"
 #include "render/formula_source.h"
 #include "render/render.h"
 #include "render/symmetry.h"
@@ -33,6 +34,7 @@ enum class KeyAction {
   kFormulaFile,  // formulafile=, formulaname=, function=: read for type=formula
   kFormulaName,
   kFunction,
+  kBailoutTest,
   kRefused,   // changes the picture in a way not drawn here
 };
 
@@ -64,7 +66,7 @@ constexpr KeyRule kKeyRules[] = {
     {"initorbit", KeyAction::kRefused},
     {"invert", KeyAction::kRefused, "0 0/0/0"},
     {"finattract", KeyAction::kRefused, "no n"},
-    {"bailoutest", KeyAction::kRefused, "mod"},
+    {"bailoutest", KeyAction::kBailoutTest},
     {"nobof", KeyAction::kRefused, "no n"},
     {"ranges", KeyAction::kRefused},
     {"3d", KeyAction::kRefused, "no n"},
@@ -150,7 +152,7 @@ class Builder {
     view_ = View{};
     view_.name = entry_.name.Str();
     return Type() && Corners() && Numbers() && OtherKeys() && Size() && Colours() &&
-           Depth() && Formula();
+           Depth() && Formula() && DeclaredSymmetry();
   }
 
  private:
@@ -167,13 +169,25 @@ class Builder {
       view_.type = FractalType::kJulia;
     } else if (type == "formula") {
       view_.type = FractalType::kFormula;
+    } else if ((view_.builtIn = FindBuiltInType(type)) != nullptr) {
+      view_.type = FractalType::kBuiltIn;
     } else {
-      return Fail("type=" + type + " is not supported (mandel, julia and formula are)");
+      std::string drawn = "mandel, julia, formula";
+      for (std::string_view name : BuiltInTypeNames()) drawn += ", " + std::string(name);
+      return Fail("type=" + type + " is not supported (" + drawn + " are)");
     }
     return true;
   }
 
   bool Corners() {
+    if (!entry_.cornersGiven && view_.type == FractalType::kBuiltIn) {
+      const double* c = view_.builtIn->corners;
+      view_.xMin = view_.x3rd = c[0];
+      view_.xMax = c[1];
+      view_.yMin = view_.y3rd = c[2];
+      view_.yMax = c[3];
+      return true;
+    }
     if (!entry_.cornersGiven && view_.type != FractalType::kMandel) {
       view_.xMin = view_.x3rd = -2.0;
       view_.xMax = 2.0;
@@ -200,6 +214,9 @@ class Builder {
     } else if (view_.type == FractalType::kJulia) {
       view_.params[0] = 0.3;
       view_.params[1] = 0.6;
+    } else if (view_.type == FractalType::kBuiltIn) {
+      std::copy(std::begin(view_.builtIn->params), std::end(view_.builtIn->params),
+                std::begin(view_.params));
     }
     for (double p : view_.params) {
       if (!std::isfinite(p)) return Fail("params must be finite numbers");
@@ -279,6 +296,8 @@ class Builder {
       case KeyAction::kFunction:
         formula::ReadFunctionKey(value, view_.functions);
         return true;
+      case KeyAction::kBailoutTest:
+        return BailoutTestKey(item, value);
       case KeyAction::kRefused:
         if (hasValue && HasWord(rule->harmlessValues, value)) return true;
         return Fail(item + " is not supported: the renderer does not draw " + key);
@@ -332,6 +351,28 @@ class Builder {
                          "imag, mult, summ or atan)");
     }
     return Fail(item + ": not an outside= value");
+  }
+
+  // The test matters to the types that use FRACTINT's bailout routines;
+  // a formula makes its own test, and mandel and julia draw the
+  // modulus only.
+  bool BailoutTestKey(const std::string& item, const std::string& value) {
+    static constexpr std::pair<std::string_view, BailoutTest> kNames[] = {
+        {"mod", BailoutTest::kMod}, {"real", BailoutTest::kReal}, {"imag", BailoutTest::kImag},
+        {"or", BailoutTest::kOr},   {"and", BailoutTest::kAnd},   {"manh", BailoutTest::kManh},
+        {"manr", BailoutTest::kManr},
+    };
+    for (const auto& [name, test] : kNames) {
+      if (value != name) continue;
+      if (test != BailoutTest::kMod && (view_.type == FractalType::kMandel ||
+                                        view_.type == FractalType::kJulia)) {
+        return Fail(item + " is not supported: the renderer does not draw bailoutest for "
+                           "type=mandel and type=julia");
+      }
+      view_.bailoutTest = test;
+      return true;
+    }
+    return Fail(item + ": not a bailoutest= value (mod, real, imag, or, and, manh, manr)");
   }
 
   bool LogMap(const std::string& item, const std::string& value) {
@@ -454,7 +495,7 @@ class Builder {
   }
 
   // The formula of a type=formula entry, compiled once for every picture
-  // of the view; its symmetry checked against the view's corners.
+  // of the view.
   bool Formula() {
     if (view_.type != FractalType::kFormula) return true;
     if (formulaName_.empty()) return Fail("type=formula needs formulaname=");
@@ -464,6 +505,13 @@ class Builder {
       return Fail(what);
     }
     view_.formula = std::move(program);
+    return true;
+  }
+
+  // A symmetry a formula or type declares that the renderer does not copy
+  // is refused here, before any picture is started.
+  bool DeclaredSymmetry() {
+    if (view_.type != FractalType::kFormula && view_.type != FractalType::kBuiltIn) return true;
     CornerSet corners;
     SymmetryKind kind;
     std::string why;

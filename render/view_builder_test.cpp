@@ -34,7 +34,7 @@ struct ErrorCase {
 };
 
 const ErrorCase kErrorCases[] = {
-    {"type=lambda", "type=lambda is not supported"},
+    {"type=plasma", "type=plasma is not supported"},
     {"decomp=256", "decomp=256 is not supported"},
     {"biomorph=0", "biomorph=0 is not supported"},
     {"distest=1", "distest=1 is not supported"},

@@ -132,7 +132,7 @@ TEST_F(RenderToolTest, BadInputIsOneLineAndExitTwoAndLeavesNothing) {
       {{"rt/ONLYDEFS.PAR/lsys:Koch"},
        "lsys:Koch is an lsystem definition, not a picture"},
       {{"rt/REFUSED.PAR/Lorenz"},
-       "Lorenz: type=lorenz is not supported (mandel, julia and formula are)"},
+       "Lorenz: type=lorenz is not supported (mandel, julia, formula, manzpower"},
       {{"rt/REFUSED.PAR/Decomp"}, "Decomp: decomp=256 is not supported"},
       {{"rt/REFUSED.PAR/NoMap"}, "NoMap: colors=@NONE.MAP: map file not found"},
       {{"rt/REFUSED.PAR/LowIter"}, "LowIter: maxiter=1 is below 2"},

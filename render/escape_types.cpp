@@ -1,0 +1,288 @@
+// Built-in escape-time types; see escape_types.h.
+//
+// Each step is written out as FRACTINT's own routine forms it, operation
+// by operation: its iterates are long double, and where it keeps a value
+// in a double (the integer power's running square, the magnitude, the
+// Manhattan sums) the value is rounded to double there. No type is run
+// through the formula interpreter: their steps are not the operations a
+// formula of the same sum would perform (the power keeps doubles, the
+// lambda step folds its terms in its own order).
+#include "render/escape_types.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+
+namespace zr::render {
+namespace {
+
+using formula::Complex80;
+using formula::FormulaSymmetry;
+
+// The defaults are those of the entry type= names in FRACTINT's type table
+// (the integer type's where there is one: its view is kept when FRACTINT
+// switches to the floating-point type).
+constexpr BuiltInType kTypes[] = {
+    {"manzpower", TypeStart::kOtherMandel, TypeStep::kZPower, false, {-2, 2, -1.5, 1.5},
+     {0, 0, 2, 0}, FormulaSymmetry::kXAxisNoImag, true},
+    {"julzpower", TypeStart::kOtherJulia, TypeStep::kZPower, false, {-2, 2, -1.5, 1.5},
+     {0.3, 0.6, 2, 0}, FormulaSymmetry::kOrigin, false},
+    {"mandel4", TypeStart::kMandel, TypeStep::kMandel4, false, {-2, 2, -1.5, 1.5},
+     {0, 0, 0, 0}, FormulaSymmetry::kXAxisNoParam, false},
+    {"julia4", TypeStart::kJulia, TypeStep::kMandel4, false, {-2, 2, -1.5, 1.5},
+     {0.6, 0.55, 0, 0}, FormulaSymmetry::kOrigin, false},
+    {"lambda", TypeStart::kJulia, TypeStep::kLambda, false, {-1.5, 2.5, -1.5, 1.5},
+     {0.85, 0.6, 0, 0}, FormulaSymmetry::kNone, false},
+    {"mandellambda", TypeStart::kMandel, TypeStep::kLambda, true, {-3, 5, -3, 3},
+     {0, 0, 0, 0}, FormulaSymmetry::kXAxisNoParam, false},
+};
+
+bool SameCaseBlind(std::string_view a, std::string_view b) {
+  return a.size() == b.size() &&
+         std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return std::tolower(static_cast<unsigned char>(x)) ==
+                  std::tolower(static_cast<unsigned char>(y));
+         });
+}
+
+// FRACTINT's int conversion of the exponent, kept within a range where
+// halving it ends soon and negating it cannot overflow.
+int ExponentOf(double p) {
+  constexpr double kLimit = 1 << 30;
+  return static_cast<int>(std::clamp(p, -kLimit, kLimit));
+}
+
+bool WholeExponent(const View& view) {
+  return static_cast<double>(ExponentOf(view.params[2])) == view.params[2];
+}
+
+}  // namespace
+
+const BuiltInType* FindBuiltInType(std::string_view name) {
+  for (const BuiltInType& type : kTypes) {
+    if (SameCaseBlind(type.name, name)) return &type;
+  }
+  return nullptr;
+}
+
+std::vector<std::string_view> BuiltInTypeNames() {
+  std::vector<std::string_view> names;
+  for (const BuiltInType& type : kTypes) names.push_back(type.name);
+  return names;
+}
+
+DeclaredParams BuiltInSymmetry(const View& view) {
+  DeclaredParams d;
+  const BuiltInType& type = *view.builtIn;
+  d.symmetry = type.symmetry;
+  const double* p = view.params;
+  d.realZero = p[0] == 0.0;
+  d.imagZero = p[1] == 0.0;
+  d.zero = d.realZero && d.imagZero &&
+           (type.symmetryFirstParamOnly || (p[2] == 0.0 && p[3] == 0.0));
+  if (type.step == TypeStep::kZPower) {
+    const int exponent = ExponentOf(p[2]);
+    const bool whole = WholeExponent(view);
+    if (type.start == TypeStart::kOtherMandel) {
+      if (whole && (exponent & 1) != 0) d.symmetry = FormulaSymmetry::kXYAxisNoParam;
+      if (p[3] != 0.0) d.symmetry = FormulaSymmetry::kNone;
+    } else if ((exponent & 1) != 0 || p[3] != 0.0 || !whole) {
+      d.symmetry = FormulaSymmetry::kNone;
+    }
+  }
+  return d;
+}
+
+TypeOrbit::TypeOrbit(const View& view) : view_(view), type_(*view.builtIn) {
+  parm_ = {view.params[0], view.params[1]};
+  parm2_ = {view.params[2], view.params[3]};
+  exponent_ = ExponentOf(view.params[2]);
+  complexPower_ = type_.step == TypeStep::kZPower && !(view.params[3] == 0.0 && WholeExponent(view));
+  constantIsPixel_ =
+      type_.start == TypeStart::kMandel || type_.start == TypeStart::kOtherMandel;
+}
+
+// FRACTINT's integer power: the running square in doubles, the product in
+// long double rounded to double for its real part; a negative exponent
+// takes the reciprocal.
+void TypeOrbit::ZPower(const Complex80& base, int exponent, Complex80& result) {
+  if (exponent < 0) {
+    ZPower(base, -exponent, result);
+    const long double denom = result.x * result.x + result.y * result.y;
+    if (denom == 0.0L) {
+      result = {1.0e10L, 1.0e10L};
+    } else {
+      result = {result.x / denom, -result.y / denom};
+    }
+    return;
+  }
+  double xt = static_cast<double>(base.x);
+  double yt = static_cast<double>(base.y);
+  result = (exponent & 1) != 0 ? Complex80{xt, yt} : Complex80{1.0L, 0.0L};
+  exponent >>= 1;
+  while (exponent != 0) {
+    double t2 = xt * xt - yt * yt;
+    yt = 2 * xt * yt;
+    xt = t2;
+    if ((exponent & 1) != 0) {
+      t2 = static_cast<double>(xt * result.x - yt * result.y);
+      result.y = result.y * xt + yt * result.x;
+      result.x = t2;
+    }
+    exponent >>= 1;
+  }
+}
+
+bool TypeOrbit::Bailout() {
+  tempSqrX_ = new_.x * new_.x;
+  tempSqrY_ = new_.y * new_.y;
+  magnitude_ = static_cast<double>(tempSqrX_ + tempSqrY_);
+  const double rqlim = view_.bailout;
+  bool out = false;
+  switch (view_.bailoutTest) {
+    case BailoutTest::kMod:
+      out = magnitude_ >= rqlim;
+      break;
+    case BailoutTest::kReal:
+      out = tempSqrX_ >= rqlim;
+      break;
+    case BailoutTest::kImag:
+      out = tempSqrY_ >= rqlim;
+      break;
+    case BailoutTest::kOr:
+      out = tempSqrX_ >= rqlim || tempSqrY_ >= rqlim;
+      break;
+    case BailoutTest::kAnd:
+      out = tempSqrX_ >= rqlim && tempSqrY_ >= rqlim;
+      break;
+    case BailoutTest::kManh: {
+      const double m = std::fabs(static_cast<double>(new_.x)) + std::fabs(static_cast<double>(new_.y));
+      out = m * m >= rqlim;
+      break;
+    }
+    case BailoutTest::kManr: {
+      const double m = static_cast<double>(new_.x + new_.y);
+      out = m * m >= rqlim;
+      break;
+    }
+  }
+  if (out) return true;
+  old_ = new_;
+  return false;
+}
+
+bool TypeOrbit::Step() {
+  const Complex80& c = constantIsPixel_ ? init_ : parm_;
+  switch (type_.step) {
+    case TypeStep::kZPower:
+      if (complexPower_) {
+        new_ = formula::Power(old_, parm2_, flags_);
+      } else {
+        ZPower(old_, exponent_, new_);
+      }
+      new_.x += c.x;
+      new_.y += c.y;
+      return Bailout();
+    case TypeStep::kMandel4:
+      new_.x = tempSqrX_ - tempSqrY_;
+      new_.y = old_.x * old_.y * 2;
+      if (Bailout()) return true;
+      new_.x = tempSqrX_ - tempSqrY_ + c.x;
+      new_.y = old_.x * old_.y * 2 + c.y;
+      return Bailout();
+    case TypeStep::kLambda:
+      tempSqrX_ = old_.x - tempSqrX_ + tempSqrY_;
+      tempSqrY_ = -(old_.y * old_.x);
+      tempSqrY_ += tempSqrY_ + old_.y;
+      new_.x = c.x * tempSqrX_ - c.y * tempSqrY_;
+      new_.y = c.x * tempSqrY_ + c.y * tempSqrX_;
+      return Bailout();
+  }
+  return true;
+}
+
+GeneralOutcome TypeOrbit::Run(double re, double im, int /*col*/, int /*row*/) {
+  const bool bof = view_.inside == InsideRule::kBof60 || view_.inside == InsideRule::kBof61;
+  const long long maxit = view_.maxIterations;
+  long long count = 0;
+  flags_ = {};
+  if (bof) magnitude_ = 0.0;
+  switch (type_.start) {
+    case TypeStart::kMandel:
+      init_ = {re, im};
+      old_ = type_.criticalHalf ? Complex80{0.5L, 0.0L} : init_;
+      if (bof) {
+        // FRACTINT starts the orbit at the params for these inside rules,
+        // one step earlier, to match "The Beauty of Fractals".
+        old_ = parm_;
+        count = -1;
+      } else {
+        old_.x += parm_.x;
+        old_.y += parm_.y;
+      }
+      tempSqrX_ = old_.x * old_.x;
+      tempSqrY_ = old_.y * old_.y;
+      break;
+    case TypeStart::kJulia:
+      old_ = {re, im};
+      tempSqrX_ = old_.x * old_.x;
+      tempSqrY_ = old_.y * old_.y;
+      break;
+    case TypeStart::kOtherMandel:
+      init_ = {re, im};
+      old_ = {init_.x + parm_.x, init_.y + parm_.y};
+      break;
+    case TypeStart::kOtherJulia:
+      old_ = {re, im};
+      break;
+  }
+  GeneralOutcome out;
+  double closest = 100000.0;
+  long long closestStep = 0;
+  while (++count < maxit) {
+    ++out.iterations;
+    if (Step() || flags_.overflow) {
+      out.orbit.escaped = true;
+      out.orbit.count = static_cast<std::uint32_t>(std::max<long long>(count, 1));
+      out.orbit.x = new_.x;
+      out.orbit.y = new_.y;
+      return out;
+    }
+    if (bof) {
+      magnitude_ = static_cast<double>(new_.x * new_.x + new_.y * new_.y);
+      if (magnitude_ < closest) {
+        closest = magnitude_;
+        closestStep = count + 1;
+      }
+    }
+  }
+  out.orbit.count = view_.maxIterations;
+  out.orbit.x = new_.x;
+  out.orbit.y = new_.y;
+  out.insideValue = InsideValue(view_, new_, closest, closestStep);
+  return out;
+}
+
+long long InsideValue(const View& view, const Complex80& z, double closest,
+                      long long closestStep) {
+  const long long maxit = view.maxIterations;
+  switch (view.inside) {
+    case InsideRule::kZmag: {
+      const long double v = (z.x * z.x + z.y * z.y) * static_cast<long double>(maxit / 2) + 1;
+      constexpr long double kLimit = 4e18L;
+      if (!(std::fabs(v) < kLimit)) return v != v ? 0 : 4000000000000000000LL;
+      return static_cast<long long>(v);
+    }
+    case InsideRule::kBof60:
+      return static_cast<long long>(std::sqrt(static_cast<long double>(closest)) * 75);
+    case InsideRule::kBof61:
+      return closestStep;
+    case InsideRule::kMaxIter:
+      return maxit;
+    case InsideRule::kNumber:
+      break;
+  }
+  return view.insideColor;
+}
+
+}  // namespace zr::render

@@ -1,0 +1,99 @@
+// FRACTINT's built-in escape-time types other than mandel and julia, each
+// computed as FRACTINT's per-step engine computes it: the type's per-pixel
+// start, its step and the bailout test, in the Unix port's arithmetic
+// (long double iterates, double where FRACTINT keeps doubles), with the
+// type's own defaults for the view, the params, the bailout and symmetry.
+#ifndef ZOOMREEL_RENDER_ESCAPE_TYPES_H
+#define ZOOMREEL_RENDER_ESCAPE_TYPES_H
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "formula/formula.h"
+#include "formula/formula_math.h"
+#include "render/colour.h"
+#include "render/view.h"
+
+namespace zr::render {
+
+// How a type starts a pixel (FRACTINT's per-pixel routines).
+enum class TypeStart {
+  kMandel,        // z0 = pixel + p1 (the critical point for some), c = pixel
+  kJulia,         // z0 = pixel, c = p1
+  kOtherMandel,   // as kMandel, without the squares kept for the first step
+  kOtherJulia,    // as kJulia, likewise
+};
+
+// The step of a type.
+enum class TypeStep {
+  kZPower,     // z^n + c, n the whole number p2's real part
+  kMandel4,    // (z^2)^2 + c, the bailout tested after each square
+  kLambda,     // p1 * z * (1 - z)  (lambda), c * z * (1 - z) (mandellambda)
+};
+
+struct BuiltInType {
+  std::string_view name;  // as type= writes it
+  TypeStart start;
+  TypeStep step;
+  bool criticalHalf;      // z0 = 0.5 + p1 (mandellambda)
+  double corners[4];      // the default view: xmin, xmax, ymin, ymax
+  double params[4];       // the default params
+  formula::FormulaSymmetry symmetry;  // as the type declares it
+  // The "no param" symmetries look at p1 alone (else at p1 and p2).
+  bool symmetryFirstParamOnly;
+};
+
+// The row of type= (compared case-blind), or null.
+const BuiltInType* FindBuiltInType(std::string_view name);
+
+// The names of every type drawn, for messages and the help.
+std::vector<std::string_view> BuiltInTypeNames();
+
+// The symmetry the type's set-up gives the view's params (some types change
+// theirs with the exponent), and which params it finds zero: all that it
+// checks, their real parts, their imaginary parts.
+struct DeclaredParams {
+  formula::FormulaSymmetry symmetry = formula::FormulaSymmetry::kNone;
+  bool zero = true;
+  bool realZero = true;
+  bool imagZero = true;
+};
+DeclaredParams BuiltInSymmetry(const View& view);
+
+// The value the view's inside rule gives a pixel that never escaped: z its
+// last iterate, closest the least magnitude of its iterates as a double
+// and closestStep the step after the one that reached it (bof60, bof61).
+long long InsideValue(const View& view, const formula::Complex80& z, double closest,
+                      long long closestStep);
+
+// The orbits of one view's pixels, one after another (it keeps what
+// FRACTINT keeps from pixel to pixel); one per thread.
+class TypeOrbit {
+ public:
+  explicit TypeOrbit(const View& view);
+
+  // One pixel at (re, im): its escape, z at the end and the inside value of
+  // the view's inside rule, counted as FRACTINT's per-step engine counts.
+  GeneralOutcome Run(double re, double im, int col, int row);
+
+ private:
+  bool Step();
+  bool Bailout();
+  void ZPower(const formula::Complex80& base, int exponent, formula::Complex80& result);
+
+  const View& view_;
+  const BuiltInType& type_;
+  bool complexPower_ = false;
+  int exponent_ = 2;
+  formula::Complex80 old_, new_, init_, parm_, parm2_;
+  bool constantIsPixel_ = false;  // c is the pixel (mandel starts), else p1
+  long double tempSqrX_ = 0.0L;
+  long double tempSqrY_ = 0.0L;
+  double magnitude_ = 0.0;
+  formula::MathFlags flags_;
+};
+
+}  // namespace zr::render
+
+#endif  // ZOOMREEL_RENDER_ESCAPE_TYPES_H

@@ -1,0 +1,126 @@
+// The built-in escape-time types against pictures of FRACTINT's Unix port
+// (80x60, passes=1 periodicity=0): every colour index, in both modes and on
+// one thread and all. testdata/types/TYPES.PAR holds the entries, NAME.png
+// the port's picture of each.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "par/par_text.h"
+#include "picture/png_file.h"
+#include "render/escape_types.h"
+#include "render/render.h"
+
+namespace zr::render {
+namespace {
+
+const std::string kData = ZR_SOURCE_DIR "/render/testdata/types/";
+
+std::vector<ParTextEntry> ReadEntries(const std::string& text) {
+  std::vector<ParTextEntry> entries;
+  ParTextFailure failure;
+  if (!ReadParEntries(text, entries, failure)) {
+    ADD_FAILURE() << "line " << failure.line << ": " << failure.subject;
+  }
+  return entries;
+}
+
+struct TypeCase {
+  const char* entry;
+  const char* shows;
+};
+
+TEST(BuiltInTypes, PicturesOfTheUnixPortInEveryModeAndThreadCount) {
+  const TypeCase cases[] = {
+      {"manzp", "manzpower's defaults: the integer type's view, XAXIS_NOIMAG"},
+      {"manzp3", "an odd exponent off the y axis: rows mirrored only"},
+      {"manzpc", "a complex exponent through log and exp; p1 set"},
+      {"julzp", "julzpower, origin symmetry"},
+      {"julzp4", "exponent 4, inside=maxiter, outside=real"},
+      {"mand4", "mandel4, the bailout tested after each square"},
+      {"jul4", "julia4's defaults, inside=zmag"},
+      {"lamb", "lambda's defaults"},
+      {"mlamb", "mandellambda from the critical point 0.5"},
+      {"mlambbof", "bof60 starts mandellambda at p1: every pixel 0, as FRACTINT"},
+      {"btreal", "bailoutest=real"},
+      {"btimag", "bailoutest=imag with bailout=9"},
+      {"btor", "bailoutest=or"},
+      {"btand", "bailoutest=and"},
+      {"btmanh", "bailoutest=manh, the sums in double"},
+      {"btmanr", "bailoutest=manr (no symmetry)"},
+  };
+  std::ifstream in(kData + "TYPES.PAR", std::ios::binary);
+  const std::vector<ParTextEntry> entries =
+      ReadEntries(std::string(std::istreambuf_iterator<char>(in), {}));
+  for (const TypeCase& c : cases) {
+    const ParEntry* entry = nullptr;
+    for (const ParTextEntry& e : entries) {
+      if (e.entry.name.Str() == c.entry) entry = &e.entry;
+    }
+    ASSERT_NE(entry, nullptr) << c.entry;
+    PngContents want;
+    std::string error;
+    ASSERT_TRUE(ReadPngFile(kData + c.entry + ".png", want, error)) << error;
+    View view;
+    ASSERT_TRUE(BuildView(*entry, ViewSource{}, view, nullptr, error)) << c.entry << ": " << error;
+    view.width = static_cast<int>(want.width);
+    view.height = static_cast<int>(want.height);
+    for (RenderMode mode : {RenderMode::kExact, RenderMode::kFast}) {
+      for (int threads : {1, 0}) {
+        RenderOptions options;
+        options.mode = mode;
+        options.threads = threads;
+        IndexedPicture got;
+        ASSERT_TRUE(RenderPicture(view, options, got, nullptr, error)) << error;
+        ASSERT_EQ(got.indices.size(), want.indices.size()) << c.entry;
+        std::size_t differing = 0;
+        std::size_t first = 0;
+        for (std::size_t i = 0; i < got.indices.size(); ++i) {
+          if (got.indices[i] != want.indices[i] && differing++ == 0) first = i;
+        }
+        EXPECT_EQ(differing, 0u)
+            << c.entry << " (" << c.shows << "), "
+            << (mode == RenderMode::kExact ? "exact" : "fast") << ", threads " << threads
+            << ": first at column " << first % want.width << ", row " << first / want.width
+            << ": ours " << int{got.indices[first]} << ", FRACTINT's "
+            << int{want.indices[first]};
+      }
+    }
+  }
+}
+
+TEST(BuiltInTypes, WhatIsRefused) {
+  struct Case {
+    const char* keys;
+    const char* message;  // empty: built
+  } const cases[] = {
+      // An odd exponent mirrors columns about a y axis on the picture.
+      {"type=manzpower params=0/0/3", "type=manzpower: its XYAXIS symmetry is not supported"},
+      {"type=manzpower params=0/0/3 symmetry=none", ""},
+      {"type=manzpower params=0.1/0/3", ""},
+      {"type=mandel bailoutest=real", "bailoutest=real is not supported"},
+      {"type=lambda bailoutest=sideways", "bailoutest=sideways: not a bailoutest= value"},
+      {"type=formula bailoutest=manh", "type=formula needs formulaname="},
+      {"type=lorenz", "type=lorenz is not supported (mandel, julia, formula, manzpower,"},
+  };
+  for (const Case& c : cases) {
+    const std::vector<ParTextEntry> entries =
+        ReadEntries(std::string("t {\n  ") + c.keys + "\n}\n");
+    ASSERT_EQ(entries.size(), 1u) << c.keys;
+    View view;
+    std::string error;
+    const bool built = BuildView(entries[0].entry, ViewSource{}, view, nullptr, error);
+    if (c.message[0] == '\0') {
+      EXPECT_TRUE(built) << c.keys << ": " << error;
+    } else {
+      EXPECT_FALSE(built) << c.keys;
+      EXPECT_NE(error.find(c.message), std::string::npos) << c.keys << ": " << error;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace zr::render
