@@ -37,6 +37,7 @@ TEST(BuiltInTypes, PicturesOfTheUnixPortInEveryModeAndThreadCount) {
   const TypeCase cases[] = {
       {"manzp", "manzpower's defaults: the integer type's view, XAXIS_NOIMAG"},
       {"manzp3", "an odd exponent off the y axis: rows mirrored only"},
+      {"manzp5", "an odd exponent: XYAXIS, 358 pixels differ when computed directly"},
       {"manzpc", "a complex exponent through log and exp; p1 set"},
       {"julzp", "julzpower, origin symmetry"},
       {"julzp4", "exponent 4, inside=maxiter, outside=real"},
@@ -97,10 +98,8 @@ TEST(BuiltInTypes, WhatIsRefused) {
     const char* keys;
     const char* message;  // empty: built
   } const cases[] = {
-      // An odd exponent mirrors columns about a y axis on the picture.
-      {"type=manzpower params=0/0/3", "type=manzpower: its XYAXIS symmetry is not supported"},
-      {"type=manzpower params=0/0/3 symmetry=none", ""},
-      {"type=manzpower params=0.1/0/3", ""},
+      {"type=manzpower params=0/0/3 symmetry=xyaxis", ""},
+      {"type=mandel symmetry=yaxis", "symmetry=yaxis is not supported"},
       {"type=mandel bailoutest=real", "bailoutest=real is not supported"},
       {"type=lambda bailoutest=sideways", "bailoutest=sideways: not a bailoutest= value"},
       {"type=formula bailoutest=manh", "type=formula needs formulaname="},

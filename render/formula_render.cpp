@@ -168,7 +168,20 @@ bool DrawSteps(const View& view, const RenderOptions& options, const PixelGrid& 
     }
     std::uint8_t* const line = pixels + static_cast<std::size_t>(task.row) * width;
     std::copy(indices, indices + n, line + task.colStart);
-    if (task.mirrorRow >= 0) {
+    if (task.fourWay) {
+      for (std::size_t k = 0; k < n; ++k) {
+        const int col = task.colStart + static_cast<int>(k);
+        line[task.mirrorColumnSum - col] = indices[k];
+      }
+      if (task.mirrorRow >= 0) {
+        std::uint8_t* const mirror = pixels + static_cast<std::size_t>(task.mirrorRow) * width;
+        for (std::size_t k = 0; k < n; ++k) {
+          const int col = task.colStart + static_cast<int>(k);
+          mirror[col] = indices[k];
+          mirror[task.mirrorColumnSum - col] = indices[k];
+        }
+      }
+    } else if (task.mirrorRow >= 0) {
       std::uint8_t* const mirror = pixels + static_cast<std::size_t>(task.mirrorRow) * width;
       for (std::size_t k = 0; k < n; ++k) {
         const int col = task.colStart + static_cast<int>(k);

@@ -73,6 +73,10 @@ TEST(FormulaRender, PicturesOfTheUnixPortInEveryModeAndThreadCount) {
       {"noparm", "XAXIS_NOPARM with a param (no symmetry), inside=bof60"},
       {"inpar", "a frm: entry of the PAR file, the named file missing; logmap=yes"},
       {"carry", "a variable left by the pixel before: FRACTINT's order on any thread count"},
+      // The three below differ in 1124, 43 and 433 pixels when computed directly.
+      {"newton", "XYAXIS off the picture's middle: four copies of a quarter, the rest split off"},
+      {"side", "YAXIS: columns mirrored"},
+      {"forcedxy", "symmetry=xyaxis forced on a formula that declares none"},
   };
   const std::string par = kData + "FORMULAS.PAR";
   const std::vector<FormulaDefinition> formulas = FormulasOf(par);
@@ -173,7 +177,7 @@ TEST_F(FormulaLookup, TheNamedFileThenTheParFileThenTheOtherFormulaFiles) {
 TEST_F(FormulaLookup, RefusalsSayWhatAndWhere) {
   Write("bad.frm", "Good {\n  z = 0:\n  z = z*z + pixel, |z| < 4\n}\n"
                    "Bad {\n  z = 0:\n  z = z*z + + pixel\n  |z| < 4\n}\n"
-                   "Side(YAXIS) {\n  z = pixel:\n  z = z*z + pixel, |z| < 4\n}\n");
+                   "Side(PI_SYM) {\n  z = pixel:\n  z = sin(z) + pixel, |z| < 4\n}\n");
   const std::string inPar = "\nfrm:BadInPar {\n  z = 0:\n  z = (z*z + pixel\n}\n";
   struct Case {
     const char* keys;
@@ -185,9 +189,8 @@ TEST_F(FormulaLookup, RefusalsSayWhatAndWhere) {
       // The frm: entry starts on line 5 of the PAR file; its open paren is on 7.
       {"formulafile=bad.frm formulaname=BadInPar", "frm: entry, line 7: a '(' is not closed"},
       {"formulafile=bad.frm", "type=formula needs formulaname="},
-      // The y axis crosses the view: FRACTINT would mirror columns.
-      {"formulafile=bad.frm formulaname=Side corners=-1/1/-0.75/0.75",
-       "its YAXIS symmetry is not supported"},
+      // A view pi/4 wide or more: FRACTINT would copy columns pi apart.
+      {"formulafile=bad.frm formulaname=Side", "its PI_SYM symmetry is not supported"},
   };
   for (const Case& c : cases) {
     View view;
@@ -195,10 +198,12 @@ TEST_F(FormulaLookup, RefusalsSayWhatAndWhere) {
     EXPECT_FALSE(Build(c.keys, inPar, view, error)) << c.keys;
     EXPECT_NE(error.find(c.message), std::string::npos) << c.keys << ": " << error;
   }
-  // Off the y axis the same formula has no symmetry to copy.
+  // On a narrower view FRACTINT leaves the symmetry unused.
   View view;
   std::string error;
-  EXPECT_TRUE(Build("formulafile=bad.frm formulaname=Side", inPar, view, error)) << error;
+  EXPECT_TRUE(Build("formulafile=bad.frm formulaname=Side corners=1/1.5/0.5/0.875", inPar, view,
+                    error))
+      << error;
 }
 
 }  // namespace

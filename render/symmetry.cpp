@@ -108,18 +108,101 @@ class Planner {
   std::vector<RowTask>& tasks_;
 };
 
+// The planner of the mirrors about the imaginary axis (alone or with the
+// real axis), as FRACTINT's work list runs them: a window is split at the
+// axes, its symmetric part computed with its copies, and the parts split
+// off go to the list, taken in order of their top row and left column,
+// each decided again.
+class AxesPlanner {
+ public:
+  AxesPlanner(bool rows, Axis rowAxis, Axis colAxis, std::vector<RowTask>& tasks)
+      : rows_(rows), rowAxis_(rowAxis), colAxis_(colAxis), tasks_(tasks) {}
+
+  void Run(const Rect& whole) {
+    pending_.push_back(whole);
+    while (!pending_.empty()) {
+      const Rect w = pending_.front();
+      pending_.erase(pending_.begin());
+      Decide(w);
+    }
+  }
+
+ private:
+  void Later(const Rect& w) {
+    auto at = pending_.begin();
+    while (at != pending_.end() && (at->top < w.top || (at->top == w.top && at->left <= w.left))) {
+      ++at;
+    }
+    pending_.insert(at, w);
+  }
+
+  void Decide(Rect w) {
+    bool xsym = false;
+    bool ysym = false;
+    const int r = rowAxis_.index;
+    if (rows_ && r > w.top && r < w.bot) {
+      const int i = 2 * r - w.top + rowAxis_.between;
+      if (i > w.bot) {
+        const int s = r - (w.bot - r) - (rowAxis_.between != 0 ? 0 : 1);
+        Later({s + 1, w.bot, w.left, w.right});
+        w.bot = s;
+      } else {
+        if (i < w.bot) Later({i + 1, w.bot, w.left, w.right});
+        w.bot = i;
+        xsym = true;
+      }
+    }
+    const int c = colAxis_.index;
+    if (c > w.left && c < w.right) {
+      const int j = 2 * c - w.left + colAxis_.between;
+      if (j > w.right) {
+        const int s = c - (w.right - c) - (colAxis_.between != 0 ? 0 : 1);
+        Later({w.top, w.bot, s + 1, w.right});
+        w.right = s;
+      } else {
+        if (j < w.right) Later({w.top, w.bot, j + 1, w.right});
+        w.right = j;
+        ysym = true;
+      }
+    }
+    const int lastRow = xsym ? r : w.bot;
+    const int lastCol = ysym ? c : w.right;
+    for (int y = w.top; y <= lastRow; ++y) {
+      RowTask task{y, w.left, lastCol, -1, -1, false};
+      if (xsym) {
+        const int mirror = w.top + w.bot - y;
+        task.mirrorRow = mirror > r ? mirror : -1;
+      }
+      if (ysym) {
+        task.mirrorColumnSum = w.left + w.right;
+        if (xsym) {
+          task.fourWay = true;
+        } else {
+          task.mirrorRow = y;
+        }
+      }
+      tasks_.push_back(task);
+    }
+  }
+
+  bool rows_;
+  Axis rowAxis_;
+  Axis colAxis_;
+  std::vector<RowTask>& tasks_;
+  std::vector<Rect> pending_;
+};
+
 // A declared symmetry as FRACTINT applies it: the "no param" forms only
 // while the params they look at are 0 (the real or imaginary parts alone
-// for the x-axis forms that say so). The y-axis and pi symmetries mirror
-// columns, which is not copied here: such a view is refused when the
-// mirror would be used (the y axis crosses the picture, or for pi the
-// picture is at least pi/4 wide). owner names the formula or type.
+// for the x-axis forms that say so). The pi symmetry, which copies
+// columns a period of pi apart, is not copied here: such a view is refused
+// when FRACTINT would use it (the picture is at least pi/4 wide). owner
+// names the formula or type.
 bool DeclaredSymmetry(const DeclaredParams& d, const std::string& owner, const CornerSet& c,
                       SymmetryKind& kind, std::string& error) {
   using formula::FormulaSymmetry;
   const FormulaSymmetry declared = d.symmetry;
   const bool zero = d.zero;
-  const bool yAxisOnScreen = Sign(c.xMin) != Sign(c.xMax);
   const char* refused = nullptr;
   switch (declared) {
     case FormulaSymmetry::kXAxis:
@@ -142,24 +225,17 @@ bool DeclaredSymmetry(const DeclaredParams& d, const std::string& owner, const C
       break;
     case FormulaSymmetry::kYAxis:
     case FormulaSymmetry::kYAxisNoParam:
-      if ((declared == FormulaSymmetry::kYAxis || zero) && yAxisOnScreen) refused = "YAXIS";
+      if (declared == FormulaSymmetry::kYAxis || zero) kind = SymmetryKind::kYAxis;
       break;
     case FormulaSymmetry::kXYAxis:
     case FormulaSymmetry::kXYAxisNoParam:
-      if (declared == FormulaSymmetry::kXYAxis || zero) {
-        // Without the y axis on the picture only the rows are mirrored.
-        if (yAxisOnScreen) {
-          refused = "XYAXIS";
-        } else {
-          kind = SymmetryKind::kXAxis;
-        }
-      }
+      if (declared == FormulaSymmetry::kXYAxis || zero) kind = SymmetryKind::kXYAxis;
       break;
     case FormulaSymmetry::kPi:
     case FormulaSymmetry::kPiNoParam:
       if ((declared == FormulaSymmetry::kPi || zero) &&
           !(std::fabs(c.xMax - c.xMin) < 3.14159265358979323846 / 4)) {
-        refused = "PI";
+        refused = "PI_SYM";
       }
       break;
     case FormulaSymmetry::kNoPlot:
@@ -209,8 +285,13 @@ bool SymmetryFor(const View& view, const CornerSet& c, SymmetryKind& kind,
       break;
     case SymmetryRequest::kYAxis:
     case SymmetryRequest::kXYAxis:
-      error = "symmetry=yaxis and symmetry=xyaxis are not supported";
-      return false;
+      if (view.type != FractalType::kFormula && view.type != FractalType::kBuiltIn) {
+        error = "symmetry=yaxis and symmetry=xyaxis are not supported for mandel and julia";
+        return false;
+      }
+      kind = view.symmetry == SymmetryRequest::kYAxis ? SymmetryKind::kYAxis
+                                                      : SymmetryKind::kXYAxis;
+      break;
     case SymmetryRequest::kAuto: {
       const bool plainOutside =
           (view.outside == OutsideRule::kIter || view.outside == OutsideRule::kNumber) &&
@@ -251,8 +332,19 @@ std::vector<RowTask> PlanRows(SymmetryKind kind, const CornerSet& c, int width,
   if (kind == SymmetryKind::kOrigin && !(rowAxisOnScreen && colAxisOnScreen)) {
     kind = SymmetryKind::kNone;
   }
+  if (kind == SymmetryKind::kYAxis && !colAxisOnScreen) kind = SymmetryKind::kNone;
+  if (kind == SymmetryKind::kXYAxis) {
+    if (!colAxisOnScreen) kind = rowAxisOnScreen ? SymmetryKind::kXAxis : SymmetryKind::kNone;
+  }
   const Axis rowAxis = AxisOf(c.yMax, c.yMin, height);
   const Axis colAxis = AxisOf(c.xMin, c.xMax, width);
+  if (kind == SymmetryKind::kYAxis || kind == SymmetryKind::kXYAxis) {
+    // An axis off the picture is never inside a window.
+    const Axis noRows{-1, 0};
+    AxesPlanner(kind == SymmetryKind::kXYAxis, rowAxisOnScreen ? rowAxis : noRows, colAxis, tasks)
+        .Run({0, height - 1, 0, width - 1});
+    return tasks;
+  }
   Planner(kind, rowAxis, colAxis, tasks).Decide({0, height - 1, 0, width - 1});
   return tasks;
 }

@@ -399,7 +399,8 @@ class Builder {
     };
     for (const auto& [name, request] : kNames) {
       if (value == name) {
-        if (request == SymmetryRequest::kYAxis || request == SymmetryRequest::kXYAxis) {
+        if ((request == SymmetryRequest::kYAxis || request == SymmetryRequest::kXYAxis) &&
+            (view_.type == FractalType::kMandel || view_.type == FractalType::kJulia)) {
           return Fail(item + " is not supported (symmetry= takes none, xaxis or origin)");
         }
         view_.symmetry = request;

@@ -43,3 +43,17 @@ ZrCarry { ; w is what the pixel before left
   w = 0.5*c
   |z| <= 4
 }
+
+ZrNewton(XYAXIS) { ; Newton's method for z^4 = 1
+  z = pixel, one = 1:
+  z3 = z*z*z
+  z4 = z3*z
+  z = (3*z4 + one) / (4*z3)
+  0.004 <= |z4 - one|
+}
+
+ZrSide(YAXIS) {
+  z = pixel:
+  z = z*z*conj(z) + pixel*(0, 0.3)
+  |z| <= 9
+}
