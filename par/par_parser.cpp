@@ -597,6 +597,7 @@ void ParParser::ReadItem(ParEntry& entry) {
       break;
     case kBailoutKey:
       entry.bailout = ReadReal();
+      entry.bailoutGiven = true;
       break;
     default:
       break;

@@ -6,7 +6,14 @@
 // Manhattan sums) the value is rounded to double there. No type is run
 // through the formula interpreter: their steps are not the operations a
 // formula of the same sum would perform (the power keeps doubles, the
-// lambda step folds its terms in its own order).
+// lambda step folds its terms in its own order, the function types test
+// their bailout before the step). The functions fn1 and fn2 are the
+// interpreter's own (formula_math.h), which FRACTINT's types share.
+//
+// mandelfn and lambdafn with sinh or cosh: the Unix port's routine for
+// them is an empty stand-in (it never escapes: every pixel inside); this
+// file computes what the routine computes in DOS FRACTINT, which the users
+// of these types saw.
 #include "render/escape_types.h"
 
 #include <algorithm>
@@ -22,19 +29,41 @@ using formula::FormulaSymmetry;
 // The defaults are those of the entry type= names in FRACTINT's type table
 // (the integer type's where there is one: its view is kept when FRACTINT
 // switches to the floating-point type).
+using Fn = BuiltInType::FnSymmetry;
+constexpr double kStd = 4;    // FRACTINT's usual bailout
+constexpr double kTrig = 64;  // the bailout of its function types
+
 constexpr BuiltInType kTypes[] = {
     {"manzpower", TypeStart::kOtherMandel, TypeStep::kZPower, false, {-2, 2, -1.5, 1.5},
-     {0, 0, 2, 0}, FormulaSymmetry::kXAxisNoImag, true},
+     {0, 0, 2, 0}, FormulaSymmetry::kXAxisNoImag, true, kStd},
     {"julzpower", TypeStart::kOtherJulia, TypeStep::kZPower, false, {-2, 2, -1.5, 1.5},
-     {0.3, 0.6, 2, 0}, FormulaSymmetry::kOrigin, false},
+     {0.3, 0.6, 2, 0}, FormulaSymmetry::kOrigin, false, kStd},
     {"mandel4", TypeStart::kMandel, TypeStep::kMandel4, false, {-2, 2, -1.5, 1.5},
-     {0, 0, 0, 0}, FormulaSymmetry::kXAxisNoParam, false},
+     {0, 0, 0, 0}, FormulaSymmetry::kXAxisNoParam, false, kStd},
     {"julia4", TypeStart::kJulia, TypeStep::kMandel4, false, {-2, 2, -1.5, 1.5},
-     {0.6, 0.55, 0, 0}, FormulaSymmetry::kOrigin, false},
+     {0.6, 0.55, 0, 0}, FormulaSymmetry::kOrigin, false, kStd},
     {"lambda", TypeStart::kJulia, TypeStep::kLambda, false, {-1.5, 2.5, -1.5, 1.5},
-     {0.85, 0.6, 0, 0}, FormulaSymmetry::kNone, false},
+     {0.85, 0.6, 0, 0}, FormulaSymmetry::kNone, false, kStd},
     {"mandellambda", TypeStart::kMandel, TypeStep::kLambda, true, {-3, 5, -3, 3},
-     {0, 0, 0, 0}, FormulaSymmetry::kXAxisNoParam, false},
+     {0, 0, 0, 0}, FormulaSymmetry::kXAxisNoParam, false, kStd},
+    {"mandelfn", TypeStart::kOtherMandel, TypeStep::kLambdaFn, false, {-8, 8, -6, 6},
+     {0, 0, 0, 0}, FormulaSymmetry::kXYAxisNoParam, false, kTrig, Fn::kMandelFn},
+    {"lambdafn", TypeStart::kOtherJulia, TypeStep::kLambdaFn, false, {-4, 4, -3, 3},
+     {1.0, 0.4, 0, 0}, FormulaSymmetry::kPi, false, kTrig, Fn::kLambdaFn},
+    {"julia(fn||fn)", TypeStart::kOtherJulia, TypeStep::kFnOrFn, false, {-4, 4, -3, 3},
+     {0, 0, 8, 0}, FormulaSymmetry::kXAxis, false, kTrig, Fn::kJuliaFnFn},
+    {"mandel(fn||fn)", TypeStart::kOtherMandel, TypeStep::kFnOrFn, false, {-4, 4, -3, 3},
+     {0, 0, 0.5, 0}, FormulaSymmetry::kXAxisNoParam, true, kTrig, Fn::kMandelFnFn},
+    {"lambda(fn||fn)", TypeStart::kOtherJulia, TypeStep::kLambdaFnOrFn, false, {-4, 4, -3, 3},
+     {1, 0.1, 1, 0}, FormulaSymmetry::kOrigin, false, kTrig, Fn::kLambdaFnFn},
+    {"manlam(fn||fn)", TypeStart::kOtherMandel, TypeStep::kLambdaFnOrFn, false, {-4, 4, -3, 3},
+     {0, 0, 10, 0}, FormulaSymmetry::kXAxisNoParam, true, kTrig, Fn::kManlamFnFn},
+    {"fn(z)+fn(pix)", TypeStart::kOtherMandel, TypeStep::kFnPlusFnPix, false,
+     {-3.6, 3.6, -2.7, 2.7}, {0, 0, 1, 0}, FormulaSymmetry::kNone, false, kTrig},
+    {"sqr(1/fn)", TypeStart::kOtherJulia, TypeStep::kSqrOneOverFn, false, {-4, 4, -3, 3},
+     {0, 0, 0, 0}, FormulaSymmetry::kNone, false, kTrig, Fn::kSqrFn},
+    {"sqr(fn)", TypeStart::kOtherJulia, TypeStep::kSqrFn, false, {-4, 4, -3, 3},
+     {0, 0, 0, 0}, FormulaSymmetry::kXAxis, false, kTrig, Fn::kSqrFn},
 };
 
 bool SameCaseBlind(std::string_view a, std::string_view b) {
@@ -80,6 +109,45 @@ DeclaredParams BuiltInSymmetry(const View& view) {
   d.imagZero = p[1] == 0.0;
   d.zero = d.realZero && d.imagZero &&
            (type.symmetryFirstParamOnly || (p[2] == 0.0 && p[3] == 0.0));
+  using formula::Function;
+  const Function fn1 = view.functions[0];
+  const Function fn2 = view.functions[1];
+  const auto either = [&](Function f) { return fn1 == f || fn2 == f; };
+  switch (type.fnSymmetry) {
+    case Fn::kNone:
+      break;
+    case Fn::kMandelFn:
+      d.symmetry = fn1 == Function::kExp || fn1 == Function::kLog ? FormulaSymmetry::kXAxisNoParam
+                                                                 : FormulaSymmetry::kXYAxisNoParam;
+      break;
+    case Fn::kLambdaFn:
+      if (fn1 == Function::kSin || fn1 == Function::kCosxx || fn1 == Function::kCos) {
+        d.symmetry = FormulaSymmetry::kPi;
+      } else if (fn1 == Function::kExp || fn1 == Function::kLog) {
+        d.symmetry = FormulaSymmetry::kNone;
+      } else {
+        d.symmetry = FormulaSymmetry::kOrigin;
+      }
+      break;
+    case Fn::kJuliaFnFn:
+      if (p[1] != 0.0 || either(Function::kFlip)) d.symmetry = FormulaSymmetry::kNone;
+      break;
+    case Fn::kMandelFnFn:
+      if (either(Function::kFlip)) d.symmetry = FormulaSymmetry::kNone;
+      break;
+    case Fn::kLambdaFnFn:
+      if (either(Function::kExp)) d.symmetry = FormulaSymmetry::kNone;
+      if (either(Function::kLog)) d.symmetry = FormulaSymmetry::kXAxis;
+      break;
+    case Fn::kManlamFnFn:
+      if (fn1 == Function::kSqr || either(Function::kLog)) d.symmetry = FormulaSymmetry::kNone;
+      break;
+    case Fn::kSqrFn:
+      if (fn1 == Function::kSin || fn1 == Function::kCosxx || fn1 == Function::kCos) {
+        d.symmetry = FormulaSymmetry::kPi;
+      }
+      break;
+  }
   if (type.step == TypeStep::kZPower) {
     const int exponent = ExponentOf(p[2]);
     const bool whole = WholeExponent(view);
@@ -100,6 +168,27 @@ TypeOrbit::TypeOrbit(const View& view) : view_(view), type_(*view.builtIn) {
   complexPower_ = type_.step == TypeStep::kZPower && !(view.params[3] == 0.0 && WholeExponent(view));
   constantIsPixel_ =
       type_.start == TypeStart::kMandel || type_.start == TypeStart::kOtherMandel;
+  rqlim2_ = std::sqrt(view.bailout);
+  using formula::Function;
+  switch (view.functions[0]) {
+    case Function::kSin:
+    case Function::kCosxx:
+      trigBailout_ = TrigBailout::kImag;
+      break;
+    case Function::kCos:  // lambdafn counts the true cosine with sin
+      trigBailout_ = type_.fnSymmetry == Fn::kLambdaFn ? TrigBailout::kImag : TrigBailout::kBoth;
+      break;
+    case Function::kSinh:
+    case Function::kCosh:
+      trigBailout_ = TrigBailout::kReal;
+      break;
+    case Function::kExp:
+      trigBailout_ = TrigBailout::kExponent;
+      break;
+    default:
+      trigBailout_ = TrigBailout::kBoth;
+      break;
+  }
 }
 
 // FRACTINT's integer power: the running square in doubles, the product in
@@ -171,6 +260,61 @@ bool TypeOrbit::Bailout() {
   return false;
 }
 
+void TypeOrbit::Apply(formula::Function function, Complex80& z) {
+  Complex80 lastSqr;
+  formula::ApplyFunction(function, z, lastSqr, flags_);
+}
+
+Complex80 TypeOrbit::Square(const Complex80& z) {
+  return {z.x * z.x - z.y * z.y, (z.x + z.x) * z.y};
+}
+
+// c * fn1(z), the bailout tested on z first, as the routine FRACTINT picks
+// for fn1 tests it: the imaginary part for sin and cos, the real part for
+// sinh and cosh, either otherwise; exp has a step of its own.
+bool TypeOrbit::LambdaFn(const Complex80& c) {
+  switch (trigBailout_) {
+    case TrigBailout::kImag:
+      if (std::fabs(static_cast<double>(old_.y)) >= rqlim2_) return true;
+      break;
+    case TrigBailout::kReal:
+      if (std::fabs(static_cast<double>(old_.x)) >= rqlim2_) return true;
+      break;
+    case TrigBailout::kBoth:
+      if (std::fabs(static_cast<double>(old_.x)) >= rqlim2_ ||
+          std::fabs(static_cast<double>(old_.y)) >= rqlim2_) {
+        return true;
+      }
+      break;
+    case TrigBailout::kExponent: {
+      // Releases up to 2002 allowed far larger values.
+      const bool old = view_.release <= 2002;
+      if (std::fabs(static_cast<double>(old_.y)) >= (old ? 1.0e8 : 1.0e3)) return true;
+      if (std::fabs(static_cast<double>(old_.x)) >= (old ? 6.4e2 : 8)) return true;
+      long double siny;
+      long double cosy;
+      if (std::isnan(old_.y) || std::isinf(old_.y)) {
+        siny = 0.0L;
+        cosy = 1.0L;
+      } else {
+        siny = sinl(old_.y);
+        cosy = cosl(old_.y);
+      }
+      if (old_.x >= view_.bailout && cosy >= 0.0L) return true;
+      const long double e = std::exp(static_cast<double>(old_.x));
+      const Complex80 t{e * cosy, e * siny};
+      new_ = {c.x * t.x - c.y * t.y, c.y * t.x + c.x * t.y};
+      old_ = new_;
+      return false;
+    }
+  }
+  Complex80 t = old_;
+  Apply(view_.functions[0], t);
+  new_ = {c.x * t.x - c.y * t.y, c.x * t.y + c.y * t.x};
+  old_ = new_;
+  return false;
+}
+
 bool TypeOrbit::Step() {
   const Complex80& c = constantIsPixel_ ? init_ : parm_;
   switch (type_.step) {
@@ -190,6 +334,42 @@ bool TypeOrbit::Step() {
       new_.x = tempSqrX_ - tempSqrY_ + c.x;
       new_.y = old_.x * old_.y * 2 + c.y;
       return Bailout();
+    case TypeStep::kLambdaFn:
+      return LambdaFn(c);
+    case TypeStep::kFnOrFn:
+    case TypeStep::kLambdaFnOrFn: {
+      const long double mod = old_.x * old_.x + old_.y * old_.y;
+      Apply(mod < parm2_.x ? view_.functions[0] : view_.functions[1], old_);
+      if (type_.step == TypeStep::kFnOrFn) {
+        new_ = {c.x + old_.x, c.y + old_.y};
+      } else {
+        new_ = formula::Multiply(c, old_);
+      }
+      return Bailout();
+    }
+    case TypeStep::kFnPlusFnPix:
+      new_ = old_;
+      Apply(view_.functions[0], new_);
+      new_.x += tmp_.x;
+      new_.y += tmp_.y;
+      return Bailout();
+    case TypeStep::kSqrOneOverFn: {
+      Apply(view_.functions[0], old_);
+      const long double denom = old_.x * old_.x + old_.y * old_.y;
+      if (denom == 0.0L) {
+        old_ = {1.0e10L, 1.0e10L};
+      } else {
+        old_ = {old_.x / denom, -old_.y / denom};
+      }
+      new_ = Square(old_);
+      return Bailout();
+    }
+    case TypeStep::kSqrFn: {
+      Complex80 t = old_;
+      Apply(view_.functions[0], t);
+      new_ = Square(t);
+      return Bailout();
+    }
     case TypeStep::kLambda:
       tempSqrX_ = old_.x - tempSqrX_ + tempSqrY_;
       tempSqrY_ = -(old_.y * old_.x);
@@ -231,6 +411,12 @@ GeneralOutcome TypeOrbit::Run(double re, double im, int /*col*/, int /*row*/) {
     case TypeStart::kOtherMandel:
       init_ = {re, im};
       old_ = {init_.x + parm_.x, init_.y + parm_.y};
+      if (type_.step == TypeStep::kFnPlusFnPix) {
+        // fn2(pixel) * p2, once per pixel.
+        Complex80 t = init_;
+        Apply(view_.functions[1], t);
+        tmp_ = {t.x * parm2_.x - t.y * parm2_.y, t.x * parm2_.y + t.y * parm2_.x};
+      }
       break;
     case TypeStart::kOtherJulia:
       old_ = {re, im};

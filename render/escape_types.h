@@ -30,6 +30,12 @@ enum class TypeStep {
   kZPower,     // z^n + c, n the whole number p2's real part
   kMandel4,    // (z^2)^2 + c, the bailout tested after each square
   kLambda,     // p1 * z * (1 - z)  (lambda), c * z * (1 - z) (mandellambda)
+  kLambdaFn,   // c * fn1(z), its own bailout on z before the step (mandelfn, lambdafn)
+  kFnOrFn,     // fn1(z) + c or fn2(z) + c, by |z|^2 against p2's real part
+  kLambdaFnOrFn,  // c * fn1(z) or c * fn2(z), likewise
+  kFnPlusFnPix,   // fn1(z) + p2 * fn2(pixel)
+  kSqrOneOverFn,  // sqr(1 / fn1(z))
+  kSqrFn,         // sqr(fn1(z))
 };
 
 struct BuiltInType {
@@ -42,6 +48,18 @@ struct BuiltInType {
   formula::FormulaSymmetry symmetry;  // as the type declares it
   // The "no param" symmetries look at p1 alone (else at p1 and p2).
   bool symmetryFirstParamOnly;
+  double bailout;  // FRACTINT's default rqlim for the type
+  // The set-up of the type changes its symmetry with fn1 and fn2.
+  enum class FnSymmetry {
+    kNone,     // it does not
+    kMandelFn,   // mandelfn
+    kLambdaFn,   // lambdafn
+    kJuliaFnFn,  // julia(fn||fn)
+    kMandelFnFn,  // mandel(fn||fn)
+    kLambdaFnFn,  // lambda(fn||fn)
+    kManlamFnFn,  // manlam(fn||fn)
+    kSqrFn,       // sqr(fn), sqr(1/fn)
+  } fnSymmetry = FnSymmetry::kNone;
 };
 
 // The row of type= (compared case-blind), or null.
@@ -80,10 +98,19 @@ class TypeOrbit {
  private:
   bool Step();
   bool Bailout();
+  bool LambdaFn(const formula::Complex80& c);
+  void Apply(formula::Function function, formula::Complex80& z);
+  static formula::Complex80 Square(const formula::Complex80& z);
   void ZPower(const formula::Complex80& base, int exponent, formula::Complex80& result);
+
+  // mandelfn's and lambdafn's step for fn1 (FRACTINT picks one by fn1).
+  enum class TrigBailout { kImag, kReal, kBoth, kExponent };
 
   const View& view_;
   const BuiltInType& type_;
+  TrigBailout trigBailout_ = TrigBailout::kBoth;
+  double rqlim2_ = 2.0;
+  formula::Complex80 tmp_;
   bool complexPower_ = false;
   int exponent_ = 2;
   formula::Complex80 old_, new_, init_, parm_, parm2_;

@@ -52,6 +52,18 @@ TEST(BuiltInTypes, PicturesOfTheUnixPortInEveryModeAndThreadCount) {
       {"btand", "bailoutest=and"},
       {"btmanh", "bailoutest=manh, the sums in double"},
       {"btmanr", "bailoutest=manr (no symmetry)"},
+      {"mfn", "mandelfn with sin: its bailout 64 on the imaginary part, XYAXIS_NOPARM"},
+      {"mfnexp", "mandelfn with exp: the exponential step, XAXIS_NOPARM"},
+      {"lfnsqr", "lambdafn with sqr: both parts against the bailout, ORIGIN"},
+      {"lfnexp", "lambdafn with exp"},
+      {"lfncos", "lambdafn with cos on a view narrower than pi/4: no symmetry"},
+      {"jfnfn", "julia(fn||fn), XAXIS"},
+      {"mfnfn", "mandel(fn||fn), XAXIS_NOPARM by p1 alone"},
+      {"lfnfn", "lambda(fn||fn), ORIGIN"},
+      {"mlfnfn", "manlam(fn||fn)"},
+      {"fnpix", "fn(z)+fn(pix): fn2(pixel) * p2 once per pixel"},
+      {"sq1fn", "sqr(1/fn) with cosh"},
+      {"sqfn", "sqr(fn) with sinh, XAXIS"},
   };
   std::ifstream in(kData + "TYPES.PAR", std::ios::binary);
   const std::vector<ParTextEntry> entries =
@@ -100,6 +112,9 @@ TEST(BuiltInTypes, WhatIsRefused) {
   } const cases[] = {
       {"type=manzpower params=0/0/3 symmetry=xyaxis", ""},
       {"type=mandel symmetry=yaxis", "symmetry=yaxis is not supported"},
+      // sin gives lambdafn pi symmetry, on the default view 8 wide.
+      {"type=lambdafn function=sin", "type=lambdafn: its PI_SYM symmetry is not supported"},
+      {"type=lambdafn function=sin symmetry=none", ""},
       {"type=mandel bailoutest=real", "bailoutest=real is not supported"},
       {"type=lambda bailoutest=sideways", "bailoutest=sideways: not a bailoutest= value"},
       {"type=formula bailoutest=manh", "type=formula needs formulaname="},

@@ -228,6 +228,9 @@ class Builder {
       return Fail("bailout must lie within 1 .. 2100000000");
     }
     view_.bailout = bailout == 0 ? 4.0 : bailout;
+    if (view_.type == FractalType::kBuiltIn && (!entry_.bailoutGiven || bailout == 0)) {
+      view_.bailout = view_.builtIn->bailout;
+    }
     return true;
   }
 
