@@ -64,6 +64,22 @@ constexpr BuiltInType kTypes[] = {
      {0, 0, 0, 0}, FormulaSymmetry::kNone, false, kTrig, Fn::kSqrFn},
     {"sqr(fn)", TypeStart::kOtherJulia, TypeStep::kSqrFn, false, {-4, 4, -3, 3},
      {0, 0, 0, 0}, FormulaSymmetry::kXAxis, false, kTrig, Fn::kSqrFn},
+    {"marksmandel", TypeStart::kMarksMandel, TypeStep::kMarks, false, {-2, 2, -1.5, 1.5},
+     {0, 0, 1, 0}, FormulaSymmetry::kXAxisNoParam, true, kStd},
+    {"marksjulia", TypeStart::kJulia, TypeStep::kMarks, false, {-2, 2, -1.5, 1.5},
+     {0.1, 0.9, 1, 0}, FormulaSymmetry::kOrigin, false, kStd},
+    {"spider", TypeStart::kMandel, TypeStep::kSpider, false, {-2.5, 1.5, -1.5, 1.5},
+     {0, 0, 0, 0}, FormulaSymmetry::kXAxisNoParam, false, kStd},
+    {"manowar", TypeStart::kMandel, TypeStep::kManOWar, false, {-2.5, 1.5, -1.5, 1.5},
+     {0, 0, 0, 0}, FormulaSymmetry::kXAxisNoParam, false, kStd},
+    {"manowarj", TypeStart::kJulia, TypeStep::kManOWar, false, {-2.5, 1.5, -1.5, 1.5},
+     {0, 0, 0, 0}, FormulaSymmetry::kNone, false, kStd},
+    {"phoenix", TypeStart::kPhoenixJulia, TypeStep::kPhoenix, false, {-2, 2, -1.5, 1.5},
+     {0.56667, -0.5, 0, 0}, FormulaSymmetry::kXAxis, false, kStd},
+    {"mandphoenix", TypeStart::kPhoenixMandel, TypeStep::kPhoenix, false,
+     {-2.5, 1.5, -1.5, 1.5}, {0, 0, 0, 0}, FormulaSymmetry::kNone, false, kStd},
+    {"tetrate", TypeStart::kOtherMandel, TypeStep::kTetrate, false, {-2, 2, -1.5, 1.5},
+     {0, 0, 0, 0}, FormulaSymmetry::kXAxisNoImag, false, kStd},
 };
 
 bool SameCaseBlind(std::string_view a, std::string_view b) {
@@ -148,6 +164,12 @@ DeclaredParams BuiltInSymmetry(const View& view) {
       }
       break;
   }
+  if (type.step == TypeStep::kMarks && type.start == TypeStart::kMarksMandel) {
+    // An even exponent (counted from 1 up) makes both axes mirrors.
+    const int exponent = std::max(1, ExponentOf(p[2]));
+    d.symmetry = (exponent & 1) == 0 ? FormulaSymmetry::kXYAxisNoParam
+                                     : FormulaSymmetry::kXAxisNoParam;
+  }
   if (type.step == TypeStep::kZPower) {
     const int exponent = ExponentOf(p[2]);
     const bool whole = WholeExponent(view);
@@ -166,9 +188,16 @@ TypeOrbit::TypeOrbit(const View& view) : view_(view), type_(*view.builtIn) {
   parm2_ = {view.params[2], view.params[3]};
   exponent_ = ExponentOf(view.params[2]);
   complexPower_ = type_.step == TypeStep::kZPower && !(view.params[3] == 0.0 && WholeExponent(view));
-  constantIsPixel_ =
-      type_.start == TypeStart::kMandel || type_.start == TypeStart::kOtherMandel;
+  constantIsPixel_ = type_.start == TypeStart::kMandel ||
+                     type_.start == TypeStart::kOtherMandel ||
+                     type_.start == TypeStart::kMarksMandel ||
+                     type_.start == TypeStart::kPhoenixMandel;
   rqlim2_ = std::sqrt(view.bailout);
+  if (type_.step == TypeStep::kMarks) {
+    // The exponent is at least 1; marksjulia's coefficient is p1^(n-1).
+    exponent_ = std::max(1, ExponentOf(view.params[2]));
+    if (type_.start == TypeStart::kJulia) coefficient_ = MarksCoefficient(parm_);
+  }
   using formula::Function;
   switch (view.functions[0]) {
     case Function::kSin:
@@ -258,6 +287,22 @@ bool TypeOrbit::Bailout() {
   if (out) return true;
   old_ = new_;
   return false;
+}
+
+// c^(n-1) for Mark Peterson's types: from the squares for n = 3, the
+// integer power for larger n.
+Complex80 TypeOrbit::MarksCoefficient(const Complex80& c) {
+  Complex80 out;
+  if (exponent_ > 3) {
+    ZPower(c, exponent_ - 1, out);
+  } else if (exponent_ == 3) {
+    out = {c.x * c.x - c.y * c.y, c.x * c.y * 2};
+  } else if (exponent_ == 2) {
+    out = c;
+  } else {
+    out = {1.0L, 0.0L};
+  }
+  return out;
 }
 
 void TypeOrbit::Apply(formula::Function function, Complex80& z) {
@@ -370,6 +415,30 @@ bool TypeOrbit::Step() {
       new_ = Square(t);
       return Bailout();
     }
+    case TypeStep::kMarks: {
+      const Complex80 t{tempSqrX_ - tempSqrY_, old_.x * old_.y * 2};
+      const Complex80& k = coefficient_;
+      new_ = {k.x * t.x - k.y * t.y + c.x, k.x * t.y + k.y * t.x + c.y};
+      return Bailout();
+    }
+    case TypeStep::kSpider:
+      new_ = {tempSqrX_ - tempSqrY_ + tmp_.x, 2 * old_.x * old_.y + tmp_.y};
+      tmp_ = {tmp_.x / 2 + new_.x, tmp_.y / 2 + new_.y};
+      return Bailout();
+    case TypeStep::kManOWar:
+      new_ = {tempSqrX_ - tempSqrY_ + tmp_.x + c.x, 2.0L * old_.x * old_.y + tmp_.y + c.y};
+      tmp_ = old_;
+      return Bailout();
+    case TypeStep::kPhoenix:
+      // The real parts of p1 and p2 are FRACTINT's p and q; mandphoenix
+      // takes both from the pixel.
+      tmp_.x = old_.x * old_.y;
+      new_ = {tempSqrX_ - tempSqrY_ + c.x + (c.y * tmp2_.x), (tmp_.x + tmp_.x) + (c.y * tmp2_.y)};
+      tmp2_ = old_;
+      return Bailout();
+    case TypeStep::kTetrate:
+      new_ = formula::Power(c, old_, flags_);
+      return Bailout();
     case TypeStep::kLambda:
       tempSqrX_ = old_.x - tempSqrX_ + tempSqrY_;
       tempSqrY_ = -(old_.y * old_.x);
@@ -400,13 +469,29 @@ GeneralOutcome TypeOrbit::Run(double re, double im, int /*col*/, int /*row*/) {
         old_.x += parm_.x;
         old_.y += parm_.y;
       }
+      tmp_ = init_;
       tempSqrX_ = old_.x * old_.x;
       tempSqrY_ = old_.y * old_.y;
       break;
     case TypeStart::kJulia:
+    case TypeStart::kPhoenixJulia:
       old_ = {re, im};
       tempSqrX_ = old_.x * old_.x;
       tempSqrY_ = old_.y * old_.y;
+      tmp_ = old_;
+      tmp2_ = {};
+      break;
+    case TypeStart::kMarksMandel:
+    case TypeStart::kPhoenixMandel:
+      init_ = {re, im};
+      old_ = {init_.x + parm_.x, init_.y + parm_.y};
+      tempSqrX_ = old_.x * old_.x;
+      tempSqrY_ = old_.y * old_.y;
+      tmp2_ = {};
+      if (type_.start == TypeStart::kMarksMandel) {
+        coefficient_ = exponent_ == 3 ? Complex80{tempSqrX_ - tempSqrY_, old_.x * old_.y * 2}
+                                      : MarksCoefficient(old_);
+      }
       break;
     case TypeStart::kOtherMandel:
       init_ = {re, im};

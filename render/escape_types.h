@@ -23,6 +23,9 @@ enum class TypeStart {
   kJulia,         // z0 = pixel, c = p1
   kOtherMandel,   // as kMandel, without the squares kept for the first step
   kOtherJulia,    // as kJulia, likewise
+  kMarksMandel,   // as kOtherMandel with the squares, and c^(n-1) per pixel
+  kPhoenixMandel,  // as kOtherMandel with the squares; the previous z is 0
+  kPhoenixJulia,   // as kJulia; the previous z is 0
 };
 
 // The step of a type.
@@ -36,6 +39,11 @@ enum class TypeStep {
   kFnPlusFnPix,   // fn1(z) + p2 * fn2(pixel)
   kSqrOneOverFn,  // sqr(1 / fn1(z))
   kSqrFn,         // sqr(fn1(z))
+  kMarks,         // c^(n-1) * z^2 + c (the power of the pixel or of p1)
+  kSpider,        // z^2 + t, t = t/2 + z
+  kManOWar,       // z^2 + previous z + c
+  kPhoenix,       // z^2 + p1 + p2 * previous z (the real parts of p1, p2)
+  kTetrate,       // c^z
 };
 
 struct BuiltInType {
@@ -100,6 +108,7 @@ class TypeOrbit {
   bool Bailout();
   bool LambdaFn(const formula::Complex80& c);
   void Apply(formula::Function function, formula::Complex80& z);
+  formula::Complex80 MarksCoefficient(const formula::Complex80& c);
   static formula::Complex80 Square(const formula::Complex80& z);
   void ZPower(const formula::Complex80& base, int exponent, formula::Complex80& result);
 
@@ -111,6 +120,8 @@ class TypeOrbit {
   TrigBailout trigBailout_ = TrigBailout::kBoth;
   double rqlim2_ = 2.0;
   formula::Complex80 tmp_;
+  formula::Complex80 tmp2_;
+  formula::Complex80 coefficient_;
   bool complexPower_ = false;
   int exponent_ = 2;
   formula::Complex80 old_, new_, init_, parm_, parm2_;

@@ -64,6 +64,15 @@ TEST(BuiltInTypes, PicturesOfTheUnixPortInEveryModeAndThreadCount) {
       {"fnpix", "fn(z)+fn(pix): fn2(pixel) * p2 once per pixel"},
       {"sq1fn", "sqr(1/fn) with cosh"},
       {"sqfn", "sqr(fn) with sinh, XAXIS"},
+      {"marksm", "marksmandel, exponent 3: c^2 per pixel, XAXIS_NOPARM"},
+      {"marksm2", "marksmandel, exponent 2: XYAXIS_NOPARM off the y axis"},
+      {"marksj", "marksjulia, exponent 5: p1^4 through the integer power"},
+      {"spider", "spider"},
+      {"manowar", "manowar"},
+      {"manowarj", "manowarj"},
+      {"phoenix", "phoenix's defaults, XAXIS"},
+      {"mphoenix", "mandphoenix"},
+      {"tetrate", "tetrate: c^z through log and exp"},
   };
   std::ifstream in(kData + "TYPES.PAR", std::ios::binary);
   const std::vector<ParTextEntry> entries =
@@ -112,6 +121,8 @@ TEST(BuiltInTypes, WhatIsRefused) {
   } const cases[] = {
       {"type=manzpower params=0/0/3 symmetry=xyaxis", ""},
       {"type=mandel symmetry=yaxis", "symmetry=yaxis is not supported"},
+      {"type=phoenix params=0.5/0.1/3", "type=phoenix with a degree (third param) is not supported"},
+      {"type=phoenix params=0.5/0.1/1", ""},
       // sin gives lambdafn pi symmetry, on the default view 8 wide.
       {"type=lambdafn function=sin", "type=lambdafn: its PI_SYM symmetry is not supported"},
       {"type=lambdafn function=sin symmetry=none", ""},

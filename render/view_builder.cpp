@@ -221,6 +221,15 @@ class Builder {
     for (double p : view_.params) {
       if (!std::isfinite(p)) return Fail("params must be finite numbers");
     }
+    if (view_.type == FractalType::kBuiltIn && view_.builtIn->step == TypeStep::kPhoenix) {
+      // A degree (the third param) of 2 or more, or -3 or less, picks other
+      // steps of FRACTINT's.
+      const double degree = std::trunc(view_.params[2]);
+      if (degree >= 2 || degree <= -3) {
+        return Fail("type=" + std::string(view_.builtIn->name) +
+                    " with a degree (third param) is not supported");
+      }
+    }
     if (entry_.maxIter < 2) return Fail("maxiter=" + std::to_string(entry_.maxIter) + " is below 2");
     view_.maxIterations = entry_.maxIter;
     const double bailout = std::trunc(entry_.bailout);
