@@ -31,6 +31,7 @@ using formula::FormulaSymmetry;
 // switches to the floating-point type).
 using Fn = BuiltInType::FnSymmetry;
 constexpr double kStd = 4;    // FRACTINT's usual bailout
+constexpr double kPi = 3.14159265358979323846;
 constexpr double kTrig = 64;  // the bailout of its function types
 
 constexpr BuiltInType kTypes[] = {
@@ -82,6 +83,16 @@ constexpr BuiltInType kTypes[] = {
      {0, 0, 0, 0}, FormulaSymmetry::kXAxisNoImag, false, kStd},
 };
 
+// mandel and julia as FRACTINT's per-step engine draws them (for the
+// rules its fast loop has not): z^2 + c from z0 = pixel + p1, and from
+// z0 = pixel with c = p1, counted from one step earlier.
+constexpr BuiltInType kClassic[] = {
+    {"mandel", TypeStart::kMandel, TypeStep::kClassic, false, {-2.5, 1.5, -1.5, 1.5},
+     {0, 0, 0, 0}, FormulaSymmetry::kXAxisNoParam, false, kStd},
+    {"julia", TypeStart::kClassicJulia, TypeStep::kClassic, false, {-2, 2, -1.5, 1.5},
+     {0.3, 0.6, 0, 0}, FormulaSymmetry::kOrigin, false, kStd},
+};
+
 bool SameCaseBlind(std::string_view a, std::string_view b) {
   return a.size() == b.size() &&
          std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
@@ -109,6 +120,8 @@ const BuiltInType* FindBuiltInType(std::string_view name) {
   }
   return nullptr;
 }
+
+const BuiltInType* ClassicType(bool julia) { return &kClassic[julia ? 1 : 0]; }
 
 std::vector<std::string_view> BuiltInTypeNames() {
   std::vector<std::string_view> names;
@@ -183,7 +196,8 @@ DeclaredParams BuiltInSymmetry(const View& view) {
   return d;
 }
 
-TypeOrbit::TypeOrbit(const View& view) : view_(view), type_(*view.builtIn) {
+TypeOrbit::TypeOrbit(const View& view)
+    : view_(view), type_(*view.builtIn), records_(view) {
   parm_ = {view.params[0], view.params[1]};
   parm2_ = {view.params[2], view.params[3]};
   exponent_ = ExponentOf(view.params[2]);
@@ -415,6 +429,9 @@ bool TypeOrbit::Step() {
       new_ = Square(t);
       return Bailout();
     }
+    case TypeStep::kClassic:
+      new_ = {tempSqrX_ - tempSqrY_ + c.x, 2.0L * old_.x * old_.y + c.y};
+      return Bailout();
     case TypeStep::kMarks: {
       const Complex80 t{tempSqrX_ - tempSqrY_, old_.x * old_.y * 2};
       const Complex80& k = coefficient_;
@@ -473,6 +490,9 @@ GeneralOutcome TypeOrbit::Run(double re, double im, int /*col*/, int /*row*/) {
       tempSqrX_ = old_.x * old_.x;
       tempSqrY_ = old_.y * old_.y;
       break;
+    case TypeStart::kClassicJulia:
+      count = -1;
+      [[fallthrough]];
     case TypeStart::kJulia:
     case TypeStart::kPhoenixJulia:
       old_ = {re, im};
@@ -508,52 +528,147 @@ GeneralOutcome TypeOrbit::Run(double re, double im, int /*col*/, int /*row*/) {
       break;
   }
   GeneralOutcome out;
-  double closest = 100000.0;
-  long long closestStep = 0;
+  const bool records = NeedsOrbitRecords(view_);
+  if (records) records_.Start(old_);
   while (++count < maxit) {
     ++out.iterations;
     if (Step() || flags_.overflow) {
       out.orbit.escaped = true;
       out.orbit.count = static_cast<std::uint32_t>(std::max<long long>(count, 1));
-      out.orbit.x = new_.x;
-      out.orbit.y = new_.y;
+      records_.Finish(new_, colouring_, out);
       return out;
     }
-    if (bof) {
-      magnitude_ = static_cast<double>(new_.x * new_.x + new_.y * new_.y);
-      if (magnitude_ < closest) {
-        closest = magnitude_;
-        closestStep = count + 1;
-      }
-    }
+    if (records) records_.Step(count, new_);
   }
   out.orbit.count = view_.maxIterations;
-  out.orbit.x = new_.x;
-  out.orbit.y = new_.y;
-  out.insideValue = InsideValue(view_, new_, closest, closestStep);
+  records_.Finish(new_, colouring_, out);
   return out;
 }
 
+
+
 long long InsideValue(const View& view, const Complex80& z, double closest,
-                      long long closestStep) {
+                      long long closestStep, double memory) {
   const long long maxit = view.maxIterations;
+  constexpr long double kLimit = 4e18L;
+  const auto trunc = [&](long double v) -> long long {
+    if (!(std::fabs(v) < kLimit)) return v != v ? 0 : 4000000000000000000LL;
+    return static_cast<long long>(v);
+  };
   switch (view.inside) {
-    case InsideRule::kZmag: {
-      const long double v = (z.x * z.x + z.y * z.y) * static_cast<long double>(maxit / 2) + 1;
-      constexpr long double kLimit = 4e18L;
-      if (!(std::fabs(v) < kLimit)) return v != v ? 0 : 4000000000000000000LL;
-      return static_cast<long long>(v);
-    }
+    case InsideRule::kZmag:
+      return trunc((z.x * z.x + z.y * z.y) * static_cast<long double>(maxit / 2) + 1);
     case InsideRule::kBof60:
-      return static_cast<long long>(std::sqrt(static_cast<long double>(closest)) * 75);
+      return trunc(std::sqrt(static_cast<long double>(closest)) * 75);
     case InsideRule::kBof61:
       return closestStep;
     case InsideRule::kMaxIter:
       return maxit;
+    case InsideRule::kAtan: {
+      const long double span = view.release > 2002 ? 256 : 180;
+      return trunc(std::fabs(atan2l(z.y, z.x) * span / static_cast<long double>(kPi)));
+    }
+    case InsideRule::kFmod:
+      return trunc(memory * 256 / view.proximity);
     case InsideRule::kNumber:
       break;
   }
   return view.insideColor;
+}
+
+bool NeedsOrbitRecords(const View& view) {
+  return view.inside == InsideRule::kBof60 || view.inside == InsideRule::kBof61 ||
+         view.inside == InsideRule::kFmod || view.outside == OutsideRule::kTdis ||
+         view.outside == OutsideRule::kFmod;
+}
+
+OrbitRecords::OrbitRecords(const View& view)
+    : view_(view),
+      bof_(view.inside == InsideRule::kBof60 || view.inside == InsideRule::kBof61),
+      tdis_(view.outside == OutsideRule::kTdis),
+      fmod_(view.inside == InsideRule::kFmod || view.outside == OutsideRule::kFmod) {}
+
+void OrbitRecords::Start(const Complex80& z) {
+  closest_ = 100000.0;
+  closestStep_ = 0;
+  totalDistance_ = 0.0L;
+  last_ = z;
+  memory_ = 0.0;
+}
+
+// FRACTINT's fmod measure of z: the part of it that its bailout test
+// looks at, squared.
+static long double FmodMeasure(const View& view, const Complex80& z) {
+  switch (view.bailoutTest) {
+    case BailoutTest::kReal:
+      return z.x * z.x;
+    case BailoutTest::kImag:
+      return z.y * z.y;
+    case BailoutTest::kOr: {
+      const double x = static_cast<double>(z.x * z.x);
+      const double y = static_cast<double>(z.y * z.y);
+      return x > y ? x : y;
+    }
+    case BailoutTest::kManh: {
+      const long double m = std::fabs(z.x) + std::fabs(z.y);
+      return m * m;
+    }
+    case BailoutTest::kManr: {
+      const long double m = z.x + z.y;
+      return m * m;
+    }
+    case BailoutTest::kMod:
+    case BailoutTest::kAnd:
+      break;
+  }
+  return z.x * z.x + z.y * z.y;
+}
+
+void OrbitRecords::Step(long long count, const Complex80& z) {
+  if (bof_) {
+    const double magnitude = static_cast<double>(z.x * z.x + z.y * z.y);
+    if (magnitude < closest_) {
+      closest_ = magnitude;
+      closestStep_ = count + 1;
+    }
+  }
+  if (tdis_) {
+    const long double dx = last_.x - z.x;
+    const long double dy = last_.y - z.y;
+    totalDistance_ += std::sqrt(static_cast<double>(dx * dx + dy * dy));
+    last_ = z;
+  }
+  if (fmod_) {
+    const long double m = FmodMeasure(view_, z);
+    if (m < view_.proximity) memory_ = static_cast<double>(m);
+  }
+}
+
+void OrbitRecords::Finish(const Complex80& z, const Colouring* colouring,
+                          GeneralOutcome& out) const {
+  out.orbit.x = z.x;
+  out.orbit.y = z.y;
+  if (!out.orbit.escaped) {
+    out.insideValue = InsideValue(view_, z, closest_, closestStep_, memory_);
+    return;
+  }
+  if (!tdis_ && view_.outside != OutsideRule::kFmod && view_.biomorph < 0) return;
+  long long v;
+  if (tdis_) {
+    constexpr long double kLimit = 4e18L;
+    v = totalDistance_ < kLimit ? static_cast<long long>(totalDistance_) : 0;
+    if (v <= 0 || v > static_cast<long long>(view_.maxIterations)) v = view_.release < 1961 ? 0 : 1;
+  } else if (view_.outside == OutsideRule::kFmod) {
+    v = static_cast<long long>(memory_ * 256 / view_.proximity);
+  } else {
+    v = colouring != nullptr ? colouring->EscapedValue(out.orbit) : out.orbit.count;
+  }
+  if (view_.biomorph >= 0) {
+    const double limit = std::sqrt(view_.bailout);
+    if (std::fabs(z.x) < limit || std::fabs(z.y) < limit) v = view_.biomorph;
+  }
+  out.escapedValueGiven = true;
+  out.escapedValue = v;
 }
 
 }  // namespace zr::render

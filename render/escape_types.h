@@ -26,6 +26,7 @@ enum class TypeStart {
   kMarksMandel,   // as kOtherMandel with the squares, and c^(n-1) per pixel
   kPhoenixMandel,  // as kOtherMandel with the squares; the previous z is 0
   kPhoenixJulia,   // as kJulia; the previous z is 0
+  kClassicJulia,   // as kJulia, counted from one step earlier (julia)
 };
 
 // The step of a type.
@@ -44,6 +45,7 @@ enum class TypeStep {
   kManOWar,       // z^2 + previous z + c
   kPhoenix,       // z^2 + p1 + p2 * previous z (the real parts of p1, p2)
   kTetrate,       // c^z
+  kClassic,       // z^2 + c (mandel and julia)
 };
 
 struct BuiltInType {
@@ -73,6 +75,10 @@ struct BuiltInType {
 // The row of type= (compared case-blind), or null.
 const BuiltInType* FindBuiltInType(std::string_view name);
 
+// mandel (false) or julia (true) as rows of the per-step engine: the views
+// of those types with a rule only that engine has.
+const BuiltInType* ClassicType(bool julia);
+
 // The names of every type drawn, for messages and the help.
 std::vector<std::string_view> BuiltInTypeNames();
 
@@ -87,11 +93,42 @@ struct DeclaredParams {
 };
 DeclaredParams BuiltInSymmetry(const View& view);
 
+// What FRACTINT's per-step engine records along an orbit for the inside
+// and outside rules that look at more than the last iterate: the closest
+// approach to the origin (bof60, bof61), the length of the path (tdis),
+// the last iterate nearer to the origin than the proximity (fmod).
+class OrbitRecords {
+ public:
+  explicit OrbitRecords(const View& view);
+  // Before the first step, z the start of the orbit.
+  void Start(const formula::Complex80& z);
+  // After each step that did not end the orbit (count: the step's number).
+  void Step(long long count, const formula::Complex80& z);
+  // The outcome's inside value (never escaped) or escaped value, by the
+  // view's rules, z the last iterate.
+  void Finish(const formula::Complex80& z, const Colouring* colouring, GeneralOutcome& out) const;
+
+ private:
+  const View& view_;
+  bool bof_;
+  bool tdis_;
+  bool fmod_;
+  double closest_ = 100000.0;
+  long long closestStep_ = 0;
+  long double totalDistance_ = 0.0L;
+  formula::Complex80 last_;
+  double memory_ = 0.0;
+};
+
 // The value the view's inside rule gives a pixel that never escaped: z its
 // last iterate, closest the least magnitude of its iterates as a double
-// and closestStep the step after the one that reached it (bof60, bof61).
+// and closestStep the step after the one that reached it (bof60, bof61),
+// memory the fmod record.
 long long InsideValue(const View& view, const formula::Complex80& z, double closest,
-                      long long closestStep);
+                      long long closestStep, double memory = 0.0);
+
+// Whether the view's rules need OrbitRecords beyond the last iterate.
+bool NeedsOrbitRecords(const View& view);
 
 // The orbits of one view's pixels, one after another (it keeps what
 // FRACTINT keeps from pixel to pixel); one per thread.
@@ -102,6 +139,9 @@ class TypeOrbit {
   // One pixel at (re, im): its escape, z at the end and the inside value of
   // the view's inside rule, counted as FRACTINT's per-step engine counts.
   GeneralOutcome Run(double re, double im, int col, int row);
+
+  // The colour rules the outside rules of Finish use; null: none needed.
+  void SetColouring(const Colouring* colouring) { colouring_ = colouring; }
 
  private:
   bool Step();
@@ -126,6 +166,8 @@ class TypeOrbit {
   int exponent_ = 2;
   formula::Complex80 old_, new_, init_, parm_, parm2_;
   bool constantIsPixel_ = false;  // c is the pixel (mandel starts), else p1
+  const Colouring* colouring_ = nullptr;
+  OrbitRecords records_;
   long double tempSqrX_ = 0.0L;
   long double tempSqrY_ = 0.0L;
   double magnitude_ = 0.0;

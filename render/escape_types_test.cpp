@@ -33,6 +33,53 @@ struct TypeCase {
   const char* shows;
 };
 
+// Renders every case of the PAR file in both modes, on one thread and on
+// all, against the port's picture PREFIX + NAME.png beside it.
+template <std::size_t N>
+void ExpectPictures(const std::string& folder, const std::string& par, const std::string& prefix,
+                    const TypeCase (&cases)[N]) {
+  std::ifstream in(folder + par, std::ios::binary);
+  const std::vector<ParTextEntry> entries =
+      ReadEntries(std::string(std::istreambuf_iterator<char>(in), {}));
+  ViewSource source;
+  source.parFolder = folder;
+  for (const TypeCase& c : cases) {
+    const ParEntry* entry = nullptr;
+    for (const ParTextEntry& e : entries) {
+      if (e.entry.name.Str() == c.entry) entry = &e.entry;
+    }
+    ASSERT_NE(entry, nullptr) << c.entry;
+    PngContents want;
+    std::string error;
+    ASSERT_TRUE(ReadPngFile(folder + prefix + c.entry + ".png", want, error)) << error;
+    View view;
+    ASSERT_TRUE(BuildView(*entry, source, view, nullptr, error)) << c.entry << ": " << error;
+    view.width = static_cast<int>(want.width);
+    view.height = static_cast<int>(want.height);
+    for (RenderMode mode : {RenderMode::kExact, RenderMode::kFast}) {
+      for (int threads : {1, 0}) {
+        RenderOptions options;
+        options.mode = mode;
+        options.threads = threads;
+        IndexedPicture got;
+        ASSERT_TRUE(RenderPicture(view, options, got, nullptr, error)) << error;
+        ASSERT_EQ(got.indices.size(), want.indices.size()) << c.entry;
+        std::size_t differing = 0;
+        std::size_t first = 0;
+        for (std::size_t i = 0; i < got.indices.size(); ++i) {
+          if (got.indices[i] != want.indices[i] && differing++ == 0) first = i;
+        }
+        EXPECT_EQ(differing, 0u)
+            << c.entry << " (" << c.shows << "), "
+            << (mode == RenderMode::kExact ? "exact" : "fast") << ", threads " << threads
+            << ": first at column " << first % want.width << ", row " << first / want.width
+            << ": ours " << int{got.indices[first]} << ", FRACTINT's "
+            << int{want.indices[first]};
+      }
+    }
+  }
+}
+
 TEST(BuiltInTypes, PicturesOfTheUnixPortInEveryModeAndThreadCount) {
   const TypeCase cases[] = {
       {"manzp", "manzpower's defaults: the integer type's view, XAXIS_NOIMAG"},
@@ -74,44 +121,27 @@ TEST(BuiltInTypes, PicturesOfTheUnixPortInEveryModeAndThreadCount) {
       {"mphoenix", "mandphoenix"},
       {"tetrate", "tetrate: c^z through log and exp"},
   };
-  std::ifstream in(kData + "TYPES.PAR", std::ios::binary);
-  const std::vector<ParTextEntry> entries =
-      ReadEntries(std::string(std::istreambuf_iterator<char>(in), {}));
-  for (const TypeCase& c : cases) {
-    const ParEntry* entry = nullptr;
-    for (const ParTextEntry& e : entries) {
-      if (e.entry.name.Str() == c.entry) entry = &e.entry;
-    }
-    ASSERT_NE(entry, nullptr) << c.entry;
-    PngContents want;
-    std::string error;
-    ASSERT_TRUE(ReadPngFile(kData + c.entry + ".png", want, error)) << error;
-    View view;
-    ASSERT_TRUE(BuildView(*entry, ViewSource{}, view, nullptr, error)) << c.entry << ": " << error;
-    view.width = static_cast<int>(want.width);
-    view.height = static_cast<int>(want.height);
-    for (RenderMode mode : {RenderMode::kExact, RenderMode::kFast}) {
-      for (int threads : {1, 0}) {
-        RenderOptions options;
-        options.mode = mode;
-        options.threads = threads;
-        IndexedPicture got;
-        ASSERT_TRUE(RenderPicture(view, options, got, nullptr, error)) << error;
-        ASSERT_EQ(got.indices.size(), want.indices.size()) << c.entry;
-        std::size_t differing = 0;
-        std::size_t first = 0;
-        for (std::size_t i = 0; i < got.indices.size(); ++i) {
-          if (got.indices[i] != want.indices[i] && differing++ == 0) first = i;
-        }
-        EXPECT_EQ(differing, 0u)
-            << c.entry << " (" << c.shows << "), "
-            << (mode == RenderMode::kExact ? "exact" : "fast") << ", threads " << threads
-            << ": first at column " << first % want.width << ", row " << first / want.width
-            << ": ours " << int{got.indices[first]} << ", FRACTINT's "
-            << int{want.indices[first]};
-      }
-    }
-  }
+  ExpectPictures(kData, "TYPES.PAR", "", cases);
+}
+
+// The keys of FRACTINT's per-step engine on formulas, built-in types and
+// mandel and julia (which then go that way): testdata/formula/KEYS.PAR,
+// the pictures key_NAME.png.
+TEST(BuiltInTypes, PerStepKeysOnEveryKindOfView) {
+  const TypeCase cases[] = {
+      {"mbio", "biomorph=0 on mandel: the bailout 100 without bailout="},
+      {"jbio", "biomorph=5 on julia with bailout=16"},
+      {"mtdis", "outside=tdis: the orbit's length"},
+      {"mfmodo", "outside=fmod with proximity=0.3"},
+      {"mfmodi", "inside=fmod with proximity=0.5, no symmetry"},
+      {"matan", "inside=atan"},
+      {"mbtreal", "bailoutest=real on mandel"},
+      {"jbtmanh", "bailoutest=manh on julia, counted from one step earlier"},
+      {"ftdis", "a formula with outside=tdis and inside=atan"},
+      {"fbio", "a formula with biomorph=1"},
+      {"lbio", "lambda with biomorph=3, inside=fmod and bailoutest=or"},
+  };
+  ExpectPictures(ZR_SOURCE_DIR "/render/testdata/formula/", "KEYS.PAR", "key_", cases);
 }
 
 TEST(BuiltInTypes, WhatIsRefused) {
@@ -126,7 +156,6 @@ TEST(BuiltInTypes, WhatIsRefused) {
       // sin gives lambdafn pi symmetry, on the default view 8 wide.
       {"type=lambdafn function=sin", "type=lambdafn: its PI_SYM symmetry is not supported"},
       {"type=lambdafn function=sin symmetry=none", ""},
-      {"type=mandel bailoutest=real", "bailoutest=real is not supported"},
       {"type=lambda bailoutest=sideways", "bailoutest=sideways: not a bailoutest= value"},
       {"type=formula bailoutest=manh", "type=formula needs formulaname="},
       {"type=lorenz", "type=lorenz is not supported (mandel, julia, formula, manzpower,"},

@@ -41,40 +41,27 @@ struct RowBuffers {
 
 }  // namespace
 
-GeneralOutcome RunFormulaPixel(formula::FormulaRunner& runner, const View& view, double re,
+GeneralOutcome RunFormulaPixel(formula::FormulaRunner& runner, OrbitRecords& records,
+                               const Colouring* colouring, const View& view, double re,
                                double im, int col, int row) {
-  const bool bof = view.inside == InsideRule::kBof60 || view.inside == InsideRule::kBof61;
   const long long maxit = view.maxIterations;
   runner.BeginPixel(re, im, col, row);
   GeneralOutcome out;
-  double closest = 100000.0;
-  long long closestStep = 0;
+  const bool record = NeedsOrbitRecords(view);
+  if (record) records.Start(runner.z());
   long long count = 0;
   while (++count < maxit) {
     ++out.iterations;
     if (!runner.Iterate()) {
-      const formula::Complex80& z = runner.z();
       out.orbit.escaped = true;
       out.orbit.count = static_cast<std::uint32_t>(count);
-      out.orbit.x = z.x;
-      out.orbit.y = z.y;
+      records.Finish(runner.z(), colouring, out);
       return out;
     }
-    if (bof) {
-      // FRACTINT keeps the magnitude of each iterate as a double.
-      const formula::Complex80& z = runner.z();
-      const double magnitude = static_cast<double>(z.x * z.x + z.y * z.y);
-      if (magnitude < closest) {
-        closest = magnitude;
-        closestStep = count + 1;
-      }
-    }
+    if (record) records.Step(count, runner.z());
   }
-  const formula::Complex80& z = runner.z();
   out.orbit.count = view.maxIterations;
-  out.orbit.x = z.x;
-  out.orbit.y = z.y;
-  out.insideValue = InsideValue(view, z, closest, closestStep);
+  records.Finish(runner.z(), colouring, out);
   return out;
 }
 
@@ -84,14 +71,17 @@ namespace {
 class FormulaOrbit {
  public:
   FormulaOrbit(const View& view, const formula::FormulaSetup& setup)
-      : view_(view), runner_(*view.formula, setup) {}
+      : view_(view), runner_(*view.formula, setup), records_(view) {}
   GeneralOutcome Run(double re, double im, int col, int row) {
-    return RunFormulaPixel(runner_, view_, re, im, col, row);
+    return RunFormulaPixel(runner_, records_, colouring_, view_, re, im, col, row);
   }
+  void SetColouring(const Colouring* colouring) { colouring_ = colouring; }
 
  private:
   const View& view_;
   formula::FormulaRunner runner_;
+  OrbitRecords records_;
+  const Colouring* colouring_ = nullptr;
 };
 
 // The smallest count on the picture's border (for the automatic log map),
@@ -131,6 +121,7 @@ bool DrawSteps(const View& view, const RenderOptions& options, const PixelGrid& 
     logMap = AutoLogMapValue(logMap, BorderMinimum(orbit, view, grid));
   }
   const Colouring colouring(view, logMap);
+  if (inOrder) shared->SetColouring(&colouring);
 
   picture.width = width;
   picture.height = view.height;
@@ -147,7 +138,10 @@ bool DrawSteps(const View& view, const RenderOptions& options, const PixelGrid& 
   std::vector<Orbit> orbits;
   if (!inOrder) {
     orbits.reserve(slotCount);
-    for (unsigned i = 0; i < slotCount; ++i) orbits.push_back(make());
+    for (unsigned i = 0; i < slotCount; ++i) {
+      orbits.push_back(make());
+      orbits.back().SetColouring(&colouring);
+    }
   }
   std::atomic<std::uint64_t> pixelCount{0};
   std::atomic<std::uint64_t> iterationCount{0};

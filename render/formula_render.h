@@ -13,6 +13,7 @@
 #include "palette/indexed_picture.h"
 #include "render/colour.h"
 #include "render/corners.h"
+#include "render/escape_types.h"
 #include "render/render.h"
 #include "render/symmetry.h"
 
@@ -21,8 +22,10 @@ namespace zr::render {
 // The orbit of one pixel of a formula view on runner, counted as FRACTINT
 // counts it (the loop runs for iterations 1 .. maxit - 1; the first that
 // ends the orbit is the count), with z at the end and the inside value of
-// the view's inside rule.
-GeneralOutcome RunFormulaPixel(formula::FormulaRunner& runner, const View& view, double re,
+// the view's inside rule; records keeps what the rules watch along the
+// orbit, colouring (may be null) gives the outside rules' values.
+GeneralOutcome RunFormulaPixel(formula::FormulaRunner& runner, OrbitRecords& records,
+                               const Colouring* colouring, const View& view, double re,
                                double im, int col, int row);
 
 // Draws the formula view (view.formula set) over the planned tasks of its

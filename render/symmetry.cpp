@@ -295,7 +295,7 @@ bool SymmetryFor(const View& view, const CornerSet& c, SymmetryKind& kind,
     case SymmetryRequest::kAuto: {
       const bool plainOutside =
           (view.outside == OutsideRule::kIter || view.outside == OutsideRule::kNumber) &&
-          view.bailoutTest != BailoutTest::kManr;
+          view.bailoutTest != BailoutTest::kManr && view.inside != InsideRule::kFmod;
       if (!unrotated || !plainOutside) return true;
       if (view.type == FractalType::kFormula) {
         const std::string owner = "formula " + (view.formula != nullptr ? view.formula->name : "");

@@ -32,6 +32,8 @@ enum class InsideRule {
   kZmag,     // the last iterate's squared magnitude, scaled
   kBof60,    // the orbit's closest approach to the origin, scaled
   kBof61,    // the step of that closest approach
+  kAtan,     // the angle of the last iterate (formulas and the per-step types)
+  kFmod,     // the last iterate nearer than the proximity, scaled (likewise)
 };
 
 // How an escaped pixel is coloured.
@@ -43,6 +45,8 @@ enum class OutsideRule {
   kMult,
   kSumm,
   kAtan,
+  kTdis,    // the length of the orbit's path (formulas and the per-step types)
+  kFmod,    // the last iterate nearer than the proximity, scaled (likewise)
 };
 
 // What the symmetry= key asked for; kAuto lets the type decide.
@@ -89,6 +93,9 @@ struct View {
   // For kBuiltIn: the type (a row of a static table) and its bailout test.
   const BuiltInType* builtIn = nullptr;
   BailoutTest bailoutTest = BailoutTest::kMod;
+  // biomorph= (-1: off) and proximity= (for the fmod rules).
+  int biomorph = -1;
+  double proximity = 0.01;
 };
 
 // The palette used when an entry has neither colors= nor a map file: the

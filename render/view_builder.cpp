@@ -35,6 +35,8 @@ enum class KeyAction {
   kFormulaName,
   kFunction,
   kBailoutTest,
+  kBiomorph,
+  kProximity,
   kRefused,   // changes the picture in a way not drawn here
 };
 
@@ -60,7 +62,8 @@ constexpr KeyRule kKeyRules[] = {
     {"formulaname", KeyAction::kFormulaName},
     {"function", KeyAction::kFunction},
     {"decomp", KeyAction::kRefused, "0 0/0"},
-    {"biomorph", KeyAction::kRefused, "-1"},
+    {"biomorph", KeyAction::kBiomorph},
+    {"proximity", KeyAction::kProximity},
     {"distest", KeyAction::kRefused, "0"},
     {"potential", KeyAction::kRefused, "0 0/0/0"},
     {"initorbit", KeyAction::kRefused},
@@ -151,8 +154,8 @@ class Builder {
   bool Run() {
     view_ = View{};
     view_.name = entry_.name.Str();
-    return Type() && Corners() && Numbers() && OtherKeys() && Size() && Colours() &&
-           Depth() && Formula() && DeclaredSymmetry();
+    return Type() && Corners() && Numbers() && OtherKeys() && PerStep() && Size() &&
+           Colours() && Depth() && Formula() && DeclaredSymmetry();
   }
 
  private:
@@ -237,9 +240,6 @@ class Builder {
       return Fail("bailout must lie within 1 .. 2100000000");
     }
     view_.bailout = bailout == 0 ? 4.0 : bailout;
-    if (view_.type == FractalType::kBuiltIn && (!entry_.bailoutGiven || bailout == 0)) {
-      view_.bailout = view_.builtIn->bailout;
-    }
     return true;
   }
 
@@ -310,6 +310,24 @@ class Builder {
         return true;
       case KeyAction::kBailoutTest:
         return BailoutTestKey(item, value);
+      case KeyAction::kBiomorph: {
+        long long number = 0;
+        if (!ParseWhole(value, number) || number < -1 || number > 32767) {
+          return Fail(item + ": biomorph= takes a colour number (-1: off)");
+        }
+        view_.biomorph = static_cast<int>(number);
+        return true;
+      }
+      case KeyAction::kProximity: {
+        char* end = nullptr;
+        const std::string copy(value);
+        const double v = std::strtod(copy.c_str(), &end);
+        if (copy.empty() || end != copy.c_str() + copy.size() || !std::isfinite(v) || v == 0) {
+          return Fail(item + ": proximity= takes a number other than 0");
+        }
+        view_.proximity = v;
+        return true;
+      }
       case KeyAction::kRefused:
         if (hasValue && HasWord(rule->harmlessValues, value)) return true;
         return Fail(item + " is not supported: the renderer does not draw " + key);
@@ -330,10 +348,13 @@ class Builder {
     } else if (ParseWhole(value, number) && number >= 0 && number <= 32767) {
       view_.inside = InsideRule::kNumber;
       view_.insideColor = static_cast<int>(number);
-    } else if (value == "epscross" || value == "startrail" || value == "period" ||
-               value == "fmod" || value == "atan") {
+    } else if (value == "atan") {
+      view_.inside = InsideRule::kAtan;
+    } else if (value == "fmod") {
+      view_.inside = InsideRule::kFmod;
+    } else if (value == "epscross" || value == "startrail" || value == "period") {
       return Fail(item + " is not supported (inside= takes a colour number, maxiter, zmag, "
-                         "bof60 or bof61)");
+                         "bof60, bof61, atan or fmod)");
     } else {
       return Fail(item + ": not an inside= value");
     }
@@ -358,16 +379,19 @@ class Builder {
       view_.outsideColor = static_cast<int>(number);
       return true;
     }
-    if (value == "fmod" || value == "tdis") {
-      return Fail(item + " is not supported (outside= takes a colour number, iter, real, "
-                         "imag, mult, summ or atan)");
+    if (value == "tdis") {
+      view_.outside = OutsideRule::kTdis;
+      return true;
+    }
+    if (value == "fmod") {
+      view_.outside = OutsideRule::kFmod;
+      return true;
     }
     return Fail(item + ": not an outside= value");
   }
 
-  // The test matters to the types that use FRACTINT's bailout routines;
-  // a formula makes its own test, and mandel and julia draw the
-  // modulus only.
+  // The test matters to the types that use FRACTINT's bailout routines
+  // (mandel and julia then go the per-step way); a formula makes its own.
   bool BailoutTestKey(const std::string& item, const std::string& value) {
     static constexpr std::pair<std::string_view, BailoutTest> kNames[] = {
         {"mod", BailoutTest::kMod}, {"real", BailoutTest::kReal}, {"imag", BailoutTest::kImag},
@@ -376,11 +400,6 @@ class Builder {
     };
     for (const auto& [name, test] : kNames) {
       if (value != name) continue;
-      if (test != BailoutTest::kMod && (view_.type == FractalType::kMandel ||
-                                        view_.type == FractalType::kJulia)) {
-        return Fail(item + " is not supported: the renderer does not draw bailoutest for "
-                           "type=mandel and type=julia");
-      }
       view_.bailoutTest = test;
       return true;
     }
@@ -503,6 +522,29 @@ class Builder {
     if (BeyondDoublePrecision(CornersOf(view_), view_.width, view_.height, magnification)) {
       error_ = TooDeepMessage(view_.name, magnification);
       return false;
+    }
+    return true;
+  }
+
+  // mandel and julia with a rule of FRACTINT's per-step engine only (a
+  // bailout test, biomorph, the fmod, atan and tdis rules) are drawn by that
+  // engine, as FRACTINT draws them. Without bailout= the per-step engine
+  // takes the type's bailout, or 100 with biomorph.
+  bool PerStep() {
+    const bool perStepOnly = view_.bailoutTest != BailoutTest::kMod || view_.biomorph >= 0 ||
+                             view_.inside == InsideRule::kAtan ||
+                             view_.inside == InsideRule::kFmod ||
+                             view_.outside == OutsideRule::kTdis ||
+                             view_.outside == OutsideRule::kFmod;
+    if (perStepOnly && (view_.type == FractalType::kMandel || view_.type == FractalType::kJulia)) {
+      view_.builtIn = ClassicType(view_.type == FractalType::kJulia);
+      view_.type = FractalType::kBuiltIn;
+    }
+    if (view_.type != FractalType::kBuiltIn && view_.type != FractalType::kFormula) return true;
+    if (!entry_.bailoutGiven || std::trunc(entry_.bailout) == 0) {
+      view_.bailout = view_.biomorph >= 0 ? 100.0
+                      : view_.type == FractalType::kBuiltIn ? view_.builtIn->bailout
+                                                            : 4.0;
     }
     return true;
   }
