@@ -81,6 +81,18 @@ constexpr BuiltInType kTypes[] = {
      {-2.5, 1.5, -1.5, 1.5}, {0, 0, 0, 0}, FormulaSymmetry::kNone, false, kStd},
     {"tetrate", TypeStart::kOtherMandel, TypeStep::kTetrate, false, {-2, 2, -1.5, 1.5},
      {0, 0, 0, 0}, FormulaSymmetry::kXAxisNoImag, false, kStd},
+    {"barnsleym1", TypeStart::kOtherMandel, TypeStep::kBarnsley1, false, {-2, 2, -1.5, 1.5},
+     {0, 0, 0, 0}, FormulaSymmetry::kXYAxisNoParam, false, kStd},
+    {"barnsleyj1", TypeStart::kOtherJulia, TypeStep::kBarnsley1, false, {-2, 2, -1.5, 1.5},
+     {0.6, 1.1, 0, 0}, FormulaSymmetry::kOrigin, false, kStd},
+    {"barnsleym2", TypeStart::kOtherMandel, TypeStep::kBarnsley2, false, {-2, 2, -1.5, 1.5},
+     {0, 0, 0, 0}, FormulaSymmetry::kYAxisNoParam, false, kStd},
+    {"barnsleyj2", TypeStart::kOtherJulia, TypeStep::kBarnsley2, false, {-2, 2, -1.5, 1.5},
+     {0.6, 1.1, 0, 0}, FormulaSymmetry::kOrigin, false, kStd},
+    {"barnsleym3", TypeStart::kOtherMandel, TypeStep::kBarnsley3, false, {-2, 2, -1.5, 1.5},
+     {0, 0, 0, 0}, FormulaSymmetry::kXAxisNoParam, false, kStd},
+    {"barnsleyj3", TypeStart::kOtherJulia, TypeStep::kBarnsley3, false, {-2, 2, -1.5, 1.5},
+     {0.1, 0.36, 0, 0}, FormulaSymmetry::kNone, false, kStd},
 };
 
 // mandel and julia as FRACTINT's per-step engine draws them (for the
@@ -427,6 +439,33 @@ bool TypeOrbit::Step() {
       Complex80 t = old_;
       Apply(view_.functions[0], t);
       new_ = Square(t);
+      return Bailout();
+    }
+    case TypeStep::kBarnsley1:
+    case TypeStep::kBarnsley2: {
+      // FRACTINT keeps the four products as doubles.
+      const double xx = static_cast<double>(old_.x * c.x);
+      const double yy = static_cast<double>(old_.y * c.y);
+      const double xy = static_cast<double>(old_.x * c.y);
+      const double yx = static_cast<double>(old_.y * c.x);
+      const bool minus = type_.step == TypeStep::kBarnsley1 ? old_.x >= 0 : xy + yx >= 0;
+      if (minus) {
+        new_ = {xx - c.x - yy, yx - c.y + xy};
+      } else {
+        new_ = {xx + c.x - yy, yx + c.y + xy};
+      }
+      return Bailout();
+    }
+    case TypeStep::kBarnsley3: {
+      const double xx = static_cast<double>(old_.x * old_.x);
+      const double yy = static_cast<double>(old_.y * old_.y);
+      const double xy = static_cast<double>(old_.x * old_.y);
+      if (old_.x > 0) {
+        new_ = {xx - yy - 1.0, xy * 2};
+      } else {
+        new_ = {(xx - yy - 1.0) + c.x * old_.x, xy * 2};
+        new_.y += c.y * old_.x;
+      }
       return Bailout();
     }
     case TypeStep::kClassic:

@@ -46,6 +46,9 @@ enum class TypeStep {
   kPhoenix,       // z^2 + p1 + p2 * previous z (the real parts of p1, p2)
   kTetrate,       // c^z
   kClassic,       // z^2 + c (mandel and julia)
+  kBarnsley1,     // c * (z - 1) or c * (z + 1) by the sign of z's real part
+  kBarnsley2,     // the same by the sign of the imaginary part of z * c
+  kBarnsley3,     // z^2 - 1, plus c's parts times z's real part where it is not positive
 };
 
 struct BuiltInType {

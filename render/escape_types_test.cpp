@@ -120,6 +120,12 @@ TEST(BuiltInTypes, PicturesOfTheUnixPortInEveryModeAndThreadCount) {
       {"phoenix", "phoenix's defaults, XAXIS"},
       {"mphoenix", "mandphoenix"},
       {"tetrate", "tetrate: c^z through log and exp"},
+      {"barnm1", "barnsleym1, its products kept as doubles; XYAXIS_NOPARM"},
+      {"barnj1", "barnsleyj1"},
+      {"barnm2", "barnsleym2, YAXIS_NOPARM"},
+      {"barnj2", "barnsleyj2"},
+      {"barnm3", "barnsleym3, double arithmetic where FRACTINT's operands are doubles"},
+      {"barnj3", "barnsleyj3: the integer type's params 0.1/0.36"},
   };
   ExpectPictures(kData, "TYPES.PAR", "", cases);
 }
