@@ -102,7 +102,8 @@ std::uint32_t BorderMinimum(Orbit& orbit, const View& view, const PixelGrid& gri
 
 // Draws the tasks with orbits made by make() (one per executor slot, made
 // before the rows start so that no task allocates), or with one orbit on
-// one thread in task order when inOrder.
+// one thread in task order when inOrder, made again where a window of
+// FRACTINT's work list starts (FRACTINT sets the formula up again there).
 template <typename Orbit, typename Make>
 bool DrawSteps(const View& view, const RenderOptions& options, const PixelGrid& grid,
                const std::vector<RowTask>& tasks, bool inOrder, const Make& make,
@@ -148,6 +149,10 @@ bool DrawSteps(const View& view, const RenderOptions& options, const PixelGrid& 
   const Executor::Task row = [&](std::size_t t, unsigned slot) {
     if (stop.StopRequested()) return;
     const RowTask& task = tasks[t];
+    if (inOrder && task.windowStart) {
+      shared.emplace(make());
+      shared->SetColouring(&colouring);
+    }
     Orbit& orbit = inOrder ? *shared : orbits[slot];
     std::uint8_t* const indices = slots[slot].indices.data();
     const std::size_t n = static_cast<std::size_t>(task.colEnd - task.colStart + 1);

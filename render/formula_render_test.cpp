@@ -73,6 +73,7 @@ TEST(FormulaRender, PicturesOfTheUnixPortInEveryModeAndThreadCount) {
       {"noparm", "XAXIS_NOPARM with a param (no symmetry), inside=bof60"},
       {"inpar", "a frm: entry of the PAR file, the named file missing; logmap=yes"},
       {"carry", "a variable left by the pixel before: FRACTINT's order on any thread count"},
+      {"carrysym", "a pixel counter with XAXIS: the rows split off come after the mirrored ones"},
       // The three below differ in 1124, 43 and 433 pixels when computed directly.
       {"newton", "XYAXIS off the picture's middle: four copies of a quarter, the rest split off"},
       {"side", "YAXIS: columns mirrored"},

@@ -167,8 +167,9 @@ class AxesPlanner {
     }
     const int lastRow = xsym ? r : w.bot;
     const int lastCol = ysym ? c : w.right;
+    const bool later = !tasks_.empty();
     for (int y = w.top; y <= lastRow; ++y) {
-      RowTask task{y, w.left, lastCol, -1, -1, false};
+      RowTask task{y, w.left, lastCol, -1, -1, false, later && y == w.top};
       if (xsym) {
         const int mirror = w.top + w.bot - y;
         task.mirrorRow = mirror > r ? mirror : -1;
@@ -338,11 +339,18 @@ std::vector<RowTask> PlanRows(SymmetryKind kind, const CornerSet& c, int width,
   }
   const Axis rowAxis = AxisOf(c.yMax, c.yMin, height);
   const Axis colAxis = AxisOf(c.xMin, c.xMax, width);
+  // An axis off the picture is never inside a window.
+  const Axis none{-1, 0};
   if (kind == SymmetryKind::kYAxis || kind == SymmetryKind::kXYAxis) {
-    // An axis off the picture is never inside a window.
-    const Axis noRows{-1, 0};
-    AxesPlanner(kind == SymmetryKind::kXYAxis, rowAxisOnScreen ? rowAxis : noRows, colAxis, tasks)
+    AxesPlanner(kind == SymmetryKind::kXYAxis, rowAxisOnScreen ? rowAxis : none, colAxis, tasks)
         .Run({0, height - 1, 0, width - 1});
+    return tasks;
+  }
+  if (kind == SymmetryKind::kXAxis) {
+    // The same rows as the split below, in FRACTINT's order (the part
+    // split off after the symmetric one), which a formula that carries
+    // values from pixel to pixel needs.
+    AxesPlanner(true, rowAxis, none, tasks).Run({0, height - 1, 0, width - 1});
     return tasks;
   }
   Planner(kind, rowAxis, colAxis, tasks).Decide({0, height - 1, 0, width - 1});

@@ -42,10 +42,15 @@ struct RowTask {
   int mirrorRow = -1;
   int mirrorColumnSum = -1;
   bool fourWay = false;
+  // The first task of a window of FRACTINT's work list after the first
+  // (set for the x-axis, y-axis and both-axes plans): FRACTINT sets the
+  // fractal up again there, which gives a formula's variables fresh values.
+  bool windowStart = false;
 };
 
 // The row segments that together cover every pixel of a width x height
-// picture exactly once, computed or copied.
+// picture exactly once, computed or copied; for the x-axis, y-axis and
+// both-axes plans in FRACTINT's order of computing them.
 std::vector<RowTask> PlanRows(SymmetryKind kind, const CornerSet& corners, int width,
                               int height);
 

@@ -57,3 +57,9 @@ ZrSide(YAXIS) {
   z = z*z*conj(z) + pixel*(0, 0.3)
   |z| <= 9
 }
+
+ZrCarrySym(XAXIS) { ; n counts the pixels computed so far
+  n = n + 1, c = pixel + (0.00002, 0)*n, z = 0:
+  z = z*z + c
+  |z| <= 4
+}
