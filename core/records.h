@@ -32,6 +32,7 @@ struct ParEntry {
   double y3rd = 0.0;
   std::uint32_t maxIter = 150;  // FRACTINT's range: 2 to kMaxIterLimit
   double bailout = 4.0;
+  bool bailoutGiven = false;  // bailout= was read (else the type's default holds)
   Text<771> colors;
   std::uint16_t cycleLow = 1;
   std::uint16_t cycleHigh = 255;

@@ -650,6 +650,7 @@ void ParParser::ReadItem(ParEntry& entry) {
       break;
     case kBailoutKey:
       entry.bailout = ReadReal();
+      entry.bailoutGiven = true;
       break;
     default:
       break;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -75,6 +76,45 @@ TEST(FramePictureTest, EveryFrameIsTheSavedEntrysFastPicture) {
         << frame << ": palettes differ";
     ASSERT_EQ(shown.pixels, PreviewPixels(fromFile, size.scale)) << frame;
   }
+  ResetProgramState();
+}
+
+// A flight of type=formula: the formula keys travel with every frame's
+// entry (the first key frame's other keys), and the frame is drawn from the
+// formula file in the current folder; a name the file lacks is the
+// renderer's refusal.
+TEST(FramePictureTest, AFormulaFlightIsDrawnFromItsFormulaFile) {
+  DemoFlight demo = MakeDemoFlight(ZR_SOURCE_DIR, false);
+  WriteFile("preview_formulas.frm", "PreviewMand {\n  z = 0:\n  z = z*z + pixel\n  |z| <= 4\n}\n");
+  demo.entries.fracType = "formula";
+  const PreviewSize size;
+  struct Case {
+    const char* keys;
+    const char* refusal;  // empty: drawn
+  } const cases[] = {
+      {"formulafile=preview_formulas.frm formulaname=PreviewMand", ""},
+      {"formulafile=preview_formulas.frm formulaname=Elsewhere",
+       "formulaname=Elsewhere: no such formula in preview_formulas.frm"},
+  };
+  for (const Case& c : cases) {
+    demo.entries.addPar = c.keys;
+    FramePicture shown;
+    std::string error;
+    const bool drawn =
+        RenderFramePicture(demo.lists.frames.Head(), 0, demo.entries, size, shown, error);
+    if (c.refusal[0] == '\0') {
+      ASSERT_TRUE(drawn) << error;
+      EXPECT_EQ(shown.picture.width, size.width * size.scale);
+      // The orbit escapes outside and stays inside: more than one colour.
+      const auto [least, most] =
+          std::minmax_element(shown.picture.indices.begin(), shown.picture.indices.end());
+      EXPECT_LT(*least, *most);
+    } else {
+      EXPECT_FALSE(drawn);
+      EXPECT_NE(error.find(c.refusal), std::string::npos) << error;
+    }
+  }
+  std::filesystem::remove("preview_formulas.frm");
   ResetProgramState();
 }
 

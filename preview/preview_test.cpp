@@ -326,7 +326,7 @@ TEST_F(PreviewTest, RWritesTheFrameAtFullSizeAndNamesTheFile) {
 // A frame the renderer refuses shows why in the picture's place, whole,
 // and the status row keeps the frame's figures.
 TEST_F(PreviewTest, ARefusedFrameShowsTheReasonInThePicture) {
-  demo_.entries.fracType = "lambda";
+  demo_.entries.fracType = "lorenz";  // a type the renderer does not draw
   ASSERT_FALSE(Run(""));
   ASSERT_EQ(seen.size(), 1u);
   // The picture's cells as they were shown, read as words.
@@ -341,7 +341,7 @@ TEST_F(PreviewTest, ARefusedFrameShowsTheReasonInThePicture) {
   }
   EXPECT_TRUE(Contains(words, std::string(LangText("PRV_REFUSED")) + " "))
       << words;
-  EXPECT_TRUE(Contains(words, "lambda")) << words;
+  EXPECT_TRUE(Contains(words, "lorenz")) << words;
   EXPECT_TRUE(Contains(seen[0].status, std::string(LangText("PRV_MAG")) + " 0.667"))
       << seen[0].status;
 }

@@ -280,7 +280,8 @@ std::uint8_t Colouring::Index(const GeneralOutcome& g) const {
   long long value;
   bool mapped;
   if (g.orbit.escaped) {
-    value = EscapedValue(g.orbit);
+    value = g.escapedValueGiven && view_.outside != OutsideRule::kNumber ? g.escapedValue
+                                                                        : EscapedValue(g.orbit);
     // This engine gives a fixed outside colour as it is.
     mapped = view_.outside != OutsideRule::kNumber;
   } else {

@@ -22,6 +22,11 @@ struct GeneralOutcome {
   long long insideValue = 0;
   std::uint64_t iterations = 0;  // steps computed
   std::uint64_t skipped = 0;     // steps a cycle made needless
+  // Set by engines that decide an escaped pixel's value themselves (the
+  // outside rules that watch the whole orbit, biomorph): the value before
+  // a fixed outside colour and the log map.
+  bool escapedValueGiven = false;
+  long long escapedValue = 0;
 };
 
 // The general loop for one pixel, always in extended arithmetic: the start
@@ -60,8 +65,11 @@ class Colouring {
   // Index of a pixel of the general loop.
   std::uint8_t Index(const GeneralOutcome& outcome) const;
 
- private:
+  // The value the outside rule gives an escaped pixel (the fixed colour,
+  // the count, or the rules on its last iterate, kept within 1..maxit).
   long long EscapedValue(const OrbitOutcome& outcome) const;
+
+ private:
   long long LogMapped(long long value) const;
 
   const View& view_;

@@ -14,6 +14,7 @@
 #include "render/colour.h"
 #include "render/corners.h"
 #include "render/executor.h"
+#include "render/formula_render.h"
 #include "render/orbit.h"
 #include "render/symmetry.h"
 
@@ -104,6 +105,20 @@ bool DrawPicture(const View& view, const RenderOptions& options, IndexedPicture&
   }
   const PixelGrid grid(corners, width, height);
   const std::vector<RowTask> tasks = PlanRows(symmetry, corners, width, height);
+  if (view.type == FractalType::kFormula) {
+    if (view.formula == nullptr) {
+      error = view.name + ": type=formula without a compiled formula";
+      return false;
+    }
+    return DrawFormulaPicture(view, options, corners, grid, tasks, picture, stats, error);
+  }
+  if (view.type == FractalType::kBuiltIn) {
+    if (view.builtIn == nullptr) {
+      error = view.name + ": a built-in type without its row";
+      return false;
+    }
+    return DrawBuiltInPicture(view, options, grid, tasks, picture, stats, error);
+  }
   const Arithmetic arithmetic =
       options.mode == RenderMode::kExact ? Arithmetic::kExtended : Arithmetic::kDouble;
   long logMap = view.logMap;

@@ -21,13 +21,23 @@
 
 namespace zr::render {
 
+// A formula written into the PAR file: its text from "frm:Name" to the
+// closing brace, and the line of the file where it starts (1 = first).
+struct FormulaDefinition {
+  std::string text;
+  unsigned line = 1;
+};
+
 // Where a "colors=@NAME" map file is looked for (FindNamedFile): first the
 // folder of the PAR file the entry came from, then the current folder, then
 // moreFolders in order (the command line's, then ZOOMREEL_PATH's), each
-// with its maps/ subfolder. Empty parFolder: from the current folder on.
+// with its maps/ subfolder. Empty parFolder: from the current folder on. A
+// formula is looked for as formula_source.h says, parFormulas (may be null)
+// being the frm: entries of the PAR file.
 struct ViewSource {
   std::string parFolder;
   std::vector<std::string> moreFolders = {};
+  const std::vector<FormulaDefinition>* parFormulas = nullptr;
 };
 
 // What BuildView learnt besides the view.
@@ -42,7 +52,8 @@ struct BuildReport {
 
 // Fills view from entry. FALSE with a one-line message in error (naming the
 // entry and the key or value) when the entry asks for something this
-// renderer does not draw: a type other than mandel/julia, a key such as
+// renderer does not draw: a type other than mandel/julia/formula, a
+// formula that cannot be found or that FRACTINT refuses, a key such as
 // decomp= or potential=, a value out of range, a map file that cannot be
 // read, or a view so deep that FRACTINT would leave double arithmetic. On
 // failure view and report are unspecified. report may be null.

@@ -11,6 +11,10 @@
 // stays and nothing is copied.
 #include "render/symmetry.h"
 
+#include <cmath>
+
+#include "render/escape_types.h"
+
 namespace zr::render {
 namespace {
 
@@ -104,6 +108,167 @@ class Planner {
   std::vector<RowTask>& tasks_;
 };
 
+// The planner of the mirrors about the imaginary axis (alone or with the
+// real axis), as FRACTINT's work list runs them: a window is split at the
+// axes, its symmetric part computed with its copies, and the parts split
+// off go to the list, taken in order of their top row and left column,
+// each decided again.
+class AxesPlanner {
+ public:
+  AxesPlanner(bool rows, Axis rowAxis, Axis colAxis, std::vector<RowTask>& tasks)
+      : rows_(rows), rowAxis_(rowAxis), colAxis_(colAxis), tasks_(tasks) {}
+
+  void Run(const Rect& whole) {
+    pending_.push_back(whole);
+    while (!pending_.empty()) {
+      const Rect w = pending_.front();
+      pending_.erase(pending_.begin());
+      Decide(w);
+    }
+  }
+
+ private:
+  void Later(const Rect& w) {
+    auto at = pending_.begin();
+    while (at != pending_.end() && (at->top < w.top || (at->top == w.top && at->left <= w.left))) {
+      ++at;
+    }
+    pending_.insert(at, w);
+  }
+
+  void Decide(Rect w) {
+    bool xsym = false;
+    bool ysym = false;
+    const int r = rowAxis_.index;
+    if (rows_ && r > w.top && r < w.bot) {
+      const int i = 2 * r - w.top + rowAxis_.between;
+      if (i > w.bot) {
+        const int s = r - (w.bot - r) - (rowAxis_.between != 0 ? 0 : 1);
+        Later({s + 1, w.bot, w.left, w.right});
+        w.bot = s;
+      } else {
+        if (i < w.bot) Later({i + 1, w.bot, w.left, w.right});
+        w.bot = i;
+        xsym = true;
+      }
+    }
+    const int c = colAxis_.index;
+    if (c > w.left && c < w.right) {
+      const int j = 2 * c - w.left + colAxis_.between;
+      if (j > w.right) {
+        const int s = c - (w.right - c) - (colAxis_.between != 0 ? 0 : 1);
+        Later({w.top, w.bot, s + 1, w.right});
+        w.right = s;
+      } else {
+        if (j < w.right) Later({w.top, w.bot, j + 1, w.right});
+        w.right = j;
+        ysym = true;
+      }
+    }
+    const int lastRow = xsym ? r : w.bot;
+    const int lastCol = ysym ? c : w.right;
+    const bool later = !tasks_.empty();
+    for (int y = w.top; y <= lastRow; ++y) {
+      RowTask task{y, w.left, lastCol, -1, -1, false, later && y == w.top};
+      if (xsym) {
+        const int mirror = w.top + w.bot - y;
+        task.mirrorRow = mirror > r ? mirror : -1;
+      }
+      if (ysym) {
+        task.mirrorColumnSum = w.left + w.right;
+        if (xsym) {
+          task.fourWay = true;
+        } else {
+          task.mirrorRow = y;
+        }
+      }
+      tasks_.push_back(task);
+    }
+  }
+
+  bool rows_;
+  Axis rowAxis_;
+  Axis colAxis_;
+  std::vector<RowTask>& tasks_;
+  std::vector<Rect> pending_;
+};
+
+// A declared symmetry as FRACTINT applies it: the "no param" forms only
+// while the params they look at are 0 (the real or imaginary parts alone
+// for the x-axis forms that say so). The pi symmetry, which copies
+// columns a period of pi apart, is not copied here: such a view is refused
+// when FRACTINT would use it (the picture is at least pi/4 wide). owner
+// names the formula or type.
+bool DeclaredSymmetry(const DeclaredParams& d, const std::string& owner, const CornerSet& c,
+                      SymmetryKind& kind, std::string& error) {
+  using formula::FormulaSymmetry;
+  const FormulaSymmetry declared = d.symmetry;
+  const bool zero = d.zero;
+  const char* refused = nullptr;
+  switch (declared) {
+    case FormulaSymmetry::kXAxis:
+      kind = SymmetryKind::kXAxis;
+      break;
+    case FormulaSymmetry::kXAxisNoParam:
+      if (zero) kind = SymmetryKind::kXAxis;
+      break;
+    case FormulaSymmetry::kXAxisNoReal:
+      if (d.realZero) kind = SymmetryKind::kXAxis;
+      break;
+    case FormulaSymmetry::kXAxisNoImag:
+      if (d.imagZero) kind = SymmetryKind::kXAxis;
+      break;
+    case FormulaSymmetry::kOrigin:
+      kind = SymmetryKind::kOrigin;
+      break;
+    case FormulaSymmetry::kOriginNoParam:
+      if (zero) kind = SymmetryKind::kOrigin;
+      break;
+    case FormulaSymmetry::kYAxis:
+    case FormulaSymmetry::kYAxisNoParam:
+      if (declared == FormulaSymmetry::kYAxis || zero) kind = SymmetryKind::kYAxis;
+      break;
+    case FormulaSymmetry::kXYAxis:
+    case FormulaSymmetry::kXYAxisNoParam:
+      if (declared == FormulaSymmetry::kXYAxis || zero) kind = SymmetryKind::kXYAxis;
+      break;
+    case FormulaSymmetry::kPi:
+    case FormulaSymmetry::kPiNoParam:
+      if ((declared == FormulaSymmetry::kPi || zero) &&
+          !(std::fabs(c.xMax - c.xMin) < 3.14159265358979323846 / 4)) {
+        refused = "PI_SYM";
+      }
+      break;
+    case FormulaSymmetry::kNoPlot:
+      refused = "NOPLOT";
+      break;
+    case FormulaSymmetry::kNone:
+      break;
+  }
+  if (refused != nullptr) {
+    error = owner + ": its " + refused +
+            " symmetry is not supported (symmetry=none draws it without)";
+    return false;
+  }
+  return true;
+}
+
+// What a formula's name declares; its params are all ten.
+DeclaredParams FormulaDeclared(const View& view) {
+  DeclaredParams d;
+  d.symmetry = view.formula != nullptr ? view.formula->symmetry : formula::FormulaSymmetry::kNone;
+  for (int i = 0; i < kMaxParams; ++i) {
+    const bool z = view.params[i] == 0.0;
+    d.zero = d.zero && z;
+    if (i % 2 == 0) {
+      d.realZero = d.realZero && z;
+    } else {
+      d.imagZero = d.imagZero && z;
+    }
+  }
+  return d;
+}
+
 }  // namespace
 
 bool SymmetryFor(const View& view, const CornerSet& c, SymmetryKind& kind,
@@ -121,12 +286,26 @@ bool SymmetryFor(const View& view, const CornerSet& c, SymmetryKind& kind,
       break;
     case SymmetryRequest::kYAxis:
     case SymmetryRequest::kXYAxis:
-      error = "symmetry=yaxis and symmetry=xyaxis are not supported";
-      return false;
+      if (view.type != FractalType::kFormula && view.type != FractalType::kBuiltIn) {
+        error = "symmetry=yaxis and symmetry=xyaxis are not supported for mandel and julia";
+        return false;
+      }
+      kind = view.symmetry == SymmetryRequest::kYAxis ? SymmetryKind::kYAxis
+                                                      : SymmetryKind::kXYAxis;
+      break;
     case SymmetryRequest::kAuto: {
       const bool plainOutside =
-          view.outside == OutsideRule::kIter || view.outside == OutsideRule::kNumber;
+          (view.outside == OutsideRule::kIter || view.outside == OutsideRule::kNumber) &&
+          view.bailoutTest != BailoutTest::kManr && view.inside != InsideRule::kFmod;
       if (!unrotated || !plainOutside) return true;
+      if (view.type == FractalType::kFormula) {
+        const std::string owner = "formula " + (view.formula != nullptr ? view.formula->name : "");
+        return DeclaredSymmetry(FormulaDeclared(view), owner, c, kind, error);
+      }
+      if (view.type == FractalType::kBuiltIn && view.builtIn != nullptr) {
+        return DeclaredSymmetry(BuiltInSymmetry(view), "type=" + std::string(view.builtIn->name),
+                                c, kind, error);
+      }
       if (view.type == FractalType::kJulia) {
         kind = SymmetryKind::kOrigin;
       } else if (view.params[0] == 0.0 && view.params[1] == 0.0) {
@@ -154,8 +333,26 @@ std::vector<RowTask> PlanRows(SymmetryKind kind, const CornerSet& c, int width,
   if (kind == SymmetryKind::kOrigin && !(rowAxisOnScreen && colAxisOnScreen)) {
     kind = SymmetryKind::kNone;
   }
+  if (kind == SymmetryKind::kYAxis && !colAxisOnScreen) kind = SymmetryKind::kNone;
+  if (kind == SymmetryKind::kXYAxis) {
+    if (!colAxisOnScreen) kind = rowAxisOnScreen ? SymmetryKind::kXAxis : SymmetryKind::kNone;
+  }
   const Axis rowAxis = AxisOf(c.yMax, c.yMin, height);
   const Axis colAxis = AxisOf(c.xMin, c.xMax, width);
+  // An axis off the picture is never inside a window.
+  const Axis none{-1, 0};
+  if (kind == SymmetryKind::kYAxis || kind == SymmetryKind::kXYAxis) {
+    AxesPlanner(kind == SymmetryKind::kXYAxis, rowAxisOnScreen ? rowAxis : none, colAxis, tasks)
+        .Run({0, height - 1, 0, width - 1});
+    return tasks;
+  }
+  if (kind == SymmetryKind::kXAxis) {
+    // The same rows as the split below, in FRACTINT's order (the part
+    // split off after the symmetric one), which a formula that carries
+    // values from pixel to pixel needs.
+    AxesPlanner(true, rowAxis, none, tasks).Run({0, height - 1, 0, width - 1});
+    return tasks;
+  }
   Planner(kind, rowAxis, colAxis, tasks).Decide({0, height - 1, 0, width - 1});
   return tasks;
 }

@@ -21,6 +21,8 @@ enum class SymmetryKind {
   kNone,
   kXAxis,   // rows mirrored about the real axis
   kOrigin,  // pixels mirrored through the origin
+  kYAxis,   // columns mirrored about the imaginary axis (formulas and built-in types)
+  kXYAxis,  // both (formulas and built-in types)
 };
 
 // The symmetry FRACTINT uses for the view with these (cleaned) corners.
@@ -30,17 +32,25 @@ bool SymmetryFor(const View& view, const CornerSet& corners, SymmetryKind& kind,
 
 // One segment of one row to compute. Each computed pixel (col, row) is also
 // written to (mirrorColumnSum - col, mirrorRow) when mirrorRow >= 0 (for
-// x-axis symmetry mirrorColumnSum is -1: the same column).
+// x-axis symmetry mirrorColumnSum is -1: the same column). With fourWay
+// (both axes) it is written to (mirrorColumnSum - col, row) and, when
+// mirrorRow >= 0, to (col, mirrorRow) and (mirrorColumnSum - col, mirrorRow).
 struct RowTask {
   int row = 0;
   int colStart = 0;
   int colEnd = 0;  // inclusive
   int mirrorRow = -1;
   int mirrorColumnSum = -1;
+  bool fourWay = false;
+  // The first task of a window of FRACTINT's work list after the first
+  // (set for the x-axis, y-axis and both-axes plans): FRACTINT sets the
+  // fractal up again there, which gives a formula's variables fresh values.
+  bool windowStart = false;
 };
 
 // The row segments that together cover every pixel of a width x height
-// picture exactly once, computed or copied.
+// picture exactly once, computed or copied; for the x-axis, y-axis and
+// both-axes plans in FRACTINT's order of computing them.
 std::vector<RowTask> PlanRows(SymmetryKind kind, const CornerSet& corners, int width,
                               int height);
 

@@ -4,13 +4,26 @@
 #define ZOOMREEL_RENDER_VIEW_H
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
+#include "core/records.h"
+#include "formula/formula.h"
 #include "palette/palette.h"
 
 namespace zr::render {
 
-enum class FractalType { kMandel, kJulia };
+enum class FractalType {
+  kMandel,
+  kJulia,
+  kFormula,  // type=formula: a formula of FRACTINT's formula language
+  kBuiltIn,  // another of FRACTINT's escape-time types (escape_types.h)
+};
+
+struct BuiltInType;
+
+// FRACTINT's bailoutest=: which part of the iterate meets the bailout.
+enum class BailoutTest { kMod, kReal, kImag, kOr, kAnd, kManh, kManr };
 
 // How a pixel that never escapes is coloured.
 enum class InsideRule {
@@ -19,6 +32,8 @@ enum class InsideRule {
   kZmag,     // the last iterate's squared magnitude, scaled
   kBof60,    // the orbit's closest approach to the origin, scaled
   kBof61,    // the step of that closest approach
+  kAtan,     // the angle of the last iterate (formulas and the per-step types)
+  kFmod,     // the last iterate nearer than the proximity, scaled (likewise)
 };
 
 // How an escaped pixel is coloured.
@@ -30,6 +45,8 @@ enum class OutsideRule {
   kMult,
   kSumm,
   kAtan,
+  kTdis,    // the length of the orbit's path (formulas and the per-step types)
+  kFmod,    // the last iterate nearer than the proximity, scaled (likewise)
 };
 
 // What the symmetry= key asked for; kAuto lets the type decide.
@@ -54,8 +71,9 @@ struct View {
   // 0 when it gave corners. A view too deep for doubles may have corners
   // that no longer tell it (all equal), so messages take this one.
   long double namedMagnification = 0.0L;
-  // params[0], params[1]: mandel's start offset or julia's constant.
-  double params[2] = {0.0, 0.0};
+  // params[0], params[1]: mandel's start offset or julia's constant; a
+  // formula's p1 .. p5 are params[0] .. params[9].
+  double params[kMaxParams] = {};
   std::uint32_t maxIterations = 150;  // at least 2
   double bailout = 4.0;               // a whole number, as FRACTINT truncates it
   InsideRule inside = InsideRule::kNumber;
@@ -74,6 +92,18 @@ struct View {
   // BuildOptions::acceptDeep): RenderPicture refuses it, its corners do
   // not tell the view.
   bool deep = false;
+  // For kFormula: the compiled formula (shared by copies of the view), what
+  // function= binds fn1 .. fn4 to, and the file (or "PAR file frm:")
+  // the formula was read from, for messages.
+  std::shared_ptr<const formula::FormulaProgram> formula;
+  formula::FunctionBindings functions = formula::kDefaultFunctionBindings;
+  std::string formulaSource;
+  // For kBuiltIn: the type (a row of a static table) and its bailout test.
+  const BuiltInType* builtIn = nullptr;
+  BailoutTest bailoutTest = BailoutTest::kMod;
+  // biomorph= (-1: off) and proximity= (for the fmod rules).
+  int biomorph = -1;
+  double proximity = 0.01;
 };
 
 // The palette used when an entry has neither colors= nor a map file: the

@@ -15,7 +15,10 @@
 
 #include "palette/palette.h"
 #include "render/corners.h"
+#include "render/escape_types.h"
+#include "render/formula_source.h"
 #include "render/render.h"
+#include "render/symmetry.h"
 #include "textio/search_path.h"
 
 namespace zr::render {
@@ -32,6 +35,12 @@ enum class KeyAction {
   kMathTolerance,
   kIgnored,        // no effect on the picture at the size asked for: listed
   kIgnoredWhenOff, // listed with a value that switches it off, else refused
+  kFormulaFile,  // formulafile=, formulaname=, function=: read for type=formula
+  kFormulaName,
+  kFunction,
+  kBailoutTest,
+  kBiomorph,
+  kProximity,
   kRefused,        // changes the picture in a way not drawn here
 };
 
@@ -54,14 +63,18 @@ constexpr KeyRule kKeyRules[] = {
     {"periodicity", KeyAction::kAccepted},
     {"passes", KeyAction::kAccepted},
     {"symmetry", KeyAction::kSymmetry},
+    {"formulafile", KeyAction::kFormulaFile},
+    {"formulaname", KeyAction::kFormulaName},
+    {"function", KeyAction::kFunction},
     {"decomp", KeyAction::kRefused, "0 0/0"},
-    {"biomorph", KeyAction::kRefused, "-1"},
+    {"biomorph", KeyAction::kBiomorph},
+    {"proximity", KeyAction::kProximity},
     {"distest", KeyAction::kRefused, "0"},
     {"potential", KeyAction::kRefused, "0 0/0/0"},
     {"initorbit", KeyAction::kRefused},
     {"invert", KeyAction::kRefused, "0 0/0/0"},
     {"finattract", KeyAction::kRefused, "no n"},
-    {"bailoutest", KeyAction::kRefused, "mod"},
+    {"bailoutest", KeyAction::kBailoutTest},
     {"nobof", KeyAction::kRefused, "no n"},
     {"ranges", KeyAction::kRefused},
     {"3d", KeyAction::kIgnoredWhenOff, "no n"},
@@ -160,8 +173,8 @@ class Builder {
   bool Run() {
     view_ = View{};
     view_.name = entry_.name.Str();
-    return Type() && Corners() && Numbers() && OtherKeys() && Size() && Colours() &&
-           Depth();
+    return Type() && Corners() && Numbers() && OtherKeys() && PerStep() && Size() &&
+           Colours() && Depth() && Formula() && DeclaredSymmetry();
   }
 
  private:
@@ -176,14 +189,28 @@ class Builder {
       view_.type = FractalType::kMandel;
     } else if (type == "julia") {
       view_.type = FractalType::kJulia;
+    } else if (type == "formula") {
+      view_.type = FractalType::kFormula;
+    } else if ((view_.builtIn = FindBuiltInType(type)) != nullptr) {
+      view_.type = FractalType::kBuiltIn;
     } else {
-      return Fail("type=" + type + " is not supported (mandel and julia are)");
+      std::string drawn = "mandel, julia, formula";
+      for (std::string_view name : BuiltInTypeNames()) drawn += ", " + std::string(name);
+      return Fail("type=" + type + " is not supported (" + drawn + " are)");
     }
     return true;
   }
 
   bool Corners() {
-    if (!entry_.cornersGiven && view_.type == FractalType::kJulia) {
+    if (!entry_.cornersGiven && view_.type == FractalType::kBuiltIn) {
+      const double* c = view_.builtIn->corners;
+      view_.xMin = view_.x3rd = c[0];
+      view_.xMax = c[1];
+      view_.yMin = view_.y3rd = c[2];
+      view_.yMax = c[3];
+      return true;
+    }
+    if (!entry_.cornersGiven && view_.type != FractalType::kMandel) {
       view_.xMin = view_.x3rd = -2.0;
       view_.xMax = 2.0;
       view_.yMin = view_.y3rd = -1.5;
@@ -209,14 +236,25 @@ class Builder {
 
   bool Numbers() {
     if (entry_.paramsGiven) {
-      view_.params[0] = entry_.params[0];
-      view_.params[1] = entry_.params[1];
+      std::copy(std::begin(entry_.params), std::end(entry_.params), std::begin(view_.params));
     } else if (view_.type == FractalType::kJulia) {
       view_.params[0] = 0.3;
       view_.params[1] = 0.6;
+    } else if (view_.type == FractalType::kBuiltIn) {
+      std::copy(std::begin(view_.builtIn->params), std::end(view_.builtIn->params),
+                std::begin(view_.params));
     }
-    if (!std::isfinite(view_.params[0]) || !std::isfinite(view_.params[1])) {
-      return Fail("params must be finite numbers");
+    for (double p : view_.params) {
+      if (!std::isfinite(p)) return Fail("params must be finite numbers");
+    }
+    if (view_.type == FractalType::kBuiltIn && view_.builtIn->step == TypeStep::kPhoenix) {
+      // A degree (the third param) of 2 or more, or -3 or less, picks other
+      // steps of FRACTINT's.
+      const double degree = std::trunc(view_.params[2]);
+      if (degree >= 2 || degree <= -3) {
+        return Fail("type=" + std::string(view_.builtIn->name) +
+                    " with a degree (third param) is not supported");
+      }
     }
     if (entry_.maxIter < 2) return Fail("maxiter=" + std::to_string(entry_.maxIter) + " is below 2");
     view_.maxIterations = entry_.maxIter;
@@ -285,6 +323,35 @@ class Builder {
       case KeyAction::kIgnoredWhenOff:
         if (hasValue && HasWord(rule->harmlessValues, value)) return Ignore(key);
         return Fail(item + " is not supported: the renderer does not draw " + key);
+      case KeyAction::kFormulaFile:
+        formulaFile_ = std::string(rawValue);
+        return true;
+      case KeyAction::kFormulaName:
+        formulaName_ = std::string(rawValue);
+        return true;
+      case KeyAction::kFunction:
+        formula::ReadFunctionKey(value, view_.functions);
+        return true;
+      case KeyAction::kBailoutTest:
+        return BailoutTestKey(item, value);
+      case KeyAction::kBiomorph: {
+        long long number = 0;
+        if (!ParseWhole(value, number) || number < -1 || number > 32767) {
+          return Fail(item + ": biomorph= takes a colour number (-1: off)");
+        }
+        view_.biomorph = static_cast<int>(number);
+        return true;
+      }
+      case KeyAction::kProximity: {
+        char* end = nullptr;
+        const std::string copy(value);
+        const double v = std::strtod(copy.c_str(), &end);
+        if (copy.empty() || end != copy.c_str() + copy.size() || !std::isfinite(v) || v == 0) {
+          return Fail(item + ": proximity= takes a number other than 0");
+        }
+        view_.proximity = v;
+        return true;
+      }
       case KeyAction::kRefused:
         if (hasValue && HasWord(rule->harmlessValues, value)) return true;
         return Fail(item + " is not supported: the renderer does not draw " + key);
@@ -343,10 +410,13 @@ class Builder {
     } else if (ParseWhole(value, number) && number >= 0 && number <= 32767) {
       view_.inside = InsideRule::kNumber;
       view_.insideColor = static_cast<int>(number);
-    } else if (value == "epscross" || value == "startrail" || value == "period" ||
-               value == "fmod" || value == "atan") {
+    } else if (value == "atan") {
+      view_.inside = InsideRule::kAtan;
+    } else if (value == "fmod") {
+      view_.inside = InsideRule::kFmod;
+    } else if (value == "epscross" || value == "startrail" || value == "period") {
       return Fail(item + " is not supported (inside= takes a colour number, maxiter, zmag, "
-                         "bof60 or bof61)");
+                         "bof60, bof61, atan or fmod)");
     } else {
       return Fail(item + ": not an inside= value");
     }
@@ -371,11 +441,31 @@ class Builder {
       view_.outsideColor = static_cast<int>(number);
       return true;
     }
-    if (value == "fmod" || value == "tdis") {
-      return Fail(item + " is not supported (outside= takes a colour number, iter, real, "
-                         "imag, mult, summ or atan)");
+    if (value == "tdis") {
+      view_.outside = OutsideRule::kTdis;
+      return true;
+    }
+    if (value == "fmod") {
+      view_.outside = OutsideRule::kFmod;
+      return true;
     }
     return Fail(item + ": not an outside= value");
+  }
+
+  // The test matters to the types that use FRACTINT's bailout routines
+  // (mandel and julia then go the per-step way); a formula makes its own.
+  bool BailoutTestKey(const std::string& item, const std::string& value) {
+    static constexpr std::pair<std::string_view, BailoutTest> kNames[] = {
+        {"mod", BailoutTest::kMod}, {"real", BailoutTest::kReal}, {"imag", BailoutTest::kImag},
+        {"or", BailoutTest::kOr},   {"and", BailoutTest::kAnd},   {"manh", BailoutTest::kManh},
+        {"manr", BailoutTest::kManr},
+    };
+    for (const auto& [name, test] : kNames) {
+      if (value != name) continue;
+      view_.bailoutTest = test;
+      return true;
+    }
+    return Fail(item + ": not a bailoutest= value (mod, real, imag, or, and, manh, manr)");
   }
 
   bool LogMap(const std::string& item, const std::string& value) {
@@ -402,7 +492,8 @@ class Builder {
     };
     for (const auto& [name, request] : kNames) {
       if (value == name) {
-        if (request == SymmetryRequest::kYAxis || request == SymmetryRequest::kXYAxis) {
+        if ((request == SymmetryRequest::kYAxis || request == SymmetryRequest::kXYAxis) &&
+            (view_.type == FractalType::kMandel || view_.type == FractalType::kJulia)) {
           return Fail(item + " is not supported (symmetry= takes none, xaxis or origin)");
         }
         view_.symmetry = request;
@@ -496,6 +587,58 @@ class Builder {
     return true;
   }
 
+  // mandel and julia with a rule of FRACTINT's per-step engine only (a
+  // bailout test, biomorph, the fmod, atan and tdis rules) are drawn by that
+  // engine, as FRACTINT draws them. Without bailout= the per-step engine
+  // takes the type's bailout, or 100 with biomorph.
+  bool PerStep() {
+    const bool perStepOnly = view_.bailoutTest != BailoutTest::kMod || view_.biomorph >= 0 ||
+                             view_.inside == InsideRule::kAtan ||
+                             view_.inside == InsideRule::kFmod ||
+                             view_.outside == OutsideRule::kTdis ||
+                             view_.outside == OutsideRule::kFmod;
+    if (perStepOnly && (view_.type == FractalType::kMandel || view_.type == FractalType::kJulia)) {
+      view_.builtIn = ClassicType(view_.type == FractalType::kJulia);
+      view_.type = FractalType::kBuiltIn;
+    }
+    if (view_.type != FractalType::kBuiltIn && view_.type != FractalType::kFormula) return true;
+    if (!entry_.bailoutGiven || std::trunc(entry_.bailout) == 0) {
+      view_.bailout = view_.biomorph >= 0 ? 100.0
+                      : view_.type == FractalType::kBuiltIn ? view_.builtIn->bailout
+                                                            : 4.0;
+    }
+    return true;
+  }
+
+  // The formula of a type=formula entry, compiled once for every picture
+  // of the view.
+  bool Formula() {
+    if (view_.type != FractalType::kFormula) return true;
+    if (formulaName_.empty()) return Fail("type=formula needs formulaname=");
+    auto program = std::make_shared<formula::FormulaProgram>();
+    std::string what;
+    if (!LoadFormula(source_, formulaFile_, formulaName_, *program, view_.formulaSource, what)) {
+      return Fail(what);
+    }
+    view_.formula = std::move(program);
+    return true;
+  }
+
+  // A symmetry a formula or type declares that the renderer does not copy
+  // is refused here, before any picture is started.
+  bool DeclaredSymmetry() {
+    if (view_.type != FractalType::kFormula && view_.type != FractalType::kBuiltIn) return true;
+    CornerSet corners;
+    SymmetryKind kind;
+    std::string why;
+    if (CleanCorners(CornersOf(view_), corners, why) && !SymmetryFor(view_, corners, kind, why)) {
+      return Fail(why);
+    }
+    return true;
+  }
+
+  std::string formulaFile_;
+  std::string formulaName_;
   const ParEntry& entry_;
   const ViewSource& source_;
   const BuildOptions& options_;

@@ -8,13 +8,15 @@ namespace zr::rendertool {
 
 bool BuildEntryView(const ParFileEntry& entry, const ToolRequest& request,
                     const std::string& parFolder, deep::EntryView& view,
-                    render::BuildReport* report, std::string& error) {
+                    render::BuildReport* report, std::string& error,
+                    const std::vector<render::FormulaDefinition>* parFormulas) {
   render::ViewSource source;
   source.parFolder = parFolder;
   source.moreFolders = request.pathFolders;
   for (std::string& folder : EnvironmentSearchFolders()) {
     source.moreFolders.push_back(std::move(folder));
   }
+  source.parFormulas = parFormulas;
   ParEntry parsed;
   if (!ParseParFileEntry(entry, parsed, error)) return false;
   return deep::BuildEntryView(parsed, source, request.width, request.height, view,

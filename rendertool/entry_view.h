@@ -16,13 +16,15 @@ namespace zr::rendertool {
 
 // The view of one entry at the size the request asks for (the entry's own
 // size when it asks for none), deep when double arithmetic does not hold it
-// at that size (deep::BuildEntryView). parFolder is where a colour map named
-// by the entry is looked for first; then the current folder, the request's
-// --path folders and those of ZOOMREEL_PATH. FALSE with the renderer's
-// one-line message.
+// at that size (deep::BuildEntryView). parFolder is where a colour map or
+// formula file named by the entry is looked for first; then the current
+// folder, the request's --path folders and those of ZOOMREEL_PATH;
+// parFormulas (may be null) are the frm: entries of its PAR file. FALSE
+// with the renderer's one-line message.
 bool BuildEntryView(const ParFileEntry& entry, const ToolRequest& request,
                     const std::string& parFolder, deep::EntryView& view,
-                    render::BuildReport* report, std::string& error);
+                    render::BuildReport* report, std::string& error,
+                    const std::vector<render::FormulaDefinition>* parFormulas = nullptr);
 
 // One line for the ignored keys of a view ("NAME: ignored keys: a, b"), or
 // empty when there are none.

@@ -114,6 +114,15 @@ bool ParseParFileEntry(const ParFileEntry& entry, ParEntry& parsed,
   return true;
 }
 
+std::vector<render::FormulaDefinition> FormulaDefinitionsOf(
+    const std::vector<ParDefinition>& definitions) {
+  std::vector<render::FormulaDefinition> formulas;
+  for (const ParDefinition& d : definitions) {
+    if (d.kind == DefinitionKind::kFormula) formulas.push_back({d.text, d.line});
+  }
+  return formulas;
+}
+
 std::string DefinitionNotice(const std::vector<ParDefinition>& definitions,
                              std::string_view name) {
   for (const ParDefinition& d : definitions) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "par/par_text.h"
+#include "render/render.h"
 
 namespace zr::rendertool {
 
@@ -31,6 +32,10 @@ bool ReadParFileEntries(const std::string& path,
                         std::vector<ParFileEntry>& entries,
                         std::string& error,
                         std::vector<ParDefinition>* definitions = nullptr);
+
+// The frm: entries among definitions, as the renderer looks formulas up.
+std::vector<render::FormulaDefinition> FormulaDefinitionsOf(
+    const std::vector<ParDefinition>& definitions);
 
 // "<name> is a formula definition, not a picture" for a definition named
 // name (case as FindEntry compares), the kind named; empty when there is none.

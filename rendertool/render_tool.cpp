@@ -68,7 +68,8 @@ int RunRenderTool(const std::vector<std::string>& args, std::ostream& out,
     Report(err, error);
     return kExitBadInput;
   }
-  if (request.WholeFile()) return RunWholeFile(request, entries, out, err);
+  const std::vector<render::FormulaDefinition> formulas = FormulaDefinitionsOf(definitions);
+  if (request.WholeFile()) return RunWholeFile(request, entries, out, err, &formulas);
   int index = 0;
   if (request.entryGiven) {
     index = FindEntry(entries, request.entryName);
@@ -95,7 +96,7 @@ int RunRenderTool(const std::vector<std::string>& args, std::ostream& out,
   deep::EntryView view;
   render::BuildReport report;
   if (!BuildEntryView(entry, request, FolderOf(request.parFile), view, &report,
-                      error)) {
+                      error, &formulas)) {
     Report(err, error);
     return kExitBadInput;
   }

@@ -135,7 +135,7 @@ TEST_F(RenderToolTest, BadInputIsOneLineAndExitTwoAndLeavesNothing) {
       {{"rt/ONLYDEFS.PAR/lsys:Koch"},
        "lsys:Koch is an lsystem definition, not a picture"},
       {{"rt/REFUSED.PAR/Lorenz"},
-       "Lorenz: type=lorenz is not supported (mandel and julia are)"},
+       "Lorenz: type=lorenz is not supported (mandel, julia, formula, manzpower"},
       {{"rt/REFUSED.PAR/Decomp"}, "Decomp: decomp=256 is not supported"},
       {{"rt/REFUSED.PAR/NoMap"}, "NoMap: colors=@NONE.MAP: map file not found"},
       {{"rt/REFUSED.PAR/LowIter"}, "LowIter: maxiter=1 is below 2"},
@@ -290,6 +290,38 @@ TEST_F(RenderToolTest, AColourMapInAMapsFolderIsFoundOnTheSearchPath) {
                                      "--path", "rt/share/fractint"});
   ASSERT_EQ(jobs.code, kExitOk) << jobs.err;
   EXPECT_NE(jobs.out.find("--path '" + share + "'"), std::string::npos) << jobs.out;
+}
+
+// A formula written into the PAR file as a frm: entry: one entry and the
+// whole file give FRACTINT's picture of it (its Unix port, 80x60).
+TEST_F(RenderToolTest, AFormulaFromAFrmEntryOfTheSameFile) {
+  const std::string data = ZR_SOURCE_DIR "/render/testdata/formula/";
+  WriteFile("rt/F.PAR",
+            "inpar {\n  reset=2004 type=formula formulafile=missing.frm formulaname=ZrInPar\n"
+            "  corners=-0.9/-0.5/0.05/0.35 maxiter=400 inside=0 logmap=yes float=y\n}\n"
+            "frm:ZrInPar {\n  z = 0, c = pixel:\n  z = z*z + c\n  |z| <= 4\n}\n");
+  PngContents want;
+  std::string error;
+  ASSERT_TRUE(ReadPngFile(data + "inpar.png", want, error)) << error;
+  const std::vector<std::vector<std::string>> runs = {
+      {"rt/F.PAR/inpar", "--size", "80x60", "-o", "rt/one.png"},
+      {"rt/F.PAR", "--size", "80x60", "-o", "rt/all"},
+  };
+  const char* pictures[] = {"rt/one.png", "rt/all/inpar.png"};
+  for (std::size_t i = 0; i < runs.size(); ++i) {
+    const ToolRun run = RunInProcess(runs[i]);
+    ASSERT_EQ(run.code, kExitOk) << pictures[i] << ": " << run.err;
+    PngContents png;
+    ASSERT_TRUE(ReadPngFile(pictures[i], png, error)) << pictures[i] << ": " << error;
+    EXPECT_TRUE(png.indices == want.indices) << pictures[i];
+  }
+  // Without its frm: entry the formula is nowhere.
+  WriteFile("rt/G.PAR", "inpar {\n  type=formula formulafile=missing.frm formulaname=ZrInPar\n}\n");
+  const ToolRun run = RunInProcess({"rt/G.PAR", "-o", "rt/none.png"});
+  EXPECT_EQ(run.code, kExitBadInput);
+  EXPECT_NE(run.err.find("formulaname=ZrInPar: no such formula in missing.frm"),
+            std::string::npos)
+      << run.err;
 }
 
 TEST_F(RenderToolTest, WithoutAnEntryTheFirstIsRenderedUnderItsName) {

@@ -242,7 +242,8 @@ std::string ProgramPath() {
 
 int RunWholeFile(const ToolRequest& request,
                  const std::vector<ParFileEntry>& allEntries, std::ostream& out,
-                 std::ostream& err) {
+                 std::ostream& err,
+                 const std::vector<render::FormulaDefinition>* parFormulas) {
   std::string error;
   // Frames are counted among the entries that are pictures.
   std::vector<const ParFileEntry*> frameEntries;
@@ -318,7 +319,7 @@ int RunWholeFile(const ToolRequest& request,
     render::BuildReport report;
     deep::EntryView built;
     if (!BuildEntryView(entry(positions[i]), request, parFolder, built, &report,
-                        error)) {
+                        error, parFormulas)) {
       Report(err, error);
       return kExitBadInput;
     }
@@ -363,7 +364,7 @@ int RunWholeFile(const ToolRequest& request,
     IndexedPicture picture;
     deep::EntryView view;
     if (!BuildEntryView(entry(positions[frame.position]), request, parFolder, view,
-                        nullptr, frameError) ||
+                        nullptr, frameError, parFormulas) ||
         !deep::RenderEntryView(view, options, picture, frameError)) {
       return false;
     }

@@ -1,0 +1,713 @@
+// Built-in escape-time types; see escape_types.h.
+//
+// Each step is written out as FRACTINT's own routine forms it, operation
+// by operation: its iterates are long double, and where it keeps a value
+// in a double (the integer power's running square, the magnitude, the
+// Manhattan sums) the value is rounded to double there. No type is run
+// through the formula interpreter: their steps are not the operations a
+// formula of the same sum would perform (the power keeps doubles, the
+// lambda step folds its terms in its own order, the function types test
+// their bailout before the step). The functions fn1 and fn2 are the
+// interpreter's own (formula_math.h), which FRACTINT's types share.
+//
+// mandelfn and lambdafn with sinh or cosh: the Unix port's routine for
+// them is an empty stand-in (it never escapes: every pixel inside); this
+// file computes what the routine computes in DOS FRACTINT, which the users
+// of these types saw.
+#include "render/escape_types.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+
+namespace zr::render {
+namespace {
+
+using formula::Complex80;
+using formula::FormulaSymmetry;
+
+// The defaults are those of the entry type= names in FRACTINT's type table
+// (the integer type's where there is one: its view is kept when FRACTINT
+// switches to the floating-point type).
+using Fn = BuiltInType::FnSymmetry;
+constexpr double kStd = 4;    // FRACTINT's usual bailout
+constexpr double kPi = 3.14159265358979323846;
+constexpr double kTrig = 64;  // the bailout of its function types
+
+constexpr BuiltInType kTypes[] = {
+    {"manzpower", TypeStart::kOtherMandel, TypeStep::kZPower, false, {-2, 2, -1.5, 1.5},
+     {0, 0, 2, 0}, FormulaSymmetry::kXAxisNoImag, true, kStd},
+    {"julzpower", TypeStart::kOtherJulia, TypeStep::kZPower, false, {-2, 2, -1.5, 1.5},
+     {0.3, 0.6, 2, 0}, FormulaSymmetry::kOrigin, false, kStd},
+    {"mandel4", TypeStart::kMandel, TypeStep::kMandel4, false, {-2, 2, -1.5, 1.5},
+     {0, 0, 0, 0}, FormulaSymmetry::kXAxisNoParam, false, kStd},
+    {"julia4", TypeStart::kJulia, TypeStep::kMandel4, false, {-2, 2, -1.5, 1.5},
+     {0.6, 0.55, 0, 0}, FormulaSymmetry::kOrigin, false, kStd},
+    {"lambda", TypeStart::kJulia, TypeStep::kLambda, false, {-1.5, 2.5, -1.5, 1.5},
+     {0.85, 0.6, 0, 0}, FormulaSymmetry::kNone, false, kStd},
+    {"mandellambda", TypeStart::kMandel, TypeStep::kLambda, true, {-3, 5, -3, 3},
+     {0, 0, 0, 0}, FormulaSymmetry::kXAxisNoParam, false, kStd},
+    {"mandelfn", TypeStart::kOtherMandel, TypeStep::kLambdaFn, false, {-8, 8, -6, 6},
+     {0, 0, 0, 0}, FormulaSymmetry::kXYAxisNoParam, false, kTrig, Fn::kMandelFn},
+    {"lambdafn", TypeStart::kOtherJulia, TypeStep::kLambdaFn, false, {-4, 4, -3, 3},
+     {1.0, 0.4, 0, 0}, FormulaSymmetry::kPi, false, kTrig, Fn::kLambdaFn},
+    {"julia(fn||fn)", TypeStart::kOtherJulia, TypeStep::kFnOrFn, false, {-4, 4, -3, 3},
+     {0, 0, 8, 0}, FormulaSymmetry::kXAxis, false, kTrig, Fn::kJuliaFnFn},
+    {"mandel(fn||fn)", TypeStart::kOtherMandel, TypeStep::kFnOrFn, false, {-4, 4, -3, 3},
+     {0, 0, 0.5, 0}, FormulaSymmetry::kXAxisNoParam, true, kTrig, Fn::kMandelFnFn},
+    {"lambda(fn||fn)", TypeStart::kOtherJulia, TypeStep::kLambdaFnOrFn, false, {-4, 4, -3, 3},
+     {1, 0.1, 1, 0}, FormulaSymmetry::kOrigin, false, kTrig, Fn::kLambdaFnFn},
+    {"manlam(fn||fn)", TypeStart::kOtherMandel, TypeStep::kLambdaFnOrFn, false, {-4, 4, -3, 3},
+     {0, 0, 10, 0}, FormulaSymmetry::kXAxisNoParam, true, kTrig, Fn::kManlamFnFn},
+    {"fn(z)+fn(pix)", TypeStart::kOtherMandel, TypeStep::kFnPlusFnPix, false,
+     {-3.6, 3.6, -2.7, 2.7}, {0, 0, 1, 0}, FormulaSymmetry::kNone, false, kTrig},
+    {"sqr(1/fn)", TypeStart::kOtherJulia, TypeStep::kSqrOneOverFn, false, {-4, 4, -3, 3},
+     {0, 0, 0, 0}, FormulaSymmetry::kNone, false, kTrig, Fn::kSqrFn},
+    {"sqr(fn)", TypeStart::kOtherJulia, TypeStep::kSqrFn, false, {-4, 4, -3, 3},
+     {0, 0, 0, 0}, FormulaSymmetry::kXAxis, false, kTrig, Fn::kSqrFn},
+    {"marksmandel", TypeStart::kMarksMandel, TypeStep::kMarks, false, {-2, 2, -1.5, 1.5},
+     {0, 0, 1, 0}, FormulaSymmetry::kXAxisNoParam, true, kStd},
+    {"marksjulia", TypeStart::kJulia, TypeStep::kMarks, false, {-2, 2, -1.5, 1.5},
+     {0.1, 0.9, 1, 0}, FormulaSymmetry::kOrigin, false, kStd},
+    {"spider", TypeStart::kMandel, TypeStep::kSpider, false, {-2.5, 1.5, -1.5, 1.5},
+     {0, 0, 0, 0}, FormulaSymmetry::kXAxisNoParam, false, kStd},
+    {"manowar", TypeStart::kMandel, TypeStep::kManOWar, false, {-2.5, 1.5, -1.5, 1.5},
+     {0, 0, 0, 0}, FormulaSymmetry::kXAxisNoParam, false, kStd},
+    {"manowarj", TypeStart::kJulia, TypeStep::kManOWar, false, {-2.5, 1.5, -1.5, 1.5},
+     {0, 0, 0, 0}, FormulaSymmetry::kNone, false, kStd},
+    {"phoenix", TypeStart::kPhoenixJulia, TypeStep::kPhoenix, false, {-2, 2, -1.5, 1.5},
+     {0.56667, -0.5, 0, 0}, FormulaSymmetry::kXAxis, false, kStd},
+    {"mandphoenix", TypeStart::kPhoenixMandel, TypeStep::kPhoenix, false,
+     {-2.5, 1.5, -1.5, 1.5}, {0, 0, 0, 0}, FormulaSymmetry::kNone, false, kStd},
+    {"tetrate", TypeStart::kOtherMandel, TypeStep::kTetrate, false, {-2, 2, -1.5, 1.5},
+     {0, 0, 0, 0}, FormulaSymmetry::kXAxisNoImag, false, kStd},
+    {"barnsleym1", TypeStart::kOtherMandel, TypeStep::kBarnsley1, false, {-2, 2, -1.5, 1.5},
+     {0, 0, 0, 0}, FormulaSymmetry::kXYAxisNoParam, false, kStd},
+    {"barnsleyj1", TypeStart::kOtherJulia, TypeStep::kBarnsley1, false, {-2, 2, -1.5, 1.5},
+     {0.6, 1.1, 0, 0}, FormulaSymmetry::kOrigin, false, kStd},
+    {"barnsleym2", TypeStart::kOtherMandel, TypeStep::kBarnsley2, false, {-2, 2, -1.5, 1.5},
+     {0, 0, 0, 0}, FormulaSymmetry::kYAxisNoParam, false, kStd},
+    {"barnsleyj2", TypeStart::kOtherJulia, TypeStep::kBarnsley2, false, {-2, 2, -1.5, 1.5},
+     {0.6, 1.1, 0, 0}, FormulaSymmetry::kOrigin, false, kStd},
+    {"barnsleym3", TypeStart::kOtherMandel, TypeStep::kBarnsley3, false, {-2, 2, -1.5, 1.5},
+     {0, 0, 0, 0}, FormulaSymmetry::kXAxisNoParam, false, kStd},
+    {"barnsleyj3", TypeStart::kOtherJulia, TypeStep::kBarnsley3, false, {-2, 2, -1.5, 1.5},
+     {0.1, 0.36, 0, 0}, FormulaSymmetry::kNone, false, kStd},
+};
+
+// mandel and julia as FRACTINT's per-step engine draws them (for the
+// rules its fast loop has not): z^2 + c from z0 = pixel + p1, and from
+// z0 = pixel with c = p1, counted from one step earlier.
+constexpr BuiltInType kClassic[] = {
+    {"mandel", TypeStart::kMandel, TypeStep::kClassic, false, {-2.5, 1.5, -1.5, 1.5},
+     {0, 0, 0, 0}, FormulaSymmetry::kXAxisNoParam, false, kStd},
+    {"julia", TypeStart::kClassicJulia, TypeStep::kClassic, false, {-2, 2, -1.5, 1.5},
+     {0.3, 0.6, 0, 0}, FormulaSymmetry::kOrigin, false, kStd},
+};
+
+bool SameCaseBlind(std::string_view a, std::string_view b) {
+  return a.size() == b.size() &&
+         std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return std::tolower(static_cast<unsigned char>(x)) ==
+                  std::tolower(static_cast<unsigned char>(y));
+         });
+}
+
+// FRACTINT's int conversion of the exponent, kept within a range where
+// halving it ends soon and negating it cannot overflow.
+int ExponentOf(double p) {
+  constexpr double kLimit = 1 << 30;
+  return static_cast<int>(std::clamp(p, -kLimit, kLimit));
+}
+
+bool WholeExponent(const View& view) {
+  return static_cast<double>(ExponentOf(view.params[2])) == view.params[2];
+}
+
+}  // namespace
+
+const BuiltInType* FindBuiltInType(std::string_view name) {
+  for (const BuiltInType& type : kTypes) {
+    if (SameCaseBlind(type.name, name)) return &type;
+  }
+  return nullptr;
+}
+
+const BuiltInType* ClassicType(bool julia) { return &kClassic[julia ? 1 : 0]; }
+
+std::vector<std::string_view> BuiltInTypeNames() {
+  std::vector<std::string_view> names;
+  for (const BuiltInType& type : kTypes) names.push_back(type.name);
+  return names;
+}
+
+DeclaredParams BuiltInSymmetry(const View& view) {
+  DeclaredParams d;
+  const BuiltInType& type = *view.builtIn;
+  d.symmetry = type.symmetry;
+  const double* p = view.params;
+  d.realZero = p[0] == 0.0;
+  d.imagZero = p[1] == 0.0;
+  d.zero = d.realZero && d.imagZero &&
+           (type.symmetryFirstParamOnly || (p[2] == 0.0 && p[3] == 0.0));
+  using formula::Function;
+  const Function fn1 = view.functions[0];
+  const Function fn2 = view.functions[1];
+  const auto either = [&](Function f) { return fn1 == f || fn2 == f; };
+  switch (type.fnSymmetry) {
+    case Fn::kNone:
+      break;
+    case Fn::kMandelFn:
+      d.symmetry = fn1 == Function::kExp || fn1 == Function::kLog ? FormulaSymmetry::kXAxisNoParam
+                                                                 : FormulaSymmetry::kXYAxisNoParam;
+      break;
+    case Fn::kLambdaFn:
+      if (fn1 == Function::kSin || fn1 == Function::kCosxx || fn1 == Function::kCos) {
+        d.symmetry = FormulaSymmetry::kPi;
+      } else if (fn1 == Function::kExp || fn1 == Function::kLog) {
+        d.symmetry = FormulaSymmetry::kNone;
+      } else {
+        d.symmetry = FormulaSymmetry::kOrigin;
+      }
+      break;
+    case Fn::kJuliaFnFn:
+      if (p[1] != 0.0 || either(Function::kFlip)) d.symmetry = FormulaSymmetry::kNone;
+      break;
+    case Fn::kMandelFnFn:
+      if (either(Function::kFlip)) d.symmetry = FormulaSymmetry::kNone;
+      break;
+    case Fn::kLambdaFnFn:
+      if (either(Function::kExp)) d.symmetry = FormulaSymmetry::kNone;
+      if (either(Function::kLog)) d.symmetry = FormulaSymmetry::kXAxis;
+      break;
+    case Fn::kManlamFnFn:
+      if (fn1 == Function::kSqr || either(Function::kLog)) d.symmetry = FormulaSymmetry::kNone;
+      break;
+    case Fn::kSqrFn:
+      if (fn1 == Function::kSin || fn1 == Function::kCosxx || fn1 == Function::kCos) {
+        d.symmetry = FormulaSymmetry::kPi;
+      }
+      break;
+  }
+  if (type.step == TypeStep::kMarks && type.start == TypeStart::kMarksMandel) {
+    // An even exponent (counted from 1 up) makes both axes mirrors.
+    const int exponent = std::max(1, ExponentOf(p[2]));
+    d.symmetry = (exponent & 1) == 0 ? FormulaSymmetry::kXYAxisNoParam
+                                     : FormulaSymmetry::kXAxisNoParam;
+  }
+  if (type.step == TypeStep::kZPower) {
+    const int exponent = ExponentOf(p[2]);
+    const bool whole = WholeExponent(view);
+    if (type.start == TypeStart::kOtherMandel) {
+      if (whole && (exponent & 1) != 0) d.symmetry = FormulaSymmetry::kXYAxisNoParam;
+      if (p[3] != 0.0) d.symmetry = FormulaSymmetry::kNone;
+    } else if ((exponent & 1) != 0 || p[3] != 0.0 || !whole) {
+      d.symmetry = FormulaSymmetry::kNone;
+    }
+  }
+  return d;
+}
+
+TypeOrbit::TypeOrbit(const View& view)
+    : view_(view), type_(*view.builtIn), records_(view) {
+  parm_ = {view.params[0], view.params[1]};
+  parm2_ = {view.params[2], view.params[3]};
+  exponent_ = ExponentOf(view.params[2]);
+  complexPower_ = type_.step == TypeStep::kZPower && !(view.params[3] == 0.0 && WholeExponent(view));
+  constantIsPixel_ = type_.start == TypeStart::kMandel ||
+                     type_.start == TypeStart::kOtherMandel ||
+                     type_.start == TypeStart::kMarksMandel ||
+                     type_.start == TypeStart::kPhoenixMandel;
+  rqlim2_ = std::sqrt(view.bailout);
+  if (type_.step == TypeStep::kMarks) {
+    // The exponent is at least 1; marksjulia's coefficient is p1^(n-1).
+    exponent_ = std::max(1, ExponentOf(view.params[2]));
+    if (type_.start == TypeStart::kJulia) coefficient_ = MarksCoefficient(parm_);
+  }
+  using formula::Function;
+  switch (view.functions[0]) {
+    case Function::kSin:
+    case Function::kCosxx:
+      trigBailout_ = TrigBailout::kImag;
+      break;
+    case Function::kCos:  // lambdafn counts the true cosine with sin
+      trigBailout_ = type_.fnSymmetry == Fn::kLambdaFn ? TrigBailout::kImag : TrigBailout::kBoth;
+      break;
+    case Function::kSinh:
+    case Function::kCosh:
+      trigBailout_ = TrigBailout::kReal;
+      break;
+    case Function::kExp:
+      trigBailout_ = TrigBailout::kExponent;
+      break;
+    default:
+      trigBailout_ = TrigBailout::kBoth;
+      break;
+  }
+}
+
+// FRACTINT's integer power: the running square in doubles, the product in
+// long double rounded to double for its real part; a negative exponent
+// takes the reciprocal.
+void TypeOrbit::ZPower(const Complex80& base, int exponent, Complex80& result) {
+  if (exponent < 0) {
+    ZPower(base, -exponent, result);
+    const long double denom = result.x * result.x + result.y * result.y;
+    if (denom == 0.0L) {
+      result = {1.0e10L, 1.0e10L};
+    } else {
+      result = {result.x / denom, -result.y / denom};
+    }
+    return;
+  }
+  double xt = static_cast<double>(base.x);
+  double yt = static_cast<double>(base.y);
+  result = (exponent & 1) != 0 ? Complex80{xt, yt} : Complex80{1.0L, 0.0L};
+  exponent >>= 1;
+  while (exponent != 0) {
+    double t2 = xt * xt - yt * yt;
+    yt = 2 * xt * yt;
+    xt = t2;
+    if ((exponent & 1) != 0) {
+      t2 = static_cast<double>(xt * result.x - yt * result.y);
+      result.y = result.y * xt + yt * result.x;
+      result.x = t2;
+    }
+    exponent >>= 1;
+  }
+}
+
+bool TypeOrbit::Bailout() {
+  tempSqrX_ = new_.x * new_.x;
+  tempSqrY_ = new_.y * new_.y;
+  magnitude_ = static_cast<double>(tempSqrX_ + tempSqrY_);
+  const double rqlim = view_.bailout;
+  bool out = false;
+  switch (view_.bailoutTest) {
+    case BailoutTest::kMod:
+      out = magnitude_ >= rqlim;
+      break;
+    case BailoutTest::kReal:
+      out = tempSqrX_ >= rqlim;
+      break;
+    case BailoutTest::kImag:
+      out = tempSqrY_ >= rqlim;
+      break;
+    case BailoutTest::kOr:
+      out = tempSqrX_ >= rqlim || tempSqrY_ >= rqlim;
+      break;
+    case BailoutTest::kAnd:
+      out = tempSqrX_ >= rqlim && tempSqrY_ >= rqlim;
+      break;
+    case BailoutTest::kManh: {
+      const double m = std::fabs(static_cast<double>(new_.x)) + std::fabs(static_cast<double>(new_.y));
+      out = m * m >= rqlim;
+      break;
+    }
+    case BailoutTest::kManr: {
+      const double m = static_cast<double>(new_.x + new_.y);
+      out = m * m >= rqlim;
+      break;
+    }
+  }
+  if (out) return true;
+  old_ = new_;
+  return false;
+}
+
+// c^(n-1) for Mark Peterson's types: from the squares for n = 3, the
+// integer power for larger n.
+Complex80 TypeOrbit::MarksCoefficient(const Complex80& c) {
+  Complex80 out;
+  if (exponent_ > 3) {
+    ZPower(c, exponent_ - 1, out);
+  } else if (exponent_ == 3) {
+    out = {c.x * c.x - c.y * c.y, c.x * c.y * 2};
+  } else if (exponent_ == 2) {
+    out = c;
+  } else {
+    out = {1.0L, 0.0L};
+  }
+  return out;
+}
+
+void TypeOrbit::Apply(formula::Function function, Complex80& z) {
+  Complex80 lastSqr;
+  formula::ApplyFunction(function, z, lastSqr, flags_);
+}
+
+Complex80 TypeOrbit::Square(const Complex80& z) {
+  return {z.x * z.x - z.y * z.y, (z.x + z.x) * z.y};
+}
+
+// c * fn1(z), the bailout tested on z first, as the routine FRACTINT picks
+// for fn1 tests it: the imaginary part for sin and cos, the real part for
+// sinh and cosh, either otherwise; exp has a step of its own.
+bool TypeOrbit::LambdaFn(const Complex80& c) {
+  switch (trigBailout_) {
+    case TrigBailout::kImag:
+      if (std::fabs(static_cast<double>(old_.y)) >= rqlim2_) return true;
+      break;
+    case TrigBailout::kReal:
+      if (std::fabs(static_cast<double>(old_.x)) >= rqlim2_) return true;
+      break;
+    case TrigBailout::kBoth:
+      if (std::fabs(static_cast<double>(old_.x)) >= rqlim2_ ||
+          std::fabs(static_cast<double>(old_.y)) >= rqlim2_) {
+        return true;
+      }
+      break;
+    case TrigBailout::kExponent: {
+      // Releases up to 2002 allowed far larger values.
+      const bool old = view_.release <= 2002;
+      if (std::fabs(static_cast<double>(old_.y)) >= (old ? 1.0e8 : 1.0e3)) return true;
+      if (std::fabs(static_cast<double>(old_.x)) >= (old ? 6.4e2 : 8)) return true;
+      long double siny;
+      long double cosy;
+      if (std::isnan(old_.y) || std::isinf(old_.y)) {
+        siny = 0.0L;
+        cosy = 1.0L;
+      } else {
+        siny = sinl(old_.y);
+        cosy = cosl(old_.y);
+      }
+      if (old_.x >= view_.bailout && cosy >= 0.0L) return true;
+      const long double e = std::exp(static_cast<double>(old_.x));
+      const Complex80 t{e * cosy, e * siny};
+      new_ = {c.x * t.x - c.y * t.y, c.y * t.x + c.x * t.y};
+      old_ = new_;
+      return false;
+    }
+  }
+  Complex80 t = old_;
+  Apply(view_.functions[0], t);
+  new_ = {c.x * t.x - c.y * t.y, c.x * t.y + c.y * t.x};
+  old_ = new_;
+  return false;
+}
+
+bool TypeOrbit::Step() {
+  const Complex80& c = constantIsPixel_ ? init_ : parm_;
+  switch (type_.step) {
+    case TypeStep::kZPower:
+      if (complexPower_) {
+        new_ = formula::Power(old_, parm2_, flags_);
+      } else {
+        ZPower(old_, exponent_, new_);
+      }
+      new_.x += c.x;
+      new_.y += c.y;
+      return Bailout();
+    case TypeStep::kMandel4:
+      new_.x = tempSqrX_ - tempSqrY_;
+      new_.y = old_.x * old_.y * 2;
+      if (Bailout()) return true;
+      new_.x = tempSqrX_ - tempSqrY_ + c.x;
+      new_.y = old_.x * old_.y * 2 + c.y;
+      return Bailout();
+    case TypeStep::kLambdaFn:
+      return LambdaFn(c);
+    case TypeStep::kFnOrFn:
+    case TypeStep::kLambdaFnOrFn: {
+      const long double mod = old_.x * old_.x + old_.y * old_.y;
+      Apply(mod < parm2_.x ? view_.functions[0] : view_.functions[1], old_);
+      if (type_.step == TypeStep::kFnOrFn) {
+        new_ = {c.x + old_.x, c.y + old_.y};
+      } else {
+        new_ = formula::Multiply(c, old_);
+      }
+      return Bailout();
+    }
+    case TypeStep::kFnPlusFnPix:
+      new_ = old_;
+      Apply(view_.functions[0], new_);
+      new_.x += tmp_.x;
+      new_.y += tmp_.y;
+      return Bailout();
+    case TypeStep::kSqrOneOverFn: {
+      Apply(view_.functions[0], old_);
+      const long double denom = old_.x * old_.x + old_.y * old_.y;
+      if (denom == 0.0L) {
+        old_ = {1.0e10L, 1.0e10L};
+      } else {
+        old_ = {old_.x / denom, -old_.y / denom};
+      }
+      new_ = Square(old_);
+      return Bailout();
+    }
+    case TypeStep::kSqrFn: {
+      Complex80 t = old_;
+      Apply(view_.functions[0], t);
+      new_ = Square(t);
+      return Bailout();
+    }
+    case TypeStep::kBarnsley1:
+    case TypeStep::kBarnsley2: {
+      // FRACTINT keeps the four products as doubles.
+      const double xx = static_cast<double>(old_.x * c.x);
+      const double yy = static_cast<double>(old_.y * c.y);
+      const double xy = static_cast<double>(old_.x * c.y);
+      const double yx = static_cast<double>(old_.y * c.x);
+      const bool minus = type_.step == TypeStep::kBarnsley1 ? old_.x >= 0 : xy + yx >= 0;
+      if (minus) {
+        new_ = {xx - c.x - yy, yx - c.y + xy};
+      } else {
+        new_ = {xx + c.x - yy, yx + c.y + xy};
+      }
+      return Bailout();
+    }
+    case TypeStep::kBarnsley3: {
+      const double xx = static_cast<double>(old_.x * old_.x);
+      const double yy = static_cast<double>(old_.y * old_.y);
+      const double xy = static_cast<double>(old_.x * old_.y);
+      if (old_.x > 0) {
+        new_ = {xx - yy - 1.0, xy * 2};
+      } else {
+        new_ = {(xx - yy - 1.0) + c.x * old_.x, xy * 2};
+        new_.y += c.y * old_.x;
+      }
+      return Bailout();
+    }
+    case TypeStep::kClassic:
+      new_ = {tempSqrX_ - tempSqrY_ + c.x, 2.0L * old_.x * old_.y + c.y};
+      return Bailout();
+    case TypeStep::kMarks: {
+      const Complex80 t{tempSqrX_ - tempSqrY_, old_.x * old_.y * 2};
+      const Complex80& k = coefficient_;
+      new_ = {k.x * t.x - k.y * t.y + c.x, k.x * t.y + k.y * t.x + c.y};
+      return Bailout();
+    }
+    case TypeStep::kSpider:
+      new_ = {tempSqrX_ - tempSqrY_ + tmp_.x, 2 * old_.x * old_.y + tmp_.y};
+      tmp_ = {tmp_.x / 2 + new_.x, tmp_.y / 2 + new_.y};
+      return Bailout();
+    case TypeStep::kManOWar:
+      new_ = {tempSqrX_ - tempSqrY_ + tmp_.x + c.x, 2.0L * old_.x * old_.y + tmp_.y + c.y};
+      tmp_ = old_;
+      return Bailout();
+    case TypeStep::kPhoenix:
+      // The real parts of p1 and p2 are FRACTINT's p and q; mandphoenix
+      // takes both from the pixel.
+      tmp_.x = old_.x * old_.y;
+      new_ = {tempSqrX_ - tempSqrY_ + c.x + (c.y * tmp2_.x), (tmp_.x + tmp_.x) + (c.y * tmp2_.y)};
+      tmp2_ = old_;
+      return Bailout();
+    case TypeStep::kTetrate:
+      new_ = formula::Power(c, old_, flags_);
+      return Bailout();
+    case TypeStep::kLambda:
+      tempSqrX_ = old_.x - tempSqrX_ + tempSqrY_;
+      tempSqrY_ = -(old_.y * old_.x);
+      tempSqrY_ += tempSqrY_ + old_.y;
+      new_.x = c.x * tempSqrX_ - c.y * tempSqrY_;
+      new_.y = c.x * tempSqrY_ + c.y * tempSqrX_;
+      return Bailout();
+  }
+  return true;
+}
+
+GeneralOutcome TypeOrbit::Run(double re, double im, int /*col*/, int /*row*/) {
+  const bool bof = view_.inside == InsideRule::kBof60 || view_.inside == InsideRule::kBof61;
+  const long long maxit = view_.maxIterations;
+  long long count = 0;
+  flags_ = {};
+  if (bof) magnitude_ = 0.0;
+  switch (type_.start) {
+    case TypeStart::kMandel:
+      init_ = {re, im};
+      old_ = type_.criticalHalf ? Complex80{0.5L, 0.0L} : init_;
+      if (bof) {
+        // FRACTINT starts the orbit at the params for these inside rules,
+        // one step earlier, to match "The Beauty of Fractals".
+        old_ = parm_;
+        count = -1;
+      } else {
+        old_.x += parm_.x;
+        old_.y += parm_.y;
+      }
+      tmp_ = init_;
+      tempSqrX_ = old_.x * old_.x;
+      tempSqrY_ = old_.y * old_.y;
+      break;
+    case TypeStart::kClassicJulia:
+      count = -1;
+      [[fallthrough]];
+    case TypeStart::kJulia:
+    case TypeStart::kPhoenixJulia:
+      old_ = {re, im};
+      tempSqrX_ = old_.x * old_.x;
+      tempSqrY_ = old_.y * old_.y;
+      tmp_ = old_;
+      tmp2_ = {};
+      break;
+    case TypeStart::kMarksMandel:
+    case TypeStart::kPhoenixMandel:
+      init_ = {re, im};
+      old_ = {init_.x + parm_.x, init_.y + parm_.y};
+      tempSqrX_ = old_.x * old_.x;
+      tempSqrY_ = old_.y * old_.y;
+      tmp2_ = {};
+      if (type_.start == TypeStart::kMarksMandel) {
+        coefficient_ = exponent_ == 3 ? Complex80{tempSqrX_ - tempSqrY_, old_.x * old_.y * 2}
+                                      : MarksCoefficient(old_);
+      }
+      break;
+    case TypeStart::kOtherMandel:
+      init_ = {re, im};
+      old_ = {init_.x + parm_.x, init_.y + parm_.y};
+      if (type_.step == TypeStep::kFnPlusFnPix) {
+        // fn2(pixel) * p2, once per pixel.
+        Complex80 t = init_;
+        Apply(view_.functions[1], t);
+        tmp_ = {t.x * parm2_.x - t.y * parm2_.y, t.x * parm2_.y + t.y * parm2_.x};
+      }
+      break;
+    case TypeStart::kOtherJulia:
+      old_ = {re, im};
+      break;
+  }
+  GeneralOutcome out;
+  const bool records = NeedsOrbitRecords(view_);
+  if (records) records_.Start(old_);
+  while (++count < maxit) {
+    ++out.iterations;
+    if (Step() || flags_.overflow) {
+      out.orbit.escaped = true;
+      out.orbit.count = static_cast<std::uint32_t>(std::max<long long>(count, 1));
+      records_.Finish(new_, colouring_, out);
+      return out;
+    }
+    if (records) records_.Step(count, new_);
+  }
+  out.orbit.count = view_.maxIterations;
+  records_.Finish(new_, colouring_, out);
+  return out;
+}
+
+
+
+long long InsideValue(const View& view, const Complex80& z, double closest,
+                      long long closestStep, double memory) {
+  const long long maxit = view.maxIterations;
+  constexpr long double kLimit = 4e18L;
+  const auto trunc = [&](long double v) -> long long {
+    if (!(std::fabs(v) < kLimit)) return v != v ? 0 : 4000000000000000000LL;
+    return static_cast<long long>(v);
+  };
+  switch (view.inside) {
+    case InsideRule::kZmag:
+      return trunc((z.x * z.x + z.y * z.y) * static_cast<long double>(maxit / 2) + 1);
+    case InsideRule::kBof60:
+      return trunc(std::sqrt(static_cast<long double>(closest)) * 75);
+    case InsideRule::kBof61:
+      return closestStep;
+    case InsideRule::kMaxIter:
+      return maxit;
+    case InsideRule::kAtan: {
+      const long double span = view.release > 2002 ? 256 : 180;
+      return trunc(std::fabs(atan2l(z.y, z.x) * span / static_cast<long double>(kPi)));
+    }
+    case InsideRule::kFmod:
+      return trunc(memory * 256 / view.proximity);
+    case InsideRule::kNumber:
+      break;
+  }
+  return view.insideColor;
+}
+
+bool NeedsOrbitRecords(const View& view) {
+  return view.inside == InsideRule::kBof60 || view.inside == InsideRule::kBof61 ||
+         view.inside == InsideRule::kFmod || view.outside == OutsideRule::kTdis ||
+         view.outside == OutsideRule::kFmod;
+}
+
+OrbitRecords::OrbitRecords(const View& view)
+    : view_(view),
+      bof_(view.inside == InsideRule::kBof60 || view.inside == InsideRule::kBof61),
+      tdis_(view.outside == OutsideRule::kTdis),
+      fmod_(view.inside == InsideRule::kFmod || view.outside == OutsideRule::kFmod) {}
+
+void OrbitRecords::Start(const Complex80& z) {
+  closest_ = 100000.0;
+  closestStep_ = 0;
+  totalDistance_ = 0.0L;
+  last_ = z;
+  memory_ = 0.0;
+}
+
+// FRACTINT's fmod measure of z: the part of it that its bailout test
+// looks at, squared.
+static long double FmodMeasure(const View& view, const Complex80& z) {
+  switch (view.bailoutTest) {
+    case BailoutTest::kReal:
+      return z.x * z.x;
+    case BailoutTest::kImag:
+      return z.y * z.y;
+    case BailoutTest::kOr: {
+      const double x = static_cast<double>(z.x * z.x);
+      const double y = static_cast<double>(z.y * z.y);
+      return x > y ? x : y;
+    }
+    case BailoutTest::kManh: {
+      const long double m = std::fabs(z.x) + std::fabs(z.y);
+      return m * m;
+    }
+    case BailoutTest::kManr: {
+      const long double m = z.x + z.y;
+      return m * m;
+    }
+    case BailoutTest::kMod:
+    case BailoutTest::kAnd:
+      break;
+  }
+  return z.x * z.x + z.y * z.y;
+}
+
+void OrbitRecords::Step(long long count, const Complex80& z) {
+  if (bof_) {
+    const double magnitude = static_cast<double>(z.x * z.x + z.y * z.y);
+    if (magnitude < closest_) {
+      closest_ = magnitude;
+      closestStep_ = count + 1;
+    }
+  }
+  if (tdis_) {
+    const long double dx = last_.x - z.x;
+    const long double dy = last_.y - z.y;
+    totalDistance_ += std::sqrt(static_cast<double>(dx * dx + dy * dy));
+    last_ = z;
+  }
+  if (fmod_) {
+    const long double m = FmodMeasure(view_, z);
+    if (m < view_.proximity) memory_ = static_cast<double>(m);
+  }
+}
+
+void OrbitRecords::Finish(const Complex80& z, const Colouring* colouring,
+                          GeneralOutcome& out) const {
+  out.orbit.x = z.x;
+  out.orbit.y = z.y;
+  if (!out.orbit.escaped) {
+    out.insideValue = InsideValue(view_, z, closest_, closestStep_, memory_);
+    return;
+  }
+  if (!tdis_ && view_.outside != OutsideRule::kFmod && view_.biomorph < 0) return;
+  long long v;
+  if (tdis_) {
+    constexpr long double kLimit = 4e18L;
+    v = totalDistance_ < kLimit ? static_cast<long long>(totalDistance_) : 0;
+    if (v <= 0 || v > static_cast<long long>(view_.maxIterations)) v = view_.release < 1961 ? 0 : 1;
+  } else if (view_.outside == OutsideRule::kFmod) {
+    v = static_cast<long long>(memory_ * 256 / view_.proximity);
+  } else {
+    v = colouring != nullptr ? colouring->EscapedValue(out.orbit) : out.orbit.count;
+  }
+  if (view_.biomorph >= 0) {
+    const double limit = std::sqrt(view_.bailout);
+    if (std::fabs(z.x) < limit || std::fabs(z.y) < limit) v = view_.biomorph;
+  }
+  out.escapedValueGiven = true;
+  out.escapedValue = v;
+}
+
+}  // namespace zr::render

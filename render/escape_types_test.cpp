@@ -1,0 +1,186 @@
+// The built-in escape-time types against pictures of FRACTINT's Unix port
+// (80x60, passes=1 periodicity=0): every colour index, in both modes and on
+// one thread and all. testdata/types/TYPES.PAR holds the entries, NAME.png
+// the port's picture of each.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "par/par_text.h"
+#include "picture/png_file.h"
+#include "render/escape_types.h"
+#include "render/render.h"
+
+namespace zr::render {
+namespace {
+
+const std::string kData = ZR_SOURCE_DIR "/render/testdata/types/";
+
+std::vector<ParTextEntry> ReadEntries(const std::string& text) {
+  std::vector<ParTextEntry> entries;
+  ParTextFailure failure;
+  if (!ReadParEntries(text, entries, failure)) {
+    ADD_FAILURE() << "line " << failure.line << ": " << failure.subject;
+  }
+  return entries;
+}
+
+struct TypeCase {
+  const char* entry;
+  const char* shows;
+};
+
+// Renders every case of the PAR file in both modes, on one thread and on
+// all, against the port's picture PREFIX + NAME.png beside it.
+template <std::size_t N>
+void ExpectPictures(const std::string& folder, const std::string& par, const std::string& prefix,
+                    const TypeCase (&cases)[N]) {
+  std::ifstream in(folder + par, std::ios::binary);
+  const std::vector<ParTextEntry> entries =
+      ReadEntries(std::string(std::istreambuf_iterator<char>(in), {}));
+  ViewSource source;
+  source.parFolder = folder;
+  for (const TypeCase& c : cases) {
+    const ParEntry* entry = nullptr;
+    for (const ParTextEntry& e : entries) {
+      if (e.entry.name.Str() == c.entry) entry = &e.entry;
+    }
+    ASSERT_NE(entry, nullptr) << c.entry;
+    PngContents want;
+    std::string error;
+    ASSERT_TRUE(ReadPngFile(folder + prefix + c.entry + ".png", want, error)) << error;
+    View view;
+    ASSERT_TRUE(BuildView(*entry, source, view, nullptr, error)) << c.entry << ": " << error;
+    view.width = static_cast<int>(want.width);
+    view.height = static_cast<int>(want.height);
+    for (RenderMode mode : {RenderMode::kExact, RenderMode::kFast}) {
+      for (int threads : {1, 0}) {
+        RenderOptions options;
+        options.mode = mode;
+        options.threads = threads;
+        IndexedPicture got;
+        ASSERT_TRUE(RenderPicture(view, options, got, nullptr, error)) << error;
+        ASSERT_EQ(got.indices.size(), want.indices.size()) << c.entry;
+        std::size_t differing = 0;
+        std::size_t first = 0;
+        for (std::size_t i = 0; i < got.indices.size(); ++i) {
+          if (got.indices[i] != want.indices[i] && differing++ == 0) first = i;
+        }
+        EXPECT_EQ(differing, 0u)
+            << c.entry << " (" << c.shows << "), "
+            << (mode == RenderMode::kExact ? "exact" : "fast") << ", threads " << threads
+            << ": first at column " << first % want.width << ", row " << first / want.width
+            << ": ours " << int{got.indices[first]} << ", FRACTINT's "
+            << int{want.indices[first]};
+      }
+    }
+  }
+}
+
+TEST(BuiltInTypes, PicturesOfTheUnixPortInEveryModeAndThreadCount) {
+  const TypeCase cases[] = {
+      {"manzp", "manzpower's defaults: the integer type's view, XAXIS_NOIMAG"},
+      {"manzp3", "an odd exponent off the y axis: rows mirrored only"},
+      {"manzp5", "an odd exponent: XYAXIS, 358 pixels differ when computed directly"},
+      {"manzpc", "a complex exponent through log and exp; p1 set"},
+      {"julzp", "julzpower, origin symmetry"},
+      {"julzp4", "exponent 4, inside=maxiter, outside=real"},
+      {"mand4", "mandel4, the bailout tested after each square"},
+      {"jul4", "julia4's defaults, inside=zmag"},
+      {"lamb", "lambda's defaults"},
+      {"mlamb", "mandellambda from the critical point 0.5"},
+      {"mlambbof", "bof60 starts mandellambda at p1: every pixel 0, as FRACTINT"},
+      {"btreal", "bailoutest=real"},
+      {"btimag", "bailoutest=imag with bailout=9"},
+      {"btor", "bailoutest=or"},
+      {"btand", "bailoutest=and"},
+      {"btmanh", "bailoutest=manh, the sums in double"},
+      {"btmanr", "bailoutest=manr (no symmetry)"},
+      {"mfn", "mandelfn with sin: its bailout 64 on the imaginary part, XYAXIS_NOPARM"},
+      {"mfnexp", "mandelfn with exp: the exponential step, XAXIS_NOPARM"},
+      {"lfnsqr", "lambdafn with sqr: both parts against the bailout, ORIGIN"},
+      {"lfnexp", "lambdafn with exp"},
+      {"lfncos", "lambdafn with cos on a view narrower than pi/4: no symmetry"},
+      {"jfnfn", "julia(fn||fn), XAXIS"},
+      {"mfnfn", "mandel(fn||fn), XAXIS_NOPARM by p1 alone"},
+      {"lfnfn", "lambda(fn||fn), ORIGIN"},
+      {"mlfnfn", "manlam(fn||fn)"},
+      {"fnpix", "fn(z)+fn(pix): fn2(pixel) * p2 once per pixel"},
+      {"sq1fn", "sqr(1/fn) with cosh"},
+      {"sqfn", "sqr(fn) with sinh, XAXIS"},
+      {"marksm", "marksmandel, exponent 3: c^2 per pixel, XAXIS_NOPARM"},
+      {"marksm2", "marksmandel, exponent 2: XYAXIS_NOPARM off the y axis"},
+      {"marksj", "marksjulia, exponent 5: p1^4 through the integer power"},
+      {"spider", "spider"},
+      {"manowar", "manowar"},
+      {"manowarj", "manowarj"},
+      {"phoenix", "phoenix's defaults, XAXIS"},
+      {"mphoenix", "mandphoenix"},
+      {"tetrate", "tetrate: c^z through log and exp"},
+      {"barnm1", "barnsleym1, its products kept as doubles; XYAXIS_NOPARM"},
+      {"barnj1", "barnsleyj1"},
+      {"barnm2", "barnsleym2, YAXIS_NOPARM"},
+      {"barnj2", "barnsleyj2"},
+      {"barnm3", "barnsleym3, double arithmetic where FRACTINT's operands are doubles"},
+      {"barnj3", "barnsleyj3: the integer type's params 0.1/0.36"},
+  };
+  ExpectPictures(kData, "TYPES.PAR", "", cases);
+}
+
+// The keys of FRACTINT's per-step engine on formulas, built-in types and
+// mandel and julia (which then go that way): testdata/formula/KEYS.PAR,
+// the pictures key_NAME.png.
+TEST(BuiltInTypes, PerStepKeysOnEveryKindOfView) {
+  const TypeCase cases[] = {
+      {"mbio", "biomorph=0 on mandel: the bailout 100 without bailout="},
+      {"jbio", "biomorph=5 on julia with bailout=16"},
+      {"mtdis", "outside=tdis: the orbit's length"},
+      {"mfmodo", "outside=fmod with proximity=0.3"},
+      {"mfmodi", "inside=fmod with proximity=0.5, no symmetry"},
+      {"matan", "inside=atan"},
+      {"mbtreal", "bailoutest=real on mandel"},
+      {"jbtmanh", "bailoutest=manh on julia, counted from one step earlier"},
+      {"ftdis", "a formula with outside=tdis and inside=atan"},
+      {"fbio", "a formula with biomorph=1"},
+      {"lbio", "lambda with biomorph=3, inside=fmod and bailoutest=or"},
+  };
+  ExpectPictures(ZR_SOURCE_DIR "/render/testdata/formula/", "KEYS.PAR", "key_", cases);
+}
+
+TEST(BuiltInTypes, WhatIsRefused) {
+  struct Case {
+    const char* keys;
+    const char* message;  // empty: built
+  } const cases[] = {
+      {"type=manzpower params=0/0/3 symmetry=xyaxis", ""},
+      {"type=mandel symmetry=yaxis", "symmetry=yaxis is not supported"},
+      {"type=phoenix params=0.5/0.1/3", "type=phoenix with a degree (third param) is not supported"},
+      {"type=phoenix params=0.5/0.1/1", ""},
+      // sin gives lambdafn pi symmetry, on the default view 8 wide.
+      {"type=lambdafn function=sin", "type=lambdafn: its PI_SYM symmetry is not supported"},
+      {"type=lambdafn function=sin symmetry=none", ""},
+      {"type=lambda bailoutest=sideways", "bailoutest=sideways: not a bailoutest= value"},
+      {"type=formula bailoutest=manh", "type=formula needs formulaname="},
+      {"type=lorenz", "type=lorenz is not supported (mandel, julia, formula, manzpower,"},
+  };
+  for (const Case& c : cases) {
+    const std::vector<ParTextEntry> entries =
+        ReadEntries(std::string("t {\n  ") + c.keys + "\n}\n");
+    ASSERT_EQ(entries.size(), 1u) << c.keys;
+    View view;
+    std::string error;
+    const bool built = BuildView(entries[0].entry, ViewSource{}, view, nullptr, error);
+    if (c.message[0] == '\0') {
+      EXPECT_TRUE(built) << c.keys << ": " << error;
+    } else {
+      EXPECT_FALSE(built) << c.keys;
+      EXPECT_NE(error.find(c.message), std::string::npos) << c.keys << ": " << error;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace zr::render

@@ -1,0 +1,234 @@
+// Formula views; see formula_render.h.
+//
+// The formula runner does the arithmetic in FRACTINT's 80-bit order; what
+// this file adds is the engine around it: the count, the records the
+// inside rules need, the symmetry copies and the threads. Fast mode runs
+// the same code: a formula has no double-precision twin yet.
+#include "render/formula_render.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <optional>
+
+#include "render/escape_types.h"
+#include "render/executor.h"
+
+namespace zr::render {
+namespace {
+
+formula::FormulaSetup SetupOf(const View& view, const CornerSet& corners) {
+  formula::FormulaSetup setup;
+  std::copy(std::begin(view.params), std::end(view.params), setup.params.begin());
+  setup.maxIterations = view.maxIterations;
+  setup.width = view.width;
+  setup.height = view.height;
+  const CentreMag centre = CentreMagOf(corners);
+  setup.centerX = centre.xCentre;
+  setup.centerY = centre.yCentre;
+  setup.magnification = centre.magnification;
+  setup.xMagFactor = centre.xMagFactor;
+  setup.rotation = centre.rotation;
+  setup.skew = centre.skew;
+  setup.functions = view.functions;
+  return setup;
+}
+
+struct RowBuffers {
+  explicit RowBuffers(std::size_t width) : indices(width) {}
+  std::vector<std::uint8_t> indices;
+};
+
+}  // namespace
+
+GeneralOutcome RunFormulaPixel(formula::FormulaRunner& runner, OrbitRecords& records,
+                               const Colouring* colouring, const View& view, double re,
+                               double im, int col, int row) {
+  const long long maxit = view.maxIterations;
+  runner.BeginPixel(re, im, col, row);
+  GeneralOutcome out;
+  const bool record = NeedsOrbitRecords(view);
+  if (record) records.Start(runner.z());
+  long long count = 0;
+  while (++count < maxit) {
+    ++out.iterations;
+    if (!runner.Iterate()) {
+      out.orbit.escaped = true;
+      out.orbit.count = static_cast<std::uint32_t>(count);
+      records.Finish(runner.z(), colouring, out);
+      return out;
+    }
+    if (record) records.Step(count, runner.z());
+  }
+  out.orbit.count = view.maxIterations;
+  records.Finish(runner.z(), colouring, out);
+  return out;
+}
+
+namespace {
+
+// A formula runner as one of the orbit kinds the drawing below runs.
+class FormulaOrbit {
+ public:
+  FormulaOrbit(const View& view, const formula::FormulaSetup& setup)
+      : view_(view), runner_(*view.formula, setup), records_(view) {}
+  GeneralOutcome Run(double re, double im, int col, int row) {
+    return RunFormulaPixel(runner_, records_, colouring_, view_, re, im, col, row);
+  }
+  void SetColouring(const Colouring* colouring) { colouring_ = colouring; }
+
+ private:
+  const View& view_;
+  formula::FormulaRunner runner_;
+  OrbitRecords records_;
+  const Colouring* colouring_ = nullptr;
+};
+
+// The smallest count on the picture's border (for the automatic log map),
+// visited as FRACTINT visits it: top row, right column, left column,
+// bottom row.
+template <typename Orbit>
+std::uint32_t BorderMinimum(Orbit& orbit, const View& view, const PixelGrid& grid) {
+  std::uint32_t minimum = view.maxIterations;
+  auto visit = [&](int col, int row) {
+    minimum = std::min(minimum, orbit.Run(grid.Re(col, row), grid.Im(col, row), col, row).orbit.count);
+  };
+  for (int col = 0; col < view.width; ++col) visit(col, 0);
+  for (int row = 0; row < view.height; ++row) visit(view.width - 1, row);
+  for (int row = 0; row < view.height; ++row) visit(0, row);
+  for (int col = 0; col < view.width; ++col) visit(col, view.height - 1);
+  return minimum;
+}
+
+// Draws the tasks with orbits made by make() (one per executor slot, made
+// before the rows start so that no task allocates), or with one orbit on
+// one thread in task order when inOrder, made again where a window of
+// FRACTINT's work list starts (FRACTINT sets the formula up again there).
+template <typename Orbit, typename Make>
+bool DrawSteps(const View& view, const RenderOptions& options, const PixelGrid& grid,
+               const std::vector<RowTask>& tasks, bool inOrder, const Make& make,
+               IndexedPicture& picture, RenderStats* stats, std::string& error) {
+  const int width = view.width;
+  // FRACTINT runs one engine over the whole picture: where a pixel sees
+  // what the one before it left, the border pass for the log map and then
+  // the pixels share one orbit, in FRACTINT's order.
+  std::optional<Orbit> shared;
+  if (inOrder) shared.emplace(make());
+
+  long logMap = view.logMap;
+  if (IsAutoLogMap(logMap)) {
+    std::optional<Orbit> border;
+    Orbit& orbit = inOrder ? *shared : border.emplace(make());
+    logMap = AutoLogMapValue(logMap, BorderMinimum(orbit, view, grid));
+  }
+  const Colouring colouring(view, logMap);
+  if (inOrder) shared->SetColouring(&colouring);
+
+  picture.width = width;
+  picture.height = view.height;
+  picture.palette = view.palette;
+  picture.indices.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(view.height),
+                         0);
+  std::uint8_t* const pixels = picture.indices.data();
+
+  const StopToken stop = options.stop;
+  const unsigned threads =
+      inOrder ? 1u : (options.threads > 0 ? static_cast<unsigned>(options.threads) : 0u);
+  const unsigned slotCount = Executor::Slots(tasks.size(), threads);
+  std::vector<RowBuffers> slots(slotCount, RowBuffers(static_cast<std::size_t>(width)));
+  std::vector<Orbit> orbits;
+  if (!inOrder) {
+    orbits.reserve(slotCount);
+    for (unsigned i = 0; i < slotCount; ++i) {
+      orbits.push_back(make());
+      orbits.back().SetColouring(&colouring);
+    }
+  }
+  std::atomic<std::uint64_t> pixelCount{0};
+  std::atomic<std::uint64_t> iterationCount{0};
+  const Executor::Task row = [&](std::size_t t, unsigned slot) {
+    if (stop.StopRequested()) return;
+    const RowTask& task = tasks[t];
+    if (inOrder && task.windowStart) {
+      shared.emplace(make());
+      shared->SetColouring(&colouring);
+    }
+    Orbit& orbit = inOrder ? *shared : orbits[slot];
+    std::uint8_t* const indices = slots[slot].indices.data();
+    const std::size_t n = static_cast<std::size_t>(task.colEnd - task.colStart + 1);
+    std::uint64_t iterations = 0;
+    for (std::size_t k = 0; k < n; ++k) {
+      if ((k & 15) == 0 && stop.StopRequested()) return;
+      const int col = task.colStart + static_cast<int>(k);
+      const GeneralOutcome g = orbit.Run(grid.Re(col, task.row), grid.Im(col, task.row), col,
+                                         task.row);
+      indices[k] = colouring.Index(g);
+      iterations += g.iterations;
+    }
+    std::uint8_t* const line = pixels + static_cast<std::size_t>(task.row) * width;
+    std::copy(indices, indices + n, line + task.colStart);
+    if (task.fourWay) {
+      for (std::size_t k = 0; k < n; ++k) {
+        const int col = task.colStart + static_cast<int>(k);
+        line[task.mirrorColumnSum - col] = indices[k];
+      }
+      if (task.mirrorRow >= 0) {
+        std::uint8_t* const mirror = pixels + static_cast<std::size_t>(task.mirrorRow) * width;
+        for (std::size_t k = 0; k < n; ++k) {
+          const int col = task.colStart + static_cast<int>(k);
+          mirror[col] = indices[k];
+          mirror[task.mirrorColumnSum - col] = indices[k];
+        }
+      }
+    } else if (task.mirrorRow >= 0) {
+      std::uint8_t* const mirror = pixels + static_cast<std::size_t>(task.mirrorRow) * width;
+      for (std::size_t k = 0; k < n; ++k) {
+        const int col = task.colStart + static_cast<int>(k);
+        const int to = task.mirrorColumnSum >= 0 ? task.mirrorColumnSum - col : col;
+        mirror[to] = indices[k];
+      }
+    }
+    pixelCount.fetch_add(n, std::memory_order_relaxed);
+    iterationCount.fetch_add(iterations, std::memory_order_relaxed);
+  };
+  switch (Executor::Shared().Run(tasks.size(), threads, row, stop)) {
+    case TasksEnd::kDone:
+      break;
+    case TasksEnd::kStopped:
+      error = view.name + ": stopped";
+      return false;
+    case TasksEnd::kOutOfMemory:
+      error = view.name + ": " + std::string(kOutOfMemory);
+      return false;
+  }
+  if (stats != nullptr) {
+    stats->pixels = pixelCount.load();
+    stats->extendedPixels = pixelCount.load();
+    stats->iterations = iterationCount.load();
+  }
+  return true;
+}
+
+}  // namespace
+
+bool DrawFormulaPicture(const View& view, const RenderOptions& options,
+                        const CornerSet& corners, const PixelGrid& grid,
+                        const std::vector<RowTask>& tasks, IndexedPicture& picture,
+                        RenderStats* stats, std::string& error) {
+  const formula::FormulaSetup setup = SetupOf(view, corners);
+  const auto make = [&] { return FormulaOrbit(view, setup); };
+  return DrawSteps<FormulaOrbit>(view, options, grid, tasks,
+                                 formula::ReadsAcrossPixels(*view.formula), make, picture, stats,
+                                 error);
+}
+
+bool DrawBuiltInPicture(const View& view, const RenderOptions& options, const PixelGrid& grid,
+                        const std::vector<RowTask>& tasks, IndexedPicture& picture,
+                        RenderStats* stats, std::string& error) {
+  // What one pixel leaves (the squares kept by some per-pixel starts) is
+  // overwritten before it is read, so the pixels may run in any order.
+  const auto make = [&] { return TypeOrbit(view); };
+  return DrawSteps<TypeOrbit>(view, options, grid, tasks, false, make, picture, stats, error);
+}
+
+}  // namespace zr::render
