@@ -86,7 +86,9 @@ void CopyNode(const FrameNode& from, FrameNode& to) {
   to.next = nullptr;
 }
 
-void SetAllocationLimit(long count) { allocationsLeft = count < 0 ? -1 : count; }
+void SetAllocationLimit(long count) {
+  allocationsLeft = count < 0 ? -1 : count;
+}
 
 long LiveNodeCount() { return liveNodes; }
 

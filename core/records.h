@@ -32,7 +32,8 @@ struct ParEntry {
   double y3rd = 0.0;
   std::uint32_t maxIter = 150;  // FRACTINT's range: 2 to kMaxIterLimit
   double bailout = 4.0;
-  bool bailoutGiven = false;  // bailout= was read (else the type's default holds)
+  bool bailoutGiven =
+      false;  // bailout= was read (else the type's default holds)
   Text<771> colors;
   std::uint16_t cycleLow = 1;
   std::uint16_t cycleHigh = 255;
@@ -67,8 +68,8 @@ enum class DefinitionKind : std::uint8_t {
 // One definition entry as the file holds it.
 struct ParDefinition {
   DefinitionKind kind = DefinitionKind::kNone;
-  std::string name;  // with its prefix, "frm:Name"
-  std::string text;  // from the name to the closing brace, line ends "\n"
+  std::string name;   // with its prefix, "frm:Name"
+  std::string text;   // from the name to the closing brace, line ends "\n"
   unsigned line = 0;  // where the name stands, 1 for the first line
 };
 
@@ -84,7 +85,7 @@ struct FrameNode {
   double bailout = 4.0;
   double params[kMaxParams] = {};
   double colorRotation = 0.0;
-  double velocity = -1.0;       // percent; not above 0: not given
+  double velocity = -1.0;        // percent; not above 0: not given
   std::int16_t holdFrames = -1;  // -1: not given
   std::uint16_t flags = 0;       // bit 0: keyFrame
   FrameNode* next = nullptr;
@@ -102,8 +103,7 @@ struct Corners {
   double xBR, yBR;  // bottom-right
   double xBL, yBL;  // bottom-left
 };
-Corners CornersOf(const FrameNode& node, double firstWidth,
-                  double firstHeight);
+Corners CornersOf(const FrameNode& node, double firstWidth, double firstHeight);
 
 }  // namespace zr
 

@@ -16,9 +16,21 @@ struct CornerCase {
 
 TEST(CornersOf, PlacesTheThreeCornersOfTheView) {
   const CornerCase cases[] = {
-      {"rotated a quarter turn", 0, 0, 1, kPi / 2, 2, 1,
+      {"rotated a quarter turn",
+       0,
+       0,
+       1,
+       kPi / 2,
+       2,
+       1,
        {-0.5, -1, 0.5, 1, 0.5, -1}},
-      {"upright, half size, off centre", 1, 2, 0.5, 0, 4, 3,
+      {"upright, half size, off centre",
+       1,
+       2,
+       0.5,
+       0,
+       4,
+       3,
        {0, 2.75, 2, 1.25, 0, 1.25}},
       {"upside down", 0, 0, 1, kPi, 4, 2, {2, -1, -2, 1, 2, 1}},
   };

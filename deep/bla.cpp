@@ -16,8 +16,8 @@ using Step = BlaStep<FloatExp>;
 
 FloatExp Norm(FloatExp re, FloatExp im) { return re * re + im * im; }
 
-std::vector<std::vector<Step>> BuildLevels(const ReferenceOrbit& orbit, FloatExp dcMax,
-                                           double epsilon) {
+std::vector<std::vector<Step>> BuildLevels(const ReferenceOrbit& orbit,
+                                           FloatExp dcMax, double epsilon) {
   std::vector<std::vector<Step>> levels;
   const std::size_t n = orbit.Size();
   if (n < 3) return levels;
@@ -111,8 +111,8 @@ BlaTable<T>::BlaTable(const ReferenceOrbit& orbit, T dcMax, double epsilon) {
       t.radius2 = From<T>(s.radius2);
       t.steps = s.steps;
       if constexpr (std::is_same_v<T, double>) {
-        if (!std::isfinite(t.ar) || !std::isfinite(t.ai) || !std::isfinite(t.br) ||
-            !std::isfinite(t.bi)) {
+        if (!std::isfinite(t.ar) || !std::isfinite(t.ai) ||
+            !std::isfinite(t.br) || !std::isfinite(t.bi)) {
           t.radius2 = 0.0;
         }
       }
@@ -124,7 +124,8 @@ BlaTable<T>::BlaTable(const ReferenceOrbit& orbit, T dcMax, double epsilon) {
 template <typename T>
 std::size_t BlaTable<T>::Bytes() const {
   std::size_t bytes = 0;
-  for (const auto& level : levels_) bytes += level.capacity() * sizeof(BlaStep<T>);
+  for (const auto& level : levels_)
+    bytes += level.capacity() * sizeof(BlaStep<T>);
   return bytes;
 }
 

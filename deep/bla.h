@@ -46,11 +46,14 @@ class BlaTable {
     const std::size_t j = pos - 1;
     // A merged step's radius is never above its first single step's: when
     // that one fails, all do.
-    if (j >= levels_[0].size() || !(dz2 < levels_[0][j].radius2)) return nullptr;
-    int level = j == 0 ? static_cast<int>(levels_.size()) - 1 : __builtin_ctzll(j);
+    if (j >= levels_[0].size() || !(dz2 < levels_[0][j].radius2))
+      return nullptr;
+    int level =
+        j == 0 ? static_cast<int>(levels_.size()) - 1 : __builtin_ctzll(j);
     level = std::min(level, static_cast<int>(levels_.size()) - 1);
     for (; level >= 0; --level) {
-      const std::vector<BlaStep<T>>& steps = levels_[static_cast<std::size_t>(level)];
+      const std::vector<BlaStep<T>>& steps =
+          levels_[static_cast<std::size_t>(level)];
       const std::size_t index = j >> level;
       if (index >= steps.size()) continue;
       const BlaStep<T>& s = steps[index];

@@ -20,7 +20,8 @@ const DeepView& Seahorse(const char* magnification) {
   static std::string x;
   static std::string y;
   if (x.empty()) {
-    testing::MisiurewiczPoint("-0.7746724469356738", "0.1374292923409169", 22, 1, 3700, x, y);
+    testing::MisiurewiczPoint("-0.7746724469356738", "0.1374292923409169", 22,
+                              1, 3700, x, y);
   }
   static std::map<std::string, DeepView> views;
   DeepView& view = views[magnification];
@@ -50,7 +51,8 @@ void BM_DeepFrame(benchmark::State& state, const char* magnification) {
   state.counters["ref_bytes"] = static_cast<double>(stats.referenceBytes);
   state.counters["bits"] = static_cast<double>(stats.precisionBits);
   state.counters["skipped_share"] =
-      static_cast<double>(stats.skipped) / static_cast<double>(stats.skipped + stats.steps);
+      static_cast<double>(stats.skipped) /
+      static_cast<double>(stats.skipped + stats.steps);
 }
 
 // The centre of the seahorse-valley flight at 1e20, 320x240, maxiter
@@ -62,8 +64,9 @@ void BM_FlightPoint(benchmark::State& state) {
   view.settings.width = 320;
   view.settings.height = 240;
   std::string error;
-  SetCentreMag("-0.743643887037158704752191506114774/0.131825904205311970493132056385139/1e20",
-               view, error);
+  SetCentreMag(
+      "-0.743643887037158704752191506114774/0.131825904205311970493132056385139/1e20",
+      view, error);
   DeepOptions options;
   options.threads = static_cast<int>(state.range(0));
   DeepStats stats;
@@ -78,15 +81,28 @@ void BM_FlightPoint(benchmark::State& state) {
   state.counters["ref_len"] = static_cast<double>(stats.referenceLength);
   state.counters["ref_bytes"] = static_cast<double>(stats.referenceBytes);
   state.counters["skipped_share"] =
-      static_cast<double>(stats.skipped) / static_cast<double>(stats.skipped + stats.steps);
+      static_cast<double>(stats.skipped) /
+      static_cast<double>(stats.skipped + stats.steps);
 }
 
-BENCHMARK(BM_FlightPoint)->Arg(0)->Arg(1)->ArgName("threads")->Unit(benchmark::kMillisecond)
+BENCHMARK(BM_FlightPoint)
+    ->Arg(0)
+    ->Arg(1)
+    ->ArgName("threads")
+    ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
-BENCHMARK_CAPTURE(BM_DeepFrame, 1e20, "1e20")->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_CAPTURE(BM_DeepFrame, 1e100, "1e100")->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_CAPTURE(BM_DeepFrame, 1e300, "1e300")->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_CAPTURE(BM_DeepFrame, 1e1000, "1e1000")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_DeepFrame, 1e20, "1e20")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(BM_DeepFrame, 1e100, "1e100")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(BM_DeepFrame, 1e300, "1e300")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(BM_DeepFrame, 1e1000, "1e1000")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 }  // namespace
 }  // namespace zr::deep

@@ -109,8 +109,8 @@ enum class Run { kDone, kCross };
 // or, with crossing on, until its delta leaves the range this type is
 // used for (kCross).
 template <typename T>
-Run RunPixel(const Scene<T>& scene, bool crossing, PixelState& st, T& dzx, T& dzy, T dcx,
-             T dcy, Counters& counters) {
+Run RunPixel(const Scene<T>& scene, bool crossing, PixelState& st, T& dzx,
+             T& dzy, T dcx, T dcy, Counters& counters) {
   const Track<T>* track = st.onCritical ? &scene.critical : &scene.start;
   std::size_t pos = st.pos;
   std::uint64_t n = st.n;
@@ -124,8 +124,10 @@ Run RunPixel(const Scene<T>& scene, bool crossing, PixelState& st, T& dzx, T& dz
       skip = track->bla->Find(pos, dzx * dzx + dzy * dzy, maxit - n);
     }
     if (skip != nullptr) {
-      const T nx = (skip->ar * dzx - skip->ai * dzy) + (skip->br * dcx - skip->bi * dcy);
-      const T ny = (skip->ar * dzy + skip->ai * dzx) + (skip->br * dcy + skip->bi * dcx);
+      const T nx =
+          (skip->ar * dzx - skip->ai * dzy) + (skip->br * dcx - skip->bi * dcy);
+      const T ny =
+          (skip->ar * dzy + skip->ai * dzx) + (skip->br * dcy + skip->bi * dcx);
       dzx = nx;
       dzy = ny;
       pos += skip->steps;
@@ -216,18 +218,24 @@ struct Prepared {
   std::size_t startPos = 0;
 };
 
-bool Prepare(const DeepView& view, const DeepOptions& options, Prepared& p, std::string& error) {
+bool Prepare(const DeepView& view, const DeepOptions& options, Prepared& p,
+             std::string& error) {
   double log10m = 0.0;
   if (!MagnificationLog10(view, log10m, error)) return false;
   p.bits = PrecisionBits(log10m);
   // A centre far from the origin needs its whole part on top.
   MpReal probeX(64), probeY(64);
   if (!probeX.Parse(view.centreX) || !probeY.Parse(view.centreY)) {
-    error = "centre '" + view.centreX + "/" + view.centreY + "' is not a number";
+    error =
+        "centre '" + view.centreX + "/" + view.centreY + "' is not a number";
     return false;
   }
-  const long whole = std::max(mpfr_zero_p(probeX.get()) ? 0L : static_cast<long>(mpfr_get_exp(probeX.get())),
-                              mpfr_zero_p(probeY.get()) ? 0L : static_cast<long>(mpfr_get_exp(probeY.get())));
+  const long whole = std::max(
+      mpfr_zero_p(probeX.get()) ? 0L
+                                : static_cast<long>(mpfr_get_exp(probeX.get())),
+      mpfr_zero_p(probeY.get())
+          ? 0L
+          : static_cast<long>(mpfr_get_exp(probeY.get())));
   p.bits += std::max(0L, whole);
   MpReal cx(p.bits), cy(p.bits), m(p.bits);
   cx.Parse(view.centreX);
@@ -235,7 +243,8 @@ bool Prepare(const DeepView& view, const DeepOptions& options, Prepared& p, std:
   m.Parse(view.magnification);
   mpfr_ui_div(m.get(), 1, m.get(), MPFR_RNDN);
   p.halfHeight = m.ToFloatExp();
-  p.extended = options.forceExtendedRange || p.halfHeight.Exponent() < kDoubleExponentFloor;
+  p.extended = options.forceExtendedRange ||
+               p.halfHeight.Exponent() < kDoubleExponentFloor;
 
   const render::View& s = view.settings;
   const std::size_t values = static_cast<std::size_t>(s.maxIterations) + 1;
@@ -275,19 +284,21 @@ struct SceneOf {
   std::unique_ptr<BlaTable<T>> startBla;
   Scene<T> scene;
 
-  SceneOf(const render::View& s, const DeepOptions& options, const Prepared& prepared,
-          FloatExp dcMaxExt) {
+  SceneOf(const render::View& s, const DeepOptions& options,
+          const Prepared& prepared, FloatExp dcMaxExt) {
     T dcMax;
     if constexpr (std::is_same_v<T, double>) {
       dcMax = dcMaxExt.ToDouble();
     } else {
       dcMax = dcMaxExt;
     }
-    criticalBla = std::make_unique<BlaTable<T>>(*prepared.critical, dcMax, options.blaEpsilon);
+    criticalBla = std::make_unique<BlaTable<T>>(*prepared.critical, dcMax,
+                                                options.blaEpsilon);
     scene.critical.orbit = prepared.critical.get();
     scene.critical.bla = criticalBla.get();
     if (prepared.start) {
-      startBla = std::make_unique<BlaTable<T>>(*prepared.start, dcMax, options.blaEpsilon);
+      startBla = std::make_unique<BlaTable<T>>(*prepared.start, dcMax,
+                                               options.blaEpsilon);
       scene.start.orbit = prepared.start.get();
       scene.start.bla = startBla.get();
     } else {
@@ -310,15 +321,19 @@ struct SceneOf {
 // doubles throughout; past it each pixel starts with the extended-range
 // type and crosses to doubles while its delta is large enough for them
 // (dc, far below the delta then, is kept as the double it rounds to).
-void RenderPixels(const DeepView& view, const DeepOptions& options, const Prepared& prepared,
-                  std::vector<render::OrbitOutcome>& outcomes, DeepStats& stats) {
+void RenderPixels(const DeepView& view, const DeepOptions& options,
+                  const Prepared& prepared,
+                  std::vector<render::OrbitOutcome>& outcomes,
+                  DeepStats& stats) {
   const render::View& s = view.settings;
   const int width = s.width;
   const int height = s.height;
   const bool julia = s.type == render::FractalType::kJulia;
   // The largest offset is a corner's.
   double unitMax = 0.0;
-  for (const auto& [col, row] : {std::pair{0, 0}, {width - 1, 0}, {0, height - 1},
+  for (const auto& [col, row] : {std::pair{0, 0},
+                                 {width - 1, 0},
+                                 {0, height - 1},
                                  {width - 1, height - 1}}) {
     double a = 0.0;
     double b = 0.0;
@@ -328,11 +343,14 @@ void RenderPixels(const DeepView& view, const DeepOptions& options, const Prepar
   const FloatExp dcMaxExt = julia ? FloatExp() : prepared.halfHeight * unitMax;
   const SceneOf<double> plain(s, options, prepared, dcMaxExt);
   std::unique_ptr<SceneOf<FloatExp>> extended;
-  if (prepared.extended) extended = std::make_unique<SceneOf<FloatExp>>(s, options, prepared, dcMaxExt);
+  if (prepared.extended)
+    extended =
+        std::make_unique<SceneOf<FloatExp>>(s, options, prepared, dcMaxExt);
   // A forced extended-range render stays in that type, to test it.
   const bool crossing = !options.forceExtendedRange;
 
-  stats.referenceLength = (prepared.start ? prepared.start : prepared.critical)->Size();
+  stats.referenceLength =
+      (prepared.start ? prepared.start : prepared.critical)->Size();
   stats.referenceBytes = prepared.critical->Bytes() + plain.Bytes() +
                          (prepared.start ? prepared.start->Bytes() : 0) +
                          (extended ? extended->Bytes() : 0);
@@ -361,11 +379,13 @@ void RenderPixels(const DeepView& view, const DeepOptions& options, const Prepar
         const FloatExp dcy = julia ? FloatExp() : dzy;
         const double dcxd = dcx.ToDouble();
         const double dcyd = dcy.ToDouble();
-        while (RunPixel(extended->scene, crossing, st, dzx, dzy, dcx, dcy, counters) ==
-               Run::kCross) {
+        while (RunPixel(extended->scene, crossing, st, dzx, dzy, dcx, dcy,
+                        counters) == Run::kCross) {
           double x = dzx.ToDouble();
           double y = dzy.ToDouble();
-          if (RunPixel(plain.scene, true, st, x, y, dcxd, dcyd, counters) == Run::kDone) break;
+          if (RunPixel(plain.scene, true, st, x, y, dcxd, dcyd, counters) ==
+              Run::kDone)
+            break;
           dzx = FloatExp(x);
           dzy = FloatExp(y);
         }
@@ -384,8 +404,8 @@ void RenderPixels(const DeepView& view, const DeepOptions& options, const Prepar
 
 }  // namespace
 
-bool RenderDeep(const DeepView& view, const DeepOptions& options, IndexedPicture& picture,
-                DeepStats* stats, std::string& error) {
+bool RenderDeep(const DeepView& view, const DeepOptions& options,
+                IndexedPicture& picture, DeepStats* stats, std::string& error) {
   picture = IndexedPicture{};
   const render::View& s = view.settings;
   if (s.width < render::kMinPictureSide || s.height < render::kMinPictureSide ||
@@ -398,7 +418,8 @@ bool RenderDeep(const DeepView& view, const DeepOptions& options, IndexedPicture
     error = s.name + ": maxiter must be at least 2";
     return false;
   }
-  if (s.inside == render::InsideRule::kBof60 || s.inside == render::InsideRule::kBof61) {
+  if (s.inside == render::InsideRule::kBof60 ||
+      s.inside == render::InsideRule::kBof61) {
     error = s.name + ": inside=bof60 and bof61 are not drawn at deep zooms";
     return false;
   }
@@ -410,7 +431,8 @@ bool RenderDeep(const DeepView& view, const DeepOptions& options, IndexedPicture
   DeepStats total;
   total.precisionBits = prepared.bits;
   total.extendedRange = prepared.extended;
-  const std::size_t count = static_cast<std::size_t>(s.width) * static_cast<std::size_t>(s.height);
+  const std::size_t count =
+      static_cast<std::size_t>(s.width) * static_cast<std::size_t>(s.height);
   std::vector<render::OrbitOutcome> outcomes(count);
   RenderPixels(view, options, prepared, outcomes, total);
 
@@ -419,14 +441,18 @@ bool RenderDeep(const DeepView& view, const DeepOptions& options, IndexedPicture
     // The smallest count on the picture's border.
     std::uint32_t minimum = s.maxIterations;
     for (int col = 0; col < s.width; ++col) {
-      minimum = std::min({minimum, outcomes[static_cast<std::size_t>(col)].count,
-                          outcomes[count - static_cast<std::size_t>(s.width) +
-                                   static_cast<std::size_t>(col)].count});
+      minimum =
+          std::min({minimum, outcomes[static_cast<std::size_t>(col)].count,
+                    outcomes[count - static_cast<std::size_t>(s.width) +
+                             static_cast<std::size_t>(col)]
+                        .count});
     }
     for (int row = 0; row < s.height; ++row) {
-      const std::size_t first = static_cast<std::size_t>(row) * static_cast<std::size_t>(s.width);
-      minimum = std::min({minimum, outcomes[first].count,
-                          outcomes[first + static_cast<std::size_t>(s.width) - 1].count});
+      const std::size_t first =
+          static_cast<std::size_t>(row) * static_cast<std::size_t>(s.width);
+      minimum = std::min(
+          {minimum, outcomes[first].count,
+           outcomes[first + static_cast<std::size_t>(s.width) - 1].count});
     }
     logMap = render::AutoLogMapValue(logMap, minimum);
   }
@@ -443,8 +469,8 @@ bool RenderDeep(const DeepView& view, const DeepOptions& options, IndexedPicture
       g.orbit = o;
       if (!o.escaped) {
         const long double m = o.x * o.x + o.y * o.y;
-        g.insideValue =
-            static_cast<long long>(m * static_cast<long double>(s.maxIterations / 2) + 1);
+        g.insideValue = static_cast<long long>(
+            m * static_cast<long double>(s.maxIterations / 2) + 1);
       }
       picture.indices[i] = colouring.Index(g);
     } else {

@@ -43,14 +43,15 @@ struct DeepOptions {
 
 // Figures of one render.
 struct DeepStats {
-  long precisionBits = 0;        // of the reference orbits
-  bool extendedRange = false;    // deltas kept with a separate exponent
-  std::size_t referenceLength = 0;  // values of the reference orbit through the centre
-  std::size_t referenceBytes = 0;   // orbits and their tables, all of them
+  long precisionBits = 0;      // of the reference orbits
+  bool extendedRange = false;  // deltas kept with a separate exponent
+  std::size_t referenceLength =
+      0;  // values of the reference orbit through the centre
+  std::size_t referenceBytes = 0;  // orbits and their tables, all of them
   std::uint64_t pixels = 0;
-  std::uint64_t steps = 0;        // single delta steps
-  std::uint64_t blaSteps = 0;     // bilinear steps taken
-  std::uint64_t skipped = 0;      // iterations those bilinear steps covered
+  std::uint64_t steps = 0;     // single delta steps
+  std::uint64_t blaSteps = 0;  // bilinear steps taken
+  std::uint64_t skipped = 0;   // iterations those bilinear steps covered
   std::uint64_t rebases = 0;
 };
 
@@ -59,8 +60,8 @@ struct DeepStats {
 // below 2x2 or above 16384 on a side, a maxiter below 2, a position that
 // is not a number, or an inside rule this renderer does not follow
 // (bof60, bof61); picture is then empty. stats may be null.
-bool RenderDeep(const DeepView& view, const DeepOptions& options, IndexedPicture& picture,
-                DeepStats* stats, std::string& error);
+bool RenderDeep(const DeepView& view, const DeepOptions& options,
+                IndexedPicture& picture, DeepStats* stats, std::string& error);
 
 }  // namespace zr::deep
 

@@ -20,7 +20,8 @@ const std::string& SeahorseX();
 const std::string& SeahorseY();
 
 void FindSeahorse(std::string& x, std::string& y) {
-  testing::MisiurewiczPoint("-0.7746724469356738", "0.1374292923409169", 22, 1, 3700, x, y);
+  testing::MisiurewiczPoint("-0.7746724469356738", "0.1374292923409169", 22, 1,
+                            3700, x, y);
 }
 
 const std::string& SeahorseX() {
@@ -34,8 +35,8 @@ const std::string& SeahorseY() {
   return y;
 }
 
-DeepView SeahorseView(const std::string& magnification, std::uint32_t maxit, int width,
-                      int height) {
+DeepView SeahorseView(const std::string& magnification, std::uint32_t maxit,
+                      int width, int height) {
   DeepView view;
   view.settings.name = "deep";
   view.settings.maxIterations = maxit;
@@ -53,7 +54,8 @@ TEST(DeepRender, AgreesWithBruteForceAtEveryDepth) {
   struct Case {
     const char* magnification;
     bool extendedRange;
-    double param1;  // mandel's start offset: pixels start on an orbit of their own
+    double
+        param1;  // mandel's start offset: pixels start on an orbit of their own
   };
   for (const Case c : {Case{"1e20", false, 0.0}, Case{"1e100", false, 0.0},
                        Case{"1e300", true, 0.0}, Case{"1e1000", true, 0.0},
@@ -67,11 +69,12 @@ TEST(DeepRender, AgreesWithBruteForceAtEveryDepth) {
     ASSERT_TRUE(RenderDeep(view, DeepOptions{}, deep, &stats, error)) << error;
     ASSERT_TRUE(testing::BruteForceRender(view, brute));
     const double agreement = testing::Agreement(deep, brute);
-    std::printf("%s (params %g/0): %.2f %% of indices equal brute force; %ld bits, %llu of %llu "
-                "iterations skipped by bilinear steps\n",
-                c.magnification, c.param1, 100.0 * agreement, stats.precisionBits,
-                static_cast<unsigned long long>(stats.skipped),
-                static_cast<unsigned long long>(stats.skipped + stats.steps));
+    std::printf(
+        "%s (params %g/0): %.2f %% of indices equal brute force; %ld bits, %llu of %llu "
+        "iterations skipped by bilinear steps\n",
+        c.magnification, c.param1, 100.0 * agreement, stats.precisionBits,
+        static_cast<unsigned long long>(stats.skipped),
+        static_cast<unsigned long long>(stats.skipped + stats.steps));
     EXPECT_GE(agreement, 0.99) << c.magnification;
     EXPECT_EQ(stats.extendedRange, c.extendedRange) << c.magnification;
     // The picture is not one colour: the view shows structure.
@@ -90,15 +93,16 @@ TEST(DeepRender, FlightCentreAgreesWithBruteForce) {
   view.settings.height = 36;
   std::string error;
   ASSERT_TRUE(SetCentreMag(
-      "-0.743643887037158704752191506114774/0.131825904205311970493132056385139/1e20", view,
-      error))
+      "-0.743643887037158704752191506114774/0.131825904205311970493132056385139/1e20",
+      view, error))
       << error;
   IndexedPicture deep;
   IndexedPicture brute;
   ASSERT_TRUE(RenderDeep(view, DeepOptions{}, deep, nullptr, error)) << error;
   ASSERT_TRUE(testing::BruteForceRender(view, brute));
   const double agreement = testing::Agreement(deep, brute);
-  std::printf("flight centre at 1e20: %.2f %% equal to brute force\n", 100.0 * agreement);
+  std::printf("flight centre at 1e20: %.2f %% equal to brute force\n",
+              100.0 * agreement);
   EXPECT_GE(agreement, 0.99);
 }
 
@@ -119,8 +123,8 @@ TEST(DeepRender, RebasingMendsWhatTheReferenceCannotFollow) {
     ASSERT_TRUE(RenderDeep(view, options, deep, &stats, error)) << error;
     ASSERT_LT(stats.referenceLength, 200u);
     const double agreement = testing::Agreement(deep, brute);
-    std::printf("rebasing %s: %.2f %% equal to brute force\n", rebase ? "on" : "off",
-                100.0 * agreement);
+    std::printf("rebasing %s: %.2f %% equal to brute force\n",
+                rebase ? "on" : "off", 100.0 * agreement);
     if (rebase) {
       EXPECT_GE(agreement, 0.99);
     } else {
@@ -133,8 +137,8 @@ TEST(DeepRender, RebasingMendsWhatTheReferenceCannotFollow) {
 // the julia set, to about 1100 digits by Newton's method on z^2 - z + c.
 void JuliaFixedPoint(std::string& x, std::string& y) {
   constexpr long kBits = 3700;
-  MpReal zr(kBits), zi(kBits), t1(kBits), t2(kBits), gr(kBits), gi(kBits), hr(kBits),
-      hi(kBits), n(kBits);
+  MpReal zr(kBits), zi(kBits), t1(kBits), t2(kBits), gr(kBits), gi(kBits),
+      hr(kBits), hi(kBits), n(kBits);
   zr.Parse("1.4");
   zi.Parse("-0.1");
   for (int step = 0; step < 20; ++step) {
@@ -188,8 +192,8 @@ TEST(DeepRender, JuliaAgreesWithBruteForce) {
     ASSERT_TRUE(RenderDeep(view, DeepOptions{}, deep, &stats, error)) << error;
     ASSERT_TRUE(testing::BruteForceRender(view, brute));
     const double agreement = testing::Agreement(deep, brute);
-    std::printf("julia %s: %.2f %% of indices equal brute force\n", magnification,
-                100.0 * agreement);
+    std::printf("julia %s: %.2f %% of indices equal brute force\n",
+                magnification, 100.0 * agreement);
     EXPECT_GE(agreement, 0.99) << magnification;
     EXPECT_NE(*std::min_element(brute.indices.begin(), brute.indices.end()),
               *std::max_element(brute.indices.begin(), brute.indices.end()))
@@ -238,18 +242,23 @@ TEST(DeepRender, AgreesAtShallowDepth) {
   ASSERT_TRUE(RenderDeep(view, DeepOptions{}, deep, nullptr, error)) << error;
   ASSERT_TRUE(testing::BruteForceRender(view, brute));
   const double bruteAgreement = testing::Agreement(deep, brute);
-  std::printf("deep10 at 160x120: %.2f %% equal to brute force\n", 100.0 * bruteAgreement);
+  std::printf("deep10 at 160x120: %.2f %% equal to brute force\n",
+              100.0 * bruteAgreement);
   EXPECT_GE(bruteAgreement, 0.99);
-  for (const render::RenderMode mode : {render::RenderMode::kExact, render::RenderMode::kFast}) {
+  for (const render::RenderMode mode :
+       {render::RenderMode::kExact, render::RenderMode::kFast}) {
     render::RenderOptions options;
     options.mode = mode;
     IndexedPicture reference;
-    ASSERT_TRUE(render::RenderPicture(builtIn, options, reference, nullptr, error)) << error;
+    ASSERT_TRUE(
+        render::RenderPicture(builtIn, options, reference, nullptr, error))
+        << error;
     const char* name = mode == render::RenderMode::kExact ? "exact" : "fast";
-    std::printf("deep10 at 160x120: %.2f %% equal to the built-in %s mode, which equals "
-                "brute force in %.2f %%\n",
-                100.0 * testing::Agreement(deep, reference), name,
-                100.0 * testing::Agreement(reference, brute));
+    std::printf(
+        "deep10 at 160x120: %.2f %% equal to the built-in %s mode, which equals "
+        "brute force in %.2f %%\n",
+        100.0 * testing::Agreement(deep, reference), name,
+        100.0 * testing::Agreement(reference, brute));
     EXPECT_GE(testing::Agreement(deep, reference), 0.85) << name;
   }
 }
@@ -263,9 +272,12 @@ TEST(DeepRender, RefusesWhatItCannotDraw) {
   const Case cases[] = {
       {"tiny", [](DeepView& v) { v.settings.width = 1; }, "picture size"},
       {"maxiter", [](DeepView& v) { v.settings.maxIterations = 1; }, "maxiter"},
-      {"bof60", [](DeepView& v) { v.settings.inside = render::InsideRule::kBof60; }, "bof60"},
+      {"bof60",
+       [](DeepView& v) { v.settings.inside = render::InsideRule::kBof60; },
+       "bof60"},
       {"centre", [](DeepView& v) { v.centreX = "0.1x"; }, "is not a number"},
-      {"magnification", [](DeepView& v) { v.magnification = "-3"; }, "not a positive"},
+      {"magnification", [](DeepView& v) { v.magnification = "-3"; },
+       "not a positive"},
   };
   for (const Case& c : cases) {
     DeepView view;
@@ -274,8 +286,10 @@ TEST(DeepRender, RefusesWhatItCannotDraw) {
     c.change(view);
     IndexedPicture picture;
     std::string error;
-    EXPECT_FALSE(RenderDeep(view, DeepOptions{}, picture, nullptr, error)) << c.what;
-    EXPECT_NE(error.find(c.message), std::string::npos) << c.what << ": " << error;
+    EXPECT_FALSE(RenderDeep(view, DeepOptions{}, picture, nullptr, error))
+        << c.what;
+    EXPECT_NE(error.find(c.message), std::string::npos)
+        << c.what << ": " << error;
     EXPECT_TRUE(picture.indices.empty()) << c.what;
   }
 }

@@ -22,9 +22,11 @@ namespace zr::deep::testing {
 // The share of pixels (0..1) whose indices are equal; 0 when the sizes
 // differ.
 inline double Agreement(const IndexedPicture& a, const IndexedPicture& b) {
-  if (a.width != b.width || a.height != b.height || a.indices.empty()) return 0.0;
+  if (a.width != b.width || a.height != b.height || a.indices.empty())
+    return 0.0;
   std::size_t same = 0;
-  for (std::size_t i = 0; i < a.indices.size(); ++i) same += a.indices[i] == b.indices[i];
+  for (std::size_t i = 0; i < a.indices.size(); ++i)
+    same += a.indices[i] == b.indices[i];
   return static_cast<double>(same) / static_cast<double>(a.indices.size());
 }
 
@@ -44,16 +46,17 @@ inline bool BruteForceRender(const DeepView& view, IndexedPicture& picture) {
   const render::View& s = view.settings;
   const long bits = BruteForceBits(view);
   MpReal cx(bits), cy(bits), h(bits);
-  if (!cx.Parse(view.centreX) || !cy.Parse(view.centreY) || !h.Parse(view.magnification)) {
+  if (!cx.Parse(view.centreX) || !cy.Parse(view.centreY) ||
+      !h.Parse(view.magnification)) {
     return false;
   }
   mpfr_ui_div(h.get(), 1, h.get(), MPFR_RNDN);
   const bool julia = s.type == render::FractalType::kJulia;
-  std::vector<render::OrbitOutcome> outcomes(static_cast<std::size_t>(s.width) *
-                                             static_cast<std::size_t>(s.height));
+  std::vector<render::OrbitOutcome> outcomes(
+      static_cast<std::size_t>(s.width) * static_cast<std::size_t>(s.height));
   RunRows(s.height, 0, [&](int row) {
-    MpReal px(bits), py(bits), x(bits), y(bits), xx(bits), yy(bits), xy(bits), kx(bits),
-        ky(bits);
+    MpReal px(bits), py(bits), x(bits), y(bits), xx(bits), yy(bits), xy(bits),
+        kx(bits), ky(bits);
     for (int col = 0; col < s.width; ++col) {
       double a = 0.0;
       double b = 0.0;
@@ -97,7 +100,8 @@ inline bool BruteForceRender(const DeepView& view, IndexedPicture& picture) {
           break;
         }
       }
-      outcomes[static_cast<std::size_t>(row) * static_cast<std::size_t>(s.width) +
+      outcomes[static_cast<std::size_t>(row) *
+                   static_cast<std::size_t>(s.width) +
                static_cast<std::size_t>(col)] = out;
     }
   });
@@ -106,7 +110,8 @@ inline bool BruteForceRender(const DeepView& view, IndexedPicture& picture) {
   picture.width = s.width;
   picture.height = s.height;
   picture.palette = s.palette;
-  for (const render::OrbitOutcome& o : outcomes) picture.indices.push_back(colouring.Index(o));
+  for (const render::OrbitOutcome& o : outcomes)
+    picture.indices.push_back(colouring.Index(o));
   return true;
 }
 
@@ -114,13 +119,15 @@ inline bool BruteForceRender(const DeepView& view, IndexedPicture& picture) {
 // ... is periodic from step `preperiod` on with `period`: Newton's method
 // on z_(preperiod + period)(c) - z_preperiod(c) = 0 at bits of precision,
 // as decimal text of the digits the precision holds.
-inline void MisiurewiczPoint(const std::string& re, const std::string& im, int preperiod,
-                             int period, long bits, std::string& outRe, std::string& outIm) {
+inline void MisiurewiczPoint(const std::string& re, const std::string& im,
+                             int preperiod, int period, long bits,
+                             std::string& outRe, std::string& outIm) {
   MpReal cr(bits), ci(bits);
   cr.Parse(re);
   ci.Parse(im);
   MpReal zr(bits), zi(bits), dr(bits), di(bits), t1(bits), t2(bits), t3(bits);
-  MpReal gr(bits), gi(bits), hr(bits), hi(bits), ar(bits), ai(bits), br(bits), bi(bits);
+  MpReal gr(bits), gi(bits), hr(bits), hi(bits), ar(bits), ai(bits), br(bits),
+      bi(bits);
   // Newton doubles the correct digits per step; a few more for the start.
   int steps = 8;
   for (long b = 30; b < bits; b *= 2) ++steps;

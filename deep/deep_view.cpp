@@ -31,7 +31,8 @@ bool ParseDouble(const std::string& text, double& out) {
 }
 
 // Enough bits for every digit given and for the view's own depth.
-long BitsForText(const std::vector<std::string>& parts, double log10Magnification) {
+long BitsForText(const std::vector<std::string>& parts,
+                 double log10Magnification) {
   std::size_t longest = 0;
   for (const std::string& p : parts) longest = std::max(longest, p.size());
   return std::max(PrecisionBits(log10Magnification),
@@ -42,10 +43,12 @@ long BitsForText(const std::vector<std::string>& parts, double log10Magnificatio
 
 long PrecisionBits(double log10Magnification) {
   const double digits = std::max(0.0, log10Magnification) + 20.0;
-  return std::max(64L, static_cast<long>(std::ceil(digits * 3.3219280948873622)) + 8);
+  return std::max(
+      64L, static_cast<long>(std::ceil(digits * 3.3219280948873622)) + 8);
 }
 
-void PixelUnitOffset(const DeepView& view, int col, int row, double& re, double& im) {
+void PixelUnitOffset(const DeepView& view, int col, int row, double& re,
+                     double& im) {
   const DeepView& v = view;
   const double r = 1.0 / (0.75 * v.xMagFactor);  // half width over half height
   const double t = std::tan(v.skew * kPi / 180.0);
@@ -65,18 +68,22 @@ void PixelUnitOffset(const DeepView& view, int col, int row, double& re, double&
   im = -u * s + w * c;
 }
 
-bool MagnificationLog10(const DeepView& view, double& log10, std::string& error) {
+bool MagnificationLog10(const DeepView& view, double& log10,
+                        std::string& error) {
   MpReal m(64);
   if (!m.Parse(view.magnification) || mpfr_sgn(m.get()) <= 0) {
-    error = "magnification '" + view.magnification + "' is not a positive number";
+    error =
+        "magnification '" + view.magnification + "' is not a positive number";
     return false;
   }
   const FloatExp f = m.ToFloatExp();
-  log10 = std::log10(f.Mantissa()) + static_cast<double>(f.Exponent()) * std::log10(2.0);
+  log10 = std::log10(f.Mantissa()) +
+          static_cast<double>(f.Exponent()) * std::log10(2.0);
   return true;
 }
 
-bool SetCentreMag(const std::string& value, DeepView& view, std::string& error) {
+bool SetCentreMag(const std::string& value, DeepView& view,
+                  std::string& error) {
   const std::vector<std::string> parts = SplitSlashes(value);
   if (parts.size() < 3 || parts.size() > 6) {
     error = "center-mag '" + value + "' needs 3 to 6 values";
@@ -85,7 +92,8 @@ bool SetCentreMag(const std::string& value, DeepView& view, std::string& error) 
   MpReal probe(64);
   for (int i = 0; i < 3; ++i) {
     if (!probe.Parse(parts[static_cast<std::size_t>(i)])) {
-      error = "center-mag value '" + parts[static_cast<std::size_t>(i)] + "' is not a number";
+      error = "center-mag value '" + parts[static_cast<std::size_t>(i)] +
+              "' is not a number";
       return false;
     }
   }
@@ -145,15 +153,16 @@ bool SetCorners(const std::string& value, DeepView& view, std::string& error) {
   // the edges from the bottom-left corner, as numbers with an exponent.
   auto difference = [&](int a, int b) {
     MpReal d(bits);
-    mpfr_sub(d.get(), v[static_cast<std::size_t>(a)].get(), v[static_cast<std::size_t>(b)].get(),
-             MPFR_RNDN);
+    mpfr_sub(d.get(), v[static_cast<std::size_t>(a)].get(),
+             v[static_cast<std::size_t>(b)].get(), MPFR_RNDN);
     return d.ToFloatExp();
   };
   const FloatExp bottomX = difference(1, 4);  // xmax - x3
   const FloatExp bottomY = difference(2, 5);  // ymin - y3
   const FloatExp sideX = difference(0, 4);    // xmin - x3
   const FloatExp sideY = difference(3, 5);    // ymax - y3
-  if ((bottomX.IsZero() && bottomY.IsZero()) || (sideX.IsZero() && sideY.IsZero())) {
+  if ((bottomX.IsZero() && bottomY.IsZero()) ||
+      (sideX.IsZero() && sideY.IsZero())) {
     error = "corners '" + value + "' enclose no area";
     return false;
   }
@@ -184,7 +193,8 @@ bool SetCorners(const std::string& value, DeepView& view, std::string& error) {
   MpReal magnification(bits);
   const FloatExp halfHeight = FloatExp(h) * unit;
   mpfr_set_d(magnification.get(), halfHeight.Mantissa(), MPFR_RNDN);
-  mpfr_mul_2si(magnification.get(), magnification.get(), halfHeight.Exponent(), MPFR_RNDN);
+  mpfr_mul_2si(magnification.get(), magnification.get(), halfHeight.Exponent(),
+               MPFR_RNDN);
   mpfr_ui_div(magnification.get(), 1, magnification.get(), MPFR_RNDN);
   MpReal centre(bits);
   const int digits = static_cast<int>(static_cast<double>(bits) / 3.3219) + 2;

@@ -42,7 +42,8 @@ bool SetCorners(const std::string& value, DeepView& view, std::string& error);
 
 // log10 of the view's magnification. FALSE with a message when the
 // magnification is not a positive number.
-bool MagnificationLog10(const DeepView& view, double& log10, std::string& error);
+bool MagnificationLog10(const DeepView& view, double& log10,
+                        std::string& error);
 
 // The MPFR precision in bits that a view of this depth needs: about
 // log10(magnification) + 20 decimal digits, and never under 64 bits.
@@ -52,7 +53,8 @@ long PrecisionBits(double log10Magnification);
 // the view's height (1 / magnification), as FRACTINT lays out the pixels
 // of a center-mag view: row 0 at the top, column 0 at the left, the
 // picture's corners on the view's corners, then skew and rotation.
-void PixelUnitOffset(const DeepView& view, int col, int row, double& re, double& im);
+void PixelUnitOffset(const DeepView& view, int col, int row, double& re,
+                     double& im);
 
 }  // namespace zr::deep
 

@@ -10,7 +10,8 @@ namespace {
 
 TEST(DeepView, CentreMagKeepsEveryDigit) {
   const std::string x(400, '3');
-  const std::string value = "-0." + x + "/0.1318259042053119704931320563851394/1.5e1000/1.2/30/5";
+  const std::string value =
+      "-0." + x + "/0.1318259042053119704931320563851394/1.5e1000/1.2/30/5";
   DeepView view;
   std::string error;
   ASSERT_TRUE(SetCentreMag(value, view, error)) << error;
@@ -39,8 +40,8 @@ TEST(DeepView, CornersBecomeCentreAndMagnification) {
       {"-0.74364388703715870475219150611477433333333333333/"
        "-0.74364388703715870475219150611477406666666666666/"
        "0.13182590420531197049313205638513829/0.13182590420531197049313205638513849",
-       "-7.43643887037158704752191506114774199", "1.318259042053119704931320563851383", 34.0,
-       1.0, 0.0},
+       "-7.43643887037158704752191506114774199",
+       "1.318259042053119704931320563851383", 34.0, 1.0, 0.0},
       // Height 2, width 2: the width factor 4/3 is kept, no snap.
       {"-1/1/-1/1", "0", "0", 0.0, 4.0 / 3.0, 0.0},
       // Within 2 % of 4:3: snapped to exactly 1.
@@ -52,9 +53,12 @@ TEST(DeepView, CornersBecomeCentreAndMagnification) {
   for (const Case& c : cases) {
     DeepView view;
     std::string error;
-    ASSERT_TRUE(SetCorners(c.corners, view, error)) << c.corners << ": " << error;
-    EXPECT_EQ(view.centreX.substr(0, std::string(c.centreX).size()), c.centreX) << c.corners;
-    EXPECT_EQ(view.centreY.substr(0, std::string(c.centreY).size()), c.centreY) << c.corners;
+    ASSERT_TRUE(SetCorners(c.corners, view, error))
+        << c.corners << ": " << error;
+    EXPECT_EQ(view.centreX.substr(0, std::string(c.centreX).size()), c.centreX)
+        << c.corners;
+    EXPECT_EQ(view.centreY.substr(0, std::string(c.centreY).size()), c.centreY)
+        << c.corners;
     double log10 = 0.0;
     ASSERT_TRUE(MagnificationLog10(view, log10, error)) << error;
     EXPECT_NEAR(log10, c.log10Magnification, 1e-6) << c.corners;
@@ -86,7 +90,8 @@ TEST(DeepView, PixelOffsetsSpanTheView) {
     int col, row;
     double re, im;
   };
-  for (const Corner c : {Corner{0, 0, -1.0, -2.0}, Corner{4, 2, 1.0, 2.0}, Corner{0, 2, 1.0, -2.0}}) {
+  for (const Corner c : {Corner{0, 0, -1.0, -2.0}, Corner{4, 2, 1.0, 2.0},
+                         Corner{0, 2, 1.0, -2.0}}) {
     PixelUnitOffset(view, c.col, c.row, re, im);
     EXPECT_NEAR(re, c.re, 1e-12) << c.col << "," << c.row;
     EXPECT_NEAR(im, c.im, 1e-12) << c.col << "," << c.row;
@@ -113,9 +118,11 @@ TEST(DeepView, RefusesWhatIsNotAView) {
     DeepView view;
     const DeepView before = view;
     std::string error;
-    const bool ok = c.corners ? SetCorners(c.value, view, error) : SetCentreMag(c.value, view, error);
+    const bool ok = c.corners ? SetCorners(c.value, view, error)
+                              : SetCentreMag(c.value, view, error);
     EXPECT_FALSE(ok) << c.value;
-    EXPECT_NE(error.find(c.message), std::string::npos) << c.value << ": " << error;
+    EXPECT_NE(error.find(c.message), std::string::npos)
+        << c.value << ": " << error;
     EXPECT_EQ(view.centreX, before.centreX) << c.value;
     EXPECT_EQ(view.magnification, before.magnification) << c.value;
   }

@@ -37,7 +37,8 @@ bool BuildEntryView(const ParEntry& entry, const render::ViewSource& source,
   render::BuildOptions options;
   options.acceptDeep = true;
   render::View& view = out.view;
-  if (!render::BuildView(entry, source, options, view, report, error)) return false;
+  if (!render::BuildView(entry, source, options, view, report, error))
+    return false;
   long double magnification = 0;
   if (width > 0 && height > 0) {
     // A larger picture has finer pixel steps: the depth is decided at the
@@ -74,12 +75,16 @@ bool BuildEntryView(const ParEntry& entry, const render::ViewSource& source,
     return false;
   }
   const std::string shown = MagnificationText(log10);
-  if (view.type != render::FractalType::kMandel && view.type != render::FractalType::kJulia) {
-    error = TooDeep(name, shown, "deep zooms are drawn for mandel and julia only");
+  if (view.type != render::FractalType::kMandel &&
+      view.type != render::FractalType::kJulia) {
+    error =
+        TooDeep(name, shown, "deep zooms are drawn for mandel and julia only");
     return false;
   }
-  if (view.inside == render::InsideRule::kBof60 || view.inside == render::InsideRule::kBof61) {
-    error = TooDeep(name, shown, "inside=bof60 and bof61 are not drawn at deep zooms");
+  if (view.inside == render::InsideRule::kBof60 ||
+      view.inside == render::InsideRule::kBof61) {
+    error = TooDeep(name, shown,
+                    "inside=bof60 and bof61 are not drawn at deep zooms");
     return false;
   }
   deep.settings = view;
@@ -87,9 +92,11 @@ bool BuildEntryView(const ParEntry& entry, const render::ViewSource& source,
   return true;
 }
 
-bool RenderEntryView(const EntryView& view, const render::RenderOptions& options,
+bool RenderEntryView(const EntryView& view,
+                     const render::RenderOptions& options,
                      IndexedPicture& picture, std::string& error) {
-  if (!view.view.deep) return render::RenderPicture(view.view, options, picture, nullptr, error);
+  if (!view.view.deep)
+    return render::RenderPicture(view.view, options, picture, nullptr, error);
   picture = IndexedPicture{};
   if (options.stop.StopRequested()) {
     error = view.view.name + ": stopped";

@@ -38,7 +38,8 @@ bool BuildEntryView(const ParEntry& entry, const render::ViewSource& source,
 // on options.threads threads (a deep render checks options.stop only
 // before it starts). FALSE with the renderer's message; picture is then
 // empty.
-bool RenderEntryView(const EntryView& view, const render::RenderOptions& options,
+bool RenderEntryView(const EntryView& view,
+                     const render::RenderOptions& options,
                      IndexedPicture& picture, std::string& error);
 
 }  // namespace zr::deep

@@ -37,23 +37,31 @@ TEST(EntryRender, EachViewGoesToTheRendererItNeeds) {
     const ParEntry entry = Read(std::string(c.entry) + "\n");
     EntryView view;
     std::string error;
-    ASSERT_TRUE(BuildEntryView(entry, {}, 40, 30, view, nullptr, error)) << error;
+    ASSERT_TRUE(BuildEntryView(entry, {}, 40, 30, view, nullptr, error))
+        << error;
     EXPECT_EQ(view.view.deep, c.deep) << c.entry;
-    for (render::RenderMode mode : {render::RenderMode::kExact, render::RenderMode::kFast}) {
+    for (render::RenderMode mode :
+         {render::RenderMode::kExact, render::RenderMode::kFast}) {
       render::RenderOptions options;
       options.mode = mode;
       IndexedPicture drawn;
-      ASSERT_TRUE(RenderEntryView(view, options, drawn, error)) << c.entry << ": " << error;
+      ASSERT_TRUE(RenderEntryView(view, options, drawn, error))
+          << c.entry << ": " << error;
       IndexedPicture expected;
       if (c.deep) {
-        ASSERT_TRUE(RenderDeep(view.deepView, DeepOptions{}, expected, nullptr, error)) << error;
+        ASSERT_TRUE(
+            RenderDeep(view.deepView, DeepOptions{}, expected, nullptr, error))
+            << error;
         EXPECT_EQ(view.deepView.magnification, "1e20");
       } else {
         render::View plain;
-        ASSERT_TRUE(render::BuildView(entry, {}, plain, nullptr, error)) << error;
+        ASSERT_TRUE(render::BuildView(entry, {}, plain, nullptr, error))
+            << error;
         plain.width = 40;
         plain.height = 30;
-        ASSERT_TRUE(render::RenderPicture(plain, options, expected, nullptr, error)) << error;
+        ASSERT_TRUE(
+            render::RenderPicture(plain, options, expected, nullptr, error))
+            << error;
       }
       EXPECT_TRUE(drawn.indices == expected.indices) << c.entry;
       EXPECT_TRUE(drawn.palette == expected.palette) << c.entry;
@@ -70,18 +78,23 @@ TEST(EntryRender, BuildViewAcceptsDeepViewsOnlyWhenAsked) {
       "0.131825904205311970493132056385139/1e20";
   std::string error;
   render::View view;
-  EXPECT_FALSE(render::BuildView(Read("D { " + deep + " }\n"), {}, view, nullptr, error));
+  EXPECT_FALSE(render::BuildView(Read("D { " + deep + " }\n"), {}, view,
+                                 nullptr, error));
   EXPECT_EQ(error, render::TooDeepMessage("D", 1e20L));
   render::BuildOptions options;
   options.acceptDeep = true;
-  EXPECT_FALSE(render::BuildView(Read("D { " + deep + " decomp=256 }\n"), {}, options, view,
-                                 nullptr, error));
-  EXPECT_EQ(error, "D: decomp=256 is not supported: the renderer does not draw decomp");
-  ASSERT_TRUE(render::BuildView(Read("D { " + deep + " }\n"), {}, options, view, nullptr, error))
+  EXPECT_FALSE(render::BuildView(Read("D { " + deep + " decomp=256 }\n"), {},
+                                 options, view, nullptr, error));
+  EXPECT_EQ(
+      error,
+      "D: decomp=256 is not supported: the renderer does not draw decomp");
+  ASSERT_TRUE(render::BuildView(Read("D { " + deep + " }\n"), {}, options, view,
+                                nullptr, error))
       << error;
   EXPECT_TRUE(view.deep);
   IndexedPicture picture;
-  EXPECT_FALSE(render::RenderPicture(view, render::RenderOptions{}, picture, nullptr, error));
+  EXPECT_FALSE(render::RenderPicture(view, render::RenderOptions{}, picture,
+                                     nullptr, error));
   EXPECT_EQ(error, "D: the view is too deep for double arithmetic");
 }
 

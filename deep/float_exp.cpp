@@ -8,7 +8,8 @@ namespace zr::deep {
 std::string FloatExp::ToString() const {
   if (m_ == 0.0) return "0";
   // log10 of the value, split into a whole decimal exponent and digits.
-  const double log10v = std::log10(std::fabs(m_)) + static_cast<double>(e_) * std::log10(2.0);
+  const double log10v =
+      std::log10(std::fabs(m_)) + static_cast<double>(e_) * std::log10(2.0);
   const double whole = std::floor(log10v);
   const double digits = std::pow(10.0, log10v - whole);
   char text[64];

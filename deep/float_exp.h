@@ -65,7 +65,9 @@ class FloatExp {
   friend bool operator>(FloatExp a, FloatExp b) { return Compare(a, b) > 0; }
   friend bool operator<=(FloatExp a, FloatExp b) { return Compare(a, b) <= 0; }
   friend bool operator>=(FloatExp a, FloatExp b) { return Compare(a, b) >= 0; }
-  friend bool operator==(FloatExp a, FloatExp b) { return a.m_ == b.m_ && a.e_ == b.e_; }
+  friend bool operator==(FloatExp a, FloatExp b) {
+    return a.m_ == b.m_ && a.e_ == b.e_;
+  }
 
  private:
   static FloatExp Raw(double m, std::int64_t e) {

@@ -39,7 +39,8 @@ bool MpReal::Parse(const std::string& text) {
   }
   if (!digit) return false;
   char* end = nullptr;
-  if (mpfr_strtofr(value_, text.c_str(), &end, 10, MPFR_RNDN) == 0 && end == text.c_str()) {
+  if (mpfr_strtofr(value_, text.c_str(), &end, 10, MPFR_RNDN) == 0 &&
+      end == text.c_str()) {
     return false;
   }
   return end == text.c_str() + text.size() && mpfr_number_p(value_) != 0;
@@ -55,7 +56,8 @@ FloatExp MpReal::ToFloatExp() const {
 std::string MpReal::ToText(int digits) const {
   if (mpfr_zero_p(value_) != 0) return "0";
   mpfr_exp_t e = 0;
-  char* raw = mpfr_get_str(nullptr, &e, 10, static_cast<std::size_t>(digits), value_, MPFR_RNDN);
+  char* raw = mpfr_get_str(nullptr, &e, 10, static_cast<std::size_t>(digits),
+                           value_, MPFR_RNDN);
   std::string s = raw;
   mpfr_free_str(raw);
   std::string sign;

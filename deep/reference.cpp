@@ -10,10 +10,12 @@ std::size_t ReferenceOrbit::Bytes() const {
          (reExt.capacity() + imExt.capacity()) * sizeof(FloatExp);
 }
 
-ReferenceOrbit ComputeOrbit(const MpReal& startX, const MpReal& startY, const MpReal& cx,
-                            const MpReal& cy, std::size_t maxValues, double escapeRadius2,
+ReferenceOrbit ComputeOrbit(const MpReal& startX, const MpReal& startY,
+                            const MpReal& cx, const MpReal& cy,
+                            std::size_t maxValues, double escapeRadius2,
                             bool keepExtended) {
-  const long bits = std::max({startX.Bits(), startY.Bits(), cx.Bits(), cy.Bits()});
+  const long bits =
+      std::max({startX.Bits(), startY.Bits(), cx.Bits(), cy.Bits()});
   MpReal x(bits), y(bits), xx(bits), yy(bits), xy(bits);
   mpfr_set(x.get(), startX.get(), MPFR_RNDN);
   mpfr_set(y.get(), startY.get(), MPFR_RNDN);

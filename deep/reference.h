@@ -30,8 +30,9 @@ struct ReferenceOrbit {
 // arguments' widest, up to maxValues values, ending early after the
 // first value whose squared magnitude (as a double) is escapeRadius2 or
 // more. keepExtended: fill reExt and imExt too.
-ReferenceOrbit ComputeOrbit(const MpReal& startX, const MpReal& startY, const MpReal& cx,
-                            const MpReal& cy, std::size_t maxValues, double escapeRadius2,
+ReferenceOrbit ComputeOrbit(const MpReal& startX, const MpReal& startY,
+                            const MpReal& cx, const MpReal& cy,
+                            std::size_t maxValues, double escapeRadius2,
                             bool keepExtended);
 
 }  // namespace zr::deep

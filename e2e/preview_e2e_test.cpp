@@ -23,8 +23,8 @@ const std::string kHalfBlock = Utf8(Cp437ToUnicode(kUpperHalfBlock));
 using Capture = std::vector<std::vector<CapturedCell>>;
 
 bool SameCell(const CapturedCell& a, const CapturedCell& b) {
-  return a.text == b.text && a.fg == b.fg && a.bg == b.bg &&
-         a.bold == b.bold && a.reverse == b.reverse;
+  return a.text == b.text && a.fg == b.fg && a.bg == b.bg && a.bold == b.bold &&
+         a.reverse == b.reverse;
 }
 
 // The picture rows 0..23: whether every cell is a half block, and how many
@@ -44,7 +44,8 @@ void Picture(const Capture& cells, bool& allHalfBlocks, int& colours) {
 }
 
 std::vector<std::vector<CapturedCell>> PictureRows(const Capture& cells) {
-  return {cells.begin(), cells.begin() + std::min<std::size_t>(24, cells.size())};
+  return {cells.begin(),
+          cells.begin() + std::min<std::size_t>(24, cells.size())};
 }
 
 bool SamePicture(const Capture& a, const Capture& b) {
@@ -101,11 +102,13 @@ TEST_F(PreviewE2ETest, ViewShowsTheFlightAndGivesTheScreenBack) {
   // The demo holds its first frame; from the next key frame on it moves.
   session_.SendKeys({"k"});
   ASSERT_TRUE(session_.WaitForGone("Frame 1/194")) << session_.Row(24);
-  ASSERT_TRUE(session_.WaitForRow(24, "Key Valley (Mag 6.67)")) << session_.Row(24);
+  ASSERT_TRUE(session_.WaitForRow(24, "Key Valley (Mag 6.67)"))
+      << session_.Row(24);
   const std::string atKey = session_.Row(24);
   const Capture keyPicture = session_.CaptureCells();
   session_.SendKeys({"Right"});
-  ASSERT_TRUE(session_.WaitForRow(24, "Key Valley+1 (Mag 6.67)")) << session_.Row(24);
+  ASSERT_TRUE(session_.WaitForRow(24, "Key Valley+1 (Mag 6.67)"))
+      << session_.Row(24);
   EXPECT_NE(session_.Row(24).substr(0, 24), atKey.substr(0, 24))
       << "the frame number moved on";
   EXPECT_FALSE(SamePicture(session_.CaptureCells(), keyPicture))
@@ -142,10 +145,12 @@ TEST_F(PreviewE2ETest, GGoesToAFrameAndRWritesItAsAPicture) {
   session_.SendKeys({"Enter"});
   ASSERT_TRUE(session_.WaitForRow(24, "Frame 1/194")) << session_.Screen();
   session_.SendKeys({"g", "4", "2"});
-  ASSERT_TRUE(session_.WaitForRow(24, "Go to frame (Enter; Esc stays), 1 to 194: 42"))
+  ASSERT_TRUE(
+      session_.WaitForRow(24, "Go to frame (Enter; Esc stays), 1 to 194: 42"))
       << session_.Row(24);
   session_.SendKeys({"Enter"});
-  ASSERT_TRUE(session_.WaitForRow(24, "APR00041  Frame 42/194")) << session_.Row(24);
+  ASSERT_TRUE(session_.WaitForRow(24, "APR00041  Frame 42/194"))
+      << session_.Row(24);
   session_.SendKeys({"r"});
   ASSERT_TRUE(session_.WaitForRow(24, "Wrote APR00041.png (320x200)"))
       << session_.Row(24);

@@ -48,7 +48,9 @@ TEST(PreviewImageE2ETest, TheFirstFrameDecodesToTheRenderersPicture) {
   size.scale = 1;
   FramePicture expected;
   std::string error;
-  ASSERT_TRUE(RenderFramePicture(demo.lists.frames.Head(), 0, demo.entries, size, expected, error)) << error;
+  ASSERT_TRUE(RenderFramePicture(demo.lists.frames.Head(), 0, demo.entries,
+                                 size, expected, error))
+      << error;
 
   struct Case {
     const char* name;
@@ -63,7 +65,8 @@ TEST(PreviewImageE2ETest, TheFirstFrameDecodesToTheRenderersPicture) {
     SCOPED_TRACE(c.name);
     PtyProgram program;
     program.SetPixelSize(kWidth, 400);
-    ASSERT_TRUE(program.Start(kProgram, "xterm-256color", "C.UTF-8", dir.string()));
+    ASSERT_TRUE(
+        program.Start(kProgram, "xterm-256color", "C.UTF-8", dir.string()));
     ASSERT_TRUE(program.WaitForOutput("\033[c"));
     ASSERT_TRUE(program.Send(c.reply));
     ASSERT_TRUE(program.WaitForOutput("Press any key"));
@@ -85,7 +88,8 @@ TEST(PreviewImageE2ETest, TheFirstFrameDecodesToTheRenderersPicture) {
     std::vector<Rgb> decoded;
     if (c.kitty) {
       const KittyTransfer transfer = ReadKitty(body);
-      EXPECT_NE(transfer.keys.find("c=80,r=24"), std::string::npos) << transfer.keys;
+      EXPECT_NE(transfer.keys.find("c=80,r=24"), std::string::npos)
+          << transfer.keys;
       decoded = DecodePng(FromBase64(transfer.payload), width, height);
     } else {
       decoded = DecodeSixel(body, width, height);
@@ -104,7 +108,8 @@ TEST(PreviewImageE2ETest, TheFirstFrameDecodesToTheRenderersPicture) {
     ASSERT_TRUE(program.Send("\033"));
     ASSERT_TRUE(program.WaitForOutput("See the calculated frames"));
     if (c.kitty) {
-      EXPECT_NE(program.Output().find(KittyDeleteImage(1), before), std::string::npos)
+      EXPECT_NE(program.Output().find(KittyDeleteImage(1), before),
+                std::string::npos)
           << "the image is taken away with the preview";
     }
   }

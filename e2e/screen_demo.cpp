@@ -20,9 +20,9 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <thread>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "e2e/screen_demo.h"
@@ -119,7 +119,8 @@ void DrawDemoImage() {
 
 std::string Hex(char code) {
   char buffer[4];
-  std::snprintf(buffer, sizeof buffer, "%02X", static_cast<unsigned char>(code));
+  std::snprintf(buffer, sizeof buffer, "%02X",
+                static_cast<unsigned char>(code));
   return buffer;
 }
 

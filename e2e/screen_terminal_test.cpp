@@ -57,8 +57,8 @@ TEST(ScreenTerminalTest, EveryByteShowsItsGlyph) {
   ASSERT_GE(cells.size(), 10u);
   for (int b = 0; b < 256; ++b) {
     const auto& row = cells[static_cast<std::size_t>(2 + b / 32)];
-    ASSERT_EQ(row.size(), 80u) << "row of byte " << b
-                               << " lost its layout: a control code leaked";
+    ASSERT_EQ(row.size(), 80u)
+        << "row of byte " << b << " lost its layout: a control code leaked";
     std::string expected = Utf8(Cp437ToUnicode(static_cast<unsigned char>(b)));
     EXPECT_EQ(row[static_cast<std::size_t>(b % 32)].text, expected)
         << "byte " << b;
@@ -67,12 +67,13 @@ TEST(ScreenTerminalTest, EveryByteShowsItsGlyph) {
     int column, row;
     const char* glyph;
   } named[] = {
-      {9, 8, "╔"}, {13, 8, "═"}, {27, 8, "█"}, {25, 9, "∙"},
+      {9, 8, "╔"},  {13, 8, "═"}, {27, 8, "█"}, {25, 9, "∙"},
       {16, 2, "►"}, {27, 2, "←"}, {7, 2, "•"},
   };
   for (const auto& n : named) {
     EXPECT_EQ(cells[static_cast<std::size_t>(n.row)]
-                  [static_cast<std::size_t>(n.column)].text,
+                   [static_cast<std::size_t>(n.column)]
+                       .text,
               n.glyph)
         << "column " << n.column << " row " << n.row;
   }
@@ -97,9 +98,9 @@ TEST(ScreenTerminalTest, ColoursOfCells) {
       int fg, bg;
       const char* what;
     } cases[] = {
-        {0, 14, 1, "yellow on blue"},    {1, 4, 7, "red on light grey"},
-        {2, 0, 2, "black on green"},     {3, 15, 4, "white on red"},
-        {4, 7, 0, "light grey on black"}, {5, 8, 0, "dark grey on black"},
+        {0, 14, 1, "yellow on blue"},        {1, 4, 7, "red on light grey"},
+        {2, 0, 2, "black on green"},         {3, 15, 4, "white on red"},
+        {4, 7, 0, "light grey on black"},    {5, 8, 0, "dark grey on black"},
         {6, 13, 3, "light magenta on cyan"}, {7, 1, 6, "blue on brown"},
     };
     std::vector<std::vector<CapturedCell>> cells = session.CaptureCells();
@@ -127,10 +128,8 @@ int ExpectedColour(Expect expect, Rgb rgb, bool background) {
       int value = rgb.r << 16 | rgb.g << 8 | rgb.b;
       return kDirectColour + (value < 8 ? 8 : value);
     }
-    case Expect::kPalette:
-      return NearestPaletteColour(rgb);
-    case Expect::kText:
-      return NearestTextColour(rgb, background ? 8 : 16);
+    case Expect::kPalette: return NearestPaletteColour(rgb);
+    case Expect::kText: return NearestTextColour(rgb, background ? 8 : 16);
   }
   return -2;
 }
@@ -156,7 +155,8 @@ TEST(ScreenTerminalTest, PicturesInTheBestColoursTheTerminalHas) {
     TmuxSession session;
     StartOptions options;
     options.term = c.term;
-    if (c.colorterm) options.environment.push_back(std::string("COLORTERM=") + c.colorterm);
+    if (c.colorterm)
+      options.environment.push_back(std::string("COLORTERM=") + c.colorterm);
     ASSERT_NO_FATAL_FAILURE(StartDemo(session, options));
     // Twice: the second picture reuses the pairs of the first.
     for (int round = 0; round < 2; ++round) {
@@ -390,8 +390,8 @@ TEST(ScreenTerminalTest, SoundWithoutADeviceRingsTheBell) {
 }
 
 TEST(ScreenTerminalTest, WithoutATerminalSaysSoAndEnds) {
-  std::string command = std::string(ZR_SCREEN_DEMO) +
-                        " < /dev/null > demo-out.txt 2>&1";
+  std::string command =
+      std::string(ZR_SCREEN_DEMO) + " < /dev/null > demo-out.txt 2>&1";
   int status = std::system(command.c_str());
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 1);

@@ -33,7 +33,8 @@ std::size_t Count(const std::string& text, const std::string& part) {
 // The image bytes of one step: what stands between the saved cursor moved
 // to the picture's first cell and the restored cursor.
 std::string ImageBody(const std::string& step) {
-  const std::string start = "\0337\033[" + std::to_string(kDemoPictureRow + 1) + ";1H";
+  const std::string start =
+      "\0337\033[" + std::to_string(kDemoPictureRow + 1) + ";1H";
   const std::size_t from = step.find(start);
   if (from == std::string::npos) return {};
   const std::size_t end = step.find("\0338", from);
@@ -44,12 +45,14 @@ std::string ImageBody(const std::string& step) {
 std::vector<Rgb> DemoImage(int width, int height) {
   std::vector<Rgb> pixels;
   for (int y = 0; y < height; ++y) {
-    for (int x = 0; x < width; ++x) pixels.push_back(DemoImagePixel(x, y, width, height));
+    for (int x = 0; x < width; ++x)
+      pixels.push_back(DemoImagePixel(x, y, width, height));
   }
   return pixels;
 }
 
-TEST(TerminalImageTest, TheTerminalsAnswerChoosesAndTheBytesDecodeToThePicture) {
+TEST(TerminalImageTest,
+     TheTerminalsAnswerChoosesAndTheBytesDecodeToThePicture) {
   struct Case {
     const char* name;
     int pixelWidth, pixelHeight;  // of the window as the terminal reports it
@@ -95,10 +98,12 @@ TEST(TerminalImageTest, TheTerminalsAnswerChoosesAndTheBytesDecodeToThePicture) 
     if (c.shown == Shown::kKitty) {
       const KittyTransfer transfer = ReadKitty(body);
       EXPECT_TRUE(transfer.ended);
-      EXPECT_NE(transfer.keys.find("c=80,r=4"), std::string::npos) << transfer.keys;
+      EXPECT_NE(transfer.keys.find("c=80,r=4"), std::string::npos)
+          << transfer.keys;
       int w = 0;
       int h = 0;
-      const std::vector<Rgb> decoded = DecodePng(FromBase64(transfer.payload), w, h);
+      const std::vector<Rgb> decoded =
+          DecodePng(FromBase64(transfer.payload), w, h);
       EXPECT_EQ(w, width);
       EXPECT_EQ(h, height);
       EXPECT_TRUE(decoded == DemoImage(width, height));
@@ -138,7 +143,8 @@ TEST(TerminalImageTest, TheTerminalsAnswerChoosesAndTheBytesDecodeToThePicture) 
     EXPECT_GE(Count(step, kHalfBlock),
               c.shown == Shown::kCells ? 1u : 80u * kDemoPictureRows);
     EXPECT_EQ(step.find("\033P"), std::string::npos);
-    EXPECT_EQ(Count(step, KittyDeleteImage(1)), c.shown == Shown::kKitty ? 1u : 0u);
+    EXPECT_EQ(Count(step, KittyDeleteImage(1)),
+              c.shown == Shown::kKitty ? 1u : 0u);
 
     // An image standing at the end is taken away with the program.
     ASSERT_TRUE(demo.Send("i"));

@@ -77,7 +77,8 @@ std::string Run(const std::vector<std::string>& argv, int* status) {
       close(devNull);
     }
     std::vector<char*> args;
-    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    for (const std::string& a : argv)
+      args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
     execvp(args[0], args.data());
     _exit(127);
@@ -101,7 +102,9 @@ std::string Run(const std::vector<std::string>& argv, int* status) {
   return output;
 }
 
-void SleepMs(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+void SleepMs(int ms) {
+  std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
 
 template <typename Condition>
 bool PollUntil(int timeoutMs, Condition condition) {
@@ -198,13 +201,12 @@ std::string LineDrawingGlyph(char c) {
     char letter;
     char32_t glyph;
   } kSet[] = {
-      {'j', 0x2518}, {'k', 0x2510}, {'l', 0x250C}, {'m', 0x2514},
-      {'n', 0x253C}, {'q', 0x2500}, {'t', 0x251C}, {'u', 0x2524},
-      {'v', 0x2534}, {'w', 0x252C}, {'x', 0x2502}, {'a', 0x2592},
-      {'h', 0x2592}, {'0', 0x2588}, {'`', 0x25C6}, {'f', 0x00B0},
-      {'g', 0x00B1}, {'~', 0x00B7}, {',', 0x2190}, {'+', 0x2192},
-      {'.', 0x2193}, {'-', 0x2191}, {'y', 0x2264}, {'z', 0x2265},
-      {'{', 0x03C0}, {'}', 0x00A3},
+      {'j', 0x2518}, {'k', 0x2510}, {'l', 0x250C}, {'m', 0x2514}, {'n', 0x253C},
+      {'q', 0x2500}, {'t', 0x251C}, {'u', 0x2524}, {'v', 0x2534}, {'w', 0x252C},
+      {'x', 0x2502}, {'a', 0x2592}, {'h', 0x2592}, {'0', 0x2588}, {'`', 0x25C6},
+      {'f', 0x00B0}, {'g', 0x00B1}, {'~', 0x00B7}, {',', 0x2190}, {'+', 0x2192},
+      {'.', 0x2193}, {'-', 0x2191}, {'y', 0x2264}, {'z', 0x2265}, {'{', 0x03C0},
+      {'}', 0x00A3},
   };
   for (const auto& entry : kSet) {
     if (entry.letter == c) return Utf8(entry.glyph);
@@ -257,8 +259,7 @@ std::vector<std::vector<CapturedCell>> ParseColouredCapture(
       } else if (j < text.size() && text[j] == '[') {
         ++j;
         std::size_t paramsStart = j;
-        while (j < text.size() &&
-               !(text[j] >= 0x40 && text[j] <= 0x7E)) {
+        while (j < text.size() && !(text[j] >= 0x40 && text[j] <= 0x7E)) {
           ++j;
         }
         if (j < text.size() && text[j] == 'm') {
@@ -316,8 +317,8 @@ TmuxSession::~TmuxSession() {
 
 std::string TmuxSession::Tmux(const std::vector<std::string>& args,
                               int* status) {
-  std::vector<std::string> argv = {"tmux", "-u", "-f", "/dev/null", "-L",
-                                   socket_};
+  std::vector<std::string> argv = {"tmux",      "-u", "-f",
+                                   "/dev/null", "-L", socket_};
   argv.insert(argv.end(), args.begin(), args.end());
   return Run(argv, status);
 }
@@ -328,8 +329,8 @@ bool TmuxSession::Start(const std::vector<std::string>& argv,
   // The inner shell writes its process id and then becomes the program, so
   // the id is the program's; the outer one records the exit code and keeps
   // the pane open.
-  std::string program = "sh -c 'echo $$ > \"$0\"; exec \"$@\"' " +
-                        Quote(dir_ + "/pid");
+  std::string program =
+      "sh -c 'echo $$ > \"$0\"; exec \"$@\"' " + Quote(dir_ + "/pid");
   for (const std::string& a : argv) program.append(" ").append(Quote(a));
   std::string script = "cd " + Quote(cwd) + " || exit 99\n";
   script += options.before + "\n";
@@ -349,10 +350,10 @@ bool TmuxSession::Start(const std::vector<std::string>& argv,
                         Quote(dir_ + "/run.sh");
   int status = -1;
   running_ = true;  // whatever happens, a server may be left to end
-  Tmux({"new-session", "-d", "-s", "main", "-x",
-        std::to_string(options.columns), "-y", std::to_string(options.rows),
-        "-c", cwd, command},
-       &status);
+  Tmux(
+      {"new-session", "-d", "-s", "main", "-x", std::to_string(options.columns),
+       "-y", std::to_string(options.rows), "-c", cwd, command},
+      &status);
   return status == 0;
 }
 
@@ -394,21 +395,18 @@ std::string TmuxSession::Screen() {
 }
 
 bool TmuxSession::WaitFor(std::string_view text, int timeoutMs) {
-  return PollUntil(timeoutMs, [&] {
-    return Screen().find(text) != std::string::npos;
-  });
+  return PollUntil(timeoutMs,
+                   [&] { return Screen().find(text) != std::string::npos; });
 }
 
 bool TmuxSession::WaitForRow(int row, std::string_view text, int timeoutMs) {
-  return PollUntil(timeoutMs, [&] {
-    return Row(row).find(text) != std::string::npos;
-  });
+  return PollUntil(timeoutMs,
+                   [&] { return Row(row).find(text) != std::string::npos; });
 }
 
 bool TmuxSession::WaitForGone(std::string_view text, int timeoutMs) {
-  return PollUntil(timeoutMs, [&] {
-    return Screen().find(text) == std::string::npos;
-  });
+  return PollUntil(timeoutMs,
+                   [&] { return Screen().find(text) == std::string::npos; });
 }
 
 std::vector<std::vector<CapturedCell>> TmuxSession::CaptureCells() {

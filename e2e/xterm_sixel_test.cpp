@@ -43,19 +43,23 @@ class Child {
   bool Start(const std::vector<std::string>& args,
              const std::vector<std::string>& extraEnv) {
     std::vector<char*> argv;
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    for (const std::string& a : args)
+      argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
     std::vector<std::string> env;
     for (char** e = environ; *e != nullptr; ++e) env.emplace_back(*e);
     env.insert(env.end(), extraEnv.begin(), extraEnv.end());
     std::vector<char*> envp;
-    for (const std::string& e : env) envp.push_back(const_cast<char*>(e.c_str()));
+    for (const std::string& e : env)
+      envp.push_back(const_cast<char*>(e.c_str()));
     envp.push_back(nullptr);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     // Output of the X server and the terminal stays out of the test's.
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null",
+                                     O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null",
+                                     O_WRONLY, 0);
     const int rc = posix_spawnp(&pid_, argv[0], &actions, nullptr, argv.data(),
                                 envp.data());
     posix_spawn_file_actions_destroy(&actions);
@@ -94,9 +98,12 @@ struct XScreen {
 };
 
 std::uint32_t BigEndian(const std::string& data, std::size_t at) {
-  return static_cast<std::uint32_t>(static_cast<unsigned char>(data[at])) << 24 |
-         static_cast<std::uint32_t>(static_cast<unsigned char>(data[at + 1])) << 16 |
-         static_cast<std::uint32_t>(static_cast<unsigned char>(data[at + 2])) << 8 |
+  return static_cast<std::uint32_t>(static_cast<unsigned char>(data[at]))
+             << 24 |
+         static_cast<std::uint32_t>(static_cast<unsigned char>(data[at + 1]))
+             << 16 |
+         static_cast<std::uint32_t>(static_cast<unsigned char>(data[at + 2]))
+             << 8 |
          static_cast<std::uint32_t>(static_cast<unsigned char>(data[at + 3]));
 }
 
@@ -117,17 +124,21 @@ bool ReadXwd(const fs::path& file, XScreen& screen) {
   const std::uint32_t colours = BigEndian(data, 76);
   if (bitsPerPixel != 32 || redMask != 0xFF0000) return false;
   const std::size_t start = headerSize + colours * 12;
-  if (data.size() < start + bytesPerLine * static_cast<std::size_t>(height)) return false;
+  if (data.size() < start + bytesPerLine * static_cast<std::size_t>(height))
+    return false;
   screen.width = width;
   screen.height = height;
-  screen.pixels.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+  screen.pixels.resize(static_cast<std::size_t>(width) *
+                       static_cast<std::size_t>(height));
   for (int y = 0; y < height; ++y) {
     for (int x = 0; x < width; ++x) {
-      const std::size_t at = start + static_cast<std::size_t>(y) * bytesPerLine +
+      const std::size_t at = start +
+                             static_cast<std::size_t>(y) * bytesPerLine +
                              static_cast<std::size_t>(x) * 4;
       std::uint32_t value = BigEndian(data, at);
       if (byteOrder == 0) value = __builtin_bswap32(value);
-      screen.pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
+      screen.pixels[static_cast<std::size_t>(y) *
+                        static_cast<std::size_t>(width) +
                     static_cast<std::size_t>(x)] = value & 0xFFFFFF;
     }
   }
@@ -145,7 +156,8 @@ bool Near(std::uint32_t pixel, Rgb rgb) {
 
 // Where the demo's image stands on the X screen: the box of pixels in its
 // colours. FALSE when none are there.
-bool ImageBox(const XScreen& screen, int& left, int& top, int& width, int& height) {
+bool ImageBox(const XScreen& screen, int& left, int& top, int& width,
+              int& height) {
   std::vector<Rgb> colours;
   for (int x = 0; x < 8; ++x) {
     for (int y = 0; y < 4; ++y) {
@@ -160,7 +172,8 @@ bool ImageBox(const XScreen& screen, int& left, int& top, int& width, int& heigh
   top = screen.height;
   for (int y = 0; y < screen.height; ++y) {
     for (int x = 0; x < screen.width; ++x) {
-      const std::uint32_t p = screen.pixels[static_cast<std::size_t>(y * screen.width + x)];
+      const std::uint32_t p =
+          screen.pixels[static_cast<std::size_t>(y * screen.width + x)];
       bool ours = false;
       for (const Rgb& c : colours) ours = ours || Near(p, c);
       if (!ours) continue;
@@ -177,12 +190,13 @@ bool ImageBox(const XScreen& screen, int& left, int& top, int& width, int& heigh
 }
 
 // The share of the box's pixels that are the image's own at the box's size.
-double Matching(const XScreen& screen, int left, int top, int width, int height) {
+double Matching(const XScreen& screen, int left, int top, int width,
+                int height) {
   long matching = 0;
   for (int y = 0; y < height; ++y) {
     for (int x = 0; x < width; ++x) {
-      const std::uint32_t p =
-          screen.pixels[static_cast<std::size_t>((top + y) * screen.width + left + x)];
+      const std::uint32_t p = screen.pixels[static_cast<std::size_t>(
+          (top + y) * screen.width + left + x)];
       if (Near(p, DemoImagePixel(x, y, width, height))) ++matching;
     }
   }
@@ -200,10 +214,10 @@ TEST(XtermSixelTest, TheImageShowsAtTheTerminalsResolutionAndGoes) {
   int numberPipe[2];
   ASSERT_EQ(pipe(numberPipe), 0);
   Child server;
-  ASSERT_TRUE(server.Start({"Xvfb", "-displayfd", std::to_string(numberPipe[1]),
-                            "-screen", "0", "800x500x24", "-fbdir", dir.string(),
-                            "-nolisten", "tcp"},
-                           {}));
+  ASSERT_TRUE(server.Start(
+      {"Xvfb", "-displayfd", std::to_string(numberPipe[1]), "-screen", "0",
+       "800x500x24", "-fbdir", dir.string(), "-nolisten", "tcp"},
+      {}));
   close(numberPipe[1]);
   std::string number;
   for (;;) {
@@ -240,7 +254,8 @@ TEST(XtermSixelTest, TheImageShowsAtTheTerminalsResolutionAndGoes) {
     if (!ReadXwd(frameBuffer, screen)) continue;
     if (!ImageBox(screen, left, top, width, height)) continue;
     // 80 columns by 4 rows of cells several pixels each.
-    if (width % 80 != 0 || height % kDemoPictureRows != 0 || width < 80 * 4) continue;
+    if (width % 80 != 0 || height % kDemoPictureRows != 0 || width < 80 * 4)
+      continue;
     best = std::max(best, Matching(screen, left, top, width, height));
     shown = best > 0.999;
   }

@@ -22,7 +22,7 @@ namespace fs = std::filesystem;
 
 constexpr const char* kProgram = ZR_BINARY_DIR "/zoomreel";
 constexpr const char* kMarker = "BEFORE-ZOOMREEL-STARTED";
-const std::string kDot = "\xE2\x88\x99";     // the filler dot
+const std::string kDot = "\xE2\x88\x99";       // the filler dot
 const std::string kLeftMark = "\xE2\x97\x84";  // ◄
 
 std::string Repeat(const std::string& s, int n) {
@@ -103,9 +103,11 @@ TEST_F(ZoomreelE2ETest, TitleScreenShowsNameVersionAndPrompt) {
   bool redBlock = false, greenBlock = false;
   for (int x = 0; x < 80; ++x) {
     PcColour c = session_.CellColour(x, 10);
-    if (session_.Cell(x, 10).text != " " && c.fg == 4 && c.bg == 0) redBlock = true;
+    if (session_.Cell(x, 10).text != " " && c.fg == 4 && c.bg == 0)
+      redBlock = true;
     c = session_.CellColour(x, 19);
-    if (session_.Cell(x, 19).text != " " && c.fg == 2 && c.bg == 0) greenBlock = true;
+    if (session_.Cell(x, 19).text != " " && c.fg == 2 && c.bg == 0)
+      greenBlock = true;
   }
   EXPECT_TRUE(redBlock) << session_.Screen();
   EXPECT_TRUE(greenBlock) << session_.Screen();
@@ -116,7 +118,8 @@ TEST_F(ZoomreelE2ETest, TitleScreenShowsNameVersionAndPrompt) {
   EXPECT_EQ(Quit(), 0);
 }
 
-TEST_F(ZoomreelE2ETest, ArrowAtTheTitleKeepsTheFirstLineAndQuitRestoresTheTerminal) {
+TEST_F(ZoomreelE2ETest,
+       ArrowAtTheTitleKeepsTheFirstLineAndQuitRestoresTheTerminal) {
   ASSERT_TRUE(Start());
   ASSERT_TRUE(session_.WaitFor("Press any key"));
   session_.SendKeys({"Down"});
@@ -136,7 +139,8 @@ TEST_F(ZoomreelE2ETest, ArrowAtTheTitleKeepsTheFirstLineAndQuitRestoresTheTermin
 TEST_F(ZoomreelE2ETest, CommandLineTextIsTypedIntoTheFirstLine) {
   ASSERT_TRUE(Start({"MY.PAR"}));
   // "M" dismisses the title; "Y.PAR" and Enter go to line 0.
-  ASSERT_TRUE(session_.WaitFor("Source PAR file not found: Y.PAR")) << session_.Screen();
+  ASSERT_TRUE(session_.WaitFor("Source PAR file not found: Y.PAR"))
+      << session_.Screen();
   EXPECT_TRUE(Contains(Value(0), "Y.PAR" + kDot)) << Value(0);
   EXPECT_TRUE(session_.WaitForRow(24, "Batch file")) << session_.Screen();
   EXPECT_EQ(Quit(), 0);
@@ -159,7 +163,8 @@ TEST_F(ZoomreelE2ETest, FaultInTheSourceFileIsReportedAndTheProgramGoesOn) {
   // The first entry's type is not taken over from a file not read.
   EXPECT_TRUE(Contains(Value(5), "MANDEL")) << Value(5);
   session_.SendKeys({"Down"});
-  ASSERT_TRUE(session_.WaitForRow(24, "PAR file that receives")) << session_.Screen();
+  ASSERT_TRUE(session_.WaitForRow(24, "PAR file that receives"))
+      << session_.Screen();
   EXPECT_EQ(Quit(), 0);
 }
 
@@ -169,7 +174,8 @@ TEST_F(ZoomreelE2ETest, EditingShortFields) {
   session_.SendText("x");
   ASSERT_TRUE(ValueShows(1, "x" + kDot)) << Value(1);
   session_.SendKeys({"Escape"});
-  ASSERT_TRUE(session_.WaitForRow(24, "PAR file that receives")) << session_.Screen();
+  ASSERT_TRUE(session_.WaitForRow(24, "PAR file that receives"))
+      << session_.Screen();
   EXPECT_TRUE(Contains(Value(1), "APROACH.BAT" + kDot)) << Value(1);
 
   session_.SendKeys({"Right"});
@@ -192,10 +198,12 @@ TEST_F(ZoomreelE2ETest, EditingShortFields) {
 TEST_F(ZoomreelE2ETest, LongColoursValueScrollsAndStopsAt780) {
   std::string colours;
   for (int i = 0; i < 700; ++i) colours += static_cast<char>('A' + i % 26);
-  WriteFile(dir_ / "ZOOMREEL.INI", "ParFilename=NONE.PAR\r\nColors=" + colours + "\r\n");
+  WriteFile(dir_ / "ZOOMREEL.INI",
+            "ParFilename=NONE.PAR\r\nColors=" + colours + "\r\n");
   StartAtMainScreen();
   Down(7, "Palette");
-  EXPECT_TRUE(Contains(session_.Row(9), colours.substr(0, 40) + "\xE2\x96\xBA"));
+  EXPECT_TRUE(
+      Contains(session_.Row(9), colours.substr(0, 40) + "\xE2\x96\xBA"));
   session_.SendKeys({"End"});
   ASSERT_TRUE(ValueShows(7, kLeftMark + colours.substr(665, 35))) << Value(7);
   EXPECT_EQ(session_.CellColour(35, 9).fg, 4);
@@ -204,11 +212,13 @@ TEST_F(ZoomreelE2ETest, LongColoursValueScrollsAndStopsAt780) {
   session_.SendKeys({"Enter"});
   Down(4, "Read the source PAR file again");
   session_.SendKeys({"Right", "Enter"});  // DEFA
-  ASSERT_TRUE(session_.WaitForRow(24, "Store these settings")) << session_.Screen();
+  ASSERT_TRUE(session_.WaitForRow(24, "Store these settings"))
+      << session_.Screen();
   EXPECT_EQ(Quit(), 0);  // keys are taken in order: the save came first
   std::string ini = ReadFile(dir_ / "ZOOMREEL.INI");
   std::size_t from = ini.find("Colors=") + 7;
-  EXPECT_EQ(ini.substr(from, ini.find('\r', from) - from), colours + std::string(80, 'z'));
+  EXPECT_EQ(ini.substr(from, ini.find('\r', from) - from),
+            colours + std::string(80, 'z'));
 }
 
 TEST_F(ZoomreelE2ETest, NumbersAreCheckedWhenTheirLinesAreLeft) {
@@ -216,10 +226,12 @@ TEST_F(ZoomreelE2ETest, NumbersAreCheckedWhenTheirLinesAreLeft) {
   Down(8, "How far each frame");
   session_.SendText("abc");
   session_.SendKeys({"Enter"});
-  ASSERT_TRUE(session_.WaitForRow(24, "That is not a number")) << session_.Screen();
+  ASSERT_TRUE(session_.WaitForRow(24, "That is not a number"))
+      << session_.Screen();
   session_.SendText("10");
   session_.SendKeys({"Enter"});
-  ASSERT_TRUE(session_.WaitForRow(24, "How far the smoothing")) << session_.Screen();
+  ASSERT_TRUE(session_.WaitForRow(24, "How far the smoothing"))
+      << session_.Screen();
   EXPECT_TRUE(Contains(Value(8), "10" + kDot));
 
   // 1000 percent is 100 times the velocity of 10 percent: too far.
@@ -229,13 +241,16 @@ TEST_F(ZoomreelE2ETest, NumbersAreCheckedWhenTheirLinesAreLeft) {
   EXPECT_TRUE(ValueShows(9, "5.0" + kDot)) << Value(9);
   session_.SendText("0");
   session_.SendKeys({"Enter"});
-  ASSERT_TRUE(session_.WaitFor("smoothing factor must be greater than 0")) << Window();
+  ASSERT_TRUE(session_.WaitFor("smoothing factor must be greater than 0"))
+      << Window();
   EXPECT_TRUE(ValueShows(10, "3.0" + kDot)) << Value(10);
   session_.SendKeys({"Up", "Up"});
-  ASSERT_TRUE(session_.WaitForRow(24, "How far the smoothing")) << session_.Screen();
+  ASSERT_TRUE(session_.WaitForRow(24, "How far the smoothing"))
+      << session_.Screen();
   session_.SendText("-3");
   session_.SendKeys({"Enter"});
-  ASSERT_TRUE(session_.WaitFor("environment must be greater than 0")) << Window();
+  ASSERT_TRUE(session_.WaitFor("environment must be greater than 0"))
+      << Window();
   EXPECT_TRUE(ValueShows(9, "10.0" + kDot)) << Value(9);
   EXPECT_EQ(Quit(), 0);
 }
@@ -249,24 +264,31 @@ TEST_F(ZoomreelE2ETest, MenuSkipsSmoothAndSaveUntilACalculationSucceeded) {
   ASSERT_GT(smooth, 0) << menu;
   EXPECT_EQ(session_.CellColour(smooth, 14).fg, 6);
   EXPECT_EQ(session_.CellColour(smooth, 14).bg, 3);
-  EXPECT_EQ(session_.CellColour(static_cast<int>(menu.find("Calculate")), 14).bg, 1);
+  EXPECT_EQ(
+      session_.CellColour(static_cast<int>(menu.find("Calculate")), 14).bg, 1);
   session_.SendKeys({"Right"});
-  ASSERT_TRUE(session_.WaitForRow(24, "Store these settings")) << session_.Screen();
+  ASSERT_TRUE(session_.WaitForRow(24, "Store these settings"))
+      << session_.Screen();
   session_.SendKeys({"Left", "Left"});
   ASSERT_TRUE(session_.WaitForRow(24, "Leave ZOOMREEL")) << session_.Screen();
   session_.SendKeys({"Space", "Space"});
-  ASSERT_TRUE(session_.WaitForRow(24, "Smooth the motion")) << session_.Screen();
+  ASSERT_TRUE(session_.WaitForRow(24, "Smooth the motion"))
+      << session_.Screen();
   session_.SendKeys({"Left", "Enter"});  // CALC
   ASSERT_TRUE(session_.WaitFor("frames calculated")) << Window();
   session_.SendKeys({"Right"});
-  ASSERT_TRUE(session_.WaitForRow(24, "Smooth the motion")) << session_.Screen();
+  ASSERT_TRUE(session_.WaitForRow(24, "Smooth the motion"))
+      << session_.Screen();
   session_.SendKeys({"Right"});
-  ASSERT_TRUE(session_.WaitForRow(24, "Write the animation")) << session_.Screen();
+  ASSERT_TRUE(session_.WaitForRow(24, "Write the animation"))
+      << session_.Screen();
   // Leaving the menu forgets that the calculation succeeded.
   session_.SendKeys({"Up"});
-  ASSERT_TRUE(session_.WaitForRow(24, "Extra FRACTINT keys")) << session_.Screen();
+  ASSERT_TRUE(session_.WaitForRow(24, "Extra FRACTINT keys"))
+      << session_.Screen();
   session_.SendKeys({"Down", "Right"});
-  ASSERT_TRUE(session_.WaitForRow(24, "Store these settings")) << session_.Screen();
+  ASSERT_TRUE(session_.WaitForRow(24, "Store these settings"))
+      << session_.Screen();
   session_.SendKeys({"Left", "Left", "Enter"});  // QUIT
   EXPECT_EQ(session_.WaitForExit(), 0);
 }
@@ -282,21 +304,26 @@ TEST_F(ZoomreelE2ETest, DemoFlightCalculatedSmoothedAndSaved) {
       << Window();
   EXPECT_FALSE(Contains(Window(), "Smooth will move")) << Window();
   session_.SendKeys({"Right", "Enter"});
-  ASSERT_TRUE(session_.WaitForRow(24, "Smooth the motion")) << session_.Screen();
+  ASSERT_TRUE(session_.WaitForRow(24, "Smooth the motion"))
+      << session_.Screen();
   session_.SendKeys({"Right", "Enter"});
-  ASSERT_TRUE(session_.WaitForRow(24, "Write the animation")) << session_.Screen();
+  ASSERT_TRUE(session_.WaitForRow(24, "Write the animation"))
+      << session_.Screen();
   session_.SendKeys({"Right", "Right", "Right", "Enter"});  // INFO
   ASSERT_TRUE(session_.WaitForRow(24, "Show the version")) << session_.Screen();
   ASSERT_TRUE(session_.WaitFor("Happy zooming")) << Window();
   session_.SendKeys({"Left", "Enter"});  // DEFA
-  ASSERT_TRUE(session_.WaitForRow(24, "Store these settings")) << session_.Screen();
+  ASSERT_TRUE(session_.WaitForRow(24, "Store these settings"))
+      << session_.Screen();
   session_.SendKeys({"Right", "Right", "Enter"});  // QUIT
   ASSERT_EQ(session_.WaitForExit(), 0);
 
   for (const char* name : {"ANIMATIO.PAR", "APROACH.BAT"}) {
-    std::string expected = ReadFile(fs::path(ZR_SOURCE_DIR) / "e2e" / "expected" / name);
+    std::string expected =
+        ReadFile(fs::path(ZR_SOURCE_DIR) / "e2e" / "expected" / name);
     ASSERT_FALSE(expected.empty()) << name;
-    EXPECT_TRUE(ReadFile(dir_ / name) == expected) << name << " differs from e2e/expected";
+    EXPECT_TRUE(ReadFile(dir_ / name) == expected)
+        << name << " differs from e2e/expected";
   }
   std::string ini = ReadFile(dir_ / "ZOOMREEL.INI");
   EXPECT_TRUE(Contains(ini, "Colors=@APROACH.MAP\r\n")) << ini;
@@ -316,7 +343,8 @@ TEST_F(ZoomreelE2ETest, AltXEndsFromAnEditorAndFromTheMenu) {
   ASSERT_TRUE(second.WaitFor("Press any key"));
   second.SendKeys({"Space"});
   for (int i = 0; i < 12; ++i) second.SendKeys({"Down"});
-  ASSERT_TRUE(second.WaitForRow(24, "Read the source PAR file again")) << second.Screen();
+  ASSERT_TRUE(second.WaitForRow(24, "Read the source PAR file again"))
+      << second.Screen();
   second.SendKeys({"M-x"});
   EXPECT_EQ(second.WaitForExit(), 0);
 }
@@ -338,7 +366,8 @@ TEST_F(ZoomreelE2ETest, HelpPausesWithMoreAndGoesOnAfterAKey) {
   EXPECT_TRUE(Contains(Window(), "APROACH.MAP")) << Window();
   // The editor goes on where it was.
   session_.SendKeys({"Enter"});
-  ASSERT_TRUE(session_.WaitForRow(24, "How far each frame")) << session_.Screen();
+  ASSERT_TRUE(session_.WaitForRow(24, "How far each frame"))
+      << session_.Screen();
   EXPECT_EQ(Quit(), 0);
 }
 
@@ -392,13 +421,15 @@ TEST_F(ZoomreelE2ETest, ReadingSaysWhatBecomesOfTheKeyFramesColours) {
 
 // One key frame makes no flight, and the window says what is missing.
 TEST_F(ZoomreelE2ETest, OneKeyFrameGetsTheHintThatAFlightNeedsTwo) {
-  WriteFile(dir_ / "APROACH.PAR",
-            "One {\r\n  type=mandel center-mag=-0.5/0/1 maxiter=256\r\n  }\r\n");
+  WriteFile(
+      dir_ / "APROACH.PAR",
+      "One {\r\n  type=mandel center-mag=-0.5/0/1 maxiter=256\r\n  }\r\n");
   StartAtMainScreen();
   Down(12, "Read the source PAR file again");
   session_.SendKeys({"Enter"});
   ASSERT_TRUE(session_.WaitFor("1 frames calculated")) << Window();
-  EXPECT_TRUE(session_.WaitFor("A flight needs at least two key frames")) << Window();
+  EXPECT_TRUE(session_.WaitFor("A flight needs at least two key frames"))
+      << Window();
   EXPECT_FALSE(Contains(Window(), "First frame:")) << Window();
   EXPECT_EQ(Quit(), 0);
 }
@@ -434,7 +465,8 @@ TEST_F(ZoomreelE2ETest, BrokenLanguageFileMakesTheOrderlyStop) {
   EXPECT_TRUE(session_.WaitFor("===>  HALT called")) << session_.Screen();
   // Why, on the restored terminal, before the halt text.
   const std::string screen = session_.Screen();
-  const std::size_t reason = screen.find("zoomreel.lng line 1: a key longer than");
+  const std::size_t reason =
+      screen.find("zoomreel.lng line 1: a key longer than");
   EXPECT_NE(reason, std::string::npos) << screen;
   EXPECT_LT(reason, screen.find("===>  HALT called")) << screen;
   EXPECT_TRUE(session_.WaitFor(kMarker)) << session_.Screen();
@@ -455,13 +487,17 @@ TEST_F(ZoomreelE2ETest, NoLanguageFileAnywhereIsSaidWithThePlacesLookedIn) {
   options.before = std::string("printf '%s\\n' ") + kMarker;
   ASSERT_TRUE(session_.Start({copy.string()}, dir_.string(), options));
   EXPECT_EQ(session_.WaitForExit(), 1);
-  ASSERT_TRUE(session_.WaitFor("was not found; looked in:")) << session_.Screen();
+  ASSERT_TRUE(session_.WaitFor("was not found; looked in:"))
+      << session_.Screen();
   // The long paths wrap at the pane's edge: read the screen as one line.
   std::string screen = session_.Screen();
   std::erase(screen, '\n');
-  EXPECT_TRUE(Contains(screen, "zoomreel: the language file zoomreel.lng")) << screen;
-  EXPECT_TRUE(Contains(screen, (dir_ / "bin" / "zoomreel.lng").string())) << screen;
-  EXPECT_TRUE(Contains(screen, "/bin/../share/zoomreel/zoomreel.lng")) << screen;
+  EXPECT_TRUE(Contains(screen, "zoomreel: the language file zoomreel.lng"))
+      << screen;
+  EXPECT_TRUE(Contains(screen, (dir_ / "bin" / "zoomreel.lng").string()))
+      << screen;
+  EXPECT_TRUE(Contains(screen, "/bin/../share/zoomreel/zoomreel.lng"))
+      << screen;
 }
 
 TEST_F(ZoomreelE2ETest, HelpAndVersionPrintAndEndWithoutTheScreen) {
@@ -477,9 +513,11 @@ TEST_F(ZoomreelE2ETest, HelpAndVersionPrintAndEndWithoutTheScreen) {
     TmuxSession session;
     StartOptions options;
     options.before = std::string("printf '%s\\n' ") + kMarker;
-    ASSERT_TRUE(session.Start({kProgram, c.option}, dir_.string(), options)) << c.option;
+    ASSERT_TRUE(session.Start({kProgram, c.option}, dir_.string(), options))
+        << c.option;
     EXPECT_EQ(session.WaitForExit(), 0) << c.option;
-    EXPECT_TRUE(session.WaitFor(c.shown)) << c.option << "\n" << session.Screen();
+    EXPECT_TRUE(session.WaitFor(c.shown)) << c.option << "\n"
+                                          << session.Screen();
     // The marker printed before the program is still there: the terminal
     // was never cleared.
     EXPECT_TRUE(Contains(session.Screen(), kMarker)) << c.option;
@@ -491,7 +529,8 @@ TEST_F(ZoomreelE2ETest, HelpAndVersionPrintAndEndWithoutTheScreen) {
 // bell shows them.
 TEST_F(ZoomreelE2ETest, ControlBytesInFilesAreShownAsGlyphs) {
   WriteFile(dir_ / "APROACH.PAR",
-            "Evil\x1B" "c\x07Name { type=mandel corners=-2/2/-1.5/1.5 }\r\n");
+            "Evil\x1B"
+            "c\x07Name { type=mandel corners=-2/2/-1.5/1.5 }\r\n");
   std::string lng = ReadFile(dir_ / "zoomreel.lng");
   std::size_t at = lng.find("PRESS_KEY \"");
   ASSERT_NE(at, std::string::npos);
@@ -499,13 +538,18 @@ TEST_F(ZoomreelE2ETest, ControlBytesInFilesAreShownAsGlyphs) {
   WriteFile(dir_ / "zoomreel.lng", lng);
   ASSERT_TRUE(Start());
   // ESC shows as the left arrow, BEL as the bullet.
-  ASSERT_TRUE(session_.WaitFor("\xE2\x86\x90]0;pwned\xE2\x80\xA2\xE2\x86\x90[31m"))
+  ASSERT_TRUE(
+      session_.WaitFor("\xE2\x86\x90]0;pwned\xE2\x80\xA2\xE2\x86\x90[31m"))
       << session_.Screen();
   session_.SendKeys({"Space"});
   ASSERT_TRUE(session_.WaitFor("Source PAR file")) << session_.Screen();
   session_.SendKeys({"Down"});
-  ASSERT_TRUE(session_.WaitFor("Evil\xE2\x86\x90" "c\xE2\x80\xA2Name, ")) << Window();
-  EXPECT_TRUE(Contains(session_.Row(0), "ZOOMREEL Version 2.3")) << "the screen was not cleared";
+  ASSERT_TRUE(
+      session_.WaitFor("Evil\xE2\x86\x90"
+                       "c\xE2\x80\xA2Name, "))
+      << Window();
+  EXPECT_TRUE(Contains(session_.Row(0), "ZOOMREEL Version 2.3"))
+      << "the screen was not cleared";
   EXPECT_EQ(Quit(), 0);
 }
 
@@ -514,9 +558,10 @@ TEST_F(ZoomreelE2ETest, ControlBytesInFilesAreShownAsGlyphs) {
 TEST_F(ZoomreelE2ETest, TerminationDuringASaveLosesNothing) {
   // Two key frames far apart at a small velocity: tens of thousands of
   // frames, a save that takes a noticeable time.
-  WriteFile(dir_ / "APROACH.PAR",
-            "A { ; #ZR V(0.05)\r\n  type=mandel corners=-2/2/-1.5/1.5 colors=@APROACH.MAP }\r\n"
-            "B { ; #ZR R(200)\r\n  type=mandel corners=-0.7436439/-0.7436438/0.1318259/0.13182597 }\r\n");
+  WriteFile(
+      dir_ / "APROACH.PAR",
+      "A { ; #ZR V(0.05)\r\n  type=mandel corners=-2/2/-1.5/1.5 colors=@APROACH.MAP }\r\n"
+      "B { ; #ZR R(200)\r\n  type=mandel corners=-0.7436439/-0.7436438/0.1318259/0.13182597 }\r\n");
   const std::string oldPar = "old animation\r\n\x1A";
   WriteFile(dir_ / "ANIMATIO.PAR", oldPar);
   for (int signal : {SIGTERM, SIGHUP}) {
@@ -526,11 +571,14 @@ TEST_F(ZoomreelE2ETest, TerminationDuringASaveLosesNothing) {
     ASSERT_TRUE(session.WaitFor("Press any key"));
     session.SendKeys({"Space"});
     for (int i = 0; i < 12; ++i) session.SendKeys({"Down"});
-    ASSERT_TRUE(session.WaitForRow(24, "Read the source PAR file again")) << session.Screen();
+    ASSERT_TRUE(session.WaitForRow(24, "Read the source PAR file again"))
+        << session.Screen();
     session.SendKeys({"Enter"});
-    ASSERT_TRUE(session.WaitFor("frames calculated", 20000)) << session.Screen();
+    ASSERT_TRUE(session.WaitFor("frames calculated", 20000))
+        << session.Screen();
     session.SendKeys({"Right", "Right", "Enter"});
-    ASSERT_TRUE(session.WaitForRow(24, "Writing the animation", 20000)) << session.Screen();
+    ASSERT_TRUE(session.WaitForRow(24, "Writing the animation", 20000))
+        << session.Screen();
     ASSERT_TRUE(session.Signal(signal));
     EXPECT_EQ(session.WaitForExit(20000), 128 + signal);
     std::string par = ReadFile(dir_ / "ANIMATIO.PAR");
@@ -540,7 +588,8 @@ TEST_F(ZoomreelE2ETest, TerminationDuringASaveLosesNothing) {
       EXPECT_FALSE(Contains(entry.path().filename().string(), ".zrtmp-"))
           << entry.path();
     }
-    EXPECT_FALSE(Contains(session.Screen(), "Source PAR file")) << "terminal not restored";
+    EXPECT_FALSE(Contains(session.Screen(), "Source PAR file"))
+        << "terminal not restored";
   }
 }
 
@@ -572,10 +621,12 @@ TEST_F(ZoomreelE2ETest, EscOnANumberLineUndoesAfterARefusedText) {
   Down(10, "How fast the smoothing");
   session_.SendText("abc");
   session_.SendKeys({"Down"});
-  ASSERT_TRUE(session_.WaitForRow(24, "That is not a number")) << session_.Screen();
+  ASSERT_TRUE(session_.WaitForRow(24, "That is not a number"))
+      << session_.Screen();
   EXPECT_TRUE(ValueShows(10, "abc" + kDot)) << Value(10);
   session_.SendKeys({"Escape"});
-  ASSERT_TRUE(session_.WaitForRow(24, "Extra FRACTINT keys")) << session_.Screen();
+  ASSERT_TRUE(session_.WaitForRow(24, "Extra FRACTINT keys"))
+      << session_.Screen();
   // The value the line had: the demo's first key frame set it.
   EXPECT_TRUE(ValueShows(10, "1.00" + kDot)) << Value(10);
   EXPECT_EQ(Quit(), 0);
@@ -585,17 +636,23 @@ TEST_F(ZoomreelE2ETest, GreyedCommandsSayTheyNeedACalculation) {
   StartAtMainScreen();
   Down(12, "Read the source PAR file again");
   session_.SendKeys({"Space"});
-  ASSERT_TRUE(session_.WaitForRow(24, "Smooth the motion")) << session_.Screen();
-  EXPECT_TRUE(Contains(session_.Row(24), "[Calculate first]")) << session_.Row(24);
+  ASSERT_TRUE(session_.WaitForRow(24, "Smooth the motion"))
+      << session_.Screen();
+  EXPECT_TRUE(Contains(session_.Row(24), "[Calculate first]"))
+      << session_.Row(24);
   // Enter on it runs nothing and keeps saying why.
   session_.SendKeys({"Enter", "Space"});
-  ASSERT_TRUE(session_.WaitForRow(24, "Write the animation")) << session_.Screen();
-  EXPECT_TRUE(Contains(session_.Row(24), "[Calculate first]")) << session_.Row(24);
+  ASSERT_TRUE(session_.WaitForRow(24, "Write the animation"))
+      << session_.Screen();
+  EXPECT_TRUE(Contains(session_.Row(24), "[Calculate first]"))
+      << session_.Row(24);
   EXPECT_FALSE(Contains(Window(), "frames smoothed")) << Window();
   // A command that can run has only its hint.
   session_.SendKeys({"Right"});
-  ASSERT_TRUE(session_.WaitForRow(24, "Store these settings")) << session_.Screen();
-  EXPECT_FALSE(Contains(session_.Row(24), "Calculate first")) << session_.Row(24);
+  ASSERT_TRUE(session_.WaitForRow(24, "Store these settings"))
+      << session_.Screen();
+  EXPECT_FALSE(Contains(session_.Row(24), "Calculate first"))
+      << session_.Row(24);
   EXPECT_EQ(Quit(), 0);
 }
 
@@ -606,14 +663,19 @@ TEST_F(ZoomreelE2ETest, TooSmallTerminalRequestWrapsAtBlanksAndCentres) {
   ASSERT_TRUE(session_.Start({kProgram}, dir_.string(), options));
   ASSERT_TRUE(session_.WaitForRow(4, "Please enlarge the terminal to at least"))
       << session_.Screen();
-  EXPECT_EQ(session_.Row(5).find("80 columns and 25 rows"), 9u) << session_.Screen();
+  EXPECT_EQ(session_.Row(5).find("80 columns and 25 rows"), 9u)
+      << session_.Screen();
 
   struct Case {
     int columns, rows;
     std::vector<std::string> lines;  // from the top row the text starts on
     int top;
   } cases[] = {
-      {20, 5, {" Please enlarge the", "terminal to at least", " 80 columns and 25", "        rows"}, 0},
+      {20,
+       5,
+       {" Please enlarge the", "terminal to at least", " 80 columns and 25",
+        "        rows"},
+       0},
       {15, 4, {"   Too small"}, 1},
       {12, 3, {" Too small"}, 1},
   };
@@ -636,18 +698,22 @@ TEST_F(ZoomreelE2ETest, TooSmallTerminalRequestWrapsAtBlanksAndCentres) {
 // A character the settings file could not read back is refused where it is
 // typed, with the reason on the status line; what is stored is read back at
 // the next start.
-TEST_F(ZoomreelE2ETest, ApostropheInTheExtraKeysIsRefusedAndTheStoredLineComesBack) {
+TEST_F(ZoomreelE2ETest,
+       ApostropheInTheExtraKeysIsRefusedAndTheStoredLineComesBack) {
   StartAtMainScreen();
   Down(11, "Extra FRACTINT keys");
   session_.SendKeys({"End"});
   session_.SendText(" it'");
-  ASSERT_TRUE(session_.WaitForRow(24, "An apostrophe is not taken")) << session_.Screen();
+  ASSERT_TRUE(session_.WaitForRow(24, "An apostrophe is not taken"))
+      << session_.Screen();
   EXPECT_TRUE(ValueShows(11, " it" + kDot)) << Value(11);
   session_.SendText("s");
-  ASSERT_TRUE(session_.WaitForRow(24, "Extra FRACTINT keys")) << session_.Screen();
+  ASSERT_TRUE(session_.WaitForRow(24, "Extra FRACTINT keys"))
+      << session_.Screen();
   ASSERT_TRUE(ValueShows(11, " its" + kDot)) << Value(11);
   session_.SendKeys({"Enter"});
-  ASSERT_TRUE(session_.WaitForRow(24, "Read the source PAR file again")) << session_.Screen();
+  ASSERT_TRUE(session_.WaitForRow(24, "Read the source PAR file again"))
+      << session_.Screen();
   session_.SendKeys({"Right", "Enter"});  // DEFA
   ASSERT_TRUE(session_.WaitFor("Settings stored in")) << Window();
   EXPECT_EQ(Quit(), 0);

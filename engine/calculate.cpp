@@ -49,7 +49,8 @@ FrameNode InterpolateFrame(const FrameNode& B, const FrameNode& A, double t,
   f.bailout = Blend(B.bailout, A.bailout, w);
   f.angle = Blend(B.angle, A.angle, t);
   f.colorRotation = Blend(B.colorRotation, A.colorRotation, t);
-  for (int k = 0; k < kMaxParams; ++k) f.params[k] = Blend(B.params[k], A.params[k], t);
+  for (int k = 0; k < kMaxParams; ++k)
+    f.params[k] = Blend(B.params[k], A.params[k], t);
   // Round half up; an extrapolated value outside FRACTINT's range is held
   // at its end.
   Wide iter = B.maxIter * (1.0L - t) + A.maxIter * static_cast<Wide>(t) + 0.5L;
@@ -289,7 +290,8 @@ void ReportEnd(const char* landsKey, const FrameNode& frame,
   const bool named = keys.entries.size() == keys.frames.Size();
   report.MessageKey(landsKey);
   report.Message(" ");
-  report.Message(MagnificationText(MagnificationOf(frame.size, keys.firstHeight)));
+  report.Message(
+      MagnificationText(MagnificationOf(frame.size, keys.firstHeight)));
   report.MessageKey(kKeyFrameAsksKey);
   report.Message(" ");
   report.Message(named ? std::string(keys.entries[keyIndex].name.View())
@@ -297,9 +299,9 @@ void ReportEnd(const char* landsKey, const FrameNode& frame,
   report.Message(" ");
   report.MessageKey(kAsksForKey);
   report.Message(" ");
-  report.Message(MagnificationText(
-      named ? keys.entries[keyIndex].magnification
-            : MagnificationOf(key.size, keys.firstHeight)));
+  report.Message(
+      MagnificationText(named ? keys.entries[keyIndex].magnification
+                              : MagnificationOf(key.size, keys.firstHeight)));
   report.Message(".");
   report.LineEnd();
 }

@@ -159,7 +159,8 @@ TEST_F(CalculateTest, SingleKeyFrameGivesItselfAndItsHoldFrames) {
       EXPECT_EQ(list[k].params[2], 1.5) << k;
       EXPECT_EQ(list[k].colorRotation, 12.0) << k;
     }
-    EXPECT_EQ(keys_.frames.Head()->holdFrames, c.holdFrames);  // the key stays as read
+    EXPECT_EQ(keys_.frames.Head()->holdFrames,
+              c.holdFrames);  // the key stays as read
     EXPECT_EQ(report_.Text().substr(0, 23), c.summary);
     TearDown();
   }
@@ -329,7 +330,7 @@ TEST_F(CalculateTest, FramesPerSegmentFollowTheSteppedSums) {
       // The one frame is the key frame itself, not an extrapolation.
       EXPECT_EQ(list.back().params[0], c.N * 0.5);
     }
-        TearDown();
+    TearDown();
   }
 }
 
@@ -422,8 +423,7 @@ TEST_F(CalculateTest, GeometricZoomMovesTheCentreWithTheSize) {
     // equal magnification ratio per frame
     EXPECT_NEAR(list[k].size / list[k - 1].size, list[1].size, 1e-13) << k;
     // the centre has come as far as the size: w = (1 - size) / (1 - 0.25)
-    EXPECT_NEAR(list[k].centreX / 0.4, (1.0 - list[k].size) / 0.75, 1e-13)
-        << k;
+    EXPECT_NEAR(list[k].centreX / 0.4, (1.0 - list[k].size) / 0.75, 1e-13) << k;
   }
 }
 
@@ -566,9 +566,8 @@ TEST_F(CalculateTest, DegenerateViewsStopWithTheInvalidValueError) {
       {"pan too far to measure",
        with([](FrameNode& n) { n.centreX = -1.7e308; }),
        with([](FrameNode& n) { n.centreX = 1.7e308; })},
-      {"infinite key-frame velocity", with([](FrameNode& n) {
-         n.velocity = kInf;
-       }),
+      {"infinite key-frame velocity",
+       with([](FrameNode& n) { n.velocity = kInf; }),
        with([](FrameNode& n) { n.centreX = 1.0; })},
   };
   for (const Case& c : cases) {
@@ -580,7 +579,7 @@ TEST_F(CalculateTest, DegenerateViewsStopWithTheInvalidValueError) {
     EXPECT_TRUE(Failed());
     EXPECT_EQ(FailureText(), LangText(kInvalidValueKey));
     EXPECT_TRUE(AllUsable(Frames()));
-        TearDown();
+    TearDown();
   }
 }
 
@@ -591,7 +590,7 @@ TEST_F(CalculateTest, ExtrapolatedIterationLimitIsHeldInFractintsRange) {
   } cases[] = {
       {60000, 65535, 66642},  // past 16 bits, as FRACTINT keeps it
       {2147000000, 2147483647, 2147483647},  // 2147580376.9 without the bound
-      {100, 0, 0},            // -19.5 without the bound
+      {100, 0, 0},                           // -19.5 without the bound
       {100, 200, 220},
   };
   for (const Case& c : cases) {
@@ -638,7 +637,8 @@ TEST_F(CalculateTest, FlightTooLongSaysHowManyFramesItNeeds) {
     FrameNode& first = AddKeyFrame(ParamView(0.0));
     first.holdFrames = c.holds;
     AddKeyFrame(ParamView(c.steps * 0.5));
-    if (c.secondSteps > 0) AddKeyFrame(ParamView((c.steps + c.secondSteps) * 0.5));
+    if (c.secondSteps > 0)
+      AddKeyFrame(ParamView((c.steps + c.secondSteps) * 0.5));
     const long liveBefore = LiveNodeCount();
     Calculate();
     if (c.needed == 0) {
@@ -649,11 +649,12 @@ TEST_F(CalculateTest, FlightTooLongSaysHowManyFramesItNeeds) {
       // Frame by frame up to the room, then by segment lengths: exact to
       // one frame per segment counted by its length.
       const long double counted = Count();
-      EXPECT_NEAR(static_cast<double>(counted), static_cast<double>(c.needed), 1.0);
+      EXPECT_NEAR(static_cast<double>(counted), static_cast<double>(c.needed),
+                  1.0);
       char number[24];
       std::snprintf(number, sizeof number, "%.0Lf", counted);
-      EXPECT_EQ(FailureText(),
-                std::string(number) + " " + std::string(LangText(kFlightTooLongKey)));
+      EXPECT_EQ(FailureText(), std::string(number) + " " +
+                                   std::string(LangText(kFlightTooLongKey)));
       EXPECT_EQ(Frames(), nullptr) << "nothing is built";
       EXPECT_EQ(LiveNodeCount(), liveBefore);
     }
@@ -692,7 +693,8 @@ TEST_F(CalculateTest, CountedFramesAreTheFramesBuilt) {
     std::vector<FrameNode> keys;
   } cases[] = {
       {"zoom with holds and a velocity change", {held, deep, turned}},
-      {"pan, then equal views", {ParamView(0.0), panned, panned, ParamView(0.3)}},
+      {"pan, then equal views",
+       {ParamView(0.0), panned, panned, ParamView(0.3)}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -747,25 +749,31 @@ TEST(MeasureSegment, CountsVelocityStepsPerComponent) {
       {"zoom out", [](FrameNode& n) { n.size = 2.0 * 1.5; }, 1.0, -1.0},
       {"pan x", [](FrameNode& n) { n.centreX = 3 * 0.5 * 4.0 * 2.0; }, 3, 0},
       {"pan y", [](FrameNode& n) { n.centreY = -3 * 0.5 * 2.0 * 2.0; }, 3, 0},
-      {"pan x and y", [](FrameNode& n) {
+      {"pan x and y",
+       [](FrameNode& n) {
          n.centreX = 3 * 0.5 * 4.0 * 2.0;
          n.centreY = 4 * 0.5 * 2.0 * 2.0;
-       }, 5, 0},
+       },
+       5, 0},
       {"rotation", [](FrameNode& n) { n.angle = 2 * 0.5 * 3.141592653589793; },
        2, 0},
       {"colour rotation", [](FrameNode& n) { n.colorRotation = 4 * 0.5 * 256; },
        4, 0},
       {"bailout", [](FrameNode& n) { n.bailout = 4.0 + 5 * 0.5 * 4; }, 5, 0},
-      {"params", [](FrameNode& n) {
+      {"params",
+       [](FrameNode& n) {
          n.params[0] = 1 * 0.5;
          n.params[1] = 1 * 0.5;
          n.params[2] = 1 * 0.5;
          n.params[3] = 1 * 0.5;
-       }, 2, 0},
-      {"fifth and tenth params", [](FrameNode& n) {
+       },
+       2, 0},
+      {"fifth and tenth params",
+       [](FrameNode& n) {
          n.params[4] = 3 * 0.5;
          n.params[9] = -4 * 0.5;
-       }, 5, 0},
+       },
+       5, 0},
       {"maxIter only", [](FrameNode& n) { n.maxIter = 5000; }, 0, 0},
   };
   for (const Case& c : cases) {

@@ -33,31 +33,31 @@ inline constexpr std::size_t kFormulaNameLength = 18;
 // code to their own key.
 enum class FormulaErrorCode {
   kNone,
-  kEntryNotFound,          // no entry of that name in the text
-  kNameTooLong,            // the entry's name has more than 18 characters
-  kNoOpenBrace,            // no `{` on the entry's first line
-  kNoCloseSymmetryParen,   // `(` of the symmetry not closed before `{`
-  kUnexpectedEnd,          // the text ends before the closing `}`
-  kNoInstructions,         // nothing between the braces
-  kShouldBeArgument,       // an operator where a value belongs
-  kShouldBeOperator,       // a value where an operator belongs
+  kEntryNotFound,         // no entry of that name in the text
+  kNameTooLong,           // the entry's name has more than 18 characters
+  kNoOpenBrace,           // no `{` on the entry's first line
+  kNoCloseSymmetryParen,  // `(` of the symmetry not closed before `{`
+  kUnexpectedEnd,         // the text ends before the closing `}`
+  kNoInstructions,        // nothing between the braces
+  kShouldBeArgument,      // an operator where a value belongs
+  kShouldBeOperator,      // a value where an operator belongs
   kUnmatchedCloseParen,
   kNeedMoreCloseParens,
-  kUndefinedOperator,      // `!` or `&` alone
+  kUndefinedOperator,  // `!` or `&` alone
   kUndefinedFunction,
-  kIllegalAssignment,      // something other than a variable left of `=`
-  kIllegalVariableName,    // a `.` in a name
+  kIllegalAssignment,    // something other than a variable left of `=`
+  kIllegalVariableName,  // a `.` in a name
   kInvalidConstant,
   kIllegalCharacter,
-  kNestingTooDeep,         // more than 64 open parentheses
-  kUnmatchedModulus,       // `|` without its partner
+  kNestingTooDeep,    // more than 64 open parentheses
+  kUnmatchedModulus,  // `|` without its partner
   kFunctionUsedAsVariable,
-  kNegativeExponent,       // `^-`: FRACTINT wants the exponent in parentheses
-  kTokenTooLong,           // a name or number of more than 32 characters
+  kNegativeExponent,  // `^-`: FRACTINT wants the exponent in parentheses
+  kTokenTooLong,      // a name or number of more than 32 characters
   kSecondColon,
-  kJumpNotFirst,           // if/elseif/else/endif not at the start of a statement
-  kNothingAfterJump,       // else/endif followed by something on the statement
-  kJumpNeedsCondition,     // if/elseif without `(condition)`
+  kJumpNotFirst,        // if/elseif/else/endif not at the start of a statement
+  kNothingAfterJump,    // else/endif followed by something on the statement
+  kJumpNeedsCondition,  // if/elseif without `(condition)`
   kEndifRequiredAfterElse,
   kEndifWithoutIf,
   kMisplacedElse,
@@ -65,7 +65,7 @@ enum class FormulaErrorCode {
   kIfWithoutEndif,
   kTooManyJumps,
   kFormulaTooLarge,
-  kJumpStructure,          // the jumps could not be resolved
+  kJumpStructure,  // the jumps could not be resolved
 };
 
 // A refusal: what is wrong and where.
@@ -105,13 +105,46 @@ enum class FormulaSymmetry {
 // The functions a formula or a `function=` key can name, in the order of
 // FRACTINT's table of bindable functions (then those only formulas call).
 enum class Function : std::uint8_t {
-  kSin, kCosxx, kSinh, kCosh, kExp, kLog, kSqr, kRecip, kIdent, kCos, kTan,
-  kTanh, kCotan, kCotanh, kFlip, kConj, kZero, kAsin, kAsinh, kAcos, kAcosh,
-  kAtan, kAtanh, kCabs, kAbs, kSqrt, kFloor, kCeil, kTrunc, kRound, kOne,
+  kSin,
+  kCosxx,
+  kSinh,
+  kCosh,
+  kExp,
+  kLog,
+  kSqr,
+  kRecip,
+  kIdent,
+  kCos,
+  kTan,
+  kTanh,
+  kCotan,
+  kCotanh,
+  kFlip,
+  kConj,
+  kZero,
+  kAsin,
+  kAsinh,
+  kAcos,
+  kAcosh,
+  kAtan,
+  kAtanh,
+  kCabs,
+  kAbs,
+  kSqrt,
+  kFloor,
+  kCeil,
+  kTrunc,
+  kRound,
+  kOne,
   // Only in formula text, never bound to fn1..fn4:
-  kReal, kImag, kSrand,
+  kReal,
+  kImag,
+  kSrand,
   // The bindable slots, resolved when the program runs:
-  kFn1, kFn2, kFn3, kFn4,
+  kFn1,
+  kFn2,
+  kFn3,
+  kFn4,
 };
 
 // What fn1..fn4 stand for. FRACTINT's defaults: sin, sqr, sinh, cosh.
@@ -131,9 +164,25 @@ std::string_view FunctionName(Function function);
 // The predefined variables, in FRACTINT's order: the slot each has in a
 // program's variable table.
 enum PredefinedSlot : int {
-  kSlotPixel, kSlotP1, kSlotP2, kSlotZ, kSlotLastSqr, kSlotPi, kSlotE,
-  kSlotRand, kSlotP3, kSlotWhitesq, kSlotScrnpix, kSlotScrnmax, kSlotMaxit,
-  kSlotIsmand, kSlotCenter, kSlotMagxmag, kSlotRotskew, kSlotP4, kSlotP5,
+  kSlotPixel,
+  kSlotP1,
+  kSlotP2,
+  kSlotZ,
+  kSlotLastSqr,
+  kSlotPi,
+  kSlotE,
+  kSlotRand,
+  kSlotP3,
+  kSlotWhitesq,
+  kSlotScrnpix,
+  kSlotScrnmax,
+  kSlotMaxit,
+  kSlotIsmand,
+  kSlotCenter,
+  kSlotMagxmag,
+  kSlotRotskew,
+  kSlotP4,
+  kSlotP5,
   kPredefinedSlots,
 };
 
@@ -147,12 +196,22 @@ enum class OpCode : std::uint8_t {
   kJump,         // continue at operand
   kJumpIfFalse,  // continue at operand when top.x == 0 (nothing popped)
   kLabel,        // endif
-  kAdd, kSub, kMul, kDiv, kPower,
-  kLess, kLessEqual, kGreater, kGreaterEqual, kEqual, kNotEqual,
-  kAnd, kOr,
+  kAdd,
+  kSub,
+  kMul,
+  kDiv,
+  kPower,
+  kLess,
+  kLessEqual,
+  kGreater,
+  kGreaterEqual,
+  kEqual,
+  kNotEqual,
+  kAnd,
+  kOr,
   kNegate,
-  kModulus,      // |x|: x.x^2 + x.y^2
-  kFunction,     // top := function(top)
+  kModulus,   // |x|: x.x^2 + x.y^2
+  kFunction,  // top := function(top)
 };
 
 struct Instruction {

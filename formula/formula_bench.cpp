@@ -20,8 +20,8 @@ double PixelY(int row) { return 1.5 - row * (3.0 / (kHeight - 1)); }
 void BM_FormulaRunner(benchmark::State& state) {
   zr::formula::FormulaProgram program;
   zr::formula::FormulaError error;
-  if (!zr::formula::CompileFormula("m { z = 0: z = z*z + pixel, |z| <= 4 }", "m",
-                                   program, error)) {
+  if (!zr::formula::CompileFormula("m { z = 0: z = z*z + pixel, |z| <= 4 }",
+                                   "m", program, error)) {
     state.SkipWithError("formula refused");
     return;
   }
@@ -37,8 +37,9 @@ void BM_FormulaRunner(benchmark::State& state) {
     }
   }
   benchmark::DoNotOptimize(total);
-  state.counters["pixels/s"] = benchmark::Counter(
-      static_cast<double>(kWidth * kHeight), benchmark::Counter::kIsIterationInvariantRate);
+  state.counters["pixels/s"] =
+      benchmark::Counter(static_cast<double>(kWidth * kHeight),
+                         benchmark::Counter::kIsIterationInvariantRate);
 }
 BENCHMARK(BM_FormulaRunner)->Unit(benchmark::kMillisecond);
 
@@ -67,8 +68,9 @@ void BM_HandWrittenOrbit(benchmark::State& state) {
     }
   }
   benchmark::DoNotOptimize(total);
-  state.counters["pixels/s"] = benchmark::Counter(
-      static_cast<double>(kWidth * kHeight), benchmark::Counter::kIsIterationInvariantRate);
+  state.counters["pixels/s"] =
+      benchmark::Counter(static_cast<double>(kWidth * kHeight),
+                         benchmark::Counter::kIsIterationInvariantRate);
 }
 BENCHMARK(BM_HandWrittenOrbit)->Unit(benchmark::kMillisecond);
 

@@ -30,32 +30,32 @@ constexpr int kParenWeight = 15;
 
 // The predefined names as the reader compares them (case-blind).
 constexpr std::string_view kPredefined[kPredefinedSlots] = {
-    "pixel",   "p1",      "p2",      "z",      "lastsqr", "pi",     "e",
-    "rand",    "p3",      "whitesq", "scrnpix", "scrnmax", "maxit", "ismand",
-    "center",  "magxmag", "rotskew", "p4",     "p5"};
+    "pixel",  "p1",      "p2",      "z",       "lastsqr", "pi",    "e",
+    "rand",   "p3",      "whitesq", "scrnpix", "scrnmax", "maxit", "ismand",
+    "center", "magxmag", "rotskew", "p4",      "p5"};
 
 struct FunctionName {
   std::string_view name;
   Function function;
 };
 constexpr FunctionName kFunctions[] = {
-    {"sin", Function::kSin},       {"sinh", Function::kSinh},
-    {"cos", Function::kCos},       {"cosh", Function::kCosh},
-    {"sqr", Function::kSqr},       {"log", Function::kLog},
-    {"exp", Function::kExp},       {"abs", Function::kAbs},
-    {"conj", Function::kConj},     {"real", Function::kReal},
-    {"imag", Function::kImag},     {"fn1", Function::kFn1},
-    {"fn2", Function::kFn2},       {"fn3", Function::kFn3},
-    {"fn4", Function::kFn4},       {"flip", Function::kFlip},
-    {"tan", Function::kTan},       {"tanh", Function::kTanh},
-    {"cotan", Function::kCotan},   {"cotanh", Function::kCotanh},
-    {"cosxx", Function::kCosxx},   {"srand", Function::kSrand},
-    {"asin", Function::kAsin},     {"asinh", Function::kAsinh},
-    {"acos", Function::kAcos},     {"acosh", Function::kAcosh},
-    {"atan", Function::kAtan},     {"atanh", Function::kAtanh},
-    {"sqrt", Function::kSqrt},     {"cabs", Function::kCabs},
-    {"floor", Function::kFloor},   {"ceil", Function::kCeil},
-    {"trunc", Function::kTrunc},   {"round", Function::kRound},
+    {"sin", Function::kSin},     {"sinh", Function::kSinh},
+    {"cos", Function::kCos},     {"cosh", Function::kCosh},
+    {"sqr", Function::kSqr},     {"log", Function::kLog},
+    {"exp", Function::kExp},     {"abs", Function::kAbs},
+    {"conj", Function::kConj},   {"real", Function::kReal},
+    {"imag", Function::kImag},   {"fn1", Function::kFn1},
+    {"fn2", Function::kFn2},     {"fn3", Function::kFn3},
+    {"fn4", Function::kFn4},     {"flip", Function::kFlip},
+    {"tan", Function::kTan},     {"tanh", Function::kTanh},
+    {"cotan", Function::kCotan}, {"cotanh", Function::kCotanh},
+    {"cosxx", Function::kCosxx}, {"srand", Function::kSrand},
+    {"asin", Function::kAsin},   {"asinh", Function::kAsinh},
+    {"acos", Function::kAcos},   {"acosh", Function::kAcosh},
+    {"atan", Function::kAtan},   {"atanh", Function::kAtanh},
+    {"sqrt", Function::kSqrt},   {"cabs", Function::kCabs},
+    {"floor", Function::kFloor}, {"ceil", Function::kCeil},
+    {"trunc", Function::kTrunc}, {"round", Function::kRound},
 };
 
 // The jump words in the order of the pending list.
@@ -86,7 +86,9 @@ class Reader {
  public:
   Reader(const PreparedFormula& prepared, std::string_view source,
          FormulaProgram& program)
-      : prepared_(prepared), text_(prepared.text), source_(source),
+      : prepared_(prepared),
+        text_(prepared.text),
+        source_(source),
         program_(program) {}
 
   bool Read(FormulaError& error);
@@ -115,7 +117,9 @@ class Reader {
     p.priority = priority;
     ops_.push_back(p);
   }
-  int Weighted(int base) const { return base - (paren_ + equals_) * kParenWeight; }
+  int Weighted(int base) const {
+    return base - (paren_ + equals_) * kParenWeight;
+  }
   bool IsPair(std::size_t at) const;
   int Constant(std::size_t at, std::size_t len);
   FormulaError ErrorAtText(std::size_t at, FormulaErrorCode code) const {
@@ -153,7 +157,8 @@ bool Reader::IsPair(std::size_t at) const {
   if (At(at + n) != ',') return false;
   const std::size_t j = n + 1;
   const char c = At(at + j);
-  return IsDigit(c) || (c == '-' && (IsDigit(At(at + j + 1)) || At(at + j + 1) == '.')) ||
+  return IsDigit(c) ||
+         (c == '-' && (IsDigit(At(at + j + 1)) || At(at + j + 1) == '.')) ||
          c == '.';
 }
 
@@ -181,8 +186,8 @@ int Reader::Constant(std::size_t at, std::size_t len) {
   Entry entry{at, len};
   FormulaProgram::Variable variable;
   const char c0 = At(at);
-  if (IsDigit(c0) || (c0 == '-' && (IsDigit(At(at + 1)) || At(at + 1) == '.')) ||
-      c0 == '.') {
+  if (IsDigit(c0) ||
+      (c0 == '-' && (IsDigit(At(at + 1)) || At(at + 1) == '.')) || c0 == '.') {
     if (!ops_.empty() && !ops_.back().null &&
         ops_.back().instruction.op == OpCode::kNegate) {
       ops_.pop_back();
@@ -196,10 +201,12 @@ int Reader::Constant(std::size_t at, std::size_t len) {
     if (At(at + n) == ',') {
       std::size_t j = n + 1;
       const char c = At(at + j);
-      if (IsDigit(c) || (c == '-' && (IsDigit(At(at + j + 1)) || At(at + j + 1) == '.')) ||
+      if (IsDigit(c) ||
+          (c == '-' && (IsDigit(At(at + j + 1)) || At(at + j + 1) == '.')) ||
           c == '.') {
         y = std::strtod(text_.data() + at + j, nullptr);
-        while (IsDigit(At(at + j)) || At(at + j) == '.' || At(at + j) == '-') ++j;
+        while (IsDigit(At(at + j)) || At(at + j) == '.' || At(at + j) == '-')
+          ++j;
         entry.len = j;
       }
     }
@@ -227,12 +234,8 @@ bool Reader::Read(FormulaError& error) {
   for (std::size_t n = 0; n < text_.size(); ++n) {
     initN_ = n;
     switch (text_[n]) {
-      case '(':
-        ++paren_;
-        break;
-      case ')':
-        --paren_;
-        break;
+      case '(': ++paren_; break;
+      case ')': --paren_; break;
       case '|':
         if (At(n + 1) == '|') {
           expectingArg = true;
@@ -436,17 +439,15 @@ int FillIfGroup(const std::vector<int>& types, std::vector<int>& destination,
         destination[static_cast<std::size_t>(i)] = endifIndex;
         lastJump = i;
         break;
-      case kJumpEndif:
-        i = FillIfGroup(types, destination, i);
-        break;
-      default:
-        break;
+      case kJumpEndif: i = FillIfGroup(types, destination, i); break;
+      default: break;
     }
   }
   return -1;
 }
 
-bool ResolveJumps(const std::vector<int>& types, std::vector<Instruction>& code) {
+bool ResolveJumps(const std::vector<int>& types,
+                  std::vector<Instruction>& code) {
   // The jump operations of the code, matched to the words in order.
   std::vector<std::size_t> where;
   bool elseHalf = false;
@@ -503,18 +504,24 @@ bool MeasureStack(const FormulaProgram& program, std::size_t& size) {
         if (depth > deepest) deepest = depth;
         break;
       case OpCode::kClear:
-      case OpCode::kEndInit:
-        depth = 0;
-        break;
-      case OpCode::kAdd: case OpCode::kSub: case OpCode::kMul: case OpCode::kDiv:
-      case OpCode::kPower: case OpCode::kLess: case OpCode::kLessEqual:
-      case OpCode::kGreater: case OpCode::kGreaterEqual: case OpCode::kEqual:
-      case OpCode::kNotEqual: case OpCode::kAnd: case OpCode::kOr:
+      case OpCode::kEndInit: depth = 0; break;
+      case OpCode::kAdd:
+      case OpCode::kSub:
+      case OpCode::kMul:
+      case OpCode::kDiv:
+      case OpCode::kPower:
+      case OpCode::kLess:
+      case OpCode::kLessEqual:
+      case OpCode::kGreater:
+      case OpCode::kGreaterEqual:
+      case OpCode::kEqual:
+      case OpCode::kNotEqual:
+      case OpCode::kAnd:
+      case OpCode::kOr:
         if (depth == 0) return false;
         --depth;
         break;
-      default:
-        break;
+      default: break;
     }
   }
   size = deepest + 1;
@@ -603,24 +610,22 @@ bool ReadsAcrossPixels(const FormulaProgram& program) {
           if (!conditional) written[slot] = true;
           break;
         case OpCode::kFunction:
-          if (!conditional &&
-              (in.function == Function::kSqr || in.function >= Function::kFn1)) {
+          if (!conditional && (in.function == Function::kSqr ||
+                               in.function >= Function::kFn1)) {
             // lastsqr is written only when the function really squares.
             if (in.function == Function::kSqr) written[kSlotLastSqr] = true;
           }
           break;
         case OpCode::kJump:
         case OpCode::kJumpIfFalse:
-        case OpCode::kLabel:
-          conditional = true;
-          break;
-        default:
-          break;
+        case OpCode::kLabel: conditional = true; break;
+        default: break;
       }
     }
     return false;
   };
-  return walk(0, program.loopStart) || walk(program.loopStart, program.code.size());
+  return walk(0, program.loopStart) ||
+         walk(program.loopStart, program.code.size());
 }
 
 bool CompileFormula(std::string_view text, std::string_view name,

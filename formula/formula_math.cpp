@@ -321,77 +321,36 @@ void ApplyFunction(Function function, Complex80& a, Complex80& lastSqr,
       a = {a.x / mod, -a.y / mod};
       break;
     }
-    case Function::kLog:
-      a = Log(a);
-      break;
-    case Function::kExp:
-      a = Exp(a);
-      break;
-    case Function::kAbs:
-      a = {fabsl(a.x), fabsl(a.y)};
-      break;
-    case Function::kConj:
-      a.y = -a.y;
-      break;
-    case Function::kReal:
-      a.y = 0.0L;
-      break;
-    case Function::kImag:
-      a = {a.y, 0.0L};
-      break;
-    case Function::kFlip:
-      a = {a.y, a.x};
-      break;
-    case Function::kZero:
-      a = {0.0L, 0.0L};
-      break;
-    case Function::kOne:
-      a = {1.0L, 0.0L};
-      break;
-    case Function::kAsin:
-      ArcSin(a);
-      break;
-    case Function::kAcos:
-      ArcCos(a);
-      break;
-    case Function::kAsinh:
-      ArcSinh(a);
-      break;
-    case Function::kAcosh:
-      ArcCosh(a);
-      break;
-    case Function::kAtan:
-      ArcTan(a, flags);
-      break;
-    case Function::kAtanh:
-      ArcTanh(a, flags);
-      break;
-    case Function::kSqrt:
-      a = Sqrt(a.x, a.y);
-      break;
-    case Function::kCabs:
-      a = {sqrtl(a.x * a.x + a.y * a.y), 0.0L};
-      break;
-    case Function::kFloor:
-      a = {floorl(a.x), floorl(a.y)};
-      break;
-    case Function::kCeil:
-      a = {ceill(a.x), ceill(a.y)};
-      break;
+    case Function::kLog: a = Log(a); break;
+    case Function::kExp: a = Exp(a); break;
+    case Function::kAbs: a = {fabsl(a.x), fabsl(a.y)}; break;
+    case Function::kConj: a.y = -a.y; break;
+    case Function::kReal: a.y = 0.0L; break;
+    case Function::kImag: a = {a.y, 0.0L}; break;
+    case Function::kFlip: a = {a.y, a.x}; break;
+    case Function::kZero: a = {0.0L, 0.0L}; break;
+    case Function::kOne: a = {1.0L, 0.0L}; break;
+    case Function::kAsin: ArcSin(a); break;
+    case Function::kAcos: ArcCos(a); break;
+    case Function::kAsinh: ArcSinh(a); break;
+    case Function::kAcosh: ArcCosh(a); break;
+    case Function::kAtan: ArcTan(a, flags); break;
+    case Function::kAtanh: ArcTanh(a, flags); break;
+    case Function::kSqrt: a = Sqrt(a.x, a.y); break;
+    case Function::kCabs: a = {sqrtl(a.x * a.x + a.y * a.y), 0.0L}; break;
+    case Function::kFloor: a = {floorl(a.x), floorl(a.y)}; break;
+    case Function::kCeil: a = {ceill(a.x), ceill(a.y)}; break;
     case Function::kTrunc:
       a = {static_cast<long double>(TruncateToInt64(a.x)),
            static_cast<long double>(TruncateToInt64(a.y))};
       break;
-    case Function::kRound:
-      a = {floorl(a.x + 0.5L), floorl(a.y + 0.5L)};
-      break;
+    case Function::kRound: a = {floorl(a.x + 0.5L), floorl(a.y + 0.5L)}; break;
     case Function::kIdent:
     case Function::kSrand:
     case Function::kFn1:
     case Function::kFn2:
     case Function::kFn3:
-    case Function::kFn4:
-      break;
+    case Function::kFn4: break;
   }
 }
 

@@ -10,10 +10,10 @@ namespace {
 
 // The bindable functions in Function order, as function= writes them.
 constexpr std::string_view kBindable[] = {
-    "sin",   "cosxx", "sinh",  "cosh",  "exp",   "log",  "sqr",  "recip",
-    "ident", "cos",   "tan",   "tanh",  "cotan", "cotanh", "flip", "conj",
-    "zero",  "asin",  "asinh", "acos",  "acosh", "atan", "atanh", "cabs",
-    "abs",   "sqrt",  "floor", "ceil",  "trunc", "round", "one"};
+    "sin",   "cosxx", "sinh",  "cosh", "exp",   "log",    "sqr",   "recip",
+    "ident", "cos",   "tan",   "tanh", "cotan", "cotanh", "flip",  "conj",
+    "zero",  "asin",  "asinh", "acos", "acosh", "atan",   "atanh", "cabs",
+    "abs",   "sqrt",  "floor", "ceil", "trunc", "round",  "one"};
 
 }  // namespace
 
@@ -31,12 +31,10 @@ std::string_view FormulaErrorText(FormulaErrorCode code) {
       return "the text ends inside the formula";
     case FormulaErrorCode::kNoInstructions:
       return "the formula has no statements";
-    case FormulaErrorCode::kShouldBeArgument:
-      return "a value is missing here";
+    case FormulaErrorCode::kShouldBeArgument: return "a value is missing here";
     case FormulaErrorCode::kShouldBeOperator:
       return "an operator is missing here";
-    case FormulaErrorCode::kUnmatchedCloseParen:
-      return "a ')' without its '('";
+    case FormulaErrorCode::kUnmatchedCloseParen: return "a ')' without its '('";
     case FormulaErrorCode::kNeedMoreCloseParens: return "a '(' is not closed";
     case FormulaErrorCode::kUndefinedOperator: return "unknown operator";
     case FormulaErrorCode::kUndefinedFunction: return "unknown function";

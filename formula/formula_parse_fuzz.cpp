@@ -43,10 +43,12 @@ void CheckProgram(const zr::formula::FormulaProgram& program) {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
+                                      std::size_t size) {
   if (size == 0) return 0;
   const std::uint8_t pick = data[0];
-  const std::string_view text(reinterpret_cast<const char*>(data + 1), size - 1);
+  const std::string_view text(reinterpret_cast<const char*>(data + 1),
+                              size - 1);
 
   std::size_t offset = 0;
   if (zr::formula::FindFormulaEntry(text, "f", "", offset)) {
@@ -59,8 +61,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   zr::formula::FormulaProgram program;
   zr::formula::FormulaError error;
   if (!zr::formula::CompileFormulaEntry(text, 0, program, error)) {
-    Check(error.code != zr::formula::FormulaErrorCode::kNone, "a refusal says why");
-    Check(error.line >= 0 && error.formulaLine >= 0, "a line that is no negative");
+    Check(error.code != zr::formula::FormulaErrorCode::kNone,
+          "a refusal says why");
+    Check(error.line >= 0 && error.formulaLine >= 0,
+          "a line that is no negative");
     Check(!zr::formula::DescribeFormulaError(error).empty(), "a description");
     return 0;
   }
@@ -75,16 +79,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   setup.params = {0.3, -0.2, 1.0, 0.5, -1.5, 2.0, 0.0, 0.0, 4.0, -4.0};
   constexpr std::size_t kBindable = 31;  // sin .. one
   for (std::size_t i = 0; i < 4; ++i) {
-    setup.functions[i] =
-        static_cast<zr::formula::Function>((pick * (i + 3) + i * 7) % kBindable);
+    setup.functions[i] = static_cast<zr::formula::Function>(
+        (pick * (i + 3) + i * 7) % kBindable);
   }
   zr::formula::FormulaRunner runner(program, setup);
   for (int row = 0; row < setup.height; ++row) {
     for (int col = 0; col < setup.width; ++col) {
       const zr::formula::FormulaOutcome o =
           runner.RunPixel(-2.0 + col * 1.1, 1.5 - row * 1.2, col, row);
-      Check(o.count >= 1 && o.count <= setup.maxIterations, "a count within maxit");
-      Check(o.escaped == (o.count < setup.maxIterations), "escaped below maxit");
+      Check(o.count >= 1 && o.count <= setup.maxIterations,
+            "a count within maxit");
+      Check(o.escaped == (o.count < setup.maxIterations),
+            "escaped below maxit");
     }
   }
   return 0;

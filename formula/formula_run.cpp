@@ -37,7 +37,8 @@ FormulaRunner::FormulaRunner(const FormulaProgram& program,
   variables_[kSlotRand] = {};
   variables_[kSlotScrnmax] = {static_cast<long double>(setup.width),
                               static_cast<long double>(setup.height)};
-  variables_[kSlotMaxit] = {static_cast<long double>(setup.maxIterations), 0.0L};
+  variables_[kSlotMaxit] = {static_cast<long double>(setup.maxIterations),
+                            0.0L};
   variables_[kSlotIsmand] = {setup.ismand ? 1.0L : 0.0L, 0.0L};
   variables_[kSlotCenter] = Widen(setup.centerX, setup.centerY);
   variables_[kSlotMagxmag] = {setup.magnification,
@@ -106,11 +107,8 @@ void FormulaRunner::Run(std::size_t from, std::size_t to) {
         top_ = 0;
         break;
       case OpCode::kEndInit:
-      case OpCode::kLabel:
-        break;
-      case OpCode::kJump:
-        pc = static_cast<std::size_t>(in.operand);
-        continue;
+      case OpCode::kLabel: break;
+      case OpCode::kJump: pc = static_cast<std::size_t>(in.operand); continue;
       case OpCode::kJumpIfFalse:
         if (stack_[top_].x == 0.0L) {
           pc = static_cast<std::size_t>(in.operand);
@@ -156,41 +154,24 @@ void FormulaRunner::Run(std::size_t from, std::size_t to) {
             a.x -= b.x;
             a.y -= b.y;
             break;
-          case OpCode::kMul:
-            a = Multiply(a, b);
-            break;
-          case OpCode::kDiv:
-            a = Divide(a, b, flags_);
-            break;
-          case OpCode::kPower:
-            a = Power(a, b, flags_);
-            break;
-          case OpCode::kLess:
-            a = {a.x < b.x ? 1.0L : 0.0L, 0.0L};
-            break;
-          case OpCode::kLessEqual:
-            a = {a.x <= b.x ? 1.0L : 0.0L, 0.0L};
-            break;
-          case OpCode::kGreater:
-            a = {a.x > b.x ? 1.0L : 0.0L, 0.0L};
-            break;
+          case OpCode::kMul: a = Multiply(a, b); break;
+          case OpCode::kDiv: a = Divide(a, b, flags_); break;
+          case OpCode::kPower: a = Power(a, b, flags_); break;
+          case OpCode::kLess: a = {a.x < b.x ? 1.0L : 0.0L, 0.0L}; break;
+          case OpCode::kLessEqual: a = {a.x <= b.x ? 1.0L : 0.0L, 0.0L}; break;
+          case OpCode::kGreater: a = {a.x > b.x ? 1.0L : 0.0L, 0.0L}; break;
           case OpCode::kGreaterEqual:
             a = {a.x >= b.x ? 1.0L : 0.0L, 0.0L};
             break;
-          case OpCode::kEqual:
-            a = {a.x == b.x ? 1.0L : 0.0L, 0.0L};
-            break;
-          case OpCode::kNotEqual:
-            a = {a.x != b.x ? 1.0L : 0.0L, 0.0L};
-            break;
+          case OpCode::kEqual: a = {a.x == b.x ? 1.0L : 0.0L, 0.0L}; break;
+          case OpCode::kNotEqual: a = {a.x != b.x ? 1.0L : 0.0L, 0.0L}; break;
           case OpCode::kAnd:
             a = {(a.x != 0.0L && b.x != 0.0L) ? 1.0L : 0.0L, 0.0L};
             break;
           case OpCode::kOr:
             a = {(a.x != 0.0L || b.x != 0.0L) ? 1.0L : 0.0L, 0.0L};
             break;
-          default:
-            break;
+          default: break;
         }
         --top_;
         break;
@@ -200,8 +181,7 @@ void FormulaRunner::Run(std::size_t from, std::size_t to) {
   }
 }
 
-void FormulaRunner::BeginPixel(double pixelX, double pixelY, int col,
-                               int row) {
+void FormulaRunner::BeginPixel(double pixelX, double pixelY, int col, int row) {
   flags_ = MathFlags{};
   variables_[kSlotPixel] = Widen(pixelX, pixelY);
   variables_[kSlotWhitesq] = {((row + col) & 1) ? 1.0L : 0.0L, 0.0L};

@@ -37,7 +37,8 @@ FormulaSetup TestSetup() {
 
 // Compiles `t { body }` and runs it for one pixel at (0.3, 0.5), column 3,
 // row 4. Fails the test when the formula is refused.
-FormulaOutcome RunBody(const std::string& body, FormulaSetup setup = TestSetup()) {
+FormulaOutcome RunBody(const std::string& body,
+                       FormulaSetup setup = TestSetup()) {
   const std::string text = "t {\n" + body + "\n}\n";
   FormulaProgram program;
   FormulaError error;
@@ -51,7 +52,8 @@ FormulaOutcome RunBody(const std::string& body, FormulaSetup setup = TestSetup()
 // and its last statement, always 0, ends the orbit. (A last statement `0`
 // would not do: FRACTINT reads "3,0" after a number as the pair (3,0).)
 C Evaluate(const std::string& expression, FormulaSetup setup = TestSetup()) {
-  const FormulaOutcome outcome = RunBody("z = " + expression + ", k < k", setup);
+  const FormulaOutcome outcome =
+      RunBody("z = " + expression + ", k < k", setup);
   EXPECT_EQ(outcome.count, 1u) << expression;
   return {outcome.z.x, outcome.z.y};
 }
@@ -73,18 +75,20 @@ TEST(FormulaEvaluate, OperatorsPrecedenceAndConstantsAsFractintReadsThem) {
   const ExactCase cases[] = {
       {"1 + 2 * 3", 7, 0},
       {"(1 + 2) * 3", 9, 0},
-      {"10 - 4 - 3", 3, 0},        // left to right
+      {"10 - 4 - 3", 3, 0},  // left to right
       {"8 / 4 / 2", 1, 0},
-      {"2 * 3 ^ 2", 18, 0},        // ^ binds tighter than *
-      {"2 ^ 3 ^ 2", 64, 0},        // and associates to the left
+      {"2 * 3 ^ 2", 18, 0},  // ^ binds tighter than *
+      {"2 ^ 3 ^ 2", 64, 0},  // and associates to the left
       {"-3 + 1", -2, 0},
       {"2 - -3", 5, 0},
-      {"-(1,2) * 1", 0, 2},        // the minus joins the text "(1,2": real part 0
-      {"-(2)", 0, 0},              // the text "(2)" reads as 0
+      {"-(1,2) * 1", 0, 2},  // the minus joins the text "(1,2": real part 0
+      {"-(2)", 0, 0},        // the text "(2)" reads as 0
       {"1e5", 100000, 0},
-      {"1e-5", static_cast<long double>(1e-5) - 5, 0},  // read up to the minus: 1e-5, then minus 5
-      {"(1e3,2)", 1000, 0},  // a pair with an exponent: the comma ends the statement
-      {"3, 4", 3, 4},        // a number, a comma and a number read as a pair
+      {"1e-5", static_cast<long double>(1e-5) - 5,
+       0},  // read up to the minus: 1e-5, then minus 5
+      {"(1e3,2)", 1000,
+       0},             // a pair with an exponent: the comma ends the statement
+      {"3, 4", 3, 4},  // a number, a comma and a number read as a pair
       {"(1,-2)", 1, -2},
       {"(1,2) * (3,4)", -5, 10},
       {"(3,4) + (1,-1)", 4, 3},
@@ -95,7 +99,7 @@ TEST(FormulaEvaluate, OperatorsPrecedenceAndConstantsAsFractintReadsThem) {
       {"3 <= 3", 1, 0},
       {"2 > 3", 0, 0},
       {"3 >= 3", 1, 0},
-      {"(1,5) < (2,-7)", 1, 0},    // comparisons see real parts only
+      {"(1,5) < (2,-7)", 1, 0},  // comparisons see real parts only
       {"(1,2) == (1,3)", 1, 0},
       {"(1,2) != (1,3)", 0, 0},
       {"0 || 2", 1, 0},
@@ -115,7 +119,8 @@ TEST(FormulaEvaluate, OperatorsPrecedenceAndConstantsAsFractintReadsThem) {
       {"round((2.5,-2.5))", 3, -2},
       {"(3,4) ^ 0", 1, 0},
       {"(3,4) ^ 1", 3, 4},
-      {"pixel", static_cast<long double>(kPixelX), static_cast<long double>(kPixelY)},
+      {"pixel", static_cast<long double>(kPixelX),
+       static_cast<long double>(kPixelY)},
       {"p1", 1.5, -2},
       {"p2", 3, 4},
       {"p3", 5, 6},
@@ -129,7 +134,8 @@ TEST(FormulaEvaluate, OperatorsPrecedenceAndConstantsAsFractintReadsThem) {
       {"center", -0.5, 0.25},
       {"magxmag", 2, 1.5},
       {"rotskew", 30, -4},
-      {"PiXeL", static_cast<long double>(kPixelX), static_cast<long double>(kPixelY)},
+      {"PiXeL", static_cast<long double>(kPixelX),
+       static_cast<long double>(kPixelY)},
   };
   for (const ExactCase& c : cases) {
     const C got = Evaluate(c.expression);
@@ -214,7 +220,7 @@ TEST(FormulaFunctionKey, ReadsNamesAsFractintDoes) {
   FunctionBindings b = kDefaultFunctionBindings;
   ReadFunctionKey("cosxx/nonsense/cotanhxyz", b);
   EXPECT_EQ(b[0], Function::kCosxx);
-  EXPECT_EQ(b[1], Function::kSqr);  // unknown: kept
+  EXPECT_EQ(b[1], Function::kSqr);     // unknown: kept
   EXPECT_EQ(b[2], Function::kCotanh);  // cut at six characters
   EXPECT_EQ(b[3], Function::kCosh);
   EXPECT_EQ(FunctionName(Function::kIdent), "ident");
@@ -264,8 +270,8 @@ TEST(FormulaRun, CountsLikeFractintsGeneralLoop) {
   FormulaSetup setup;
   setup.maxIterations = 50;
   FormulaRunner runner(program, setup);
-  const double pixels[][2] = {{1.0, 1.0}, {0.3, 0.5}, {-0.75, 0.1}, {2.5, 0.0},
-                              {0.26, 0.0}, {-1.9, 0.01}};
+  const double pixels[][2] = {{1.0, 1.0}, {0.3, 0.5},  {-0.75, 0.1},
+                              {2.5, 0.0}, {0.26, 0.0}, {-1.9, 0.01}};
   for (const auto& p : pixels) {
     // The same orbit with std::complex: z1 = c is tested already.
     C z(0, 0);
@@ -273,7 +279,8 @@ TEST(FormulaRun, CountsLikeFractintsGeneralLoop) {
     std::uint32_t want = setup.maxIterations;
     for (std::uint32_t k = 1; k < setup.maxIterations; ++k) {
       z = C(z.real() * z.real() - z.imag() * z.imag(),
-            z.real() * z.imag() + z.imag() * z.real()) + c;
+            z.real() * z.imag() + z.imag() * z.real()) +
+          c;
       if (!(z.real() * z.real() + z.imag() * z.imag() <= 4)) {
         want = k;
         break;
@@ -295,7 +302,8 @@ TEST(FormulaRun, VariablesCarryFromPixelToPixelAsInFractint) {
   // No init: z starts where the previous pixel left it.
   FormulaProgram program;
   FormulaError error;
-  ASSERT_TRUE(CompileFormula("t { z = z + 1, real(z) < 3 }", "t", program, error));
+  ASSERT_TRUE(
+      CompileFormula("t { z = z + 1, real(z) < 3 }", "t", program, error));
   FormulaSetup setup;
   FormulaRunner runner(program, setup);
   EXPECT_EQ(runner.RunPixel(0, 0, 0, 0).count, 3u);  // 1, 2, 3
@@ -304,7 +312,8 @@ TEST(FormulaRun, VariablesCarryFromPixelToPixelAsInFractint) {
 
 TEST(FormulaRun, OverflowEndsTheOrbitWhereItHappens) {
   // A true test does not save a division by zero, nor a power of zero.
-  EXPECT_EQ(RunBody("z = 0, k = 0:\n k = k + 1\n z = 1 / (real(k) > 2) * 0\n 1").count,
+  EXPECT_EQ(RunBody("z = 0, k = 0:\n k = k + 1\n z = 1 / (real(k) > 2) * 0\n 1")
+                .count,
             1u);
   const FormulaOutcome late =
       RunBody("k = 0:\n k = k + 1\n z = 1 / (real(k) < 3)\n 1");
@@ -324,14 +333,15 @@ TEST(FormulaRun, TellsWhichFormulasDependOnThePixelOrder) {
   const Case cases[] = {
       {"z = 0:\n z = z*z + pixel\n |z| <= 4", false},
       {"z = pixel, c = p1:\n z = sqr(z) + c\n lastsqr <= 4", false},
-      {"z = z*z + pixel\n |z| <= 4", true},                 // no init: z carries
-      {"c = pixel:\n z = z*z + c\n |z| <= 4", true},        // z never set before use
+      {"z = z*z + pixel\n |z| <= 4", true},           // no init: z carries
+      {"c = pixel:\n z = z*z + c\n |z| <= 4", true},  // z never set before use
       {"w = w + 1, z = pixel:\n z = z*z\n |z| < 4", true},  // w counts pixels
       {"z = pixel:\n if (real(z) > 0)\n k = 1\n endif\n z = z*k\n |z| < 4",
        true},  // k is set only sometimes
       {"k = 0, z = pixel:\n if (real(z) > 0)\n k = 1\n endif\n z = z*k\n |z| < 4",
        false},
-      {"z = pixel:\n z = z + lastsqr\n |z| < 4", false},  // nothing writes lastsqr
+      {"z = pixel:\n z = z + lastsqr\n |z| < 4",
+       false},  // nothing writes lastsqr
       {"z = pixel:\n z = fn1(z) + lastsqr\n |z| < 4", true},
       {"z = pixel:\n z = z + rand\n |z| < 4", true},
       {"p1 = p1 + 1, z = pixel:\n z = z*z + p1\n |z| < 4", true},
@@ -340,7 +350,8 @@ TEST(FormulaRun, TellsWhichFormulasDependOnThePixelOrder) {
   for (const Case& c : cases) {
     FormulaProgram program;
     FormulaError error;
-    ASSERT_TRUE(CompileFormula(std::string("t {\n") + c.body + "\n}", "t", program, error))
+    ASSERT_TRUE(CompileFormula(std::string("t {\n") + c.body + "\n}", "t",
+                               program, error))
         << c.body << ": " << DescribeFormulaError(error);
     EXPECT_EQ(ReadsAcrossPixels(program), c.depends) << c.body;
   }
@@ -361,8 +372,8 @@ TEST(FormulaRandom, FollowsTheCLibrarysGenerator) {
 TEST(FormulaRandom, SrandMakesRandRepeatable) {
   FormulaProgram program;
   FormulaError error;
-  ASSERT_TRUE(CompileFormula(
-      "t { z = srand(3):\n z = rand\n 1 }", "t", program, error));
+  ASSERT_TRUE(CompileFormula("t { z = srand(3):\n z = rand\n 1 }", "t", program,
+                             error));
   FormulaSetup setup;
   setup.maxIterations = 5;
   setup.clockSeed = 99;
@@ -387,8 +398,10 @@ TEST(FormulaCompile, RefusesWhatFractintRefusesWithTheLine) {
   using E = FormulaErrorCode;
   const RefusalCase cases[] = {
       {"t {\n z = 3*\n z = z }", E::kShouldBeArgument, 2, 2},
-      {"; head\nt {\n z = 0:\n z = foo(z)\n |z| < 4 }", E::kUndefinedFunction, 4, 3},
-      {"t {\n z = ident(z) }", E::kUndefinedFunction, 2, 2},  // only for fn1..fn4
+      {"; head\nt {\n z = 0:\n z = foo(z)\n |z| < 4 }", E::kUndefinedFunction,
+       4, 3},
+      {"t {\n z = ident(z) }", E::kUndefinedFunction, 2,
+       2},  // only for fn1..fn4
       {"t {\n z = z ^ -2 }", E::kNegativeExponent, 2, 2},
       {"t {\n z = (z + 1\n }", E::kNeedMoreCloseParens, 2, 2},
       {"t {\n z = z + 1)\n }", E::kUnmatchedCloseParen, 2, 2},
@@ -396,10 +409,12 @@ TEST(FormulaCompile, RefusesWhatFractintRefusesWithTheLine) {
       {"t {\n z + 1 = 2 }", E::kIllegalAssignment, 2, 2},
       {"t {\n sin = 3 }", E::kFunctionUsedAsVariable, 2, 2},
       {"t {\n if\n endif\n z }", E::kJumpNeedsCondition, 2, 2},
-      {"t {\n z = 1\n if (1)\n endif }", E::kNothingAfterJump, 4, 4},  // `}` after endif
+      {"t {\n z = 1\n if (1)\n endif }", E::kNothingAfterJump, 4,
+       4},  // `}` after endif
       {"t {\n z = 0:\n if (1)\n z = 1\n z }", E::kIfWithoutEndif, 5, 5},
       {"t {\n endif\n z }", E::kEndifWithoutIf, 2, 2},
-      {"t {\n if (1)\n else\n else\n endif\n z }", E::kEndifRequiredAfterElse, 4, 4},
+      {"t {\n if (1)\n else\n else\n endif\n z }", E::kEndifRequiredAfterElse,
+       4, 4},
       {"t {\n else\n z }", E::kMisplacedElse, 2, 2},
       {"t {\n z = (1) if (1)\n endif }", E::kJumpNotFirst, 2, 2},
       {"t {\n if (1) z = 1\n endif }", E::kShouldBeOperator, 2, 2},
@@ -408,7 +423,8 @@ TEST(FormulaCompile, RefusesWhatFractintRefusesWithTheLine) {
       {"t {\n a.b = 1 }", E::kIllegalVariableName, 2, 2},
       {"t {\n z = 1.2.3 }", E::kInvalidConstant, 2, 2},
       {"t {\n z = 1e\n}", E::kInvalidConstant, 2, 2},
-      {"t {\n z = 1 if (1)\n endif }", E::kInvalidConstant, 2, 2},  // blanks vanish: "1if"
+      {"t {\n z = 1 if (1)\n endif }", E::kInvalidConstant, 2,
+       2},  // blanks vanish: "1if"
       {"t {\n z = #1 }", E::kIllegalCharacter, 2, 2},
       {"t {\n z = 1 ! 2 }", E::kUndefinedOperator, 2, 2},
       {"t {\n z = |z }", E::kUnmatchedModulus, 2, 2},
@@ -424,12 +440,14 @@ TEST(FormulaCompile, RefusesWhatFractintRefusesWithTheLine) {
     const std::string text = c.text;
     std::size_t offset = 0;
     if (!FindFormulaEntry(text, "t", "", offset)) {
-      FindFormulaEntry(text, text.substr(0, text.find_first_of(" ({")), "", offset);
+      FindFormulaEntry(text, text.substr(0, text.find_first_of(" ({")), "",
+                       offset);
     }
     FormulaProgram program;
     FormulaError error;
     EXPECT_FALSE(CompileFormulaEntry(text, offset, program, error)) << c.text;
-    EXPECT_EQ(error.code, c.code) << c.text << ": " << DescribeFormulaError(error);
+    EXPECT_EQ(error.code, c.code)
+        << c.text << ": " << DescribeFormulaError(error);
     EXPECT_EQ(error.line, c.line) << c.text;
     EXPECT_EQ(error.formulaLine, c.formulaLine) << c.text;
   }
@@ -438,14 +456,15 @@ TEST(FormulaCompile, RefusesWhatFractintRefusesWithTheLine) {
   FormulaError error;
   EXPECT_FALSE(CompileFormulaEntry("t\n{ z }", 0, program, error));
   EXPECT_EQ(error.code, FormulaErrorCode::kNoOpenBrace);
-  EXPECT_EQ(DescribeFormulaError(error), "line 1: the formula's first line has no '{'");
+  EXPECT_EQ(DescribeFormulaError(error),
+            "line 1: the formula's first line has no '{'");
 }
 
 TEST(FormulaCompile, TheFirstFaultIsReportedAndTheNextStatementsStillChecked) {
   FormulaProgram program;
   FormulaError error;
-  EXPECT_FALSE(CompileFormulaEntry("t {\n z = 1\n y = 2 *\n w = )\n }", 0, program,
-                                   error));
+  EXPECT_FALSE(CompileFormulaEntry("t {\n z = 1\n y = 2 *\n w = )\n }", 0,
+                                   program, error));
   EXPECT_EQ(error.code, FormulaErrorCode::kShouldBeArgument);
   EXPECT_EQ(error.line, 3);
 }
@@ -462,7 +481,8 @@ TEST(FormulaCompile, NameSymmetryAndPreparedText) {
       {"m ( xaxis_noparm ) {\n z }", FormulaSymmetry::kXAxisNoParam, "z"},
       {"m(PI_SYM) { z }", FormulaSymmetry::kPi, "z"},
       {"m(FOO) { z }", FormulaSymmetry::kNone, "z"},
-      {"m(ORIGIN)\n{\n z }", FormulaSymmetry::kOrigin, "z"},  // `{` may follow the `)` line
+      {"m(ORIGIN)\n{\n z }", FormulaSymmetry::kOrigin,
+       "z"},  // `{` may follow the `)` line
       {"m {\n\n, z = (1, -2),,\n\n w = 1 :\n\n}", FormulaSymmetry::kNone,
        "z=(1,-2),w=1"},  // a colon before the end is dropped
   };
@@ -476,7 +496,8 @@ TEST(FormulaCompile, NameSymmetryAndPreparedText) {
   }
   FormulaProgram program;
   FormulaError error;
-  ASSERT_TRUE(CompileFormula("Mix(XAXIS) { z = p1 + fn3(p4) }", "mix", program, error));
+  ASSERT_TRUE(
+      CompileFormula("Mix(XAXIS) { z = p1 + fn3(p4) }", "mix", program, error));
   EXPECT_EQ(program.name, "Mix");
   EXPECT_EQ(program.functionSlotsUsed, 3);
   EXPECT_TRUE(program.usesParam[0]);
@@ -490,7 +511,7 @@ TEST(FormulaFind, MatchesNamesAsFractintDoes) {
       "first { z }\n"
       "comment { this is no formula }\n"
       "Broken { z = 1\n"
-      "Second { z { }\n"                                  // second `{`: line dropped
+      "Second { z { }\n"  // second `{`: line dropped
       "LongNameOfTwentyFour1234 { z }\n"
       "frm:InPar { z }\n"
       "Last(XAXIS) ; note\n { z }\n";
@@ -503,7 +524,8 @@ TEST(FormulaFind, MatchesNamesAsFractintDoes) {
   const Case cases[] = {
       {"FIRST", "", true, "first {"},
       {"comment", "", true, "comment {"},
-      {"LongNameOfTwentyFo", "", true, "LongNameOfTwentyFour1234"},  // 18 compared
+      {"LongNameOfTwentyFo", "", true,
+       "LongNameOfTwentyFour1234"},  // 18 compared
       {"LongNameOfTwentyF", "", false, ""},
       {"InPar", "", false, ""},
       {"inpar", "frm:", true, "InPar {"},
@@ -515,7 +537,8 @@ TEST(FormulaFind, MatchesNamesAsFractintDoes) {
   };
   for (const Case& c : cases) {
     std::size_t offset = 0;
-    EXPECT_EQ(FindFormulaEntry(text, c.name, c.prefix, offset), c.found) << c.name;
+    EXPECT_EQ(FindFormulaEntry(text, c.name, c.prefix, offset), c.found)
+        << c.name;
     if (c.found) {
       EXPECT_EQ(text.substr(offset, std::string(c.at).size()), c.at) << c.name;
     }

@@ -15,8 +15,8 @@
 namespace zr::formula {
 namespace {
 
-constexpr int kEnd = -1;       // end of the text
-constexpr int kCtrlZ = 0x1A;   // DOS end-of-file mark, also an end
+constexpr int kEnd = -1;      // end of the text
+constexpr int kCtrlZ = 0x1A;  // DOS end-of-file mark, also an end
 constexpr std::size_t kMaxParens = 64;
 constexpr int kMaxJumps = 200;
 constexpr std::size_t kMaxPreparedChars = 8190;
@@ -26,9 +26,7 @@ constexpr std::size_t kTokenBuffer = 79;
 bool IsEnd(int c) { return c == kEnd || c == kCtrlZ; }
 bool IsDigit(int c) { return c >= '0' && c <= '9'; }
 bool IsLowerAlpha(int c) { return c >= 'a' && c <= 'z'; }
-bool IsAlpha(int c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-}
+bool IsAlpha(int c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 int ToLower(int c) { return (c >= 'A' && c <= 'Z') ? c - 'A' + 'a' : c; }
 
 struct Reader {
@@ -55,14 +53,9 @@ int FormulaChar(Reader& r) {
     switch (c) {
       case '\r':
       case ' ':
-      case '\t':
-        break;
-      case '\\':
-        lineWrap = true;
-        break;
-      case ';':
-        do {
-          c = r.Get();
+      case '\t': break;
+      case '\\': lineWrap = true; break;
+      case ';': do { c = r.Get();
         } while (c != '\n' && !IsEnd(c));
         if (IsEnd(c)) return c;
         [[fallthrough]];
@@ -70,8 +63,7 @@ int FormulaChar(Reader& r) {
         if (!lineWrap) return '\n';
         lineWrap = false;
         break;
-      default:
-        return ToLower(c);
+      default: return ToLower(c);
     }
   }
 }
@@ -110,29 +102,43 @@ constexpr int kCloseParens = -1;
 
 // The operators by id, as the token check numbers them.
 constexpr std::string_view kOperators[] = {
-    ",", "!=", "=", "==", "<", "<=", ">", ">=", "|",
-    "||", "&&", ":", "+", "-", "*", "/", "^"};
+    ",",  "!=", "=", "==", "<", "<=", ">", ">=", "|",
+    "||", "&&", ":", "+",  "-", "*",  "/", "^"};
 enum OperatorId {
-  kOpComma = 0, kOpNotEqual, kOpAssign, kOpEqual, kOpLess, kOpLessEqual,
-  kOpGreater, kOpGreaterEqual, kOpModulus, kOpOr, kOpAnd, kOpColon, kOpPlus,
-  kOpMinus, kOpTimes, kOpDivide, kOpPower,
+  kOpComma = 0,
+  kOpNotEqual,
+  kOpAssign,
+  kOpEqual,
+  kOpLess,
+  kOpLessEqual,
+  kOpGreater,
+  kOpGreaterEqual,
+  kOpModulus,
+  kOpOr,
+  kOpAnd,
+  kOpColon,
+  kOpPlus,
+  kOpMinus,
+  kOpTimes,
+  kOpDivide,
+  kOpPower,
 };
 
 // The function names formula text may call, in FRACTINT's order; 11..14
 // are fn1..fn4.
 constexpr std::string_view kFormulaFunctions[] = {
-    "sin",   "sinh",  "cos",   "cosh",  "sqr",   "log",  "exp",   "abs",
-    "conj",  "real",  "imag",  "fn1",   "fn2",   "fn3",  "fn4",   "flip",
-    "tan",   "tanh",  "cotan", "cotanh", "cosxx", "srand", "asin", "asinh",
-    "acos",  "acosh", "atan",  "atanh", "sqrt",  "cabs", "floor", "ceil",
-    "trunc", "round"};
+    "sin",   "sinh", "cos",   "cosh", "sqr",   "log",    "exp",
+    "abs",   "conj", "real",  "imag", "fn1",   "fn2",    "fn3",
+    "fn4",   "flip", "tan",   "tanh", "cotan", "cotanh", "cosxx",
+    "srand", "asin", "asinh", "acos", "acosh", "atan",   "atanh",
+    "sqrt",  "cabs", "floor", "ceil", "trunc", "round"};
 constexpr std::string_view kJumpWords[] = {"if", "elseif", "else", "endif"};
 // The predefined names as the token check compares them: case-sensitive,
 // so the mixed-case one is never recognised on lower-cased text.
 constexpr std::string_view kPredefinedNames[] = {
-    "pixel",   "p1",      "p2",      "z",      "LastSqr", "pi",     "e",
-    "rand",    "p3",      "whitesq", "scrnpix", "scrnmax", "maxit", "ismand",
-    "center",  "magxmag", "rotskew", "p4",     "p5"};
+    "pixel",  "p1",      "p2",      "z",       "LastSqr", "pi",    "e",
+    "rand",   "p3",      "whitesq", "scrnpix", "scrnmax", "maxit", "ismand",
+    "center", "magxmag", "rotskew", "p4",      "p5"};
 
 struct Token {
   std::string str;
@@ -167,12 +173,13 @@ void VariableInfo(Token& tok) {
     if (tok.str == kPredefinedNames[i]) {
       tok.id = i;
       switch (i) {
-        case 1: case 2: case 8: case 13: case 17: case 18:
-          tok.type = TokenType::kParamVariable;
-          break;
-        default:
-          tok.type = TokenType::kPredefinedVariable;
-          break;
+        case 1:
+        case 2:
+        case 8:
+        case 13:
+        case 17:
+        case 18: tok.type = TokenType::kParamVariable; break;
+        default: tok.type = TokenType::kPredefinedVariable; break;
       }
       return;
     }
@@ -364,12 +371,24 @@ void ReadEndOfStatement(Reader& r, Token& tok) {
 
 bool IsTerminator(int c) {
   switch (c) {
-    case ',': case '\n': case '(': case ')': case '!': case '=': case '<':
-    case '>': case '|': case '&': case '}': case ':': case '+': case '-':
-    case '*': case '/': case '^':
-      return true;
-    default:
-      return false;
+    case ',':
+    case '\n':
+    case '(':
+    case ')':
+    case '!':
+    case '=':
+    case '<':
+    case '>':
+    case '|':
+    case '&':
+    case '}':
+    case ':':
+    case '+':
+    case '-':
+    case '*':
+    case '/':
+    case '^': return true;
+    default: return false;
   }
 }
 
@@ -534,10 +553,8 @@ FormulaErrorCode CodeOfFault(int fault) {
     case kFaultTokenTooLong: return FormulaErrorCode::kTokenTooLong;
     case kFaultFunctionAsVariable:
       return FormulaErrorCode::kFunctionUsedAsVariable;
-    case kFaultJumpMissingBoolean:
-      return FormulaErrorCode::kJumpNeedsCondition;
-    case kFaultJumpWithIllegalChar:
-      return FormulaErrorCode::kNothingAfterJump;
+    case kFaultJumpMissingBoolean: return FormulaErrorCode::kJumpNeedsCondition;
+    case kFaultJumpWithIllegalChar: return FormulaErrorCode::kNothingAfterJump;
     case kFaultUndefinedFunction: return FormulaErrorCode::kUndefinedFunction;
     case kFaultIllegalOperator: return FormulaErrorCode::kUndefinedOperator;
     case kFaultIllFormedConstant: return FormulaErrorCode::kInvalidConstant;
@@ -670,8 +687,7 @@ bool CheckTokens(Reader& r, const PreparedFormula& prepared,
               waitingForEndif = 0;
             }
             break;
-          default:
-            break;
+          default: break;
         }
         break;
       case TokenType::kOperator:

@@ -68,7 +68,8 @@ TEST(FormulaReference, PicturesOfTheUnixPortPixelForPixel) {
   };
   for (const ReferenceCase& c : cases) {
     const Picture want = ReadPicture(dir + c.picture + ".txt");
-    ASSERT_EQ(want.index.size(), static_cast<std::size_t>(want.width * want.height))
+    ASSERT_EQ(want.index.size(),
+              static_cast<std::size_t>(want.width * want.height))
         << c.picture;
     FormulaProgram program;
     FormulaError error;
@@ -88,8 +89,10 @@ TEST(FormulaReference, PicturesOfTheUnixPortPixelForPixel) {
     const double xmax = c.corners[1];
     const double ymin = c.corners[2];
     const double ymax = c.corners[3];
-    const long double dx = static_cast<long double>(xmax - xmin) / (want.width - 1);
-    const long double dy = static_cast<long double>(ymax - ymin) / (want.height - 1);
+    const long double dx =
+        static_cast<long double>(xmax - xmin) / (want.width - 1);
+    const long double dy =
+        static_cast<long double>(ymax - ymin) / (want.height - 1);
     int mismatches = 0;
     std::string first;
     // FRACTINT's order with passes=1: rows from the top, left to right
@@ -100,12 +103,13 @@ TEST(FormulaReference, PicturesOfTheUnixPortPixelForPixel) {
         const auto x = static_cast<double>(xmin + col * dx);
         const FormulaOutcome o = runner.RunPixel(x, y, col, row);
         const int got = o.escaped ? static_cast<int>(o.count) : 0;
-        const int expected = want.index[static_cast<std::size_t>(row * want.width + col)];
+        const int expected =
+            want.index[static_cast<std::size_t>(row * want.width + col)];
         if (got != expected) {
           if (mismatches == 0) {
-            first = "col " + std::to_string(col) + " row " + std::to_string(row) +
-                    ": " + std::to_string(got) + ", FRACTINT " +
-                    std::to_string(expected);
+            first = "col " + std::to_string(col) + " row " +
+                    std::to_string(row) + ": " + std::to_string(got) +
+                    ", FRACTINT " + std::to_string(expected);
           }
           ++mismatches;
         }

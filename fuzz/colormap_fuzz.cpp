@@ -20,9 +20,8 @@ void ReadInto(std::size_t capacity) {
   // An exact heap block: the address checker sees every byte past it.
   std::unique_ptr<char[]> dest(new char[capacity]);
   bool ok = false;
-  Check(zr::RunUntilHalt([&] {
-          ok = zr::ReadColorMap(kMapFile, dest.get(), capacity);
-        }),
+  Check(zr::RunUntilHalt(
+            [&] { ok = zr::ReadColorMap(kMapFile, dest.get(), capacity); }),
         "reading a colour map never stops the program");
   if (!ok) return;
   const void* nul = std::memchr(dest.get(), 0, capacity);

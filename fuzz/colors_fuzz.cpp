@@ -100,9 +100,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
             zr::RotateColors(view, dest.get(), capacity, shift, range);
           }),
           "a string that decoded once rotates");
-    const std::size_t written =
-        capacity < zr::kEncodedColorsLength ? capacity
-                                            : zr::kEncodedColorsLength;
+    const std::size_t written = capacity < zr::kEncodedColorsLength
+                                    ? capacity
+                                    : zr::kEncodedColorsLength;
     for (std::size_t i = 0; i < written; ++i) {
       Check(zr::kColorAlphabet.find(dest[i]) != std::string_view::npos,
             "the rotated string holds alphabet characters only");

@@ -21,9 +21,9 @@ constexpr std::string_view kSentinelText = "kept";
 
 void LoadSentinel() {
   zr::fuzz::WriteBytes(kLanguageFile, "ZZFUZZSENTINEL 'kept'\n");
-  zr::fuzz::Check(zr::RunUntilHalt(
-                      [] { zr::LoadLanguage(kLanguageFile, kStoreSize); }),
-                  "the sentinel language file loads");
+  zr::fuzz::Check(
+      zr::RunUntilHalt([] { zr::LoadLanguage(kLanguageFile, kStoreSize); }),
+      "the sentinel language file loads");
 }
 
 // Keys as the loader would read them: an upper-case letter at the start of
@@ -34,9 +34,8 @@ void LookUpKeysOf(std::string_view file) {
   std::size_t pos = 0;
   while (pos < file.size()) {
     const std::size_t end = file.find_first_of(" \r\n", pos);
-    const std::string_view key =
-        file.substr(pos, (end == std::string_view::npos ? file.size() : end) -
-                             pos);
+    const std::string_view key = file.substr(
+        pos, (end == std::string_view::npos ? file.size() : end) - pos);
     if (!key.empty() && key.size() <= 15 && key[0] >= 'A' && key[0] <= 'Z') {
       const std::string_view text = zr::LangText(key);
       Check(text.find('\0') == std::string_view::npos,
@@ -71,8 +70,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   const std::string_view file(reinterpret_cast<const char*>(data), size);
   LoadSentinel();
   zr::fuzz::WriteBytes(kLanguageFile, data, size);
-  if (zr::RunUntilHalt(
-          [] { zr::LoadLanguage(kLanguageFile, kStoreSize); })) {
+  if (zr::RunUntilHalt([] { zr::LoadLanguage(kLanguageFile, kStoreSize); })) {
     LookUpKeysOf(file);
   } else {
     Check(zr::LangText(kSentinelKey) == kSentinelText,

@@ -92,7 +92,7 @@ void CheckWholeNumbers(std::string_view text) {
 struct RealReading {
   bool accepted = false;
   bool negative = false;
-  std::string digits;  // integer and fraction digits, point dropped
+  std::string digits;   // integer and fraction digits, point dropped
   long long scale = 0;  // exponent minus fraction digits
 };
 
@@ -240,8 +240,8 @@ void CheckReal(std::string_view text) {
     scale += static_cast<long long>(digits.size() - 800);
     digits.resize(800);
   }
-  const std::string canonical = (ref.negative ? "-" : "") + digits + "e" +
-                                std::to_string(scale);
+  const std::string canonical =
+      (ref.negative ? "-" : "") + digits + "e" + std::to_string(scale);
   const double expected = std::strtod(canonical.c_str(), nullptr);
   const double expectedMagnitude = std::fabs(expected);
   if (!std::isfinite(expected) || expectedMagnitude > DBL_MAX * (1 - 1e-14)) {

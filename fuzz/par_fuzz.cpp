@@ -52,9 +52,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
                        "READING_PARA \"reading\"\r\nPARA_READ \"read\"\r\n"
                        "PARA_NOT_FOUND \"missing \"\r\n"
                        "FIRST_WIDTH_0 \"no width\"\r\n");
-  zr::fuzz::Check(zr::RunUntilHalt(
-                      [] { zr::LoadLanguage(kLanguageFile, 10000); }),
-                  "the fuzzer's language file loads");
+  zr::fuzz::Check(
+      zr::RunUntilHalt([] { zr::LoadLanguage(kLanguageFile, 10000); }),
+      "the fuzzer's language file loads");
   return 0;
 }
 
@@ -66,9 +66,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
     zr::SilentReport quiet;
     const zr::KeyFrameRead result = zr::ReadKeyFrames(kSourceFile, quiet);
     CheckKeyFrames(result.keys);
-    zr::fuzz::Check(result.status == zr::SourceRead::kRead ||
-                        result.keys.frames.Empty(),
-                    "a refused read gives no key frames");
+    zr::fuzz::Check(
+        result.status == zr::SourceRead::kRead || result.keys.frames.Empty(),
+        "a refused read gives no key frames");
   }
   zr::fuzz::Check(zr::LiveNodeCount() == 0, "the key frames go with the read");
   // The same bytes read straight: a refusal names a fault and a line of
@@ -81,12 +81,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   }
   if (status == zr::ParStatus::kFault) {
     const zr::ParProblem& problem = parser.Problem();
-    zr::fuzz::Check(!zr::ParFaultKey(problem.fault).empty(), "a fault has its message");
+    zr::fuzz::Check(!zr::ParFaultKey(problem.fault).empty(),
+                    "a fault has its message");
     zr::fuzz::Check(problem.line >= 1, "a fault names a line of the file");
-    zr::fuzz::Check(parser.Read(entry) == zr::ParStatus::kFault, "a fault stays");
+    zr::fuzz::Check(parser.Read(entry) == zr::ParStatus::kFault,
+                    "a fault stays");
   } else {
     zr::fuzz::Check(parser.Problem().fault == zr::ParFault::kNone,
-          "the end of a file without fault names none");
+                    "the end of a file without fault names none");
   }
   return 0;
 }

@@ -19,6 +19,7 @@
 #include <string_view>
 
 #include "core/frame_list.h"
+#include "core/records.h"
 #include "engine/calculate.h"
 #include "engine/smooth.h"
 #include "fuzz/fuzz_support.h"
@@ -26,7 +27,6 @@
 #include "output/animation_writer.h"
 #include "palette/palette.h"
 #include "par/par_parser.h"
-#include "core/records.h"
 #include "screen/keyboard.h"
 #include "screen/message_window.h"
 #include "screen/screen.h"
@@ -180,14 +180,13 @@ void RunFlight() {
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   zr::fuzz::EnterWorkFolder();
-  zr::fuzz::WriteBytes(
-      kLanguageFile,
-      "READING_PARA \"reading\"\r\nPARA_READ \"read\"\r\n"
-      "FRAMES_CALC \" frames\"\r\nWRONGMAP \"wrong map\"\r\n"
-      "SAVE_FAILED \"not saved\"\r\n");
-  zr::fuzz::Check(zr::RunUntilHalt(
-                      [] { zr::LoadLanguage(kLanguageFile, 10000); }),
-                  "the fuzzer's language file loads");
+  zr::fuzz::WriteBytes(kLanguageFile,
+                       "READING_PARA \"reading\"\r\nPARA_READ \"read\"\r\n"
+                       "FRAMES_CALC \" frames\"\r\nWRONGMAP \"wrong map\"\r\n"
+                       "SAVE_FAILED \"not saved\"\r\n");
+  zr::fuzz::Check(
+      zr::RunUntilHalt([] { zr::LoadLanguage(kLanguageFile, 10000); }),
+      "the fuzzer's language file loads");
   // Sixteen colours for the rotations.
   std::string map;
   for (int i = 0; i < 16; ++i) {

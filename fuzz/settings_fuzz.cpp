@@ -11,10 +11,10 @@
 #include <cstdint>
 #include <string_view>
 
-#include "fuzz/fuzz_support.h"
-#include "lang/language.h"
 #include "core/records.h"
 #include "core/report.h"
+#include "fuzz/fuzz_support.h"
+#include "lang/language.h"
 #include "settings/settings.h"
 
 namespace {
@@ -44,9 +44,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   zr::fuzz::WriteBytes(kLanguageFile,
                        "BAD_INI \"bad settings\"\r\n"
                        "INI_NOT_SAVED \"not saved\"\r\n");
-  zr::fuzz::Check(zr::RunUntilHalt(
-                      [] { zr::LoadLanguage(kLanguageFile, 10000); }),
-                  "the fuzzer's language file loads");
+  zr::fuzz::Check(
+      zr::RunUntilHalt([] { zr::LoadLanguage(kLanguageFile, 10000); }),
+      "the fuzzer's language file loads");
   return 0;
 }
 
@@ -69,7 +69,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   auto piece = [&rest] {
     const std::size_t end = rest.find('\n');
     const std::string_view text = rest.substr(0, end);
-    rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
+    rest = end == std::string_view::npos ? std::string_view()
+                                         : rest.substr(end + 1);
     return text;
   };
   zr::ParEntry first;

@@ -8,9 +8,9 @@
 #include <string>
 #include <string_view>
 
+#include "core/records.h"
 #include "fuzz/fuzz_support.h"
 #include "par/par_parser.h"
-#include "core/records.h"
 #include "render/render.h"
 
 namespace {
@@ -22,7 +22,8 @@ void CheckEntry(const zr::ParEntry& entry) {
   zr::render::View view;
   zr::render::BuildReport report;
   std::string error;
-  if (!zr::render::BuildView(entry, zr::render::ViewSource{"."}, view, &report, error)) {
+  if (!zr::render::BuildView(entry, zr::render::ViewSource{"."}, view, &report,
+                             error)) {
     Check(!error.empty(), "a refused entry says why");
     return;
   }
@@ -36,7 +37,8 @@ void CheckEntry(const zr::ParEntry& entry) {
   view.width = 12;
   view.height = 9;
   view.maxIterations = std::min<std::uint32_t>(view.maxIterations, 300);
-  for (zr::render::RenderMode mode : {zr::render::RenderMode::kExact, zr::render::RenderMode::kFast}) {
+  for (zr::render::RenderMode mode :
+       {zr::render::RenderMode::kExact, zr::render::RenderMode::kFast}) {
     zr::render::RenderOptions options;
     options.mode = mode;
     options.threads = 1;
@@ -46,7 +48,8 @@ void CheckEntry(const zr::ParEntry& entry) {
       Check(picture.indices.empty(), "a refused render leaves no picture");
       continue;
     }
-    Check(picture.width == 12 && picture.height == 9, "the picture has the asked size");
+    Check(picture.width == 12 && picture.height == 9,
+          "the picture has the asked size");
     Check(picture.indices.size() == 12u * 9u, "one index per pixel");
   }
 }
@@ -58,7 +61,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   return 0;
 }
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
+                                      std::size_t size) {
   zr::ParParser parser;
   parser.OpenBytes(std::string_view(reinterpret_cast<const char*>(data), size));
   int entries = 0;

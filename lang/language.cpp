@@ -17,8 +17,8 @@
 
 #include <cstring>
 #include <memory>
-#include <string>
 #include <new>
+#include <string>
 
 #include "textio/halt.h"
 #include "textio/text_file.h"
@@ -28,7 +28,7 @@ namespace {
 
 constexpr std::size_t kMaxTexts = kMaxLanguageTexts;
 constexpr std::size_t kTableEntries = kMaxTexts + 1;  // the last: the end mark
-constexpr std::size_t kKeyCapacity = 16;   // room for 15 characters and NUL
+constexpr std::size_t kKeyCapacity = 16;  // room for 15 characters and NUL
 
 struct LangEntry {
   Text<kKeyCapacity> key;
@@ -104,8 +104,8 @@ class Loader {
 
   void Store(char c) {
     if (writePos_ >= storeSize_) {
-      Fail("the texts need more room than the " +
-           std::to_string(storeSize_) + " bytes of the text store");
+      Fail("the texts need more room than the " + std::to_string(storeSize_) +
+           " bytes of the text store");
     }
     target_.store[writePos_++] = c;
   }
@@ -187,7 +187,8 @@ void LoadLanguage(std::string_view fileName, std::size_t storeSize) {
 
 std::string_view LangText(std::string_view key) {
   const LangEntry* entry = FindEntry(key);
-  return entry ? std::string_view(entry->text) : std::string_view(kTextNotFound);
+  return entry ? std::string_view(entry->text)
+               : std::string_view(kTextNotFound);
 }
 
 bool HasLangText(std::string_view key) { return FindEntry(key) != nullptr; }

@@ -73,33 +73,54 @@ TEST(LoadLanguage, FileFormat) {
        {{"BAD_INI", kTextNotFound}}},
       {"key_without_part", "EMPTY\nNEXT 'x'\n", {{"EMPTY", ""}, {"NEXT", "x"}}},
       {"key_at_end_of_file", "A 'a'\nLAST", {{"A", "a"}, {"LAST", ""}}},
-      {"two_parts_two_lines", "TWO \"first\"\r\n    \"second\"\r\n",
+      {"two_parts_two_lines",
+       "TWO \"first\"\r\n    \"second\"\r\n",
        {{"TWO", "first" + kEol + "second"}}},
-      {"three_parts_mixed_quotes", "T 'a' \"b\"\n\n'c'",
+      {"three_parts_mixed_quotes",
+       "T 'a' \"b\"\n\n'c'",
        {{"T", "a" + kEol + "b" + kEol + "c"}}},
-      {"double_quotes_inside_apostrophes", "Q 'say \"hi\"'\n",
+      {"double_quotes_inside_apostrophes",
+       "Q 'say \"hi\"'\n",
        {{"Q", "say \"hi\""}}},
       {"apostrophe_inside_double_quotes", "Q \"it's\"\n", {{"Q", "it's"}}},
-      {"line_end_inside_quotes", "M 'one\r\ntwo'", {{"M", "one" + kEol + "two"}}},
+      {"line_end_inside_quotes",
+       "M 'one\r\ntwo'",
+       {{"M", "one" + kEol + "two"}}},
       {"empty_part", "E ''\n", {{"E", ""}}},
       {"empty_parts_joined", "E '' ''\n", {{"E", kEol}}},
-      {"comment_after_last_part", "K 'text' ; why\nL 'l'",
+      {"comment_after_last_part",
+       "K 'text' ; why\nL 'l'",
        {{"K", "text"}, {"L", "l"}}},
-      {"comment_between_parts_ends_entry", "K 'a'\n; note\nL 'b'",
+      {"comment_between_parts_ends_entry",
+       "K 'a'\n; note\nL 'b'",
        {{"K", "a"}, {"L", "b"}}},
-      {"duplicate_key_first_wins", "DUP 'first'\nDUP 'second'\n",
+      {"duplicate_key_first_wins",
+       "DUP 'first'\nDUP 'second'\n",
        {{"DUP", "first"}}},
-      {"keys_case_sensitive", "BAD_INI 'upper'\n",
-       {{"BAD_INI", "upper"}, {"bad_ini", kTextNotFound}, {"Bad_Ini", kTextNotFound}}},
-      {"key_holds_any_characters", "Ab1_x.y 'odd'\n", {{"Ab1_x.y", "odd"}, {"Ab1", kTextNotFound}}},
+      {"keys_case_sensitive",
+       "BAD_INI 'upper'\n",
+       {{"BAD_INI", "upper"},
+        {"bad_ini", kTextNotFound},
+        {"Bad_Ini", kTextNotFound}}},
+      {"key_holds_any_characters",
+       "Ab1_x.y 'odd'\n",
+       {{"Ab1_x.y", "odd"}, {"Ab1", kTextNotFound}}},
       {"key_ends_at_line_end", "KEY\n'v'", {{"KEY", "v"}}},
       {"blanks_before_first_item", "   \n  A 'a'", {{"A", "a"}}},
-      {"part_into_end_of_file", "A 'a'\nOPEN 'never closed", {{"A", "a"}, {"OPEN", "never closed"}}},
-      {"end_byte_ends_file", "A 'a'\x1A" "B 'b'\n", {{"A", "a"}, {"B", kTextNotFound}}},
-      {"end_byte_inside_part", "A 'cut\x1A here'", {{"A", "cut"}}},
-      {"nul_byte_ends_loading", std::string("A 'a'\n\0B 'b'\n", 13),
+      {"part_into_end_of_file",
+       "A 'a'\nOPEN 'never closed",
+       {{"A", "a"}, {"OPEN", "never closed"}}},
+      {"end_byte_ends_file",
+       "A 'a'\x1A"
+       "B 'b'\n",
        {{"A", "a"}, {"B", kTextNotFound}}},
-      {"bytes_stored_unchanged", "G '\xCD\xDB\t\x01'", {{"G", "\xCD\xDB\t\x01"}}},
+      {"end_byte_inside_part", "A 'cut\x1A here'", {{"A", "cut"}}},
+      {"nul_byte_ends_loading",
+       std::string("A 'a'\n\0B 'b'\n", 13),
+       {{"A", "a"}, {"B", kTextNotFound}}},
+      {"bytes_stored_unchanged",
+       "G '\xCD\xDB\t\x01'",
+       {{"G", "\xCD\xDB\t\x01"}}},
   };
   for (const LoadCase& c : cases) {
     Load(c.name, c.file);
@@ -131,12 +152,9 @@ TEST(LoadLanguageDeathTest, BadItemStartStops) {
     const char* name;
     std::string file;
   } cases[] = {
-      {"tab", "A 'a'\n\tB 'b'\n"},
-      {"digit", "1KEY 'x'\n"},
-      {"lower_case", "key 'x'\n"},
-      {"quote_without_key", "'x'\n"},
-      {"text_after_part", "A 'a' b\n"},
-      {"hash_comment", "# not a comment\n"},
+      {"tab", "A 'a'\n\tB 'b'\n"},      {"digit", "1KEY 'x'\n"},
+      {"lower_case", "key 'x'\n"},      {"quote_without_key", "'x'\n"},
+      {"text_after_part", "A 'a' b\n"}, {"hash_comment", "# not a comment\n"},
   };
   for (const Case& c : cases) {
     const std::string path = WriteFixture(std::string("bad_") + c.name, c.file);
@@ -186,7 +204,8 @@ TEST(LoadLanguageDeathTest, StopsSayWhereAndWhat) {
            ": more than " + std::to_string(kMaxLanguageTexts) + " texts"},
   };
   for (const Case& c : cases) {
-    const std::string path = WriteFixture(std::string("where_") + c.name, c.file);
+    const std::string path =
+        WriteFixture(std::string("where_") + c.name, c.file);
     EXPECT_EXIT(HaltInDeathTest([&] { LoadLanguage(path, c.storeSize); }),
                 ::testing::ExitedWithCode(2), StopRegex(path + c.reason))
         << c.name;
@@ -238,9 +257,9 @@ TEST(LoadLanguage, LimitsStopAndKeepEarlierTexts) {
     EXPECT_EQ(HasLangText("BEFORE"), c.halts) << c.name;
   }
   Load("limits_full", fullTable);
-  EXPECT_EQ(LangText(std::string("K").append(
-                std::to_string(kMaxLanguageTexts - 1))),
-            "t");
+  EXPECT_EQ(
+      LangText(std::string("K").append(std::to_string(kMaxLanguageTexts - 1))),
+      "t");
   Load("limits_key15", "ABCDEFGHIJKLMNO 'k'\n");
   EXPECT_EQ(LangText("ABCDEFGHIJKLMNO"), "k");
   EXPECT_FALSE(HasLangText("ABCDEFGHIJKLMNOP"));

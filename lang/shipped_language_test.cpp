@@ -11,26 +11,27 @@
 namespace zr {
 namespace {
 
-constexpr std::size_t kStoreSize = kLanguageStoreSize;  // as the program loads it
+constexpr std::size_t kStoreSize =
+    kLanguageStoreSize;  // as the program loads it
 
 // Where a text is shown decides how much room it has.
 enum class Place {
-  kPrompt,       // settings label from column 2, must end before column 36
-  kStatus,       // status line, the 79 columns after column 1 of row 24
-  kMenuLabel,    // one of the seven menu items, at most 30 characters
-  kTitle,        // row 24 of the title screen, 80 columns
-  kMessage,      // message window, 78 columns a line, any number of lines
-  kHelp,         // message window, several lines of 78 columns
-  kErrorLine,    // message window and the 80-character error text: one line
-  kBeforeName,   // one line, followed by up to 40 characters of a name
+  kPrompt,           // settings label from column 2, must end before column 36
+  kStatus,           // status line, the 79 columns after column 1 of row 24
+  kMenuLabel,        // one of the seven menu items, at most 30 characters
+  kTitle,            // row 24 of the title screen, 80 columns
+  kMessage,          // message window, 78 columns a line, any number of lines
+  kHelp,             // message window, several lines of 78 columns
+  kErrorLine,        // message window and the 80-character error text: one line
+  kBeforeName,       // one line, followed by up to 40 characters of a name
   kBeforeDirectory,  // one line, followed by "X:" and up to 40 characters
-  kAfterNumber,  // one line, written after a 5-column number
-  kAfterWhere,   // one line, after a file name, line number and entry name
-  kAfterCount,   // the error text's one line, after up to 12 digits and a blank
+  kAfterNumber,      // one line, written after a 5-column number
+  kAfterWhere,       // one line, after a file name, line number and entry name
+  kAfterCount,  // the error text's one line, after up to 12 digits and a blank
   kTinyTerminal,  // alone on a terminal narrower than 20 columns
-  kWord,         // a label among numbers on a status row: 10 characters
-  kLegend,       // a part of the profile's one-line legend: 20 characters
-  kStatusField,  // the whole of the preview's status row: 78 characters
+  kWord,          // a label among numbers on a status row: 10 characters
+  kLegend,        // a part of the profile's one-line legend: 20 characters
+  kStatusField,   // the whole of the preview's status row: 78 characters
 };
 
 struct KeyUse {
@@ -39,30 +40,52 @@ struct KeyUse {
 };
 
 const KeyUse kKeys[] = {
-    {"PROMPT0", Place::kPrompt},   {"PROMPT1", Place::kPrompt},
-    {"PROMPT2", Place::kPrompt},   {"PROMPT3", Place::kPrompt},
-    {"PROMPT4", Place::kPrompt},   {"PROMPT5", Place::kPrompt},
-    {"PROMPT6", Place::kPrompt},   {"PROMPT7", Place::kPrompt},
-    {"PROMPT8", Place::kPrompt},   {"PROMPT9", Place::kPrompt},
-    {"PROMPT10", Place::kPrompt},  {"PROMPT11", Place::kPrompt},
-    {"COMM_0", Place::kStatus},    {"COMM_1", Place::kStatus},
-    {"COMM_2", Place::kStatus},    {"COMM_3", Place::kStatus},
-    {"COMM_4", Place::kStatus},    {"COMM_5", Place::kStatus},
-    {"COMM_6", Place::kStatus},    {"COMM_7", Place::kStatus},
-    {"COMM_8", Place::kStatus},    {"COMM_9", Place::kStatus},
-    {"COMM_10", Place::kStatus},   {"COMM_11", Place::kStatus},
+    {"PROMPT0", Place::kPrompt},
+    {"PROMPT1", Place::kPrompt},
+    {"PROMPT2", Place::kPrompt},
+    {"PROMPT3", Place::kPrompt},
+    {"PROMPT4", Place::kPrompt},
+    {"PROMPT5", Place::kPrompt},
+    {"PROMPT6", Place::kPrompt},
+    {"PROMPT7", Place::kPrompt},
+    {"PROMPT8", Place::kPrompt},
+    {"PROMPT9", Place::kPrompt},
+    {"PROMPT10", Place::kPrompt},
+    {"PROMPT11", Place::kPrompt},
+    {"COMM_0", Place::kStatus},
+    {"COMM_1", Place::kStatus},
+    {"COMM_2", Place::kStatus},
+    {"COMM_3", Place::kStatus},
+    {"COMM_4", Place::kStatus},
+    {"COMM_5", Place::kStatus},
+    {"COMM_6", Place::kStatus},
+    {"COMM_7", Place::kStatus},
+    {"COMM_8", Place::kStatus},
+    {"COMM_9", Place::kStatus},
+    {"COMM_10", Place::kStatus},
+    {"COMM_11", Place::kStatus},
     {"COMM_12", Place::kStatus},
-    {"MNU_CALC", Place::kMenuLabel}, {"MNU_SMOO", Place::kMenuLabel},
-    {"MNU_SAVE", Place::kMenuLabel}, {"MNU_DEFA", Place::kMenuLabel},
-    {"MNU_INFO", Place::kMenuLabel}, {"MNU_QUIT", Place::kMenuLabel},
-    {"MNU_H0", Place::kStatus},    {"MNU_H1", Place::kStatus},
-    {"MNU_H2", Place::kStatus},    {"MNU_H3", Place::kStatus},
-    {"MNU_H4", Place::kStatus},    {"MNU_H5", Place::kStatus},
-    {"MNU_RES0", Place::kStatus},  {"MNU_RES1", Place::kStatus},
+    {"MNU_CALC", Place::kMenuLabel},
+    {"MNU_SMOO", Place::kMenuLabel},
+    {"MNU_SAVE", Place::kMenuLabel},
+    {"MNU_DEFA", Place::kMenuLabel},
+    {"MNU_INFO", Place::kMenuLabel},
+    {"MNU_QUIT", Place::kMenuLabel},
+    {"MNU_H0", Place::kStatus},
+    {"MNU_H1", Place::kStatus},
+    {"MNU_H2", Place::kStatus},
+    {"MNU_H3", Place::kStatus},
+    {"MNU_H4", Place::kStatus},
+    {"MNU_H5", Place::kStatus},
+    {"MNU_RES0", Place::kStatus},
+    {"MNU_RES1", Place::kStatus},
     {"MNU_RES2", Place::kStatus},
-    {"HELP_TYPE", Place::kHelp},   {"HELP_VIDEO", Place::kHelp},
-    {"HELP_COLORS", Place::kHelp}, {"HELP_ANV", Place::kHelp},
-    {"HELP_SME", Place::kHelp},    {"HELP_SMF", Place::kHelp},
+    {"HELP_TYPE", Place::kHelp},
+    {"HELP_VIDEO", Place::kHelp},
+    {"HELP_COLORS", Place::kHelp},
+    {"HELP_ANV", Place::kHelp},
+    {"HELP_SME", Place::kHelp},
+    {"HELP_SMF", Place::kHelp},
     {"HELP_ADD_PARA", Place::kHelp},
     {"NOREAL", Place::kStatus},
     {"SME_BIGGER_0", Place::kMessage},
@@ -148,19 +171,29 @@ const KeyUse kKeys[] = {
     // Why a typed character is not taken.
     // The preview: labels among the numbers of its status row, its texts
     // there and in the picture's place, the parts of the profile's legend.
-    {"PRV_FRAME", Place::kWord},   {"PRV_MAG", Place::kWord},
-    {"PRV_SINCE_KEY", Place::kWord}, {"PRV_MAXITER", Place::kWord},
-    {"PRV_MS", Place::kWord},      {"PRV_FPS", Place::kWord},
-    {"PRV_SMOOTHED", Place::kWord}, {"PRV_UNSMOOTHED", Place::kWord},
-    {"PRV_KEY", Place::kWord},     {"PRV_HELP", Place::kWord},
+    {"PRV_FRAME", Place::kWord},
+    {"PRV_MAG", Place::kWord},
+    {"PRV_SINCE_KEY", Place::kWord},
+    {"PRV_MAXITER", Place::kWord},
+    {"PRV_MS", Place::kWord},
+    {"PRV_FPS", Place::kWord},
+    {"PRV_SMOOTHED", Place::kWord},
+    {"PRV_UNSMOOTHED", Place::kWord},
+    {"PRV_KEY", Place::kWord},
+    {"PRV_HELP", Place::kWord},
     {"PRV_WROTE", Place::kWord},
-    {"PRV_GOTO", Place::kStatus},  {"PRV_RENDERING", Place::kStatus},
-    {"PRV_KEYS1", Place::kStatusField}, {"PRV_KEYS2", Place::kStatusField},
-    {"PRV_KEYS3", Place::kStatusField}, {"PRV_KEYS4", Place::kStatusField},
+    {"PRV_GOTO", Place::kStatus},
+    {"PRV_RENDERING", Place::kStatus},
+    {"PRV_KEYS1", Place::kStatusField},
+    {"PRV_KEYS2", Place::kStatusField},
+    {"PRV_KEYS3", Place::kStatusField},
+    {"PRV_KEYS4", Place::kStatusField},
     {"PRV_REFUSED", Place::kMessage},
     {"PRV_NO_FRAMES", Place::kMessage},
-    {"PRV_PROF_MAG", Place::kLegend}, {"PRV_PROF_ROT", Place::kLegend},
-    {"PRV_PROF_KEYS", Place::kLegend}, {"PRV_PROF_CONV", Place::kLegend},
+    {"PRV_PROF_MAG", Place::kLegend},
+    {"PRV_PROF_ROT", Place::kLegend},
+    {"PRV_PROF_KEYS", Place::kLegend},
+    {"PRV_PROF_CONV", Place::kLegend},
     {"TYPED_BLANK", Place::kStatus},
     {"TYPED_EQUALS", Place::kStatus},
     {"TYPED_QUOTE", Place::kStatus},
@@ -234,7 +267,8 @@ TEST_F(ShippedLanguage, EveryKeyIsThereAndFitsItsPlace) {
       EXPECT_EQ(lines.size(), 1u) << use.key << " must be a single line";
     }
     if (use.place == Place::kHelp) {
-      EXPECT_GE(lines.size(), 3u) << use.key << " should explain in several lines";
+      EXPECT_GE(lines.size(), 3u)
+          << use.key << " should explain in several lines";
     }
     for (std::string_view line : lines) {
       EXPECT_LE(line.size(), MaxLength(use.place))

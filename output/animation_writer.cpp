@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdint>
-#include <initializer_list>
 #include <cstdio>
+#include <initializer_list>
 #include <string>
 
 #include "core/frame_list.h"

@@ -9,8 +9,8 @@
 
 #include <gtest/gtest.h>
 
-#include "textio/text.h"
 #include "testing/test_support.h"
+#include "textio/text.h"
 
 namespace zr {
 namespace {

@@ -60,11 +60,10 @@ bool FrameEntryFormatter::Prepare() {
   Text<781> mapColors;
   std::string_view colors = settings_.colors;
   if (!colors.empty() && colors[0] == '@') {
-    const std::string_view mapName =
-        colors.substr(0, kMapNameLength).substr(1);
-    const std::vector<std::string> folders =
-        settings_.mapFolders.empty() ? SearchFolders("", {})
-                                     : settings_.mapFolders;
+    const std::string_view mapName = colors.substr(0, kMapNameLength).substr(1);
+    const std::vector<std::string> folders = settings_.mapFolders.empty()
+                                                 ? SearchFolders("", {})
+                                                 : settings_.mapFolders;
     std::string mapPath;
     mapSearched_.clear();
     if (!FindNamedFile(mapName, NamedFileKind::kMap, folders, mapPath)) {
@@ -107,8 +106,8 @@ std::string_view FrameEntryFormatter::ColorsFor(std::size_t shift) {
   return encoded;
 }
 
-void FrameEntryFormatter::NoteWritten(const ParLineWriter& out,
-                                      const char* key, double value) {
+void FrameEntryFormatter::NoteWritten(const ParLineWriter& out, const char* key,
+                                      double value) {
   if (out.Ok() || failedKey_[0] != '\0') return;
   failedKey_ = key;
   failedValue_ = value;

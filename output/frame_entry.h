@@ -15,9 +15,9 @@
 #include <string_view>
 #include <vector>
 
+#include "core/records.h"
 #include "output/par_line_writer.h"
 #include "palette/palette.h"
-#include "core/records.h"
 #include "textio/text.h"
 
 namespace zr {

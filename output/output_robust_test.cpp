@@ -18,10 +18,10 @@
 #include <gtest/gtest.h>
 
 #include "core/frame_list.h"
+#include "core/records.h"
 #include "lang/language.h"
 #include "output/animation_writer.h"
 #include "palette/palette.h"
-#include "core/records.h"
 #include "testing/halt_support.h"
 #include "testing/recording_report.h"
 #include "testing/test_support.h"
@@ -45,7 +45,7 @@ class OutputRobustTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     WriteFile(kLanguageFile,
-               std::string("SAVE_FAILED \"") + kSaveFailedText + "\"\n");
+              std::string("SAVE_FAILED \"") + kSaveFailedText + "\"\n");
     LoadLanguage(kLanguageFile, 10000);
   }
 
@@ -166,9 +166,8 @@ TEST_F(OutputRobustTest, TargetsThatCannotBeWrittenKeepThePreviousFiles) {
 TEST_F(OutputRobustTest, DiskFullAtAnyByteKeepsThePreviousFiles) {
   BuildFlight(400);
   ASSERT_TRUE(Write(kParPath));
-  const long long total =
-      static_cast<long long>(ReadFile(kParPath).size() +
-                             ReadFile(kBatPath).size());
+  const long long total = static_cast<long long>(ReadFile(kParPath).size() +
+                                                 ReadFile(kBatPath).size());
   ASSERT_GT(total, 100000) << "the flight must exceed one 64 KB block";
 
   std::vector<long long> budgets;

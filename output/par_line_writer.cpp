@@ -20,10 +20,10 @@ constexpr unsigned kBreakColumn = 76;
 std::size_t UpToLineEnd(const char* p, std::size_t n) {
   if (n > 16) {
     const void* lineEnd = std::memchr(p, kLineEnd, n);
-    return lineEnd == nullptr
-               ? n
-               : static_cast<std::size_t>(static_cast<const char*>(lineEnd) -
-                                          p) + 1;
+    return lineEnd == nullptr ? n
+                              : static_cast<std::size_t>(
+                                    static_cast<const char*>(lineEnd) - p) +
+                                    1;
   }
   for (std::size_t j = 0; j < n; ++j) {
     if (p[j] == kLineEnd) return j + 1;
@@ -44,7 +44,8 @@ std::size_t ShortestRoundTrip(double x, char* out, std::size_t capacity) {
   const std::string_view text(out, static_cast<std::size_t>(result.ptr - out));
   if (std::fabs(x) > kLargestPlainInteger &&
       text.find_first_of(".e") == std::string_view::npos) {
-    result = std::to_chars(out, out + capacity, x, std::chars_format::scientific);
+    result =
+        std::to_chars(out, out + capacity, x, std::chars_format::scientific);
   }
   return static_cast<std::size_t>(result.ptr - out);
 }
@@ -97,8 +98,10 @@ void ParLineWriter::WriteParZoom(double x) { WriteReal(x, 2, 12); }
 void ParLineWriter::WriteParCount(std::uint32_t n) {
   if (n > 65535u) {
     char digits[16];
-    const std::to_chars_result result = std::to_chars(digits, digits + sizeof digits, n);
-    PutText(std::string_view(digits, static_cast<std::size_t>(result.ptr - digits)));
+    const std::to_chars_result result =
+        std::to_chars(digits, digits + sizeof digits, n);
+    PutText(std::string_view(digits,
+                             static_cast<std::size_t>(result.ptr - digits)));
     return;
   }
   Text<21> text;

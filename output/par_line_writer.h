@@ -74,8 +74,8 @@ class ParLineWriter {
   void WriteReal(double x, int decimals, unsigned width);
   // The text of finite x in the fixed form, or beyond it the shortest
   // round-trip form, into out (at least 32 characters); returns its length.
-  static std::size_t RealText(double x, int decimals, unsigned width,
-                              char* out, std::size_t capacity);
+  static std::size_t RealText(double x, int decimals, unsigned width, char* out,
+                              std::size_t capacity);
   void BreakLine(char c);
   void Put(std::string_view piece);
 

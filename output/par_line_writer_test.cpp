@@ -7,8 +7,8 @@
 #include <limits>
 #include <string>
 
-#include "par/par_parser.h"
 #include "core/records.h"
+#include "par/par_parser.h"
 #include "textio/number_format.h"
 
 namespace zr {
@@ -114,7 +114,8 @@ TEST(ParLineWriterTest, BrokenValueReadsBackWhole) {
   };
   const std::string v(66, 'v');
   const Case cases[] = {
-      {"control bytes where the line breaks", v + std::string(12, '\x15') + "w"},
+      {"control bytes where the line breaks",
+       v + std::string(12, '\x15') + "w"},
       {"a continuation line of nothing but control bytes",
        std::string(1, 'v') + std::string(160, '\x15') + std::string(40, 't')},
       {"tabs where the line breaks", v + std::string(12, '\t') + "w"},
@@ -156,13 +157,12 @@ TEST(ParLineWriterTest, NumberBeyondItsFixedFormReadsBackToTheSameDouble) {
       {"the form holds seven digits before the point", false, 9999999.5,
        "9999999.500000000001"},
       {"a small value keeps the form", false, 1e-20, "0.000000000000"},
-      {"a subnormal value is written as the small ones are", false,
-       -subnormal, "-0.000000000000"},
+      {"a subnormal value is written as the small ones are", false, -subnormal,
+       "-0.000000000000"},
       {"ten million", false, 1e7, "1e+07"},
       {"an ant's step count", false, 112112112.0, "112112112"},
       {"a fraction past the form", false, -12345678.25, "-12345678.25"},
-      {"every digit a double needs", false, 0.1 + 12345678.0,
-       "12345678.1"},
+      {"every digit a double needs", false, 0.1 + 12345678.0, "12345678.1"},
       {"digits only past a 32-bit long take an exponent", false, 4294967296.0,
        "4.294967296e+09"},
       {"and past a 64-bit long", false, 12345678901234567e3,

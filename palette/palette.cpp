@@ -9,7 +9,6 @@
 
 namespace zr {
 
-
 namespace {
 
 // Items are only started within this many characters of a colour string.
@@ -84,7 +83,8 @@ class ColorDecoder {
       ++pos_;
       ++digits;
     }
-    if (digits == 0 || pos_ >= colors_.size() || colors_[pos_] != '>') return false;
+    if (digits == 0 || pos_ >= colors_.size() || colors_[pos_] != '>')
+      return false;
     ++pos_;
     int target[3];
     if (!ReadColour(target)) return false;
@@ -92,8 +92,10 @@ class ColorDecoder {
     for (long long k = 1; k <= n && stored_ < kPaletteEntries; ++k) {
       int colour[3];
       for (int c = 0; c < 3; ++c) {
-        colour[c] = previous_[c] + static_cast<int>(
-            (static_cast<long long>(target[c] - previous_[c]) * k) / steps);
+        colour[c] =
+            previous_[c] +
+            static_cast<int>(
+                (static_cast<long long>(target[c] - previous_[c]) * k) / steps);
       }
       Store(colour);
     }
@@ -189,8 +191,7 @@ void RotateColors(std::string_view source, char* dest, std::size_t capacity,
   EncodeColors(palette, dest, capacity);
 }
 
-bool ReadColorMap(std::string_view fileName, char* dest,
-                  std::size_t capacity) {
+bool ReadColorMap(std::string_view fileName, char* dest, std::size_t capacity) {
   if (capacity == 0) return false;
   dest[0] = '\0';
   TextReader reader;
@@ -203,7 +204,8 @@ bool ReadColorMap(std::string_view fileName, char* dest,
   // at again as the place where the next one must start.
   char c = reader.ReadChar();
   auto skipBlanksAndLineEnds = [&] {
-    while (!reader.AtEnd() && (c == ' ' || c == kLineEnd)) c = reader.ReadChar();
+    while (!reader.AtEnd() && (c == ' ' || c == kLineEnd))
+      c = reader.ReadChar();
   };
   for (std::size_t colour = 0; colour < room; ++colour) {
     for (int component = 0; component < 3; ++component) {

@@ -3,8 +3,8 @@
 #include <unistd.h>
 
 #include <climits>
-#include <cstring>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -69,8 +69,8 @@ TEST_F(PaletteTest, DecodesColoursAndRuns) {
   const Case cases[] = {
       {"000<2>zzz", {{0, 0, 0}, {21, 21, 21}, {42, 42, 42}, {63, 63, 63}}},
       // Falling steps cut toward zero: -63/4 = -15 from 63 gives 48.
-      {"z00<3>000", {{63, 0, 0}, {48, 0, 0}, {32, 0, 0}, {16, 0, 0},
-                     {0, 0, 0}}},
+      {"z00<3>000",
+       {{63, 0, 0}, {48, 0, 0}, {32, 0, 0}, {16, 0, 0}, {0, 0, 0}}},
       {"09A_`z", {{0, 9, 10}, {36, 37, 63}}},
       // A leading run has no colour before it and steps from black.
       {"<1>zzz", {{31, 31, 31}, {63, 63, 63}}},
@@ -120,16 +120,16 @@ void DecodeWithHaltMessageOnStderr(const std::string& colors) {
 
 TEST_F(PaletteTest, TextOutsideTheFormatStopsTheProgram) {
   const char* cases[] = {
-      "!00",      // an item of no kind
-      "00!",      // a colour with a foreign character
-      ">zz",      // ">" starts a colour and is not in the alphabet
-      "<2zzz",    // a run without its ">"
-      "<>zzz",    // a run without digits
-      "<x>zzz",   // a run whose number is not digits
-      "<2",       // a run cut off by the end
-      "<2>zz",    // the run's colour cut off by the end
-      "00",       // a colour cut off by the end
-      "zzz z",    // a blank is not part of the format
+      "!00",     // an item of no kind
+      "00!",     // a colour with a foreign character
+      ">zz",     // ">" starts a colour and is not in the alphabet
+      "<2zzz",   // a run without its ">"
+      "<>zzz",   // a run without digits
+      "<x>zzz",  // a run whose number is not digits
+      "<2",      // a run cut off by the end
+      "<2>zz",   // the run's colour cut off by the end
+      "00",      // a colour cut off by the end
+      "zzz z",   // a blank is not part of the format
   };
   for (const char* colors : cases) {
     EXPECT_EXIT(DecodeWithHaltMessageOnStderr(colors),
@@ -154,8 +154,7 @@ TEST_F(PaletteTest, EncodingWritesEveryComponentAndRoundTrips) {
   Palette back;
   DecodeColors(std::string_view(out, kEncodedColorsLength), back);
   EXPECT_EQ(back.colorCount, kPaletteEntries);
-  EXPECT_EQ(std::memcmp(back.components, p.components, sizeof p.components),
-            0);
+  EXPECT_EQ(std::memcmp(back.components, p.components, sizeof p.components), 0);
 
   // A destination without room for the NUL gets the 768 characters only.
   Text<768> exact;
@@ -175,8 +174,8 @@ TEST_F(PaletteTest, RotationMovesTheCutRangeOnly) {
       {8, {7, 1, 2, 3, 4, 5, 6}},
       {7, {1, 2, 3, 4, 5, 6, 7}},
       {0, {1, 2, 3, 4, 5, 6, 7}},
-      {32768, {7, 1, 2, 3, 4, 5, 6}},    // 32768 = 7 * 4681 + 1
-      {-32769, {3, 4, 5, 6, 7, 1, 2}},   // -32769 = -7 * 4682 + 5
+      {32768, {7, 1, 2, 3, 4, 5, 6}},      // 32768 = 7 * 4681 + 1
+      {-32769, {3, 4, 5, 6, 7, 1, 2}},     // -32769 = -7 * 4682 + 5
       {LLONG_MAX, {1, 2, 3, 4, 5, 6, 7}},  // 2^63 - 1 is a multiple of 7
       {LLONG_MIN, {2, 3, 4, 5, 6, 7, 1}},  // -2^63 leaves 6, like -1
   };
@@ -219,8 +218,7 @@ TEST_F(PaletteTest, EmptyRangeRotatesNothing) {
   };
   const Case cases[] = {{8, 255}, {5, 3}, {300, 400}};
   for (const Case& c : cases) {
-    EXPECT_EQ(Rotated(eight, 3, CycleRange{c.low, c.high}).substr(0, 24),
-              eight)
+    EXPECT_EQ(Rotated(eight, 3, CycleRange{c.low, c.high}).substr(0, 24), eight)
         << c.low << ".." << c.high;
   }
   EXPECT_EQ(Rotated("", 5), std::string(768, '0'));

@@ -27,7 +27,8 @@ std::string ManyEntries() {
     text += "; entry " + n + " of a user's collection\r\n";
     text += "View" + n + " {\r\n";
     text += "  reset=2004 type=mandel passes=1\r\n";
-    text += "  center-mag=-0.74364" + n + "/0.13182" + n + "/1200/1/-35.5/2.25\r\n";
+    text +=
+        "  center-mag=-0.74364" + n + "/0.13182" + n + "/1200/1/-35.5/2.25\r\n";
     text += "  params=0/0 float=y maxiter=" + std::to_string(150 + i % 5000) +
             " inside=0 outside=real\r\n";
     text += "  colors=";

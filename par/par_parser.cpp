@@ -94,7 +94,6 @@ void SetCentreMagCorners(ParEntry& entry, double xCentre, double yCentre,
   entry.hasThirdCorner = true;
 }
 
-
 int KeyNumberOf(const Text<32>& word) {
   Text<32> upper = word;
   for (std::size_t i = 0; i < upper.Length(); ++i) {
@@ -436,27 +435,13 @@ void ParParser::ReadKeyFrameLine(ParEntry& entry) {
         entry.holdFrames = frames;
         break;
       }
-      case 'L':
-        ReadTextValue(entry.itemL, true);
-        break;
-      case 'R':
-        entry.colorRotation = ReadReal();
-        break;
-      case 'V':
-        entry.velocity = ReadReal();
-        break;
-      case 'A':
-        entry.itemA = ReadReal();
-        break;
-      case 'F':
-        entry.smoothingFactor = ReadReal();
-        break;
-      case 'E':
-        entry.smoothingEnvironment = ReadReal();
-        break;
-      default:
-        Fail(ParFault::kDirectiveLetter);
-        return;
+      case 'L': ReadTextValue(entry.itemL, true); break;
+      case 'R': entry.colorRotation = ReadReal(); break;
+      case 'V': entry.velocity = ReadReal(); break;
+      case 'A': entry.itemA = ReadReal(); break;
+      case 'F': entry.smoothingFactor = ReadReal(); break;
+      case 'E': entry.smoothingEnvironment = ReadReal(); break;
+      default: Fail(ParFault::kDirectiveLetter); return;
     }
     SkipPlainBlanks();
     ExpectPlain(')', ParFault::kDirectiveForm);
@@ -622,26 +607,18 @@ void ParParser::ReadItem(ParEntry& entry) {
   Expect('=', ParFault::kNoEquals);
   subject_.Append("=");
   switch (number) {
-    case kTypeKey:
-      ReadTextValue(entry.type);
-      break;
+    case kTypeKey: ReadTextValue(entry.type); break;
     case kCornersKey:
       entry.cornersGiven = true;
       ReadCorners(entry);
       break;
-    case kColorsKey:
-      ReadTextValue(entry.colors);
-      break;
-    case kMaxIterKey:
-      entry.maxIter = ReadIterationLimit();
-      break;
+    case kColorsKey: ReadTextValue(entry.colors); break;
+    case kMaxIterKey: entry.maxIter = ReadIterationLimit(); break;
     case kParamsKey:
       entry.paramsGiven = true;
       ReadParams(entry);
       break;
-    case kVideoKey:
-      ReadTextValue(entry.video);
-      break;
+    case kVideoKey: ReadTextValue(entry.video); break;
     case kCycleRangeKey:
       entry.cycleLow = ReadUnsigned();
       SkipBlanks();
@@ -652,8 +629,7 @@ void ParParser::ReadItem(ParEntry& entry) {
       entry.bailout = ReadReal();
       entry.bailoutGiven = true;
       break;
-    default:
-      break;
+    default: break;
   }
   SkipBlanks();
 }

@@ -70,8 +70,7 @@ inline constexpr ParFaultRow kParFaults[] = {
      "key word too long; the most characters:"},
     {ParFault::kNoEquals, "PAR_NO_EQUALS", true,
      "needs = right after it, then its value"},
-    {ParFault::kNotANumber, "PAR_NUMBER", true,
-     "needs a decimal number here"},
+    {ParFault::kNotANumber, "PAR_NUMBER", true, "needs a decimal number here"},
     {ParFault::kNotACount, "PAR_COUNT", true,
      "needs a whole number from 0 to 65535"},
     {ParFault::kIterationLimit, "PAR_MAXITER", true,
@@ -116,10 +115,10 @@ std::string EnglishParFault(ParFault fault, std::string_view subject,
 // Where and what: the first fault of a file.
 struct ParProblem {
   ParFault fault = ParFault::kNone;
-  unsigned line = 0;       // 1 for the first line of the file
-  Text<32> entryName;      // empty outside an entry
-  Text<34> subject;        // the key or #ZR item the fault is about, if any
-  unsigned limit = 0;      // the most characters allowed, for the long ones
+  unsigned line = 0;   // 1 for the first line of the file
+  Text<32> entryName;  // empty outside an entry
+  Text<34> subject;    // the key or #ZR item the fault is about, if any
+  unsigned limit = 0;  // the most characters allowed, for the long ones
 };
 
 // The kind the name's prefix (any case) gives; kNone for a picture's name.
@@ -202,11 +201,11 @@ class ParParser {
   // Set by NextChar when it dropped a line end in front of the character
   // it returned; tells a ";" at the end of a line from one followed by text.
   bool lineEndDropped_ = false;
-  unsigned line_ = 1;       // line of the look-ahead character
-  unsigned itemLine_ = 1;   // where the item being read starts
-  unsigned entryLine_ = 1;  // where the entry being read starts
-  Text<32> entryName_;      // of the entry being read
-  Text<34> subject_;        // the key or item being read
+  unsigned line_ = 1;           // line of the look-ahead character
+  unsigned itemLine_ = 1;       // where the item being read starts
+  unsigned entryLine_ = 1;      // where the entry being read starts
+  Text<32> entryName_;          // of the entry being read
+  Text<34> subject_;            // the key or item being read
   bool otherKeysFull_ = false;  // an item of the entry did not fit
   ParProblem problem_;
   std::vector<ParDefinition> definitions_;

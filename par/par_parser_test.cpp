@@ -43,8 +43,8 @@ std::vector<ParEntry> ReadAll(const std::string& path) {
          (status = parser.Read(entry)) == ParStatus::kEntry) {
     entries.push_back(entry);
   }
-  EXPECT_EQ(status, ParStatus::kEnd) << "fault on line "
-                                     << parser.Problem().line << " of " << path;
+  EXPECT_EQ(status, ParStatus::kEnd)
+      << "fault on line " << parser.Problem().line << " of " << path;
   return entries;
 }
 
@@ -178,8 +178,7 @@ const EntryCase kEntryCases[] = {
        e.xMin = e.x3rd = -1.0 / 0.75, e.xMax = 1.0 / 0.75;
        e.yMin = e.y3rd = -1, e.yMax = 1;
      }},
-    {"corners after center-mag count",
-     "a { center-mag=0/0/1 corners=1/2/3/4 }",
+    {"corners after center-mag count", "a { center-mag=0/0/1 corners=1/2/3/4 }",
      [](ParEntry& e) {
        e.xMin = 1, e.xMax = 2, e.yMin = 3, e.yMax = 4;
        e.x3rd = -1.0 / 0.75, e.y3rd = -1;  // not used without a third corner
@@ -237,8 +236,8 @@ const EntryCase kEntryCases[] = {
      [](ParEntry& e) { e.maxIter = 5; }},
     {"semicolon ending its line, next line in column 1",
      "a {\n  ;\nmaxiter=7 }", [](ParEntry& e) { e.maxIter = 7; }},
-    {"semicolon ending its line, next line indented",
-     "a {\n  ;\n  maxiter=7 }", [](ParEntry& e) { e.maxIter = 7; }},
+    {"semicolon ending its line, next line indented", "a {\n  ;\n  maxiter=7 }",
+     [](ParEntry& e) { e.maxIter = 7; }},
     {"semicolon and blank ending its line", "a {\n ; \nmaxiter=7 }",
      [](ParEntry& e) { e.maxIter = 7; }},
     {"semicolon with equals sign", "a {\n ;= maxiter=5\n }", [](ParEntry&) {}},
@@ -313,7 +312,8 @@ const EntryCase kEntryCases[] = {
        e.name = "Name";
        e.maxIter = 8;
      }},
-    {"a trailing slash ends a list", "a { corners=-2/1/-1.2/1.2/ params=0.3/0.5/ }",
+    {"a trailing slash ends a list",
+     "a { corners=-2/1/-1.2/1.2/ params=0.3/0.5/ }",
      [](ParEntry& e) {
        e.xMin = -2, e.xMax = 1, e.yMin = -1.2, e.yMax = 1.2;
        e.cornersGiven = true;
@@ -358,8 +358,8 @@ TEST(ParParserTest, CentreMagKeepsEveryDigitAndPassesOverATrailingSlash) {
     const double value = std::strtod(text.c_str(), nullptr);
     return std::string(out, std::to_chars(out, out + sizeof out, value).ptr);
   };
-  const std::string plain = "a { center-mag=" + shortest(x) + "/" + shortest(y) +
-                            "/1.5e12/1/10.95 }";
+  const std::string plain =
+      "a { center-mag=" + shortest(x) + "/" + shortest(y) + "/1.5e12/1/10.95 }";
   const std::vector<ParEntry> same = ReadAll(WriteFixture(plain, 1));
   ASSERT_EQ(same.size(), 1u);
   ExpectSameEntry(read[0], same[0]);
@@ -371,7 +371,8 @@ TEST(ParParserTest, EntriesYieldTheirValues) {
   int number = 0;
   for (const EntryCase& c : kEntryCases) {
     SCOPED_TRACE(c.label);
-    const std::vector<ParEntry> entries = ReadAll(WriteFixture(c.text, number++));
+    const std::vector<ParEntry> entries =
+        ReadAll(WriteFixture(c.text, number++));
     ASSERT_EQ(entries.size(), 1u);
     ParEntry want;
     want.name = "a";
@@ -407,17 +408,16 @@ TEST(ParParserTest, AKeptItemThatDoesNotFitIsLeftOutWhole) {
     std::string kept;
   };
   const Case cases[] = {
-      {"an item that ends at the room", fill + "colorsP ",
-       fill + "colorsP "},
+      {"an item that ends at the room", fill + "colorsP ", fill + "colorsP "},
       {"an item that would be cut to a key", fill + "colorsPQ k=v ", fill},
       {"an item cut inside its value", fill + "inside=25 k=v ", fill},
-      {"one item longer than the room",
-       "k=" + std::string(300, 'v') + " a=b ", ""},
+      {"one item longer than the room", "k=" + std::string(300, 'v') + " a=b ",
+       ""},
   };
   int number = 0;
   for (const Case& c : cases) {
-    const std::vector<ParEntry> entries = ReadAll(
-        WriteFixture("a { " + c.items + "maxiter=12 }", number++));
+    const std::vector<ParEntry> entries =
+        ReadAll(WriteFixture("a { " + c.items + "maxiter=12 }", number++));
     ASSERT_EQ(entries.size(), 1u) << c.label;
     EXPECT_EQ(entries[0].otherKeys.Str(), c.kept) << c.label;
     EXPECT_EQ(entries[0].maxIter, 12) << c.label << ": read after the cut";
@@ -564,14 +564,14 @@ struct FaultCase {
 };
 
 const FaultCase kFaultCases[] = {
-    {"blank before the equals sign", "a { type = mandel }",
-     ParFault::kNoEquals, 1, "a", "type"},
-    {"understood key without a value", "a {\n maxiter }",
-     ParFault::kNoEquals, 2, "a", "maxiter"},
+    {"blank before the equals sign", "a { type = mandel }", ParFault::kNoEquals,
+     1, "a", "type"},
+    {"understood key without a value", "a {\n maxiter }", ParFault::kNoEquals,
+     2, "a", "maxiter"},
     {"name not followed by a brace", "first { }\n\nb c { }\nd e\n{ }",
      ParFault::kNoOpeningBrace, 4, "d", ""},
-    {"five corners", "a { corners=1/2/3/4/5 }", ParFault::kCornersCount, 1,
-     "a", "corners="},
+    {"five corners", "a { corners=1/2/3/4/5 }", ParFault::kCornersCount, 1, "a",
+     "corners="},
     {"seven corners after a slash", "a { corners=1/2/3/4/5/6/7 }",
      ParFault::kCornersCount, 1, "a", "corners="},
     // FRACTINT reads an empty item before another value as a huge number
@@ -582,18 +582,18 @@ const FaultCase kFaultCases[] = {
      "a", "center-mag="},
     {"three corners", "a {\r\n  corners=1/2/3 }", ParFault::kCornersCount, 2,
      "a", "corners="},
-    {"seven corners", "a { corners=1/2/3/4/5/6/7 }", ParFault::kCornersCount,
-     1, "a", "corners="},
+    {"seven corners", "a { corners=1/2/3/4/5/6/7 }", ParFault::kCornersCount, 1,
+     "a", "corners="},
     {"cyclerange with one value", "a { cyclerange=1 }",
      ParFault::kCycleRangeCount, 1, "a", "cyclerange="},
-    {"real that is no number", "a { bailout=x }", ParFault::kNotANumber, 1,
-     "a", "bailout="},
+    {"real that is no number", "a { bailout=x }", ParFault::kNotANumber, 1, "a",
+     "bailout="},
     {"real with two points", "a { params=1.2.3 }", ParFault::kNotANumber, 1,
      "a", "params="},
     {"real beyond the double range", "a { corners=1e999/1/2/3 }",
      ParFault::kNotANumber, 1, "a", "corners="},
-    {"unsigned out of range", "a { cyclerange=1/70000 }",
-     ParFault::kNotACount, 1, "a", "cyclerange="},
+    {"unsigned out of range", "a { cyclerange=1/70000 }", ParFault::kNotACount,
+     1, "a", "cyclerange="},
     {"iteration limit beyond FRACTINT's long", "a { maxiter=2147483648 }",
      ParFault::kIterationLimit, 1, "a", "maxiter="},
     {"iteration limit of many digits", "a { maxiter=99999999999999999999 }",
@@ -610,8 +610,8 @@ const FaultCase kFaultCases[] = {
      ParFault::kDirectiveForm, 2, "a", "#ZR V()"},
     {"directive value that is no number", "a {\n ; #ZR R(x)\n }",
      ParFault::kNotANumber, 2, "a", "#ZR R()"},
-    {"negative still frames", "a {\n ; #ZR S(-1)\n }", ParFault::kHoldFrames,
-     2, "a", "#ZR S()"},
+    {"negative still frames", "a {\n ; #ZR S(-1)\n }", ParFault::kHoldFrames, 2,
+     "a", "#ZR S()"},
     {"still frames out of range", "a {\n ; #ZR S(32768)\n }",
      ParFault::kHoldFrames, 2, "a", "#ZR S()"},
     {"file ends after a backslash", "a { colors=12\\  \n   ",
@@ -626,8 +626,8 @@ const FaultCase kFaultCases[] = {
      ParFault::kNotClosed, 1, "a", ""},
     {"name alone", "a", ParFault::kNoOpeningBrace, 1, "a", ""},
     {"brace alone", "a {", ParFault::kNotClosed, 1, "a", ""},
-    {"name of 32 characters", Repeat('n', 32) + " { }",
-     ParFault::kNameTooLong, 1, "nnnnnnnnnnnnnnnnnnnnnnnnnnnnnnn", "", 31},
+    {"name of 32 characters", Repeat('n', 32) + " { }", ParFault::kNameTooLong,
+     1, "nnnnnnnnnnnnnnnnnnnnnnnnnnnnnnn", "", 31},
     {"key word of 32 characters", "a { " + Repeat('k', 32) + "=1 }",
      ParFault::kKeyWordTooLong, 1, "a", "", 31},
     {"type of 16 characters", "a { type=" + Repeat('t', 16) + " }",
@@ -694,7 +694,8 @@ TEST(ParParserTest, EveryFaultHasAKeyOfItsOwn) {
   EXPECT_EQ(std::adjacent_find(keys.begin(), keys.end()), keys.end());
   EXPECT_TRUE(ParFaultKey(ParFault::kNone).empty());
   for (int f = 1; f <= static_cast<int>(ParFault::kContinuationAtEnd); ++f) {
-    EXPECT_FALSE(ParFaultKey(static_cast<ParFault>(f)).empty()) << "fault " << f;
+    EXPECT_FALSE(ParFaultKey(static_cast<ParFault>(f)).empty())
+        << "fault " << f;
   }
 }
 

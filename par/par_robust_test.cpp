@@ -39,11 +39,11 @@ unsigned ListLength(const FrameNode* head) {
 // continued line.
 std::string KeyFrameEntry(unsigned i) {
   const double half = 2.0 / (1.0 + i % 97);
-  return std::string("f").append(std::to_string(i)) +
-         " { ; #ZR S(1) V(10) R(" +
-         std::to_string(i % 5) + ")\r\n  reset type=mandel corners=" +
-         std::to_string(-half) + "/" + std::to_string(half) + "/" +
-         std::to_string(-half * 0.75) + "/" + std::to_string(half * 0.75) +
+  return std::string("f").append(std::to_string(i)) + " { ; #ZR S(1) V(10) R(" +
+         std::to_string(i % 5) +
+         ")\r\n  reset type=mandel corners=" + std::to_string(-half) + "/" +
+         std::to_string(half) + "/" + std::to_string(-half * 0.75) + "/" +
+         std::to_string(half * 0.75) +
          "\r\n  maxiter=" + std::to_string(150 + i % 1000) +
          " colors=000<3>fff\\\r\n    123 float=y\r\n  }\r\n";
 }
@@ -54,7 +54,8 @@ class ParRobustTest : public ::testing::Test {
     WriteFile(kLanguageFile, std::string("READING_PARA \"reading\"\r\n"
                                          "PARA_READ \"") +
                                  kReadText + "\"\r\nPARA_NOT_FOUND \"" +
-                                 kNotFoundText + "\"\r\n"
+                                 kNotFoundText +
+                                 "\"\r\n"
                                  "PAR_AT_LINE \"<line>\"\r\n");
     LoadLanguage(kLanguageFile, 10000);
   }
@@ -90,7 +91,8 @@ class ParRobustTest : public ::testing::Test {
 // More entries than the 16-bit key-frame count can hold: the list is
 // refused as a whole, like a list that ran out of memory, and the next file
 // reads normally.
-TEST_F(ParRobustTest, SeventyThousandEntriesAreRefusedWholeAndTheNextFileReads) {
+TEST_F(ParRobustTest,
+       SeventyThousandEntriesAreRefusedWholeAndTheNextFileReads) {
   std::string file;
   file.reserve(70000 * 140);
   for (unsigned i = 0; i < 70000; ++i) file += KeyFrameEntry(i);
@@ -155,11 +157,10 @@ TEST_F(ParRobustTest, TwentyMegabytesOfGarbageEndClearly) {
       {"a comment of 20 MB",
        entry + "; " + std::string(kGarbageBytes, '#') + "\r\n }\r\n", false, 1},
       {"a kept key of 20 MB (left out whole)",
-       entry + "k=" + std::string(kGarbageBytes, 'v') + " }\r\n", false, 1,
-       0},
+       entry + "k=" + std::string(kGarbageBytes, 'v') + " }\r\n", false, 1, 0},
       {"a kept key of 20 MB after a short one",
-       entry + "a=b k=" + std::string(kGarbageBytes, 'v') + " }\r\n", false,
-       1, 4},
+       entry + "a=b k=" + std::string(kGarbageBytes, 'v') + " }\r\n", false, 1,
+       4},
       {"a type of 20 MB", entry + "type=" + std::string(kGarbageBytes, 't'),
        true, 0},
       {"20 MB of end bytes after an entry",

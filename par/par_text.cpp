@@ -84,7 +84,8 @@ std::vector<std::string> EntryTexts(std::string_view bytes,
                                     std::vector<unsigned>* firstLines) {
   std::vector<std::string> texts;
   const std::size_t endByte = bytes.find('\x1A');
-  const std::size_t n = endByte == std::string_view::npos ? bytes.size() : endByte;
+  const std::size_t n =
+      endByte == std::string_view::npos ? bytes.size() : endByte;
   std::size_t i = 0;
   if (unreadFrom != nullptr) *unreadFrom = bytes.size();
   if (firstLines != nullptr) firstLines->clear();
@@ -95,7 +96,8 @@ std::vector<std::string> EntryTexts(std::string_view bytes,
   auto lineAt = [&](std::size_t pos) {
     for (; counted < pos; ++counted) {
       const char c = bytes[counted];
-      if (c == '\n' || (c == '\r' && (counted + 1 >= n || bytes[counted + 1] != '\n'))) {
+      if (c == '\n' ||
+          (c == '\r' && (counted + 1 >= n || bytes[counted + 1] != '\n'))) {
         ++line;
       }
     }
@@ -116,8 +118,8 @@ std::vector<std::string> EntryTexts(std::string_view bytes,
     if (firstLines != nullptr) firstLines->push_back(lineAt(start));
     ++i;  // the name's first character is always taken
     while (i < n && bytes[i] != ' ' && bytes[i] != '{') ++i;
-    const bool definition =
-        DefinitionKindOf(bytes.substr(start, i - start)) != DefinitionKind::kNone;
+    const bool definition = DefinitionKindOf(bytes.substr(start, i - start)) !=
+                            DefinitionKind::kNone;
     // What else a picture's name line holds before its brace is passed
     // over, as FRACTINT passes over it.
     while (!definition && i < n && bytes[i] != '{' && bytes[i] != '\n' &&
@@ -174,7 +176,8 @@ bool ReadParEntries(std::string_view bytes, std::vector<ParTextEntry>& entries,
   failure = ParTextFailure();
   std::size_t unread = 0;
   std::vector<unsigned> firstLines;
-  const std::vector<std::string> texts = EntryTexts(bytes, &unread, &firstLines);
+  const std::vector<std::string> texts =
+      EntryTexts(bytes, &unread, &firstLines);
   std::vector<ParEntry> parsed;
   ParProblem problem;
   for (std::size_t k = 0; k < texts.size(); ++k) {
@@ -205,7 +208,8 @@ bool ReadParEntries(std::string_view bytes, std::vector<ParTextEntry>& entries,
   if (unread < bytes.size()) {
     failure.position = texts.size();
     failure.name = NameOf(bytes.substr(unread));
-    failure.line = firstLines.size() > texts.size() ? firstLines[texts.size()] : 0;
+    failure.line =
+        firstLines.size() > texts.size() ? firstLines[texts.size()] : 0;
     // The parser says what the text lacks (its brace, mostly), and on
     // which of its lines.
     if (!ReadParText(bytes.substr(unread), parsed, &problem)) {

@@ -33,9 +33,9 @@ bool ReadParText(std::string_view bytes, std::vector<ParEntry>& entries,
 // (bytes.size() when nothing but blanks and comment lines is left).
 // firstLines, when given, receives the line (1 for the first) on which each
 // text starts, and then the line of the unread text when there is one.
-std::vector<std::string> EntryTexts(std::string_view bytes,
-                                    std::size_t* unreadFrom = nullptr,
-                                    std::vector<unsigned>* firstLines = nullptr);
+std::vector<std::string> EntryTexts(
+    std::string_view bytes, std::size_t* unreadFrom = nullptr,
+    std::vector<unsigned>* firstLines = nullptr);
 
 struct ParTextEntry {
   ParEntry entry;
@@ -56,7 +56,7 @@ struct ParTextFailure {
   unsigned line = 0;         // the line of the file the fault is on
   std::string subject;       // the key the fault is about; may be empty
   ParFault fault = ParFault::kNone;  // the parser's; kNone when it gave none
-  unsigned limit = 0;        // the most characters allowed, for the long ones
+  unsigned limit = 0;  // the most characters allowed, for the long ones
 };
 bool ReadParEntries(std::string_view bytes, std::vector<ParTextEntry>& entries,
                     ParTextFailure& failure,

@@ -76,23 +76,35 @@ TEST(EntryTextsTest, EachEntryFromItsNameToItsClosingBrace) {
     std::vector<std::string> expected;
     std::size_t unreadFrom;  // npos: all of it was read
   } cases[] = {
-      {"one entry, CR LF", "A {\r\n  type=mandel\r\n  }\r\n\x1A",
-       {"A {\n  type=mandel\n  }"}, npos},
+      {"one entry, CR LF",
+       "A {\r\n  type=mandel\r\n  }\r\n\x1A",
+       {"A {\n  type=mandel\n  }"},
+       npos},
       {"two entries and comment lines",
        "; made by hand\nA { maxiter=10 }\n; between\n  B{x=1\n}\n; after\n",
-       {"A { maxiter=10 }", "B{x=1\n}"}, npos},
+       {"A { maxiter=10 }", "B{x=1\n}"},
+       npos},
       {"brace inside a comment and a value",
        "A { ; not the end }\n type=mandel} maxiter=3\n }\nB { }",
-       {"A { ; not the end }\n type=mandel} maxiter=3\n }", "B { }"}, npos},
-      {"semicolon that is a key, not a comment", "A { ;x } B { }",
-       {"A { ;x }", "B { }"}, npos},
-      {"continued line", "A { colors=000\\\n   fff }",
-       {"A { colors=000\\\n   fff }"}, npos},
+       {"A { ; not the end }\n type=mandel} maxiter=3\n }", "B { }"},
+       npos},
+      {"semicolon that is a key, not a comment",
+       "A { ;x } B { }",
+       {"A { ;x }", "B { }"},
+       npos},
+      {"continued line",
+       "A { colors=000\\\n   fff }",
+       {"A { colors=000\\\n   fff }"},
+       npos},
       {"lone CR line ends", "A {\rx=1\r}", {"A {\nx=1\n}"}, npos},
       {"nothing but blanks", " \r\n \t", {}, npos},
       {"no closing brace", "A { type=mandel", {}, 0},
       {"no opening brace after the first entry", "A { } B C", {"A { }"}, 6},
-      {"text after the end byte", "A { }\x1A" "B { }", {"A { }"}, npos},
+      {"text after the end byte",
+       "A { }\x1A"
+       "B { }",
+       {"A { }"},
+       npos},
   };
   for (const Case& c : cases) {
     std::size_t unread = 0;
@@ -101,7 +113,6 @@ TEST(EntryTextsTest, EachEntryFromItsNameToItsClosingBrace) {
         << c.name;
   }
 }
-
 
 TEST(ReadParEntriesTest, EachEntryReadOnItsOwn) {
   // The animation file's header: a block of remarks whose brace stands at
@@ -116,7 +127,8 @@ TEST(ReadParEntriesTest, EachEntryReadOnItsOwn) {
   ASSERT_EQ(entries.size(), 2u);
   EXPECT_EQ(entries[0].entry.name.View(), "APR00000");
   EXPECT_EQ(entries[0].entry.maxIter, 256);
-  EXPECT_EQ(entries[0].text, "APR00000 { ; z=1.00\n  type=mandel maxiter=256\n}");
+  EXPECT_EQ(entries[0].text,
+            "APR00000 { ; z=1.00\n  type=mandel maxiter=256\n}");
   EXPECT_EQ(entries[1].entry.name.View(), "Next");
   EXPECT_EQ(entries[1].entry.maxIter, 9);
   EXPECT_EQ(entries[1].entry.xMax, 1.0);
@@ -136,8 +148,8 @@ TEST(ReadParEntriesTest, ARefusedEntrySaysWhichOne) {
       {"A { }\nB { }\nC maxiter=3", 2, "C", 3, "", 2},
       {"Open { type=mandel", 0, "Open", 1, "", 0},
       // Lines count from the file's start, whatever ends them.
-      {"; x\r\nA { }\r\n\r\nB {\r\n  type=mandel\r\n  bailout=y\r\n }",
-       1, "B", 6, "bailout", 1},
+      {"; x\r\nA { }\r\n\r\nB {\r\n  type=mandel\r\n  bailout=y\r\n }", 1, "B",
+       6, "bailout", 1},
       {"A {\r}\rB {\r\r maxiter=}\r }", 1, "B", 5, "maxiter", 1},
   };
   for (const Case& c : cases) {
@@ -152,7 +164,6 @@ TEST(ReadParEntriesTest, ARefusedEntrySaysWhichOne) {
     EXPECT_EQ(entries.size(), c.readBefore) << c.bytes;
   }
 }
-
 
 // Definition entries as users keep them beside their pictures: bodies that
 // are no key=value items (a key word longer than any key, a "}" that ends
@@ -213,7 +224,8 @@ TEST(DefinitionEntriesTest, PassedOverByBothReadersAndKeptAsText) {
     std::vector<ParTextEntry> entries;
     std::vector<ParDefinition> definitions;
     ParTextFailure failure;
-    ASSERT_TRUE(ReadParEntries(kWithDefinitions, entries, failure, &definitions))
+    ASSERT_TRUE(
+        ReadParEntries(kWithDefinitions, entries, failure, &definitions))
         << failure.name << " line " << failure.line;
     ASSERT_EQ(entries.size(), 2u);
     EXPECT_EQ(entries[0].entry.maxIter, 20u);

@@ -40,8 +40,8 @@ std::string RotatedEntry(const std::string& name, double width, double angle) {
   const double c = std::cos(angle) * width;
   const double s = std::sin(angle) * width;
   // top-left = (-s, c), bottom-right = (c, s), bottom-left = (0, 0)
-  return name + " { corners=" + Number(-s) + "/" + Number(c) + "/" +
-         Number(s) + "/" + Number(c) + "/0/0 }\r\n";
+  return name + " { corners=" + Number(-s) + "/" + Number(c) + "/" + Number(s) +
+         "/" + Number(c) + "/0/0 }\r\n";
 }
 
 std::vector<const FrameNode*> NodesOf(const KeyFrames& keys) {
@@ -55,11 +55,10 @@ std::vector<const FrameNode*> NodesOf(const KeyFrames& keys) {
 class SourceReaderTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    WriteFile(kLanguageFile, std::string("READING_PARA \"") + kReading +
-                                 "\"\r\nPARA_READ \"" + kRead +
-                                 "\"\r\nPARA_NOT_FOUND \"" + kNotFound +
-                                 "\"\r\nFIRST_WIDTH_0 \"" + kNoWidth +
-                                 "\"\r\n");
+    WriteFile(kLanguageFile,
+              std::string("READING_PARA \"") + kReading + "\"\r\nPARA_READ \"" +
+                  kRead + "\"\r\nPARA_NOT_FOUND \"" + kNotFound +
+                  "\"\r\nFIRST_WIDTH_0 \"" + kNoWidth + "\"\r\n");
     LoadLanguage(kLanguageFile, 10000);
   }
 
@@ -104,21 +103,35 @@ TEST_F(SourceReaderTest, ViewsBecomeKeyFrames) {
     std::vector<ExpectedNode> nodes;
   };
   const Case cases[] = {
-      {"one upright entry", "a { corners=-2/2/-1.5/1.5 }\r\n", 4.0, 3.0,
+      {"one upright entry",
+       "a { corners=-2/2/-1.5/1.5 }\r\n",
+       4.0,
+       3.0,
        {{0.0, 0.0, 1.0, 0.0}}},
       {"second entry of half the width",
        "a { corners=-2/2/-1.5/1.5 }\r\nb { corners=-1/1/-0.75/0.75 }\r\n",
-       4.0, 3.0, {{0.0, 0.0, 1.0, 0.0}, {0.0, 0.0, 0.5, 0.0}}},
+       4.0,
+       3.0,
+       {{0.0, 0.0, 1.0, 0.0}, {0.0, 0.0, 0.5, 0.0}}},
       {"off-centre views",
-       "a { corners=0/2/1/3 }\r\nb { corners=-3/-1/-4/-3 }\r\n", 2.0, 2.0,
+       "a { corners=0/2/1/3 }\r\nb { corners=-3/-1/-4/-3 }\r\n",
+       2.0,
+       2.0,
        {{1.0, 2.0, 1.0, 0.0}, {-2.0, -3.5, 1.0, 0.0}}},
-      {"no corners gives the default view", "a { maxiter=100 }\r\n", 4.0, 3.0,
+      {"no corners gives the default view",
+       "a { maxiter=100 }\r\n",
+       4.0,
+       3.0,
        {{-0.5, 0.0, 1.0, 0.0}}},
       {"xMax below xMin is turned half round",
-       "a { corners=2/-2/-1.5/1.5 }\r\n", 4.0, 3.0, {{0.0, 0.0, 1.0, kPi}}},
+       "a { corners=2/-2/-1.5/1.5 }\r\n",
+       4.0,
+       3.0,
+       {{0.0, 0.0, 1.0, kPi}}},
       {"angles just either side of zero",
        RotatedEntry("a", 2.0, 0.1) + RotatedEntry("b", 1.0, kTwoPi - 0.1),
-       2.0, 2.0,
+       2.0,
+       2.0,
        {{(-std::sin(0.1) * 2 + std::cos(0.1) * 2) / 2,
          (std::sin(0.1) * 2 + std::cos(0.1) * 2) / 2, 1.0, 0.1},
         {(std::sin(0.1) + std::cos(0.1)) / 2,
@@ -126,7 +139,8 @@ TEST_F(SourceReaderTest, ViewsBecomeKeyFrames) {
       {"a full turn in three steps keeps counting",
        RotatedEntry("a", 1.0, 0.0) + RotatedEntry("b", 1.0, 2.5) +
            RotatedEntry("c", 1.0, 5.0) + RotatedEntry("d", 1.0, 1.2),
-       1.0, 1.0,
+       1.0,
+       1.0,
        {{0.5, 0.5, 1.0, 0.0},
         {(-std::sin(2.5) + std::cos(2.5)) / 2,
          (std::sin(2.5) + std::cos(2.5)) / 2, 1.0, 2.5},
@@ -135,7 +149,9 @@ TEST_F(SourceReaderTest, ViewsBecomeKeyFrames) {
         {(-std::sin(1.2) + std::cos(1.2)) / 2,
          (std::sin(1.2) + std::cos(1.2)) / 2, 1.0, 1.2 + kTwoPi}}},
       {"a first view beyond half a turn ends near zero",
-       RotatedEntry("a", 1.0, 4.0), 1.0, 1.0,
+       RotatedEntry("a", 1.0, 4.0),
+       1.0,
+       1.0,
        {{(-std::sin(4.0) + std::cos(4.0)) / 2,
          (std::sin(4.0) + std::cos(4.0)) / 2, 1.0, 4.0 - kTwoPi}}},
   };
@@ -196,8 +212,8 @@ TEST_F(SourceReaderTest, ColourRotationIsNoted) {
     bool rotates;
   };
   const Case cases[] = {
-      {"R(3) in a later entry",
-       "a { maxiter=10 }\r\nb { ; #ZR R(3)\r\n }\r\n", true},
+      {"R(3) in a later entry", "a { maxiter=10 }\r\nb { ; #ZR R(3)\r\n }\r\n",
+       true},
       {"R(0) only", "a { ; #ZR R(0)\r\n }\r\n", false},
       {"no directive", "a { maxiter=10 }\r\n", false},
       {"a negative rotation", "a { ; #ZR R(-2.5)\r\n }\r\n", true},
@@ -232,8 +248,9 @@ TEST_F(SourceReaderTest, EachEntryKeepsItsNameMagnificationAndColours) {
     const char* name;
     double magnification;
     const char* colors;
-  } expected[] = {
-      {"Whole", 2.0 / 3.0, "@A.MAP"}, {"Tall", 0.5, ""}, {"Deep", 40.0, "000fff"}};
+  } expected[] = {{"Whole", 2.0 / 3.0, "@A.MAP"},
+                  {"Tall", 0.5, ""},
+                  {"Deep", 40.0, "000fff"}};
   for (std::size_t i = 0; i < 3; ++i) {
     SCOPED_TRACE(expected[i].name);
     EXPECT_EQ(keys.entries[i].name.View(), expected[i].name);
@@ -248,8 +265,8 @@ TEST_F(SourceReaderTest, MissingFileIsSaidAndGivesNoKeyFrames) {
   const KeyFrameRead read =
       ReadKeyFrames("source_reader_test_missing.par", report_);
   EXPECT_EQ(read.status, SourceRead::kMissing);
-  EXPECT_EQ(report_.Text(), std::string("\n") + kNotFound +
-                                "source_reader_test_missing.par\n");
+  EXPECT_EQ(report_.Text(),
+            std::string("\n") + kNotFound + "source_reader_test_missing.par\n");
   EXPECT_TRUE(read.keys.frames.Empty());
   EXPECT_FALSE(read.failure.Failed());
 }
@@ -335,15 +352,17 @@ TEST_F(SourceReaderTest, SavedEntriesBecomeKeyFramesWithFractintsCorners) {
     EXPECT_NEAR(node.centreX, (w[0] + w[1]) / 2, tolerance);
     EXPECT_NEAR(node.centreY, (w[2] + w[3]) / 2, tolerance);
     EXPECT_NEAR(node.size * firstWidth, width, tolerance);
-    EXPECT_NEAR(std::remainder(node.angle - std::atan2(bottomY, bottomX), kTwoPi),
-                0.0, 1e-15);
+    EXPECT_NEAR(
+        std::remainder(node.angle - std::atan2(bottomY, bottomX), kTwoPi), 0.0,
+        1e-15);
     if (order[i] == "Skewed") continue;
     const Corners c = CornersOf(node, firstWidth, firstHeight);
     const double got[6] = {c.xTL, c.xBR, c.yBR, c.yTL, c.xBL, c.yBL};
     for (int k = 0; k < 6; ++k) {
       // Through centre, size and angle a corner may land a step or two of
       // a double away where that step is more than 1e-15 of the view.
-      const double step = std::nextafter(std::abs(w[k]), 1e300) - std::abs(w[k]);
+      const double step =
+          std::nextafter(std::abs(w[k]), 1e300) - std::abs(w[k]);
       EXPECT_NEAR(got[k], w[k], std::max(tolerance, 2 * step))
           << "corner value " << k + 1;
     }

@@ -1,9 +1,9 @@
 #include "picture/png_file.h"
 
 #include <spng.h>
-#include <zlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -231,9 +231,11 @@ bool ReadPngSummary(std::string_view path, PngSummary& summary,
     error = name + ": " + reason;
     return false;
   };
-  static const unsigned char kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  static const unsigned char kSignature[8] = {0x89, 'P',  'N',  'G',
+                                              '\r', '\n', 0x1A, '\n'};
   unsigned char head[8];
-  if (std::fread(head, 1, 8, file.get()) != 8 || std::memcmp(head, kSignature, 8) != 0) {
+  if (std::fread(head, 1, 8, file.get()) != 8 ||
+      std::memcmp(head, kSignature, 8) != 0) {
     return fail("not a PNG file");
   }
   const auto be32 = [](const unsigned char* p) {
@@ -244,7 +246,8 @@ bool ReadPngSummary(std::string_view path, PngSummary& summary,
   bool first = true;
   for (;;) {
     unsigned char chunkHead[8];
-    if (std::fread(chunkHead, 1, 8, file.get()) != 8) return fail("ends before its end chunk");
+    if (std::fread(chunkHead, 1, 8, file.get()) != 8)
+      return fail("ends before its end chunk");
     const std::uint32_t length = be32(chunkHead);
     if (length > 0x7FFFFFFFu) return fail("a chunk claims more than 2 GB");
     const std::string type(reinterpret_cast<const char*>(chunkHead + 4), 4);
@@ -255,16 +258,20 @@ bool ReadPngSummary(std::string_view path, PngSummary& summary,
     data.clear();
     unsigned char block[65536];
     for (std::uint32_t left = length; left > 0;) {
-      const std::size_t n = std::fread(block, 1, std::min<std::size_t>(left, sizeof block), file.get());
+      const std::size_t n = std::fread(
+          block, 1, std::min<std::size_t>(left, sizeof block), file.get());
       if (n == 0) return fail("ends in the middle of a chunk");
       crc = crc32(crc, block, static_cast<uInt>(n));
       if (keep) data.insert(data.end(), block, block + n);
       left -= static_cast<std::uint32_t>(n);
     }
     unsigned char stored[4];
-    if (std::fread(stored, 1, 4, file.get()) != 4) return fail("ends in the middle of a chunk");
-    if (be32(stored) != static_cast<std::uint32_t>(crc)) return fail("a " + type + " chunk is damaged");
-    if (first != (type == "IHDR")) return fail("its header is not its first chunk");
+    if (std::fread(stored, 1, 4, file.get()) != 4)
+      return fail("ends in the middle of a chunk");
+    if (be32(stored) != static_cast<std::uint32_t>(crc))
+      return fail("a " + type + " chunk is damaged");
+    if (first != (type == "IHDR"))
+      return fail("its header is not its first chunk");
     first = false;
     if (type == "IHDR") {
       if (length != 13) return fail("its header is damaged");
@@ -275,9 +282,11 @@ bool ReadPngSummary(std::string_view path, PngSummary& summary,
     } else if (type == "tEXt") {
       const auto nul = std::find(data.begin(), data.end(), '\0');
       if (nul == data.end()) return fail("a text chunk is damaged");
-      summary.texts.push_back({std::string(data.begin(), nul), std::string(nul + 1, data.end())});
+      summary.texts.push_back(
+          {std::string(data.begin(), nul), std::string(nul + 1, data.end())});
     } else if (type == "IEND") {
-      if (std::fgetc(file.get()) != EOF) return fail("holds more after its end chunk");
+      if (std::fgetc(file.get()) != EOF)
+        return fail("holds more after its end chunk");
       return true;
     }
   }

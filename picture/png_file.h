@@ -49,7 +49,7 @@ struct PngContents {
   std::uint32_t width = 0;
   std::uint32_t height = 0;
   int bitDepth = 0;
-  int colorType = 0;  // 3: indexed
+  int colorType = 0;                  // 3: indexed
   std::vector<std::uint8_t> indices;  // one byte per pixel when indexed
   std::vector<std::uint8_t> plte;     // red, green, blue per entry
   std::vector<PngTextItem> texts;

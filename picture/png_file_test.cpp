@@ -29,7 +29,8 @@ IndexedPicture Pattern(int width, int height) {
   picture.height = height;
   for (int y = 0; y < height; ++y) {
     for (int x = 0; x < width; ++x) {
-      picture.indices.push_back(static_cast<std::uint8_t>((x * 7 + y * 13) & 0xFF));
+      picture.indices.push_back(
+          static_cast<std::uint8_t>((x * 7 + y * 13) & 0xFF));
     }
   }
   for (int i = 0; i < kPaletteComponents; ++i) {
@@ -42,8 +43,8 @@ TEST(WidenComponentTest, SixBitValuesWidenLikeTheGifWriter) {
   struct Case {
     unsigned char six;
     int eight;
-  } cases[] = {{0, 0}, {1, 4}, {15, 60}, {16, 65}, {32, 130}, {47, 190},
-               {62, 251}, {63, 255}};
+  } cases[] = {{0, 0},    {1, 4},    {15, 60},  {16, 65},
+               {32, 130}, {47, 190}, {62, 251}, {63, 255}};
   for (const Case& c : cases) {
     EXPECT_EQ(WidenComponent(c.six), c.eight) << "6-bit value " << int(c.six);
   }
@@ -57,7 +58,9 @@ TEST(PngFileTest, WrittenPicturesReadBackUnchanged) {
   } cases[] = {
       {"one pixel", 1, 1, {}},
       {"odd size", 7, 3, {{"Title", "ODD"}}},
-      {"every index", 320, 200,
+      {"every index",
+       320,
+       200,
        {{"Title", "APR00150"},
         {"FRACTINT PAR", "APR00150 {\n  reset type=mandel\n  }\n"}}},
       {"tall", 2, 300, {{"Comment", std::string(5000, 'x')}}},
@@ -87,7 +90,8 @@ TEST(PngFileTest, WrittenPicturesReadBackUnchanged) {
       EXPECT_EQ(read.texts[i].keyword, c.texts[i].keyword) << c.name;
       EXPECT_EQ(read.texts[i].text, c.texts[i].text) << c.name;
     }
-    EXPECT_EQ(FolderEntries(dir), std::vector<std::string>{"out.png"}) << c.name;
+    EXPECT_EQ(FolderEntries(dir), std::vector<std::string>{"out.png"})
+        << c.name;
   }
 }
 
@@ -107,7 +111,9 @@ TEST(PngFileTest, AFailedWriteLeavesTheFolderAsItWas) {
       {"no pixels", &empty, {}, "old.png"},
       {"too few indices", &shortIndices, {}, "old.png"},
       {"blank at keyword start", &good, {{" Title", "x"}}, "old.png"},
-      {"keyword of 80 characters", &good, {{std::string(80, 'k'), "x"}},
+      {"keyword of 80 characters",
+       &good,
+       {{std::string(80, 'k'), "x"}},
        "old.png"},
       {"NUL in a text", &good, {{"Title", std::string("a\0b", 3)}}, "old.png"},
       {"folder that does not exist", &good, {}, "missing/new.png"},
@@ -157,17 +163,20 @@ TEST(PngFileTest, ReadingRefusesWhatIsNotAnIndexedPng) {
 TEST(PngFileTest, AClaimedSizeTheFileCannotHoldIsRefusedBeforeDecoding) {
   const fs::path dir = Scratch("claims");
   std::string error;
-  ASSERT_TRUE(WritePngFile((dir / "small.png").string(), Pattern(8, 8), {}, error)) << error;
+  ASSERT_TRUE(
+      WritePngFile((dir / "small.png").string(), Pattern(8, 8), {}, error))
+      << error;
   std::string bytes = ReadFile(dir / "small.png");
   // The width and height stand at bytes 16 to 23, the header's CRC (over
   // its type and data, bytes 12 to 28) after them.
   const auto put32 = [&](std::size_t at, std::uint32_t v) {
-    for (int i = 0; i < 4; ++i) bytes[at + i] = static_cast<char>(v >> (24 - 8 * i));
+    for (int i = 0; i < 4; ++i)
+      bytes[at + i] = static_cast<char>(v >> (24 - 8 * i));
   };
   put32(16, 40000);
   put32(20, 40000);
-  put32(29, static_cast<std::uint32_t>(
-                crc32(0L, reinterpret_cast<const Bytef*>(bytes.data() + 12), 17)));
+  put32(29, static_cast<std::uint32_t>(crc32(
+                0L, reinterpret_cast<const Bytef*>(bytes.data() + 12), 17)));
   WriteFile(dir / "claims.png", bytes);
   PngContents contents;
   EXPECT_FALSE(ReadPngFile((dir / "claims.png").string(), contents, error));
@@ -176,7 +185,8 @@ TEST(PngFileTest, AClaimedSizeTheFileCannotHoldIsRefusedBeforeDecoding) {
                        std::to_string(bytes.size()) + " bytes can hold"),
             std::string::npos)
       << error;
-  ASSERT_TRUE(ReadPngFile((dir / "small.png").string(), contents, error)) << error;
+  ASSERT_TRUE(ReadPngFile((dir / "small.png").string(), contents, error))
+      << error;
   EXPECT_EQ(contents.indices.size(), 64u);
 }
 
@@ -184,11 +194,14 @@ TEST(PngFileTest, TheSummarySaysWhatAWholeFileHoldsAndRefusesABrokenOne) {
   const fs::path dir = Scratch("summary");
   const IndexedPicture picture = Pattern(12, 5);
   const std::vector<PngTextItem> texts = {
-      {"Title", "APR00001"}, {"FRACTINT PAR", "APR00001 {\n  type=mandel\n  }"}};
+      {"Title", "APR00001"},
+      {"FRACTINT PAR", "APR00001 {\n  type=mandel\n  }"}};
   std::string error;
-  ASSERT_TRUE(WritePngFile((dir / "whole.png").string(), picture, texts, error)) << error;
+  ASSERT_TRUE(WritePngFile((dir / "whole.png").string(), picture, texts, error))
+      << error;
   PngSummary summary;
-  ASSERT_TRUE(ReadPngSummary((dir / "whole.png").string(), summary, error)) << error;
+  ASSERT_TRUE(ReadPngSummary((dir / "whole.png").string(), summary, error))
+      << error;
   EXPECT_EQ(summary.width, 12u);
   EXPECT_EQ(summary.height, 5u);
   EXPECT_EQ(summary.bitDepth, 8);
@@ -216,7 +229,8 @@ TEST(PngFileTest, TheSummarySaysWhatAWholeFileHoldsAndRefusesABrokenOne) {
     const fs::path path = dir / "broken.png";
     WriteFile(path, c.bytes);
     EXPECT_FALSE(ReadPngSummary(path.string(), summary, error)) << c.name;
-    EXPECT_TRUE(error.starts_with(path.string() + ": ")) << c.name << ": " << error;
+    EXPECT_TRUE(error.starts_with(path.string() + ": "))
+        << c.name << ": " << error;
   }
 }
 

@@ -32,9 +32,10 @@ void Flight::Index(const FrameNode* head, std::string_view picName,
     frame.rotation = 0.0 - node->angle * 180.0 / std::numbers::pi;
     frames_.push_back(frame);
   }
-  const bool matched = keys != nullptr && key >= 0 &&
-                       keys->entries.size() == keys->frames.Size() &&
-                       static_cast<std::size_t>(key) + 1 == keys->entries.size();
+  const bool matched =
+      keys != nullptr && key >= 0 &&
+      keys->entries.size() == keys->frames.Size() &&
+      static_cast<std::size_t>(key) + 1 == keys->entries.size();
   if (!matched) {
     for (FlightFrame& frame : frames_) frame.key = -1;
     return;

@@ -37,8 +37,8 @@ TEST_F(FlightTest, FramesAreNamedAndCountedAsTheSaveCountsThem) {
     int sinceKey;
     double magnification;
   } expected[] = {
-      {"APR00000", true, 0, 2.0 / 3.0},  {"APR00001", false, 1, 4.0 / 3.0},
-      {"APR00002", false, 2, 8.0 / 3.0}, {"APR00003", true, 0, 16.0 / 3.0},
+      {"APR00000", true, 0, 2.0 / 3.0},   {"APR00001", false, 1, 4.0 / 3.0},
+      {"APR00002", false, 2, 8.0 / 3.0},  {"APR00003", true, 0, 16.0 / 3.0},
       {"APR00004", false, 1, 32.0 / 3.0},
   };
   for (std::size_t i = 0; i < 5; ++i) {
@@ -60,8 +60,7 @@ TEST_F(FlightTest, NextKeyFrame) {
   const struct {
     std::size_t from, to;
   } cases[] = {
-      {0, 3}, {1, 3}, {2, 3},
-      {3, 5},  // no key frame after: the last frame
+      {0, 3}, {1, 3}, {2, 3}, {3, 5},  // no key frame after: the last frame
       {5, 5},
   };
   for (const auto& c : cases) {

@@ -47,29 +47,29 @@ std::vector<Rgb> PreviewPixels(const IndexedPicture& picture, int scale) {
   Rgb wide[256];
   for (int i = 0; i < 256; ++i) {
     const PaletteColor c = picture.palette.Color(i);
-    wide[i] = Rgb{WidenComponent(c[0]), WidenComponent(c[1]),
-                  WidenComponent(c[2])};
+    wide[i] =
+        Rgb{WidenComponent(c[0]), WidenComponent(c[1]), WidenComponent(c[2])};
   }
   const int count = scale * scale;
   for (int y = 0; y < height; ++y) {
     for (int x = 0; x < width; ++x) {
       int r = 0, g = 0, b = 0;
       for (int dy = 0; dy < scale; ++dy) {
-        const std::size_t row =
-            static_cast<std::size_t>(y * scale + dy) *
-            static_cast<std::size_t>(picture.width);
+        const std::size_t row = static_cast<std::size_t>(y * scale + dy) *
+                                static_cast<std::size_t>(picture.width);
         for (int dx = 0; dx < scale; ++dx) {
           const Rgb c = wide[picture.indices[row + static_cast<std::size_t>(
-                                                      x * scale + dx)]];
+                                                       x * scale + dx)]];
           r += c.r;
           g += c.g;
           b += c.b;
         }
       }
       // Rounded to the nearest value.
-      pixels.push_back(Rgb{static_cast<unsigned char>((r + count / 2) / count),
-                           static_cast<unsigned char>((g + count / 2) / count),
-                           static_cast<unsigned char>((b + count / 2) / count)});
+      pixels.push_back(
+          Rgb{static_cast<unsigned char>((r + count / 2) / count),
+              static_cast<unsigned char>((g + count / 2) / count),
+              static_cast<unsigned char>((b + count / 2) / count)});
     }
   }
   return pixels;

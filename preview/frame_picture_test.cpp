@@ -28,14 +28,21 @@ TEST(PreviewPixelsTest, PaletteWidenedAndBlocksAveraged) {
     std::vector<Rgb> expected;
   } cases[] = {
       {1,
-       {{0, 0, 0}, {255, 255, 255}, {255, 0, 130}, {255, 0, 130},
-        {255, 255, 255}, {0, 0, 0}, {4, 8, 12}, {4, 8, 12}}},
+       {{0, 0, 0},
+        {255, 255, 255},
+        {255, 0, 130},
+        {255, 0, 130},
+        {255, 255, 255},
+        {0, 0, 0},
+        {4, 8, 12},
+        {4, 8, 12}}},
       // (255 + 255) / 4 rounds to 128; (255 + 4) / 2 to 130.
       {2, {{128, 128, 128}, {130, 4, 71}}},
       {3, {}},  // no whole block fits
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(PreviewPixels(picture, c.scale), c.expected) << "scale " << c.scale;
+    EXPECT_EQ(PreviewPixels(picture, c.scale), c.expected)
+        << "scale " << c.scale;
   }
 }
 
@@ -85,7 +92,8 @@ TEST(FramePictureTest, EveryFrameIsTheSavedEntrysFastPicture) {
 // renderer's refusal.
 TEST(FramePictureTest, AFormulaFlightIsDrawnFromItsFormulaFile) {
   DemoFlight demo = MakeDemoFlight(ZR_SOURCE_DIR, false);
-  WriteFile("preview_formulas.frm", "PreviewMand {\n  z = 0:\n  z = z*z + pixel\n  |z| <= 4\n}\n");
+  WriteFile("preview_formulas.frm",
+            "PreviewMand {\n  z = 0:\n  z = z*z + pixel\n  |z| <= 4\n}\n");
   demo.entries.fracType = "formula";
   const PreviewSize size;
   struct Case {
@@ -100,14 +108,14 @@ TEST(FramePictureTest, AFormulaFlightIsDrawnFromItsFormulaFile) {
     demo.entries.addPar = c.keys;
     FramePicture shown;
     std::string error;
-    const bool drawn =
-        RenderFramePicture(demo.lists.frames.Head(), 0, demo.entries, size, shown, error);
+    const bool drawn = RenderFramePicture(demo.lists.frames.Head(), 0,
+                                          demo.entries, size, shown, error);
     if (c.refusal[0] == '\0') {
       ASSERT_TRUE(drawn) << error;
       EXPECT_EQ(shown.picture.width, size.width * size.scale);
       // The orbit escapes outside and stays inside: more than one colour.
-      const auto [least, most] =
-          std::minmax_element(shown.picture.indices.begin(), shown.picture.indices.end());
+      const auto [least, most] = std::minmax_element(
+          shown.picture.indices.begin(), shown.picture.indices.end());
       EXPECT_LT(*least, *most);
     } else {
       EXPECT_FALSE(drawn);

@@ -16,8 +16,8 @@ bool RenderFramePng(const FrameNode* head, std::size_t index,
   source.parFolder = std::string(folder);
   deep::EntryView view;
   std::string entryText;
-  if (!BuildFrameView(head, index, entries, source, 0, 0, view, &entryText, nullptr,
-                      error)) {
+  if (!BuildFrameView(head, index, entries, source, 0, 0, view, &entryText,
+                      nullptr, error)) {
     return false;
   }
   render::RenderOptions options;

@@ -32,18 +32,19 @@ bool BuildFrameView(const FrameNode* list, std::size_t index,
                     render::BuildReport* report, std::string& error) {
   std::string text;
   switch (FormatFrameEntry(list, index, entrySettings, text)) {
-    case FrameEntryStatus::kOk:
-      break;
+    case FrameEntryStatus::kOk: break;
     case FrameEntryStatus::kNoSuchFrame:
       error = FrameLabel(index) + ": the flight has no such frame";
       return false;
     case FrameEntryStatus::kColorMapUnreadable:
-      error = FrameLabel(index) + ": the colour map of the rotated palette "
-                                  "cannot be read";
+      error = FrameLabel(index) +
+              ": the colour map of the rotated palette "
+              "cannot be read";
       return false;
     case FrameEntryStatus::kColorsBroken:
-      error = FrameLabel(index) + ": the rotated colour string breaks the "
-                                  "colour format";
+      error = FrameLabel(index) +
+              ": the rotated colour string breaks the "
+              "colour format";
       return false;
     case FrameEntryStatus::kValueOutOfRange:
       error = FrameLabel(index) + ": a value is beyond what a PAR entry holds";
@@ -54,7 +55,8 @@ bool BuildFrameView(const FrameNode* list, std::size_t index,
     error = FrameLabel(index) + ": its entry does not read back";
     return false;
   }
-  if (!deep::BuildEntryView(entries[0], source, width, height, view, report, error)) {
+  if (!deep::BuildEntryView(entries[0], source, width, height, view, report,
+                            error)) {
     return false;
   }
   if (entryText != nullptr) *entryText = PlainLines(text);

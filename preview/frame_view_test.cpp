@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/calculate.h"
 #include "core/frame_list.h"
+#include "engine/calculate.h"
 #include "engine/smooth.h"
 #include "output/animation_writer.h"
 #include "par/par_text.h"
@@ -45,9 +45,9 @@ DemoFlight* DemoFlightTest::demo_ = nullptr;
 
 TEST_F(DemoFlightTest, TheFlightIsTheOneTheProgramSaves) {
   ASSERT_FALSE(Smoothed().Empty());
-  EXPECT_TRUE(ReadFile("ANIMATIO.PAR") ==
-              ReadFile(fs::path(ZR_SOURCE_DIR) / "e2e" / "expected" /
-                       "ANIMATIO.PAR"))
+  EXPECT_TRUE(
+      ReadFile("ANIMATIO.PAR") ==
+      ReadFile(fs::path(ZR_SOURCE_DIR) / "e2e" / "expected" / "ANIMATIO.PAR"))
       << "the test's flight differs from the program's";
 }
 
@@ -63,7 +63,8 @@ TEST_F(DemoFlightTest, EveryFrameRendersAsTheSavedFileRendersIt) {
   source.parFolder = ".";
   for (render::RenderMode mode :
        {render::RenderMode::kExact, render::RenderMode::kFast}) {
-    const char* modeName = mode == render::RenderMode::kExact ? "exact" : "fast";
+    const char* modeName =
+        mode == render::RenderMode::kExact ? "exact" : "fast";
     render::RenderOptions options;
     options.mode = mode;
     options.threads = 0;
@@ -72,14 +73,14 @@ TEST_F(DemoFlightTest, EveryFrameRendersAsTheSavedFileRendersIt) {
       std::string error;
       deep::EntryView built;
       std::string text;
-      ASSERT_TRUE(BuildFrameView(Smoothed().Head(), k, demo_->entries, source, 0, 0,
-                                 built, &text, nullptr, error))
+      ASSERT_TRUE(BuildFrameView(Smoothed().Head(), k, demo_->entries, source,
+                                 0, 0, built, &text, nullptr, error))
           << frame << ": " << error;
       EXPECT_EQ(text, saved[k].text) << frame;
       render::View& inMemory = built.view;
       render::View fromFile;
-      ASSERT_TRUE(render::BuildView(saved[k].entry, source, fromFile, nullptr,
-                                    error))
+      ASSERT_TRUE(
+          render::BuildView(saved[k].entry, source, fromFile, nullptr, error))
           << frame << ": " << error;
       inMemory.width = fromFile.width = kSmallWidth;
       inMemory.height = fromFile.height = kSmallHeight;
@@ -102,7 +103,8 @@ TEST_F(DemoFlightTest, AFrameBeyondTheFlightIsRefused) {
   std::string text = "untouched";
   std::string error;
   EXPECT_FALSE(BuildFrameView(Smoothed().Head(), Smoothed().Size(),
-                              demo_->entries, {}, 0, 0, view, &text, nullptr, error));
+                              demo_->entries, {}, 0, 0, view, &text, nullptr,
+                              error));
   EXPECT_EQ(error, "frame " + std::to_string(Smoothed().Size()) +
                        ": the flight has no such frame");
   EXPECT_EQ(text, "untouched");

@@ -13,7 +13,8 @@ std::size_t DueFrame(const Playback& playback, long long nowMs) {
 
 long long MsUntilNextFrame(const Playback& playback, long long nowMs) {
   if (playback.fps <= 0) return 1000;
-  const long long elapsed = nowMs < playback.startMs ? 0 : nowMs - playback.startMs;
+  const long long elapsed =
+      nowMs < playback.startMs ? 0 : nowMs - playback.startMs;
   const long long next = elapsed * playback.fps / 1000 + 1;
   // The first millisecond at which frame `next` is due.
   const long long dueAt = (next * 1000 + playback.fps - 1) / playback.fps;

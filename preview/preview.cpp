@@ -173,8 +173,8 @@ void Preview::Show(std::size_t frame) {
     // Where the terminal shows images, the frame has the pixels of the
     // picture's cells (within a limit) instead of two per cell.
     PreviewSize size;
-    image_ = ImageAreaPixels(kScreenColumns, kPictureRows, size.width,
-                             size.height);
+    image_ =
+        ImageAreaPixels(kScreenColumns, kPictureRows, size.width, size.height);
     if (image_) {
       const double shrink = std::min({1.0, double(kMaxImageWidth) / size.width,
                                       double(kMaxImageHeight) / size.height});
@@ -262,7 +262,8 @@ void Preview::DrawStatus() {
   } else if (!note_.empty()) {
     fields.push_back({note_, 0});
   } else {
-    fields.push_back({Labelled("PRV_MAG", Number("%.3g", frame.magnification)), 0});
+    fields.push_back(
+        {Labelled("PRV_MAG", Number("%.3g", frame.magnification)), 0});
     fields.push_back({KeyField(frame), 1});
     fields.push_back(
         {Labelled("PRV_MAXITER", std::to_string(frame.node->maxIter)), 5});
@@ -273,11 +274,12 @@ void Preview::DrawStatus() {
         {WithUnit(std::to_string(kPlaybackRates[rateIndex_]), "PRV_FPS"), 2});
   }
   if (BothLists() && legendPage_ == 0) {
-    fields.push_back(
-        {std::string(LangText(showSmoothed_ ? "PRV_SMOOTHED" : "PRV_UNSMOOTHED")),
-         3});
+    fields.push_back({std::string(LangText(showSmoothed_ ? "PRV_SMOOTHED"
+                                                         : "PRV_UNSMOOTHED")),
+                      3});
   }
-  if (legendPage_ == 0) fields.push_back({std::string(LangText("PRV_HELP")), 4});
+  if (legendPage_ == 0)
+    fields.push_back({std::string(LangText("PRV_HELP")), 4});
   const unsigned char attribute = CurrentAttribute();
   TextColor(kBlack);
   TextBackground(kGreen);
@@ -381,20 +383,14 @@ Preview::Action Preview::HandleExtended(char scan) {
     case kScanPgUp:
       Show(current_ > kPageFrames ? current_ - kPageFrames : 0);
       break;
-    case kScanHome:
-      Show(0);
-      break;
-    case kScanEnd:
-      Show(last);
-      break;
-    case kScanAltX:
-      return Action::kQuit;
+    case kScanHome: Show(0); break;
+    case kScanEnd: Show(last); break;
+    case kScanAltX: return Action::kQuit;
     case kScanF1:
       legendPage_ = legendPage_ % kLegendPages + 1;
       DrawStatus();
       return Action::kStay;
-    default:
-      return Action::kStay;
+    default: return Action::kStay;
   }
   // A frame chosen by hand goes on playing from there.
   if (playing_) StartPlaying();
@@ -413,8 +409,7 @@ Preview::Action Preview::Handle(char key) {
       return HandleExtended(scan);
     }
     case kKeyEsc:
-    case kKeyEnter:
-      return Action::kLeave;
+    case kKeyEnter: return Action::kLeave;
     case ' ':
       playing_ = !playing_;
       if (playing_) {
@@ -450,19 +445,14 @@ Preview::Action Preview::Handle(char key) {
       Show(current_);
       break;
     case 'g':
-    case 'G':
-      GoToFrame();
-      break;
+    case 'G': GoToFrame(); break;
     case 'r':
-    case 'R':
-      RenderPng();
-      break;
+    case 'R': RenderPng(); break;
     case '?':
       legendPage_ = 1;
       DrawStatus();
       break;
-    default:
-      break;
+    default: break;
   }
   return Action::kStay;
 }
@@ -476,7 +466,8 @@ bool Preview::Run() {
       // Keys come before the next frame, so that a flight drawn slower
       // than its rate can still be paused; otherwise wait for a key until
       // the next frame is due.
-      const long long wait = due != current_ ? 0 : MsUntilNextFrame(playback_, now);
+      const long long wait =
+          due != current_ ? 0 : MsUntilNextFrame(playback_, now);
       if (!KeyWaiting(static_cast<int>(wait))) {
         if (due != current_) {
           // Frames that fell due while the last one was drawn are skipped.

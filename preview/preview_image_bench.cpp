@@ -63,7 +63,8 @@ void BM_ImageFrame(benchmark::State& state) {
       const auto start = std::chrono::steady_clock::now();
       FramePicture picture;
       std::string error;
-      if (!RenderFramePicture(smoothed.Head(), k, demo.entries, size, picture, error)) {
+      if (!RenderFramePicture(smoothed.Head(), k, demo.entries, size, picture,
+                              error)) {
         state.SkipWithError(error.c_str());
         return;
       }
@@ -72,7 +73,8 @@ void BM_ImageFrame(benchmark::State& state) {
       if (kind == kHalfBlocks) {
         DrawPicture(0, 0, size.width, size.height / 2, picture.pixels);
       } else if (kind == kKitty) {
-        sent = EncodeKittyImage(1, size.width, size.height, picture.pixels, 80, 24);
+        sent = EncodeKittyImage(1, size.width, size.height, picture.pixels, 80,
+                                24);
       } else {
         sent = EncodeSixelImage(size.width, size.height, picture.pixels);
       }
@@ -89,7 +91,8 @@ void BM_ImageFrame(benchmark::State& state) {
   state.counters["render_median_ms"] = Median(renderMs);
   state.counters["encode_median_ms"] = Median(encodeMs);
   state.counters["median_ms"] = Median(totalMs);
-  state.counters["worst_ms"] = *std::max_element(totalMs.begin(), totalMs.end());
+  state.counters["worst_ms"] =
+      *std::max_element(totalMs.begin(), totalMs.end());
   state.counters["median_bytes"] = Median(bytes);
   ResetProgramState();
   std::filesystem::current_path("/tmp");

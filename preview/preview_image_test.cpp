@@ -42,7 +42,9 @@ class PreviewImageTest : public ::testing::Test {
     SetImageCellSize(0, 0);
     ResetProgramState();
   }
-  bool Run() { return RunPreview(demo_.lists, demo_.calculation, demo_.entries); }
+  bool Run() {
+    return RunPreview(demo_.lists, demo_.calculation, demo_.entries);
+  }
 
   DemoFlight demo_;
 };
@@ -75,7 +77,8 @@ TEST_F(PreviewImageTest, TheFrameIsTheRenderersPictureAtThePixelsOfItsCells) {
     size.scale = 1;
     FramePicture expected;
     std::string error;
-    ASSERT_TRUE(RenderFramePicture(demo_.lists.smoothed.Head(), 0, demo_.entries, size, expected, error))
+    ASSERT_TRUE(RenderFramePicture(demo_.lists.smoothed.Head(), 0,
+                                   demo_.entries, size, expected, error))
         << error;
     EXPECT_TRUE(imageSeen->pixels == expected.pixels) << c.cellWidth;
     // Leaving the preview gives the grid back: no image stands.

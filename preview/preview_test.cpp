@@ -6,18 +6,18 @@
 #include <cstdlib>
 #include <filesystem>
 #include <set>
-#include <thread>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "output/animation_writer.h"
 #include "picture/png_file.h"
 #include "preview/flight.h"
 #include "preview/frame_view.h"
 #include "render/render.h"
-#include "testing/demo_flight.h"
-#include "output/animation_writer.h"
 #include "screen/keyboard.h"
 #include "screen/message_window.h"
+#include "testing/demo_flight.h"
 #include "testing/test_support.h"
 
 namespace zr {
@@ -25,8 +25,8 @@ namespace {
 
 // What the screen showed each time the preview asked for a key.
 struct Seen {
-  std::string status;  // row 24
-  std::string legend;  // row 0
+  std::string status;         // row 24
+  std::string legend;         // row 0
   std::vector<Cell> picture;  // rows 0..23
 };
 
@@ -109,8 +109,8 @@ TEST_F(PreviewTest, KeysMoveThroughTheFlight) {
   const std::string total = std::string("/") + std::to_string(SmoothedCount());
   const std::string nextKey = std::to_string(flight.NextKeyFrame(0) + 1);
   ASSERT_FALSE(Run(Ext(kScanRight) + Ext(kScanEnd) + Ext(kScanHome) +
-                   Ext(kScanPgDn) + Ext(kScanPgUp) + Ext(kScanLeft) + std::string("k") +
-                   Ext(kScanLeft) + Ext(kScanLeft)));
+                   Ext(kScanPgDn) + Ext(kScanPgUp) + Ext(kScanLeft) +
+                   std::string("k") + Ext(kScanLeft) + Ext(kScanLeft)));
   const struct {
     const char* after;
     std::string frame;
@@ -127,7 +127,8 @@ TEST_F(PreviewTest, KeysMoveThroughTheFlight) {
   };
   ASSERT_GE(seen.size(), std::size(cases));
   for (std::size_t i = 0; i < std::size(cases); ++i) {
-    EXPECT_TRUE(Contains(seen[i].status, std::string(" ") + cases[i].frame + " "))
+    EXPECT_TRUE(
+        Contains(seen[i].status, std::string(" ") + cases[i].frame + " "))
         << cases[i].after << ": " << seen[i].status;
   }
   EXPECT_TRUE(Contains(seen[0].status, "APR00000")) << seen[0].status;
@@ -172,7 +173,8 @@ TEST_F(PreviewTest, LeavingGivesBackTheScreenAsItWas) {
   } cases[] = {
       {"Esc", std::string(1, kKeyEsc), false},
       {"Enter", std::string(1, kKeyEnter), false},
-      {"Alt-X after moving", Ext(kScanRight) + std::string("p") + Ext(kScanAltX), true},
+      {"Alt-X after moving",
+       Ext(kScanRight) + std::string("p") + Ext(kScanAltX), true},
   };
   for (const auto& c : cases) {
     GridCopy before;
@@ -200,8 +202,8 @@ TEST_F(PreviewTest, ProfileShowsTheWholeFlightAndGoesBack) {
   EXPECT_TRUE(Contains(seen[1].legend, std::string(LangText("PRV_PROF_MAG"))))
       << seen[1].legend;
   EXPECT_NE(seen[1].picture, seen[0].picture);
-  EXPECT_TRUE(Contains(seen[2].status,
-                       std::string(" ") + std::to_string(SmoothedCount()) + "/"))
+  EXPECT_TRUE(Contains(
+      seen[2].status, std::string(" ") + std::to_string(SmoothedCount()) + "/"))
       << "End moves the cursor";
   EXPECT_NE(seen[2].picture, seen[1].picture) << "the cursor moved";
   EXPECT_FALSE(Contains(seen[3].legend, std::string(LangText("PRV_PROF_MAG"))))
@@ -223,15 +225,18 @@ TEST_F(PreviewTest, SwitchesToTheUnsmoothedFlightAndBack) {
   const std::string down = Ext(kScanPgDn);
   ASSERT_FALSE(Run(down + down + down + down + std::string("s") + "s"));
   ASSERT_EQ(seen.size(), 7u);
-  const std::string smoothedTag = std::string(" ") + std::string(LangText("PRV_SMOOTHED"));
-  const std::string plainTag = std::string(" ") + std::string(LangText("PRV_UNSMOOTHED"));
+  const std::string smoothedTag =
+      std::string(" ") + std::string(LangText("PRV_SMOOTHED"));
+  const std::string plainTag =
+      std::string(" ") + std::string(LangText("PRV_UNSMOOTHED"));
   const Seen& smoothed = seen[4];
   const Seen& plain = seen[5];
   EXPECT_TRUE(Contains(smoothed.status, " 41/")) << smoothed.status;
   EXPECT_TRUE(Contains(smoothed.status, smoothedTag)) << smoothed.status;
   EXPECT_TRUE(Contains(plain.status, plainTag)) << plain.status;
-  EXPECT_TRUE(Contains(plain.status, std::string(" 41/") + std::to_string(
-                                         demo_.lists.frames.Size()) + " "))
+  EXPECT_TRUE(Contains(
+      plain.status,
+      std::string(" 41/") + std::to_string(demo_.lists.frames.Size()) + " "))
       << "the same frame of the whole calculated flight: " << plain.status;
   EXPECT_NE(plain.picture, smoothed.picture) << "smoothing moved frame 41";
   EXPECT_TRUE(Contains(seen[6].status, smoothedTag)) << seen[6].status;
@@ -282,7 +287,8 @@ TEST_F(PreviewTest, GGoesToTheFrameNumberTyped) {
     ASSERT_FALSE(Run(c.keys)) << c.name;
     ASSERT_FALSE(seen.empty()) << c.name;
     const std::string& status = seen.back().status;
-    EXPECT_TRUE(Contains(status, std::string(LangText("PRV_FRAME")) + " " + c.frame))
+    EXPECT_TRUE(
+        Contains(status, std::string(LangText("PRV_FRAME")) + " " + c.frame))
         << c.name << ": " << status;
   }
   // While digits are typed, the status row asks for them.
@@ -290,8 +296,8 @@ TEST_F(PreviewTest, GGoesToTheFrameNumberTyped) {
   seen.clear();
   ASSERT_FALSE(Run(std::string("g4") + kKeyEsc));
   ASSERT_GE(seen.size(), 3u);
-  EXPECT_TRUE(Contains(seen[2].status, std::string(LangText("PRV_GOTO")) + " " +
-                                           count + ": 4"))
+  EXPECT_TRUE(Contains(seen[2].status,
+                       std::string(LangText("PRV_GOTO")) + " " + count + ": 4"))
       << seen[2].status;
 }
 
@@ -307,7 +313,8 @@ TEST_F(PreviewTest, RWritesTheFrameAtFullSizeAndNamesTheFile) {
   ASSERT_TRUE(ReadPngFile("APR00010.png", png, error)) << error;
   deep::EntryView view;
   ASSERT_TRUE(BuildFrameView(demo_.lists.smoothed.Head(), 10, demo_.entries,
-                             render::ViewSource{}, 0, 0, view, nullptr, nullptr, error))
+                             render::ViewSource{}, 0, 0, view, nullptr, nullptr,
+                             error))
       << error;
   IndexedPicture exact;
   ASSERT_TRUE(render::RenderPicture(view.view, render::RenderOptions{}, exact,
@@ -342,7 +349,8 @@ TEST_F(PreviewTest, ARefusedFrameShowsTheReasonInThePicture) {
   EXPECT_TRUE(Contains(words, std::string(LangText("PRV_REFUSED")) + " "))
       << words;
   EXPECT_TRUE(Contains(words, "lorenz")) << words;
-  EXPECT_TRUE(Contains(seen[0].status, std::string(LangText("PRV_MAG")) + " 0.667"))
+  EXPECT_TRUE(
+      Contains(seen[0].status, std::string(LangText("PRV_MAG")) + " 0.667"))
       << seen[0].status;
 }
 
@@ -357,7 +365,8 @@ TEST_F(PreviewTest, F1ShowsTheLegendOfTheKeysPageByPage) {
     EXPECT_TRUE(Contains(seen[page + 1].status, std::string(LangText(key))))
         << page << ": " << seen[page + 1].status;
   }
-  EXPECT_TRUE(Contains(seen[6].status, std::string(LangText("PRV_FRAME")) + " 2/"))
+  EXPECT_TRUE(
+      Contains(seen[6].status, std::string(LangText("PRV_FRAME")) + " 2/"))
       << seen[6].status;
 }
 
@@ -394,10 +403,14 @@ TEST_F(PreviewTest, PlayingRunsOnTheClockAndTheRateChanges) {
   ASSERT_EQ(seen.size(), 8u);
   const std::string fps = std::string(" ") + std::string(LangText("PRV_FPS"));
   EXPECT_FALSE(Contains(seen[0].status, fps)) << "paused at first";
-  EXPECT_TRUE(Contains(seen[1].status, std::string("25") + fps)) << seen[1].status;
-  EXPECT_TRUE(Contains(seen[2].status, std::string("30") + fps)) << seen[2].status;
-  EXPECT_TRUE(Contains(seen[3].status, std::string("25") + fps)) << seen[3].status;
-  EXPECT_TRUE(Contains(seen[4].status, std::string("20") + fps)) << seen[4].status;
+  EXPECT_TRUE(Contains(seen[1].status, std::string("25") + fps))
+      << seen[1].status;
+  EXPECT_TRUE(Contains(seen[2].status, std::string("30") + fps))
+      << seen[2].status;
+  EXPECT_TRUE(Contains(seen[3].status, std::string("25") + fps))
+      << seen[3].status;
+  EXPECT_TRUE(Contains(seen[4].status, std::string("20") + fps))
+      << seen[4].status;
   // Four frame times went by: at least four frames on, however long each
   // took to draw.
   EXPECT_GE(FrameShown(seen[4].status), 1 + 4) << seen[4].status;

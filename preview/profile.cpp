@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <utility>
 #include <string>
+#include <utility>
 
 #include "lang/language.h"
 
@@ -42,8 +42,9 @@ class Canvas {
   Canvas(int width, int height)
       : width_(width),
         height_(height),
-        pixels_(static_cast<std::size_t>(width) * static_cast<std::size_t>(height),
-                kProfileBackground) {}
+        pixels_(
+            static_cast<std::size_t>(width) * static_cast<std::size_t>(height),
+            kProfileBackground) {}
 
   void Column(int x, Rgb colour) {
     for (int y = 0; y < height_; ++y) Put(x, y, colour);
@@ -151,16 +152,17 @@ std::vector<Rgb> ProfilePixels(const Flight& flight, std::size_t current,
 std::vector<ProfileLabel> ProfileLabels(const Flight& flight, int columns) {
   std::vector<ProfileLabel> labels;
   if (flight.Empty() || columns <= 0) return labels;
-  const Range mag = RangeOf(flight, [](const FlightFrame& f) {
-    return f.magnification;
-  });
+  const Range mag =
+      RangeOf(flight, [](const FlightFrame& f) { return f.magnification; });
   const Range rot = RangeOf(flight, Rotation);
   // Magnification at the left edge, rotation at the right, each curve's
   // greatest value at the top row and its least at the bottom.
-  labels.push_back({0, kTopRow, Number(mag.high), ProfileLabel::kMagnification});
-  labels.push_back({0, kBottomRow, Number(mag.low), ProfileLabel::kMagnification});
-  for (const auto& [row, value] : {std::pair{kTopRow, rot.high},
-                                   std::pair{kBottomRow, rot.low}}) {
+  labels.push_back(
+      {0, kTopRow, Number(mag.high), ProfileLabel::kMagnification});
+  labels.push_back(
+      {0, kBottomRow, Number(mag.low), ProfileLabel::kMagnification});
+  for (const auto& [row, value] :
+       {std::pair{kTopRow, rot.high}, std::pair{kBottomRow, rot.low}}) {
     const std::string text = Number(value);
     labels.push_back({std::max(0, columns - static_cast<int>(text.size())), row,
                       text, ProfileLabel::kRotation});

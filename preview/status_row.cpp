@@ -24,7 +24,8 @@ std::string FitStatus(const std::vector<StatusField>& fields,
     for (std::size_t i = 0; i < fields.size(); ++i) {
       if (!shown[i] || fields[i].text.empty()) continue;
       ++left;
-      if (drop == fields.size() || fields[i].rank >= fields[drop].rank) drop = i;
+      if (drop == fields.size() || fields[i].rank >= fields[drop].rank)
+        drop = i;
     }
     if (left <= 1) {
       row.resize(width);

@@ -9,9 +9,9 @@ namespace zr {
 namespace {
 
 TEST(FitStatusTest, LeavesOutWholeFieldsTheHighestRankFirst) {
-  const std::vector<StatusField> fields = {
-      {"APR00012", 0}, {"Frame 13/194", 0}, {"Mag 42.9", 0},
-      {"Iter 400", 2}, {"25 fps", 1},       {"12 ms", 2}};
+  const std::vector<StatusField> fields = {{"APR00012", 0}, {"Frame 13/194", 0},
+                                           {"Mag 42.9", 0}, {"Iter 400", 2},
+                                           {"25 fps", 1},   {"12 ms", 2}};
   const struct {
     std::size_t width;
     const char* row;
@@ -38,7 +38,8 @@ TEST(WrapWordsTest, BreaksAtBlanksAndInsideWordsTooLongForALine) {
     std::size_t width;
     std::vector<std::string> lines;
   } cases[] = {
-      {"frame 3: type=lambda is not drawn", 12,
+      {"frame 3: type=lambda is not drawn",
+       12,
        {"frame 3:", "type=lambda", "is not drawn"}},
       {"  two   blanks  ", 20, {"two blanks"}},
       {"abcdefghij k", 4, {"abcd", "efgh", "ij k"}},

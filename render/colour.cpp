@@ -16,7 +16,8 @@ constexpr double kPi = 3.14159265358979323846;
 // value lf (counts up to lf + 1 share colour 1), counts that still fit the
 // colours kept as they are, the rest on a log (or square root) scale.
 // Colours are bytes, as in FRACTINT. The scale is fixed once per view.
-LogMapRule MakeLogMapRule(long logMap, std::uint32_t maxIterations, int release) {
+LogMapRule MakeLogMapRule(long logMap, std::uint32_t maxIterations,
+                          int release) {
   LogMapRule rule;
   rule.logMap = logMap;
   rule.size = maxIterations;
@@ -53,14 +54,19 @@ std::uint8_t LogMapColour(const LogMapRule& rule, long long v) {
       }
     }
   } else if (rule.logMap == -1) {
-    colour = v == 0 ? 1
-                    : static_cast<long long>(mlf * std::log(static_cast<double>(v))) + 1;
+    colour =
+        v == 0
+            ? 1
+            : static_cast<long long>(mlf * std::log(static_cast<double>(v))) +
+                  1;
   } else if (v <= lf) {
     colour = 1;
   } else if (static_cast<double>(v - lf) <= mlf * mlf) {
     colour = v - lf + 1;
   } else {
-    colour = static_cast<long long>(mlf * std::sqrt(static_cast<double>(v - lf))) + 1;
+    colour =
+        static_cast<long long>(mlf * std::sqrt(static_cast<double>(v - lf))) +
+        1;
   }
   return static_cast<std::uint8_t>(colour);
 }
@@ -80,15 +86,17 @@ std::vector<std::uint8_t> BuildLogTable(const LogMapRule& rule) {
 // that overflowed in double arithmetic) saturate, NaN gives 0.
 long long Trunc(long double v) {
   constexpr long double kLimit = 4e18L;
-  if (!(std::fabs(v) < kLimit)) return v != v ? 0 : (v > 0 ? 4000000000000000000LL : -4000000000000000000LL);
+  if (!(std::fabs(v) < kLimit))
+    return v != v ? 0
+                  : (v > 0 ? 4000000000000000000LL : -4000000000000000000LL);
   return static_cast<long long>(v);
 }
 
 }  // namespace
 
 bool NeedsGeneralPath(const View& view) {
-  return view.inside == InsideRule::kZmag || view.inside == InsideRule::kBof60 ||
-         view.inside == InsideRule::kBof61;
+  return view.inside == InsideRule::kZmag ||
+         view.inside == InsideRule::kBof60 || view.inside == InsideRule::kBof61;
 }
 
 // With cycles, Brent's detection on exact equality ends an orbit early.
@@ -107,8 +115,10 @@ bool NeedsGeneralPath(const View& view) {
 //  4. zmag needs the last state, the one after step maxit - 1. By step 2 it
 //     is the state (maxit - 1 - k) mod (k - j) steps after the current one:
 //     at most one more turn of the cycle, computed by the same step.
-GeneralOutcome IterateGeneral(const View& view, double re, double im, bool cycles) {
-  const bool bof = view.inside == InsideRule::kBof60 || view.inside == InsideRule::kBof61;
+GeneralOutcome IterateGeneral(const View& view, double re, double im,
+                              bool cycles) {
+  const bool bof =
+      view.inside == InsideRule::kBof60 || view.inside == InsideRule::kBof61;
   const long double p1 = view.params[0];
   const long double p2 = view.params[1];
   long double cx;
@@ -154,7 +164,8 @@ GeneralOutcome IterateGeneral(const View& view, double re, double im, bool cycle
     const double magnitude = static_cast<double>(xx + yy);
     if (magnitude >= view.bailout) {
       out.orbit.escaped = true;
-      out.orbit.count = static_cast<std::uint32_t>(std::max<long long>(counter, 1));
+      out.orbit.count =
+          static_cast<std::uint32_t>(std::max<long long>(counter, 1));
       out.orbit.x = nx;
       out.orbit.y = ny;
       return out;
@@ -193,17 +204,15 @@ GeneralOutcome IterateGeneral(const View& view, double re, double im, bool cycle
   out.orbit.count = view.maxIterations;
   switch (view.inside) {
     case InsideRule::kZmag:
-      out.insideValue = Trunc((xx + yy) * static_cast<long double>(maxit / 2) + 1);
+      out.insideValue =
+          Trunc((xx + yy) * static_cast<long double>(maxit / 2) + 1);
       break;
     case InsideRule::kBof60:
-      out.insideValue = Trunc(std::sqrt(static_cast<long double>(closest)) * 75);
+      out.insideValue =
+          Trunc(std::sqrt(static_cast<long double>(closest)) * 75);
       break;
-    case InsideRule::kBof61:
-      out.insideValue = closestStep;
-      break;
-    default:
-      out.insideValue = view.insideColor;
-      break;
+    case InsideRule::kBof61: out.insideValue = closestStep; break;
+    default: out.insideValue = view.insideColor; break;
   }
   return out;
 }
@@ -222,30 +231,21 @@ long long Colouring::EscapedValue(const OrbitOutcome& o) const {
   const long long n = o.count;
   long long v;
   switch (view_.outside) {
-    case OutsideRule::kIter:
-      return n;
-    case OutsideRule::kNumber:
-      return view_.outsideColor;
-    case OutsideRule::kReal:
-      v = n + Trunc(o.x) + 7;
-      break;
-    case OutsideRule::kImag:
-      v = n + Trunc(o.y) + 7;
-      break;
+    case OutsideRule::kIter: return n;
+    case OutsideRule::kNumber: return view_.outsideColor;
+    case OutsideRule::kReal: v = n + Trunc(o.x) + 7; break;
+    case OutsideRule::kImag: v = n + Trunc(o.y) + 7; break;
     case OutsideRule::kMult:
       v = o.y != 0 ? Trunc(static_cast<long double>(n) * (o.x / o.y)) : n;
       break;
-    case OutsideRule::kSumm:
-      v = n + Trunc(o.x + o.y);
-      break;
+    case OutsideRule::kSumm: v = n + Trunc(o.x + o.y); break;
     case OutsideRule::kAtan: {
       const long double span = view_.release > 2002 ? kColours : 180;
-      v = Trunc(std::fabs(std::atan2(o.y, o.x) * span / static_cast<long double>(kPi)));
+      v = Trunc(std::fabs(std::atan2(o.y, o.x) * span /
+                          static_cast<long double>(kPi)));
       break;
     }
-    default:
-      v = n;
-      break;
+    default: v = n; break;
   }
   if (v <= 0 || v > static_cast<long long>(view_.maxIterations)) {
     v = view_.release < 1961 ? 0 : 1;
@@ -280,8 +280,9 @@ std::uint8_t Colouring::Index(const GeneralOutcome& g) const {
   long long value;
   bool mapped;
   if (g.orbit.escaped) {
-    value = g.escapedValueGiven && view_.outside != OutsideRule::kNumber ? g.escapedValue
-                                                                        : EscapedValue(g.orbit);
+    value = g.escapedValueGiven && view_.outside != OutsideRule::kNumber
+                ? g.escapedValue
+                : EscapedValue(g.orbit);
     // This engine gives a fixed outside colour as it is.
     mapped = view_.outside != OutsideRule::kNumber;
   } else {

@@ -35,7 +35,8 @@ struct GeneralOutcome {
 // the last magnitude recorded for the inside rule. With cycles, an orbit
 // that returns exactly to an earlier value ends early with the same
 // outcome (skipped counts the steps left out).
-GeneralOutcome IterateGeneral(const View& view, double re, double im, bool cycles = false);
+GeneralOutcome IterateGeneral(const View& view, double re, double im,
+                              bool cycles = false);
 
 // A log map fixed for one view: the value, the iteration limit, the release
 // and the scale FRACTINT derives from them.
@@ -48,7 +49,8 @@ struct LogMapRule {
 };
 
 // The rule of a log map value (not 0) for a view.
-LogMapRule MakeLogMapRule(long logMap, std::uint32_t maxIterations, int release);
+LogMapRule MakeLogMapRule(long logMap, std::uint32_t maxIterations,
+                          int release);
 // The colour the rule gives the value v (0..size).
 std::uint8_t LogMapColour(const LogMapRule& rule, long long v);
 

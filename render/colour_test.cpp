@@ -14,7 +14,8 @@ TEST(ColourTest, LargeValuesCycleThroughOneTo255) {
   const struct {
     long long value;
     int index;
-  } cases[] = {{0, 0}, {1, 1}, {255, 255}, {256, 1}, {510, 255}, {511, 1}, {1000, 235}};
+  } cases[] = {{0, 0},     {1, 1},   {255, 255}, {256, 1},
+               {510, 255}, {511, 1}, {1000, 235}};
   for (const auto& c : cases) EXPECT_EQ(WrapIndex(c.value), c.index) << c.value;
 }
 
@@ -38,12 +39,15 @@ struct OutsideCase {
 const OutsideCase kOutsideCases[] = {
     {"iter", OutsideRule::kIter, 2004, Escaped(300, 1, 1), 45},
     {"real", OutsideRule::kReal, 2004, Escaped(10, 2.9L, -5), 19},
-    {"real below 1 clamps to 1", OutsideRule::kReal, 2004, Escaped(1, -9.5L, 0), 1},
-    {"real clamps to 0 before 1961", OutsideRule::kReal, 1960, Escaped(1, -9.5L, 0), 0},
+    {"real below 1 clamps to 1", OutsideRule::kReal, 2004, Escaped(1, -9.5L, 0),
+     1},
+    {"real clamps to 0 before 1961", OutsideRule::kReal, 1960,
+     Escaped(1, -9.5L, 0), 0},
     {"imag", OutsideRule::kImag, 2004, Escaped(10, 0, -2.5L), 15},
     {"mult", OutsideRule::kMult, 2004, Escaped(10, 3, 2), 15},
     {"mult with y zero", OutsideRule::kMult, 2004, Escaped(10, 3, 0), 10},
-    {"mult above maxit clamps to 1", OutsideRule::kMult, 2004, Escaped(100, 3, 1), 1},
+    {"mult above maxit clamps to 1", OutsideRule::kMult, 2004,
+     Escaped(100, 3, 1), 1},
     {"summ", OutsideRule::kSumm, 2004, Escaped(10, 2.5L, 1.75L), 14},
     // atan2(1, 1) = pi/4: 256/4 = 64 after release 2002, 180/4 = 45 before.
     {"atan", OutsideRule::kAtan, 2004, Escaped(10, 1, 1), 64},
@@ -89,17 +93,19 @@ TEST(ColourTest, GeneralLoopCyclesKeepTheInsideValue) {
     FractalType type;
     double p1, p2, re, im;
   } pixels[] = {
-      {FractalType::kMandel, 0, 0, -1.0, 0.0},     // 2-cycle 0, -1
-      {FractalType::kMandel, 0, 0, 0.0, 1.0},      // pre-periodic: -1+i, -i, ...
-      {FractalType::kMandel, 0, 0, -0.1, 0.1},     // attracting fixed point
-      {FractalType::kMandel, 0, 0, -1.3, 0.02},    // attracting 2-cycle, rounded
+      {FractalType::kMandel, 0, 0, -1.0, 0.0},   // 2-cycle 0, -1
+      {FractalType::kMandel, 0, 0, 0.0, 1.0},    // pre-periodic: -1+i, -i, ...
+      {FractalType::kMandel, 0, 0, -0.1, 0.1},   // attracting fixed point
+      {FractalType::kMandel, 0, 0, -1.3, 0.02},  // attracting 2-cycle, rounded
       {FractalType::kMandel, 0.1, 0.05, -0.2, 0.3},  // with params
-      {FractalType::kMandel, 0, 0, 0.2501, 0.0},   // slow escape
-      {FractalType::kMandel, 0, 0, -0.75, 0.01},   // near-parabolic, inside
-      {FractalType::kJulia, -1, 0, 0.0, 0.0},      // julia 2-cycle 0, -1
-      {FractalType::kJulia, -0.12, 0.75, 0.1, 0.1},  // rabbit's attracting 3-cycle
+      {FractalType::kMandel, 0, 0, 0.2501, 0.0},     // slow escape
+      {FractalType::kMandel, 0, 0, -0.75, 0.01},     // near-parabolic, inside
+      {FractalType::kJulia, -1, 0, 0.0, 0.0},        // julia 2-cycle 0, -1
+      {FractalType::kJulia, -0.12, 0.75, 0.1,
+       0.1},  // rabbit's attracting 3-cycle
   };
-  const InsideRule rules[] = {InsideRule::kZmag, InsideRule::kBof60, InsideRule::kBof61};
+  const InsideRule rules[] = {InsideRule::kZmag, InsideRule::kBof60,
+                              InsideRule::kBof61};
   std::uint64_t skipped = 0;
   for (const InsideRule rule : rules) {
     for (const std::uint32_t maxIterations : {3000u, 3001u, 150u}) {
@@ -112,9 +118,10 @@ TEST(ColourTest, GeneralLoopCyclesKeepTheInsideValue) {
         view.maxIterations = maxIterations;
         const GeneralOutcome plain = IterateGeneral(view, p.re, p.im, false);
         const GeneralOutcome early = IterateGeneral(view, p.re, p.im, true);
-        const std::string where = "rule " + std::to_string(static_cast<int>(rule)) + ", maxit " +
-                                  std::to_string(maxIterations) + ", c " + std::to_string(p.re) +
-                                  " " + std::to_string(p.im);
+        const std::string where =
+            "rule " + std::to_string(static_cast<int>(rule)) + ", maxit " +
+            std::to_string(maxIterations) + ", c " + std::to_string(p.re) +
+            " " + std::to_string(p.im);
         EXPECT_EQ(early.orbit.escaped, plain.orbit.escaped) << where;
         EXPECT_EQ(early.orbit.count, plain.orbit.count) << where;
         EXPECT_EQ(early.insideValue, plain.insideValue) << where;

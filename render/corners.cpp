@@ -68,7 +68,8 @@ CentreMag CentreMagOf(const CornerSet& c) {
   const double leftY = c.yMax - c.y3rd;
   const double left2 = leftX * leftX + leftY * leftY;
   const double left = std::sqrt(left2);
-  const double angle = std::acos((bottom2 + left2 - diagonal2) / (2 * bottom * left));
+  const double angle =
+      std::acos((bottom2 + left2 - diagonal2) / (2 * bottom * left));
   out.skew = 90.0 - RadiansToDegrees(angle);
   const double height = left * std::sin(angle);
   out.magnification = static_cast<long double>(2.0 / height);
@@ -113,14 +114,16 @@ CornerSet CornersFromCentreMag(const CentreMag& v) {
   return c;
 }
 
-bool CleanCorners(const CornerSet& given, CornerSet& clean, std::string& error) {
+bool CleanCorners(const CornerSet& given, CornerSet& clean,
+                  std::string& error) {
   CornerSet c = given;
   OpenZeroWidth(c.xMin, c.xMax, c.x3rd);
   OpenZeroWidth(c.yMin, c.yMax, c.y3rd);
   const double xs[4] = {c.xMin, c.xMax, c.x3rd, c.xMin + (c.xMax - c.x3rd)};
   const double ys[4] = {c.yMax, c.yMin, c.y3rd, c.yMin + (c.yMax - c.y3rd)};
   for (int i = 0; i < 4; ++i) {
-    if (!(std::fabs(xs[i]) <= kCornerLimit) || !(std::fabs(ys[i]) <= kCornerLimit)) {
+    if (!(std::fabs(xs[i]) <= kCornerLimit) ||
+        !(std::fabs(ys[i]) <= kCornerLimit)) {
       error = "the view reaches beyond +-32767.99";
       return false;
     }
@@ -172,7 +175,8 @@ bool BeyondDoublePrecision(const CornerSet& c, int width, int height,
     return !(ratio >= 0.95 && ratio <= 1.05);
   };
   auto summed = [](double start, double span, int count) {
-    const double step = static_cast<double>(static_cast<long double>(span) / (count - 1));
+    const double step =
+        static_cast<double>(static_cast<long double>(span) / (count - 1));
     double at = start;
     for (int i = 1; i < count; ++i) at += step;
     return at - start;
@@ -190,7 +194,8 @@ bool BeyondDoublePrecision(const CornerSet& c, int width, int height,
   return xBad || yBad;
 }
 
-std::string TooDeepMessage(const std::string& entry, long double magnification) {
+std::string TooDeepMessage(const std::string& entry,
+                           long double magnification) {
   char text[64];
   std::snprintf(text, sizeof text, "%.3Lg", magnification);
   return entry + ": magnification " + text +
@@ -230,7 +235,8 @@ PixelGrid::PixelGrid(const CornerSet& c, int width, int height)
 
 double PixelGrid::Re(int col, int row) const {
   if (arrays_) {
-    return dx0_[static_cast<std::size_t>(col)] + dx1_[static_cast<std::size_t>(row)];
+    return dx0_[static_cast<std::size_t>(col)] +
+           dx1_[static_cast<std::size_t>(row)];
   }
   return static_cast<double>(static_cast<long double>(corners_.xMin) +
                              static_cast<long double>(col) * delxx_ +
@@ -239,7 +245,8 @@ double PixelGrid::Re(int col, int row) const {
 
 double PixelGrid::Im(int col, int row) const {
   if (arrays_) {
-    return dy0_[static_cast<std::size_t>(row)] + dy1_[static_cast<std::size_t>(col)];
+    return dy0_[static_cast<std::size_t>(row)] +
+           dy1_[static_cast<std::size_t>(col)];
   }
   return static_cast<double>(static_cast<long double>(corners_.yMax) -
                              static_cast<long double>(row) * delyy_ -

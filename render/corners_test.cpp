@@ -13,8 +13,8 @@ namespace zr::render {
 namespace {
 
 bool Same(const CornerSet& a, const CornerSet& b) {
-  return a.xMin == b.xMin && a.xMax == b.xMax && a.yMin == b.yMin && a.yMax == b.yMax &&
-         a.x3rd == b.x3rd && a.y3rd == b.y3rd;
+  return a.xMin == b.xMin && a.xMax == b.xMax && a.yMin == b.yMin &&
+         a.yMax == b.yMax && a.x3rd == b.x3rd && a.y3rd == b.y3rd;
 }
 
 struct KeptCase {
@@ -41,7 +41,7 @@ TEST(CornersTest, ViewsAwayFromFourToThreeAreKept) {
 
 TEST(CornersTest, NearlyFourToThreeBecomesExactlyFourToThree) {
   const CornerSet cases[] = {
-      {-2.52, 1.5, -1.5, 1.5, -2.52, -1.5},       // 1 % too wide
+      {-2.52, 1.5, -1.5, 1.5, -2.52, -1.5},           // 1 % too wide
       {-0.76, -0.74, 0.0925, 0.1075, -0.76, 0.0925},  // 4:3 but for rounding
   };
   for (const CornerSet& given : cases) {
@@ -50,8 +50,10 @@ TEST(CornersTest, NearlyFourToThreeBecomesExactlyFourToThree) {
     ASSERT_TRUE(CleanCorners(given, clean, error));
     const double height = given.yMax - given.yMin;
     EXPECT_NEAR(clean.yMax - clean.yMin, height, 1e-15 * height) << given.xMin;
-    EXPECT_NEAR(clean.xMax - clean.xMin, height / 0.75, 1e-14 * height) << given.xMin;
-    EXPECT_NEAR((clean.xMax + clean.xMin) / 2, (given.xMax + given.xMin) / 2, 1e-15)
+    EXPECT_NEAR(clean.xMax - clean.xMin, height / 0.75, 1e-14 * height)
+        << given.xMin;
+    EXPECT_NEAR((clean.xMax + clean.xMin) / 2, (given.xMax + given.xMin) / 2,
+                1e-15)
         << given.xMin;
     EXPECT_EQ(clean.x3rd, clean.xMin) << given.xMin;
     EXPECT_EQ(clean.y3rd, clean.yMin) << given.xMin;
@@ -94,7 +96,8 @@ TEST(CornersTest, CentreMagnificationRoundTrip) {
     const CentreMag back = CentreMagOf(CornersFromCentreMag(v));
     EXPECT_NEAR(back.xCentre, v.xCentre, 1e-14) << v.rotation;
     EXPECT_NEAR(back.yCentre, v.yCentre, 1e-14) << v.rotation;
-    EXPECT_NEAR(static_cast<double>(back.magnification), static_cast<double>(v.magnification),
+    EXPECT_NEAR(static_cast<double>(back.magnification),
+                static_cast<double>(v.magnification),
                 1e-12 * static_cast<double>(v.magnification))
         << v.rotation;
     EXPECT_NEAR(back.xMagFactor, v.xMagFactor, 1e-12) << v.rotation;
@@ -117,7 +120,6 @@ TEST(CornersTest, GridPutsTheCornersOnTheCornerPixels) {
     EXPECT_FALSE(grid.Unrotated());
   }
 }
-
 
 // Views given by centre and magnification, read and cleaned, against the
 // corners FRACTINT's own arithmetic gives (its order of operations carried
@@ -144,21 +146,27 @@ TEST(CornersTest, CentreMagViewsGiveFractintsCornersBitForBit) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.centreMag);
     std::vector<ParEntry> entries;
-    ASSERT_TRUE(ReadParText(std::string("a { center-mag=") + c.centreMag + " }", entries));
+    ASSERT_TRUE(ReadParText(std::string("a { center-mag=") + c.centreMag + " }",
+                            entries));
     ASSERT_EQ(entries.size(), 1u);
     const ParEntry& e = entries[0];
-    const CornerSet read = {e.xMin, e.xMax, e.yMin, e.yMax,
+    const CornerSet read = {e.xMin,
+                            e.xMax,
+                            e.yMin,
+                            e.yMax,
                             e.hasThirdCorner ? e.x3rd : e.xMin,
                             e.hasThirdCorner ? e.y3rd : e.yMin};
     const double* got = &read.xMin;
     const double* want = &c.read.xMin;
-    for (int k = 0; k < 6; ++k) EXPECT_EQ(got[k], want[k]) << "read, corner value " << k;
+    for (int k = 0; k < 6; ++k)
+      EXPECT_EQ(got[k], want[k]) << "read, corner value " << k;
     CornerSet clean{};
     std::string error;
     ASSERT_TRUE(CleanCorners(read, clean, error)) << error;
     got = &clean.xMin;
     want = &c.clean.xMin;
-    for (int k = 0; k < 6; ++k) EXPECT_EQ(got[k], want[k]) << "clean, corner value " << k;
+    for (int k = 0; k < 6; ++k)
+      EXPECT_EQ(got[k], want[k]) << "clean, corner value " << k;
   }
 }
 
@@ -166,8 +174,9 @@ TEST(CornersTest, CentreMagViewsGiveFractintsCornersBitForBit) {
 // from the top down, as FRACTINT draws it (x from -0.0062701 to -4.0062699,
 // y from 3.2185899 at the top to 0.2185901).
 TEST(CornersTest, MirroredViewFlipsOnlyX) {
-  const CornerSet clean = {-0x1.9aead2715p-8, -0x1.0066b9dddcbfep+2, 0x1.bfac273ad764p-3,
-                           0x1.9bfac1318e181p+1, -0x1.9aead2715p-8, 0x1.bfac273ad764p-3};
+  const CornerSet clean = {-0x1.9aead2715p-8,   -0x1.0066b9dddcbfep+2,
+                           0x1.bfac273ad764p-3, 0x1.9bfac1318e181p+1,
+                           -0x1.9aead2715p-8,   0x1.bfac273ad764p-3};
   const PixelGrid grid(clean, 320, 240);
   EXPECT_NEAR(grid.Re(0, 0), -0.0062701, 1e-7);
   EXPECT_NEAR(grid.Re(319, 0), -4.0062699, 1e-7);

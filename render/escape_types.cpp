@@ -30,79 +30,304 @@ using formula::FormulaSymmetry;
 // (the integer type's where there is one: its view is kept when FRACTINT
 // switches to the floating-point type).
 using Fn = BuiltInType::FnSymmetry;
-constexpr double kStd = 4;    // FRACTINT's usual bailout
+constexpr double kStd = 4;  // FRACTINT's usual bailout
 constexpr double kPi = 3.14159265358979323846;
 constexpr double kTrig = 64;  // the bailout of its function types
 
 constexpr BuiltInType kTypes[] = {
-    {"manzpower", TypeStart::kOtherMandel, TypeStep::kZPower, false, {-2, 2, -1.5, 1.5},
-     {0, 0, 2, 0}, FormulaSymmetry::kXAxisNoImag, true, kStd},
-    {"julzpower", TypeStart::kOtherJulia, TypeStep::kZPower, false, {-2, 2, -1.5, 1.5},
-     {0.3, 0.6, 2, 0}, FormulaSymmetry::kOrigin, false, kStd},
-    {"mandel4", TypeStart::kMandel, TypeStep::kMandel4, false, {-2, 2, -1.5, 1.5},
-     {0, 0, 0, 0}, FormulaSymmetry::kXAxisNoParam, false, kStd},
-    {"julia4", TypeStart::kJulia, TypeStep::kMandel4, false, {-2, 2, -1.5, 1.5},
-     {0.6, 0.55, 0, 0}, FormulaSymmetry::kOrigin, false, kStd},
-    {"lambda", TypeStart::kJulia, TypeStep::kLambda, false, {-1.5, 2.5, -1.5, 1.5},
-     {0.85, 0.6, 0, 0}, FormulaSymmetry::kNone, false, kStd},
-    {"mandellambda", TypeStart::kMandel, TypeStep::kLambda, true, {-3, 5, -3, 3},
-     {0, 0, 0, 0}, FormulaSymmetry::kXAxisNoParam, false, kStd},
-    {"mandelfn", TypeStart::kOtherMandel, TypeStep::kLambdaFn, false, {-8, 8, -6, 6},
-     {0, 0, 0, 0}, FormulaSymmetry::kXYAxisNoParam, false, kTrig, Fn::kMandelFn},
-    {"lambdafn", TypeStart::kOtherJulia, TypeStep::kLambdaFn, false, {-4, 4, -3, 3},
-     {1.0, 0.4, 0, 0}, FormulaSymmetry::kPi, false, kTrig, Fn::kLambdaFn},
-    {"julia(fn||fn)", TypeStart::kOtherJulia, TypeStep::kFnOrFn, false, {-4, 4, -3, 3},
-     {0, 0, 8, 0}, FormulaSymmetry::kXAxis, false, kTrig, Fn::kJuliaFnFn},
-    {"mandel(fn||fn)", TypeStart::kOtherMandel, TypeStep::kFnOrFn, false, {-4, 4, -3, 3},
-     {0, 0, 0.5, 0}, FormulaSymmetry::kXAxisNoParam, true, kTrig, Fn::kMandelFnFn},
-    {"lambda(fn||fn)", TypeStart::kOtherJulia, TypeStep::kLambdaFnOrFn, false, {-4, 4, -3, 3},
-     {1, 0.1, 1, 0}, FormulaSymmetry::kOrigin, false, kTrig, Fn::kLambdaFnFn},
-    {"manlam(fn||fn)", TypeStart::kOtherMandel, TypeStep::kLambdaFnOrFn, false, {-4, 4, -3, 3},
-     {0, 0, 10, 0}, FormulaSymmetry::kXAxisNoParam, true, kTrig, Fn::kManlamFnFn},
-    {"fn(z)+fn(pix)", TypeStart::kOtherMandel, TypeStep::kFnPlusFnPix, false,
-     {-3.6, 3.6, -2.7, 2.7}, {0, 0, 1, 0}, FormulaSymmetry::kNone, false, kTrig},
-    {"sqr(1/fn)", TypeStart::kOtherJulia, TypeStep::kSqrOneOverFn, false, {-4, 4, -3, 3},
-     {0, 0, 0, 0}, FormulaSymmetry::kNone, false, kTrig, Fn::kSqrFn},
-    {"sqr(fn)", TypeStart::kOtherJulia, TypeStep::kSqrFn, false, {-4, 4, -3, 3},
-     {0, 0, 0, 0}, FormulaSymmetry::kXAxis, false, kTrig, Fn::kSqrFn},
-    {"marksmandel", TypeStart::kMarksMandel, TypeStep::kMarks, false, {-2, 2, -1.5, 1.5},
-     {0, 0, 1, 0}, FormulaSymmetry::kXAxisNoParam, true, kStd},
-    {"marksjulia", TypeStart::kJulia, TypeStep::kMarks, false, {-2, 2, -1.5, 1.5},
-     {0.1, 0.9, 1, 0}, FormulaSymmetry::kOrigin, false, kStd},
-    {"spider", TypeStart::kMandel, TypeStep::kSpider, false, {-2.5, 1.5, -1.5, 1.5},
-     {0, 0, 0, 0}, FormulaSymmetry::kXAxisNoParam, false, kStd},
-    {"manowar", TypeStart::kMandel, TypeStep::kManOWar, false, {-2.5, 1.5, -1.5, 1.5},
-     {0, 0, 0, 0}, FormulaSymmetry::kXAxisNoParam, false, kStd},
-    {"manowarj", TypeStart::kJulia, TypeStep::kManOWar, false, {-2.5, 1.5, -1.5, 1.5},
-     {0, 0, 0, 0}, FormulaSymmetry::kNone, false, kStd},
-    {"phoenix", TypeStart::kPhoenixJulia, TypeStep::kPhoenix, false, {-2, 2, -1.5, 1.5},
-     {0.56667, -0.5, 0, 0}, FormulaSymmetry::kXAxis, false, kStd},
-    {"mandphoenix", TypeStart::kPhoenixMandel, TypeStep::kPhoenix, false,
-     {-2.5, 1.5, -1.5, 1.5}, {0, 0, 0, 0}, FormulaSymmetry::kNone, false, kStd},
-    {"tetrate", TypeStart::kOtherMandel, TypeStep::kTetrate, false, {-2, 2, -1.5, 1.5},
-     {0, 0, 0, 0}, FormulaSymmetry::kXAxisNoImag, false, kStd},
-    {"barnsleym1", TypeStart::kOtherMandel, TypeStep::kBarnsley1, false, {-2, 2, -1.5, 1.5},
-     {0, 0, 0, 0}, FormulaSymmetry::kXYAxisNoParam, false, kStd},
-    {"barnsleyj1", TypeStart::kOtherJulia, TypeStep::kBarnsley1, false, {-2, 2, -1.5, 1.5},
-     {0.6, 1.1, 0, 0}, FormulaSymmetry::kOrigin, false, kStd},
-    {"barnsleym2", TypeStart::kOtherMandel, TypeStep::kBarnsley2, false, {-2, 2, -1.5, 1.5},
-     {0, 0, 0, 0}, FormulaSymmetry::kYAxisNoParam, false, kStd},
-    {"barnsleyj2", TypeStart::kOtherJulia, TypeStep::kBarnsley2, false, {-2, 2, -1.5, 1.5},
-     {0.6, 1.1, 0, 0}, FormulaSymmetry::kOrigin, false, kStd},
-    {"barnsleym3", TypeStart::kOtherMandel, TypeStep::kBarnsley3, false, {-2, 2, -1.5, 1.5},
-     {0, 0, 0, 0}, FormulaSymmetry::kXAxisNoParam, false, kStd},
-    {"barnsleyj3", TypeStart::kOtherJulia, TypeStep::kBarnsley3, false, {-2, 2, -1.5, 1.5},
-     {0.1, 0.36, 0, 0}, FormulaSymmetry::kNone, false, kStd},
+    {"manzpower",
+     TypeStart::kOtherMandel,
+     TypeStep::kZPower,
+     false,
+     {-2, 2, -1.5, 1.5},
+     {0, 0, 2, 0},
+     FormulaSymmetry::kXAxisNoImag,
+     true,
+     kStd},
+    {"julzpower",
+     TypeStart::kOtherJulia,
+     TypeStep::kZPower,
+     false,
+     {-2, 2, -1.5, 1.5},
+     {0.3, 0.6, 2, 0},
+     FormulaSymmetry::kOrigin,
+     false,
+     kStd},
+    {"mandel4",
+     TypeStart::kMandel,
+     TypeStep::kMandel4,
+     false,
+     {-2, 2, -1.5, 1.5},
+     {0, 0, 0, 0},
+     FormulaSymmetry::kXAxisNoParam,
+     false,
+     kStd},
+    {"julia4",
+     TypeStart::kJulia,
+     TypeStep::kMandel4,
+     false,
+     {-2, 2, -1.5, 1.5},
+     {0.6, 0.55, 0, 0},
+     FormulaSymmetry::kOrigin,
+     false,
+     kStd},
+    {"lambda",
+     TypeStart::kJulia,
+     TypeStep::kLambda,
+     false,
+     {-1.5, 2.5, -1.5, 1.5},
+     {0.85, 0.6, 0, 0},
+     FormulaSymmetry::kNone,
+     false,
+     kStd},
+    {"mandellambda",
+     TypeStart::kMandel,
+     TypeStep::kLambda,
+     true,
+     {-3, 5, -3, 3},
+     {0, 0, 0, 0},
+     FormulaSymmetry::kXAxisNoParam,
+     false,
+     kStd},
+    {"mandelfn",
+     TypeStart::kOtherMandel,
+     TypeStep::kLambdaFn,
+     false,
+     {-8, 8, -6, 6},
+     {0, 0, 0, 0},
+     FormulaSymmetry::kXYAxisNoParam,
+     false,
+     kTrig,
+     Fn::kMandelFn},
+    {"lambdafn",
+     TypeStart::kOtherJulia,
+     TypeStep::kLambdaFn,
+     false,
+     {-4, 4, -3, 3},
+     {1.0, 0.4, 0, 0},
+     FormulaSymmetry::kPi,
+     false,
+     kTrig,
+     Fn::kLambdaFn},
+    {"julia(fn||fn)",
+     TypeStart::kOtherJulia,
+     TypeStep::kFnOrFn,
+     false,
+     {-4, 4, -3, 3},
+     {0, 0, 8, 0},
+     FormulaSymmetry::kXAxis,
+     false,
+     kTrig,
+     Fn::kJuliaFnFn},
+    {"mandel(fn||fn)",
+     TypeStart::kOtherMandel,
+     TypeStep::kFnOrFn,
+     false,
+     {-4, 4, -3, 3},
+     {0, 0, 0.5, 0},
+     FormulaSymmetry::kXAxisNoParam,
+     true,
+     kTrig,
+     Fn::kMandelFnFn},
+    {"lambda(fn||fn)",
+     TypeStart::kOtherJulia,
+     TypeStep::kLambdaFnOrFn,
+     false,
+     {-4, 4, -3, 3},
+     {1, 0.1, 1, 0},
+     FormulaSymmetry::kOrigin,
+     false,
+     kTrig,
+     Fn::kLambdaFnFn},
+    {"manlam(fn||fn)",
+     TypeStart::kOtherMandel,
+     TypeStep::kLambdaFnOrFn,
+     false,
+     {-4, 4, -3, 3},
+     {0, 0, 10, 0},
+     FormulaSymmetry::kXAxisNoParam,
+     true,
+     kTrig,
+     Fn::kManlamFnFn},
+    {"fn(z)+fn(pix)",
+     TypeStart::kOtherMandel,
+     TypeStep::kFnPlusFnPix,
+     false,
+     {-3.6, 3.6, -2.7, 2.7},
+     {0, 0, 1, 0},
+     FormulaSymmetry::kNone,
+     false,
+     kTrig},
+    {"sqr(1/fn)",
+     TypeStart::kOtherJulia,
+     TypeStep::kSqrOneOverFn,
+     false,
+     {-4, 4, -3, 3},
+     {0, 0, 0, 0},
+     FormulaSymmetry::kNone,
+     false,
+     kTrig,
+     Fn::kSqrFn},
+    {"sqr(fn)",
+     TypeStart::kOtherJulia,
+     TypeStep::kSqrFn,
+     false,
+     {-4, 4, -3, 3},
+     {0, 0, 0, 0},
+     FormulaSymmetry::kXAxis,
+     false,
+     kTrig,
+     Fn::kSqrFn},
+    {"marksmandel",
+     TypeStart::kMarksMandel,
+     TypeStep::kMarks,
+     false,
+     {-2, 2, -1.5, 1.5},
+     {0, 0, 1, 0},
+     FormulaSymmetry::kXAxisNoParam,
+     true,
+     kStd},
+    {"marksjulia",
+     TypeStart::kJulia,
+     TypeStep::kMarks,
+     false,
+     {-2, 2, -1.5, 1.5},
+     {0.1, 0.9, 1, 0},
+     FormulaSymmetry::kOrigin,
+     false,
+     kStd},
+    {"spider",
+     TypeStart::kMandel,
+     TypeStep::kSpider,
+     false,
+     {-2.5, 1.5, -1.5, 1.5},
+     {0, 0, 0, 0},
+     FormulaSymmetry::kXAxisNoParam,
+     false,
+     kStd},
+    {"manowar",
+     TypeStart::kMandel,
+     TypeStep::kManOWar,
+     false,
+     {-2.5, 1.5, -1.5, 1.5},
+     {0, 0, 0, 0},
+     FormulaSymmetry::kXAxisNoParam,
+     false,
+     kStd},
+    {"manowarj",
+     TypeStart::kJulia,
+     TypeStep::kManOWar,
+     false,
+     {-2.5, 1.5, -1.5, 1.5},
+     {0, 0, 0, 0},
+     FormulaSymmetry::kNone,
+     false,
+     kStd},
+    {"phoenix",
+     TypeStart::kPhoenixJulia,
+     TypeStep::kPhoenix,
+     false,
+     {-2, 2, -1.5, 1.5},
+     {0.56667, -0.5, 0, 0},
+     FormulaSymmetry::kXAxis,
+     false,
+     kStd},
+    {"mandphoenix",
+     TypeStart::kPhoenixMandel,
+     TypeStep::kPhoenix,
+     false,
+     {-2.5, 1.5, -1.5, 1.5},
+     {0, 0, 0, 0},
+     FormulaSymmetry::kNone,
+     false,
+     kStd},
+    {"tetrate",
+     TypeStart::kOtherMandel,
+     TypeStep::kTetrate,
+     false,
+     {-2, 2, -1.5, 1.5},
+     {0, 0, 0, 0},
+     FormulaSymmetry::kXAxisNoImag,
+     false,
+     kStd},
+    {"barnsleym1",
+     TypeStart::kOtherMandel,
+     TypeStep::kBarnsley1,
+     false,
+     {-2, 2, -1.5, 1.5},
+     {0, 0, 0, 0},
+     FormulaSymmetry::kXYAxisNoParam,
+     false,
+     kStd},
+    {"barnsleyj1",
+     TypeStart::kOtherJulia,
+     TypeStep::kBarnsley1,
+     false,
+     {-2, 2, -1.5, 1.5},
+     {0.6, 1.1, 0, 0},
+     FormulaSymmetry::kOrigin,
+     false,
+     kStd},
+    {"barnsleym2",
+     TypeStart::kOtherMandel,
+     TypeStep::kBarnsley2,
+     false,
+     {-2, 2, -1.5, 1.5},
+     {0, 0, 0, 0},
+     FormulaSymmetry::kYAxisNoParam,
+     false,
+     kStd},
+    {"barnsleyj2",
+     TypeStart::kOtherJulia,
+     TypeStep::kBarnsley2,
+     false,
+     {-2, 2, -1.5, 1.5},
+     {0.6, 1.1, 0, 0},
+     FormulaSymmetry::kOrigin,
+     false,
+     kStd},
+    {"barnsleym3",
+     TypeStart::kOtherMandel,
+     TypeStep::kBarnsley3,
+     false,
+     {-2, 2, -1.5, 1.5},
+     {0, 0, 0, 0},
+     FormulaSymmetry::kXAxisNoParam,
+     false,
+     kStd},
+    {"barnsleyj3",
+     TypeStart::kOtherJulia,
+     TypeStep::kBarnsley3,
+     false,
+     {-2, 2, -1.5, 1.5},
+     {0.1, 0.36, 0, 0},
+     FormulaSymmetry::kNone,
+     false,
+     kStd},
 };
 
 // mandel and julia as FRACTINT's per-step engine draws them (for the
 // rules its fast loop has not): z^2 + c from z0 = pixel + p1, and from
 // z0 = pixel with c = p1, counted from one step earlier.
 constexpr BuiltInType kClassic[] = {
-    {"mandel", TypeStart::kMandel, TypeStep::kClassic, false, {-2.5, 1.5, -1.5, 1.5},
-     {0, 0, 0, 0}, FormulaSymmetry::kXAxisNoParam, false, kStd},
-    {"julia", TypeStart::kClassicJulia, TypeStep::kClassic, false, {-2, 2, -1.5, 1.5},
-     {0.3, 0.6, 0, 0}, FormulaSymmetry::kOrigin, false, kStd},
+    {"mandel",
+     TypeStart::kMandel,
+     TypeStep::kClassic,
+     false,
+     {-2.5, 1.5, -1.5, 1.5},
+     {0, 0, 0, 0},
+     FormulaSymmetry::kXAxisNoParam,
+     false,
+     kStd},
+    {"julia",
+     TypeStart::kClassicJulia,
+     TypeStep::kClassic,
+     false,
+     {-2, 2, -1.5, 1.5},
+     {0.3, 0.6, 0, 0},
+     FormulaSymmetry::kOrigin,
+     false,
+     kStd},
 };
 
 bool SameCaseBlind(std::string_view a, std::string_view b) {
@@ -155,14 +380,15 @@ DeclaredParams BuiltInSymmetry(const View& view) {
   const Function fn2 = view.functions[1];
   const auto either = [&](Function f) { return fn1 == f || fn2 == f; };
   switch (type.fnSymmetry) {
-    case Fn::kNone:
-      break;
+    case Fn::kNone: break;
     case Fn::kMandelFn:
-      d.symmetry = fn1 == Function::kExp || fn1 == Function::kLog ? FormulaSymmetry::kXAxisNoParam
-                                                                 : FormulaSymmetry::kXYAxisNoParam;
+      d.symmetry = fn1 == Function::kExp || fn1 == Function::kLog
+                       ? FormulaSymmetry::kXAxisNoParam
+                       : FormulaSymmetry::kXYAxisNoParam;
       break;
     case Fn::kLambdaFn:
-      if (fn1 == Function::kSin || fn1 == Function::kCosxx || fn1 == Function::kCos) {
+      if (fn1 == Function::kSin || fn1 == Function::kCosxx ||
+          fn1 == Function::kCos) {
         d.symmetry = FormulaSymmetry::kPi;
       } else if (fn1 == Function::kExp || fn1 == Function::kLog) {
         d.symmetry = FormulaSymmetry::kNone;
@@ -171,7 +397,8 @@ DeclaredParams BuiltInSymmetry(const View& view) {
       }
       break;
     case Fn::kJuliaFnFn:
-      if (p[1] != 0.0 || either(Function::kFlip)) d.symmetry = FormulaSymmetry::kNone;
+      if (p[1] != 0.0 || either(Function::kFlip))
+        d.symmetry = FormulaSymmetry::kNone;
       break;
     case Fn::kMandelFnFn:
       if (either(Function::kFlip)) d.symmetry = FormulaSymmetry::kNone;
@@ -181,10 +408,12 @@ DeclaredParams BuiltInSymmetry(const View& view) {
       if (either(Function::kLog)) d.symmetry = FormulaSymmetry::kXAxis;
       break;
     case Fn::kManlamFnFn:
-      if (fn1 == Function::kSqr || either(Function::kLog)) d.symmetry = FormulaSymmetry::kNone;
+      if (fn1 == Function::kSqr || either(Function::kLog))
+        d.symmetry = FormulaSymmetry::kNone;
       break;
     case Fn::kSqrFn:
-      if (fn1 == Function::kSin || fn1 == Function::kCosxx || fn1 == Function::kCos) {
+      if (fn1 == Function::kSin || fn1 == Function::kCosxx ||
+          fn1 == Function::kCos) {
         d.symmetry = FormulaSymmetry::kPi;
       }
       break;
@@ -199,7 +428,8 @@ DeclaredParams BuiltInSymmetry(const View& view) {
     const int exponent = ExponentOf(p[2]);
     const bool whole = WholeExponent(view);
     if (type.start == TypeStart::kOtherMandel) {
-      if (whole && (exponent & 1) != 0) d.symmetry = FormulaSymmetry::kXYAxisNoParam;
+      if (whole && (exponent & 1) != 0)
+        d.symmetry = FormulaSymmetry::kXYAxisNoParam;
       if (p[3] != 0.0) d.symmetry = FormulaSymmetry::kNone;
     } else if ((exponent & 1) != 0 || p[3] != 0.0 || !whole) {
       d.symmetry = FormulaSymmetry::kNone;
@@ -213,7 +443,8 @@ TypeOrbit::TypeOrbit(const View& view)
   parm_ = {view.params[0], view.params[1]};
   parm2_ = {view.params[2], view.params[3]};
   exponent_ = ExponentOf(view.params[2]);
-  complexPower_ = type_.step == TypeStep::kZPower && !(view.params[3] == 0.0 && WholeExponent(view));
+  complexPower_ = type_.step == TypeStep::kZPower &&
+                  !(view.params[3] == 0.0 && WholeExponent(view));
   constantIsPixel_ = type_.start == TypeStart::kMandel ||
                      type_.start == TypeStart::kOtherMandel ||
                      type_.start == TypeStart::kMarksMandel ||
@@ -222,27 +453,21 @@ TypeOrbit::TypeOrbit(const View& view)
   if (type_.step == TypeStep::kMarks) {
     // The exponent is at least 1; marksjulia's coefficient is p1^(n-1).
     exponent_ = std::max(1, ExponentOf(view.params[2]));
-    if (type_.start == TypeStart::kJulia) coefficient_ = MarksCoefficient(parm_);
+    if (type_.start == TypeStart::kJulia)
+      coefficient_ = MarksCoefficient(parm_);
   }
   using formula::Function;
   switch (view.functions[0]) {
     case Function::kSin:
-    case Function::kCosxx:
-      trigBailout_ = TrigBailout::kImag;
-      break;
+    case Function::kCosxx: trigBailout_ = TrigBailout::kImag; break;
     case Function::kCos:  // lambdafn counts the true cosine with sin
-      trigBailout_ = type_.fnSymmetry == Fn::kLambdaFn ? TrigBailout::kImag : TrigBailout::kBoth;
+      trigBailout_ = type_.fnSymmetry == Fn::kLambdaFn ? TrigBailout::kImag
+                                                       : TrigBailout::kBoth;
       break;
     case Function::kSinh:
-    case Function::kCosh:
-      trigBailout_ = TrigBailout::kReal;
-      break;
-    case Function::kExp:
-      trigBailout_ = TrigBailout::kExponent;
-      break;
-    default:
-      trigBailout_ = TrigBailout::kBoth;
-      break;
+    case Function::kCosh: trigBailout_ = TrigBailout::kReal; break;
+    case Function::kExp: trigBailout_ = TrigBailout::kExponent; break;
+    default: trigBailout_ = TrigBailout::kBoth; break;
   }
 }
 
@@ -284,15 +509,9 @@ bool TypeOrbit::Bailout() {
   const double rqlim = view_.bailout;
   bool out = false;
   switch (view_.bailoutTest) {
-    case BailoutTest::kMod:
-      out = magnitude_ >= rqlim;
-      break;
-    case BailoutTest::kReal:
-      out = tempSqrX_ >= rqlim;
-      break;
-    case BailoutTest::kImag:
-      out = tempSqrY_ >= rqlim;
-      break;
+    case BailoutTest::kMod: out = magnitude_ >= rqlim; break;
+    case BailoutTest::kReal: out = tempSqrX_ >= rqlim; break;
+    case BailoutTest::kImag: out = tempSqrY_ >= rqlim; break;
     case BailoutTest::kOr:
       out = tempSqrX_ >= rqlim || tempSqrY_ >= rqlim;
       break;
@@ -300,7 +519,8 @@ bool TypeOrbit::Bailout() {
       out = tempSqrX_ >= rqlim && tempSqrY_ >= rqlim;
       break;
     case BailoutTest::kManh: {
-      const double m = std::fabs(static_cast<double>(new_.x)) + std::fabs(static_cast<double>(new_.y));
+      const double m = std::fabs(static_cast<double>(new_.x)) +
+                       std::fabs(static_cast<double>(new_.y));
       out = m * m >= rqlim;
       break;
     }
@@ -360,8 +580,10 @@ bool TypeOrbit::LambdaFn(const Complex80& c) {
     case TrigBailout::kExponent: {
       // Releases up to 2002 allowed far larger values.
       const bool old = view_.release <= 2002;
-      if (std::fabs(static_cast<double>(old_.y)) >= (old ? 1.0e8 : 1.0e3)) return true;
-      if (std::fabs(static_cast<double>(old_.x)) >= (old ? 6.4e2 : 8)) return true;
+      if (std::fabs(static_cast<double>(old_.y)) >= (old ? 1.0e8 : 1.0e3))
+        return true;
+      if (std::fabs(static_cast<double>(old_.x)) >= (old ? 6.4e2 : 8))
+        return true;
       long double siny;
       long double cosy;
       if (std::isnan(old_.y) || std::isinf(old_.y)) {
@@ -405,8 +627,7 @@ bool TypeOrbit::Step() {
       new_.x = tempSqrX_ - tempSqrY_ + c.x;
       new_.y = old_.x * old_.y * 2 + c.y;
       return Bailout();
-    case TypeStep::kLambdaFn:
-      return LambdaFn(c);
+    case TypeStep::kLambdaFn: return LambdaFn(c);
     case TypeStep::kFnOrFn:
     case TypeStep::kLambdaFnOrFn: {
       const long double mod = old_.x * old_.x + old_.y * old_.y;
@@ -448,7 +669,8 @@ bool TypeOrbit::Step() {
       const double yy = static_cast<double>(old_.y * c.y);
       const double xy = static_cast<double>(old_.x * c.y);
       const double yx = static_cast<double>(old_.y * c.x);
-      const bool minus = type_.step == TypeStep::kBarnsley1 ? old_.x >= 0 : xy + yx >= 0;
+      const bool minus =
+          type_.step == TypeStep::kBarnsley1 ? old_.x >= 0 : xy + yx >= 0;
       if (minus) {
         new_ = {xx - c.x - yy, yx - c.y + xy};
       } else {
@@ -482,14 +704,16 @@ bool TypeOrbit::Step() {
       tmp_ = {tmp_.x / 2 + new_.x, tmp_.y / 2 + new_.y};
       return Bailout();
     case TypeStep::kManOWar:
-      new_ = {tempSqrX_ - tempSqrY_ + tmp_.x + c.x, 2.0L * old_.x * old_.y + tmp_.y + c.y};
+      new_ = {tempSqrX_ - tempSqrY_ + tmp_.x + c.x,
+              2.0L * old_.x * old_.y + tmp_.y + c.y};
       tmp_ = old_;
       return Bailout();
     case TypeStep::kPhoenix:
       // The real parts of p1 and p2 are FRACTINT's p and q; mandphoenix
       // takes both from the pixel.
       tmp_.x = old_.x * old_.y;
-      new_ = {tempSqrX_ - tempSqrY_ + c.x + (c.y * tmp2_.x), (tmp_.x + tmp_.x) + (c.y * tmp2_.y)};
+      new_ = {tempSqrX_ - tempSqrY_ + c.x + (c.y * tmp2_.x),
+              (tmp_.x + tmp_.x) + (c.y * tmp2_.y)};
       tmp2_ = old_;
       return Bailout();
     case TypeStep::kTetrate:
@@ -507,7 +731,8 @@ bool TypeOrbit::Step() {
 }
 
 GeneralOutcome TypeOrbit::Run(double re, double im, int /*col*/, int /*row*/) {
-  const bool bof = view_.inside == InsideRule::kBof60 || view_.inside == InsideRule::kBof61;
+  const bool bof =
+      view_.inside == InsideRule::kBof60 || view_.inside == InsideRule::kBof61;
   const long long maxit = view_.maxIterations;
   long long count = 0;
   flags_ = {};
@@ -529,9 +754,7 @@ GeneralOutcome TypeOrbit::Run(double re, double im, int /*col*/, int /*row*/) {
       tempSqrX_ = old_.x * old_.x;
       tempSqrY_ = old_.y * old_.y;
       break;
-    case TypeStart::kClassicJulia:
-      count = -1;
-      [[fallthrough]];
+    case TypeStart::kClassicJulia: count = -1; [[fallthrough]];
     case TypeStart::kJulia:
     case TypeStart::kPhoenixJulia:
       old_ = {re, im};
@@ -548,7 +771,8 @@ GeneralOutcome TypeOrbit::Run(double re, double im, int /*col*/, int /*row*/) {
       tempSqrY_ = old_.y * old_.y;
       tmp2_ = {};
       if (type_.start == TypeStart::kMarksMandel) {
-        coefficient_ = exponent_ == 3 ? Complex80{tempSqrX_ - tempSqrY_, old_.x * old_.y * 2}
+        coefficient_ = exponent_ == 3 ? Complex80{tempSqrX_ - tempSqrY_,
+                                                  old_.x * old_.y * 2}
                                       : MarksCoefficient(old_);
       }
       break;
@@ -559,12 +783,11 @@ GeneralOutcome TypeOrbit::Run(double re, double im, int /*col*/, int /*row*/) {
         // fn2(pixel) * p2, once per pixel.
         Complex80 t = init_;
         Apply(view_.functions[1], t);
-        tmp_ = {t.x * parm2_.x - t.y * parm2_.y, t.x * parm2_.y + t.y * parm2_.x};
+        tmp_ = {t.x * parm2_.x - t.y * parm2_.y,
+                t.x * parm2_.y + t.y * parm2_.x};
       }
       break;
-    case TypeStart::kOtherJulia:
-      old_ = {re, im};
-      break;
+    case TypeStart::kOtherJulia: old_ = {re, im}; break;
   }
   GeneralOutcome out;
   const bool records = NeedsOrbitRecords(view_);
@@ -573,7 +796,8 @@ GeneralOutcome TypeOrbit::Run(double re, double im, int /*col*/, int /*row*/) {
     ++out.iterations;
     if (Step() || flags_.overflow) {
       out.orbit.escaped = true;
-      out.orbit.count = static_cast<std::uint32_t>(std::max<long long>(count, 1));
+      out.orbit.count =
+          static_cast<std::uint32_t>(std::max<long long>(count, 1));
       records_.Finish(new_, colouring_, out);
       return out;
     }
@@ -583,8 +807,6 @@ GeneralOutcome TypeOrbit::Run(double re, double im, int /*col*/, int /*row*/) {
   records_.Finish(new_, colouring_, out);
   return out;
 }
-
-
 
 long long InsideValue(const View& view, const Complex80& z, double closest,
                       long long closestStep, double memory) {
@@ -596,36 +818,38 @@ long long InsideValue(const View& view, const Complex80& z, double closest,
   };
   switch (view.inside) {
     case InsideRule::kZmag:
-      return trunc((z.x * z.x + z.y * z.y) * static_cast<long double>(maxit / 2) + 1);
+      return trunc(
+          (z.x * z.x + z.y * z.y) * static_cast<long double>(maxit / 2) + 1);
     case InsideRule::kBof60:
       return trunc(std::sqrt(static_cast<long double>(closest)) * 75);
-    case InsideRule::kBof61:
-      return closestStep;
-    case InsideRule::kMaxIter:
-      return maxit;
+    case InsideRule::kBof61: return closestStep;
+    case InsideRule::kMaxIter: return maxit;
     case InsideRule::kAtan: {
       const long double span = view.release > 2002 ? 256 : 180;
-      return trunc(std::fabs(atan2l(z.y, z.x) * span / static_cast<long double>(kPi)));
+      return trunc(
+          std::fabs(atan2l(z.y, z.x) * span / static_cast<long double>(kPi)));
     }
-    case InsideRule::kFmod:
-      return trunc(memory * 256 / view.proximity);
-    case InsideRule::kNumber:
-      break;
+    case InsideRule::kFmod: return trunc(memory * 256 / view.proximity);
+    case InsideRule::kNumber: break;
   }
   return view.insideColor;
 }
 
 bool NeedsOrbitRecords(const View& view) {
-  return view.inside == InsideRule::kBof60 || view.inside == InsideRule::kBof61 ||
-         view.inside == InsideRule::kFmod || view.outside == OutsideRule::kTdis ||
+  return view.inside == InsideRule::kBof60 ||
+         view.inside == InsideRule::kBof61 ||
+         view.inside == InsideRule::kFmod ||
+         view.outside == OutsideRule::kTdis ||
          view.outside == OutsideRule::kFmod;
 }
 
 OrbitRecords::OrbitRecords(const View& view)
     : view_(view),
-      bof_(view.inside == InsideRule::kBof60 || view.inside == InsideRule::kBof61),
+      bof_(view.inside == InsideRule::kBof60 ||
+           view.inside == InsideRule::kBof61),
       tdis_(view.outside == OutsideRule::kTdis),
-      fmod_(view.inside == InsideRule::kFmod || view.outside == OutsideRule::kFmod) {}
+      fmod_(view.inside == InsideRule::kFmod ||
+            view.outside == OutsideRule::kFmod) {}
 
 void OrbitRecords::Start(const Complex80& z) {
   closest_ = 100000.0;
@@ -639,10 +863,8 @@ void OrbitRecords::Start(const Complex80& z) {
 // looks at, squared.
 static long double FmodMeasure(const View& view, const Complex80& z) {
   switch (view.bailoutTest) {
-    case BailoutTest::kReal:
-      return z.x * z.x;
-    case BailoutTest::kImag:
-      return z.y * z.y;
+    case BailoutTest::kReal: return z.x * z.x;
+    case BailoutTest::kImag: return z.y * z.y;
     case BailoutTest::kOr: {
       const double x = static_cast<double>(z.x * z.x);
       const double y = static_cast<double>(z.y * z.y);
@@ -657,8 +879,7 @@ static long double FmodMeasure(const View& view, const Complex80& z) {
       return m * m;
     }
     case BailoutTest::kMod:
-    case BailoutTest::kAnd:
-      break;
+    case BailoutTest::kAnd: break;
   }
   return z.x * z.x + z.y * z.y;
 }
@@ -691,16 +912,19 @@ void OrbitRecords::Finish(const Complex80& z, const Colouring* colouring,
     out.insideValue = InsideValue(view_, z, closest_, closestStep_, memory_);
     return;
   }
-  if (!tdis_ && view_.outside != OutsideRule::kFmod && view_.biomorph < 0) return;
+  if (!tdis_ && view_.outside != OutsideRule::kFmod && view_.biomorph < 0)
+    return;
   long long v;
   if (tdis_) {
     constexpr long double kLimit = 4e18L;
     v = totalDistance_ < kLimit ? static_cast<long long>(totalDistance_) : 0;
-    if (v <= 0 || v > static_cast<long long>(view_.maxIterations)) v = view_.release < 1961 ? 0 : 1;
+    if (v <= 0 || v > static_cast<long long>(view_.maxIterations))
+      v = view_.release < 1961 ? 0 : 1;
   } else if (view_.outside == OutsideRule::kFmod) {
     v = static_cast<long long>(memory_ * 256 / view_.proximity);
   } else {
-    v = colouring != nullptr ? colouring->EscapedValue(out.orbit) : out.orbit.count;
+    v = colouring != nullptr ? colouring->EscapedValue(out.orbit)
+                             : out.orbit.count;
   }
   if (view_.biomorph >= 0) {
     const double limit = std::sqrt(view_.bailout);

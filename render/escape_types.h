@@ -19,11 +19,11 @@ namespace zr::render {
 
 // How a type starts a pixel (FRACTINT's per-pixel routines).
 enum class TypeStart {
-  kMandel,        // z0 = pixel + p1 (the critical point for some), c = pixel
-  kJulia,         // z0 = pixel, c = p1
-  kOtherMandel,   // as kMandel, without the squares kept for the first step
-  kOtherJulia,    // as kJulia, likewise
-  kMarksMandel,   // as kOtherMandel with the squares, and c^(n-1) per pixel
+  kMandel,         // z0 = pixel + p1 (the critical point for some), c = pixel
+  kJulia,          // z0 = pixel, c = p1
+  kOtherMandel,    // as kMandel, without the squares kept for the first step
+  kOtherJulia,     // as kJulia, likewise
+  kMarksMandel,    // as kOtherMandel with the squares, and c^(n-1) per pixel
   kPhoenixMandel,  // as kOtherMandel with the squares; the previous z is 0
   kPhoenixJulia,   // as kJulia; the previous z is 0
   kClassicJulia,   // as kJulia, counted from one step earlier (julia)
@@ -31,11 +31,11 @@ enum class TypeStart {
 
 // The step of a type.
 enum class TypeStep {
-  kZPower,     // z^n + c, n the whole number p2's real part
-  kMandel4,    // (z^2)^2 + c, the bailout tested after each square
-  kLambda,     // p1 * z * (1 - z)  (lambda), c * z * (1 - z) (mandellambda)
-  kLambdaFn,   // c * fn1(z), its own bailout on z before the step (mandelfn, lambdafn)
-  kFnOrFn,     // fn1(z) + c or fn2(z) + c, by |z|^2 against p2's real part
+  kZPower,   // z^n + c, n the whole number p2's real part
+  kMandel4,  // (z^2)^2 + c, the bailout tested after each square
+  kLambda,   // p1 * z * (1 - z)  (lambda), c * z * (1 - z) (mandellambda)
+  kLambdaFn,  // c * fn1(z), its own bailout on z before the step (mandelfn, lambdafn)
+  kFnOrFn,        // fn1(z) + c or fn2(z) + c, by |z|^2 against p2's real part
   kLambdaFnOrFn,  // c * fn1(z) or c * fn2(z), likewise
   kFnPlusFnPix,   // fn1(z) + p2 * fn2(pixel)
   kSqrOneOverFn,  // sqr(1 / fn1(z))
@@ -48,26 +48,26 @@ enum class TypeStep {
   kClassic,       // z^2 + c (mandel and julia)
   kBarnsley1,     // c * (z - 1) or c * (z + 1) by the sign of z's real part
   kBarnsley2,     // the same by the sign of the imaginary part of z * c
-  kBarnsley3,     // z^2 - 1, plus c's parts times z's real part where it is not positive
+  kBarnsley3,  // z^2 - 1, plus c's parts times z's real part where it is not positive
 };
 
 struct BuiltInType {
   std::string_view name;  // as type= writes it
   TypeStart start;
   TypeStep step;
-  bool criticalHalf;      // z0 = 0.5 + p1 (mandellambda)
-  double corners[4];      // the default view: xmin, xmax, ymin, ymax
-  double params[4];       // the default params
+  bool criticalHalf;  // z0 = 0.5 + p1 (mandellambda)
+  double corners[4];  // the default view: xmin, xmax, ymin, ymax
+  double params[4];   // the default params
   formula::FormulaSymmetry symmetry;  // as the type declares it
   // The "no param" symmetries look at p1 alone (else at p1 and p2).
   bool symmetryFirstParamOnly;
   double bailout;  // FRACTINT's default rqlim for the type
   // The set-up of the type changes its symmetry with fn1 and fn2.
   enum class FnSymmetry {
-    kNone,     // it does not
-    kMandelFn,   // mandelfn
-    kLambdaFn,   // lambdafn
-    kJuliaFnFn,  // julia(fn||fn)
+    kNone,        // it does not
+    kMandelFn,    // mandelfn
+    kLambdaFn,    // lambdafn
+    kJuliaFnFn,   // julia(fn||fn)
     kMandelFnFn,  // mandel(fn||fn)
     kLambdaFnFn,  // lambda(fn||fn)
     kManlamFnFn,  // manlam(fn||fn)
@@ -109,7 +109,8 @@ class OrbitRecords {
   void Step(long long count, const formula::Complex80& z);
   // The outcome's inside value (never escaped) or escaped value, by the
   // view's rules, z the last iterate.
-  void Finish(const formula::Complex80& z, const Colouring* colouring, GeneralOutcome& out) const;
+  void Finish(const formula::Complex80& z, const Colouring* colouring,
+              GeneralOutcome& out) const;
 
  private:
   const View& view_;
@@ -127,8 +128,9 @@ class OrbitRecords {
 // last iterate, closest the least magnitude of its iterates as a double
 // and closestStep the step after the one that reached it (bof60, bof61),
 // memory the fmod record.
-long long InsideValue(const View& view, const formula::Complex80& z, double closest,
-                      long long closestStep, double memory = 0.0);
+long long InsideValue(const View& view, const formula::Complex80& z,
+                      double closest, long long closestStep,
+                      double memory = 0.0);
 
 // Whether the view's rules need OrbitRecords beyond the last iterate.
 bool NeedsOrbitRecords(const View& view);
@@ -153,7 +155,8 @@ class TypeOrbit {
   void Apply(formula::Function function, formula::Complex80& z);
   formula::Complex80 MarksCoefficient(const formula::Complex80& c);
   static formula::Complex80 Square(const formula::Complex80& z);
-  void ZPower(const formula::Complex80& base, int exponent, formula::Complex80& result);
+  void ZPower(const formula::Complex80& base, int exponent,
+              formula::Complex80& result);
 
   // mandelfn's and lambdafn's step for fn1 (FRACTINT picks one by fn1).
   enum class TrigBailout { kImag, kReal, kBoth, kExponent };

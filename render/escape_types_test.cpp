@@ -36,8 +36,8 @@ struct TypeCase {
 // Renders every case of the PAR file in both modes, on one thread and on
 // all, against the port's picture PREFIX + NAME.png beside it.
 template <std::size_t N>
-void ExpectPictures(const std::string& folder, const std::string& par, const std::string& prefix,
-                    const TypeCase (&cases)[N]) {
+void ExpectPictures(const std::string& folder, const std::string& par,
+                    const std::string& prefix, const TypeCase (&cases)[N]) {
   std::ifstream in(folder + par, std::ios::binary);
   const std::vector<ParTextEntry> entries =
       ReadEntries(std::string(std::istreambuf_iterator<char>(in), {}));
@@ -51,9 +51,11 @@ void ExpectPictures(const std::string& folder, const std::string& par, const std
     ASSERT_NE(entry, nullptr) << c.entry;
     PngContents want;
     std::string error;
-    ASSERT_TRUE(ReadPngFile(folder + prefix + c.entry + ".png", want, error)) << error;
+    ASSERT_TRUE(ReadPngFile(folder + prefix + c.entry + ".png", want, error))
+        << error;
     View view;
-    ASSERT_TRUE(BuildView(*entry, source, view, nullptr, error)) << c.entry << ": " << error;
+    ASSERT_TRUE(BuildView(*entry, source, view, nullptr, error))
+        << c.entry << ": " << error;
     view.width = static_cast<int>(want.width);
     view.height = static_cast<int>(want.height);
     for (RenderMode mode : {RenderMode::kExact, RenderMode::kFast}) {
@@ -71,10 +73,10 @@ void ExpectPictures(const std::string& folder, const std::string& par, const std
         }
         EXPECT_EQ(differing, 0u)
             << c.entry << " (" << c.shows << "), "
-            << (mode == RenderMode::kExact ? "exact" : "fast") << ", threads " << threads
-            << ": first at column " << first % want.width << ", row " << first / want.width
-            << ": ours " << int{got.indices[first]} << ", FRACTINT's "
-            << int{want.indices[first]};
+            << (mode == RenderMode::kExact ? "exact" : "fast") << ", threads "
+            << threads << ": first at column " << first % want.width << ", row "
+            << first / want.width << ": ours " << int{got.indices[first]}
+            << ", FRACTINT's " << int{want.indices[first]};
       }
     }
   }
@@ -84,7 +86,8 @@ TEST(BuiltInTypes, PicturesOfTheUnixPortInEveryModeAndThreadCount) {
   const TypeCase cases[] = {
       {"manzp", "manzpower's defaults: the integer type's view, XAXIS_NOIMAG"},
       {"manzp3", "an odd exponent off the y axis: rows mirrored only"},
-      {"manzp5", "an odd exponent: XYAXIS, 358 pixels differ when computed directly"},
+      {"manzp5",
+       "an odd exponent: XYAXIS, 358 pixels differ when computed directly"},
       {"manzpc", "a complex exponent through log and exp; p1 set"},
       {"julzp", "julzpower, origin symmetry"},
       {"julzp4", "exponent 4, inside=maxiter, outside=real"},
@@ -92,14 +95,16 @@ TEST(BuiltInTypes, PicturesOfTheUnixPortInEveryModeAndThreadCount) {
       {"jul4", "julia4's defaults, inside=zmag"},
       {"lamb", "lambda's defaults"},
       {"mlamb", "mandellambda from the critical point 0.5"},
-      {"mlambbof", "bof60 starts mandellambda at p1: every pixel 0, as FRACTINT"},
+      {"mlambbof",
+       "bof60 starts mandellambda at p1: every pixel 0, as FRACTINT"},
       {"btreal", "bailoutest=real"},
       {"btimag", "bailoutest=imag with bailout=9"},
       {"btor", "bailoutest=or"},
       {"btand", "bailoutest=and"},
       {"btmanh", "bailoutest=manh, the sums in double"},
       {"btmanr", "bailoutest=manr (no symmetry)"},
-      {"mfn", "mandelfn with sin: its bailout 64 on the imaginary part, XYAXIS_NOPARM"},
+      {"mfn",
+       "mandelfn with sin: its bailout 64 on the imaginary part, XYAXIS_NOPARM"},
       {"mfnexp", "mandelfn with exp: the exponential step, XAXIS_NOPARM"},
       {"lfnsqr", "lambdafn with sqr: both parts against the bailout, ORIGIN"},
       {"lfnexp", "lambdafn with exp"},
@@ -124,7 +129,8 @@ TEST(BuiltInTypes, PicturesOfTheUnixPortInEveryModeAndThreadCount) {
       {"barnj1", "barnsleyj1"},
       {"barnm2", "barnsleym2, YAXIS_NOPARM"},
       {"barnj2", "barnsleyj2"},
-      {"barnm3", "barnsleym3, double arithmetic where FRACTINT's operands are doubles"},
+      {"barnm3",
+       "barnsleym3, double arithmetic where FRACTINT's operands are doubles"},
       {"barnj3", "barnsleyj3: the integer type's params 0.1/0.36"},
   };
   ExpectPictures(kData, "TYPES.PAR", "", cases);
@@ -147,7 +153,8 @@ TEST(BuiltInTypes, PerStepKeysOnEveryKindOfView) {
       {"fbio", "a formula with biomorph=1"},
       {"lbio", "lambda with biomorph=3, inside=fmod and bailoutest=or"},
   };
-  ExpectPictures(ZR_SOURCE_DIR "/render/testdata/formula/", "KEYS.PAR", "key_", cases);
+  ExpectPictures(ZR_SOURCE_DIR "/render/testdata/formula/", "KEYS.PAR", "key_",
+                 cases);
 }
 
 TEST(BuiltInTypes, WhatIsRefused) {
@@ -157,14 +164,18 @@ TEST(BuiltInTypes, WhatIsRefused) {
   } const cases[] = {
       {"type=manzpower params=0/0/3 symmetry=xyaxis", ""},
       {"type=mandel symmetry=yaxis", "symmetry=yaxis is not supported"},
-      {"type=phoenix params=0.5/0.1/3", "type=phoenix with a degree (third param) is not supported"},
+      {"type=phoenix params=0.5/0.1/3",
+       "type=phoenix with a degree (third param) is not supported"},
       {"type=phoenix params=0.5/0.1/1", ""},
       // sin gives lambdafn pi symmetry, on the default view 8 wide.
-      {"type=lambdafn function=sin", "type=lambdafn: its PI_SYM symmetry is not supported"},
+      {"type=lambdafn function=sin",
+       "type=lambdafn: its PI_SYM symmetry is not supported"},
       {"type=lambdafn function=sin symmetry=none", ""},
-      {"type=lambda bailoutest=sideways", "bailoutest=sideways: not a bailoutest= value"},
+      {"type=lambda bailoutest=sideways",
+       "bailoutest=sideways: not a bailoutest= value"},
       {"type=formula bailoutest=manh", "type=formula needs formulaname="},
-      {"type=lorenz", "type=lorenz is not supported (mandel, julia, formula, manzpower,"},
+      {"type=lorenz",
+       "type=lorenz is not supported (mandel, julia, formula, manzpower,"},
   };
   for (const Case& c : cases) {
     const std::vector<ParTextEntry> entries =
@@ -172,12 +183,14 @@ TEST(BuiltInTypes, WhatIsRefused) {
     ASSERT_EQ(entries.size(), 1u) << c.keys;
     View view;
     std::string error;
-    const bool built = BuildView(entries[0].entry, ViewSource{}, view, nullptr, error);
+    const bool built =
+        BuildView(entries[0].entry, ViewSource{}, view, nullptr, error);
     if (c.message[0] == '\0') {
       EXPECT_TRUE(built) << c.keys << ": " << error;
     } else {
       EXPECT_FALSE(built) << c.keys;
-      EXPECT_NE(error.find(c.message), std::string::npos) << c.keys << ": " << error;
+      EXPECT_NE(error.find(c.message), std::string::npos)
+          << c.keys << ": " << error;
     }
   }
 }

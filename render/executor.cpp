@@ -73,8 +73,8 @@ Executor& Executor::Shared() {
 }
 
 unsigned Executor::Slots(std::size_t count, unsigned concurrency) {
-  const unsigned limit = std::min(concurrency == 0 ? HardwareThreads() : concurrency,
-                                  kMaxExecutorThreads);
+  const unsigned limit = std::min(
+      concurrency == 0 ? HardwareThreads() : concurrency, kMaxExecutorThreads);
   return static_cast<unsigned>(std::min<std::size_t>(limit, count));
 }
 
@@ -114,7 +114,8 @@ bool Executor::JoinBatch(Batch& batch, unsigned& slot) {
   return true;
 }
 
-void Executor::TakeTasks(std::unique_lock<std::mutex>& lock, Batch& batch, unsigned slot) {
+void Executor::TakeTasks(std::unique_lock<std::mutex>& lock, Batch& batch,
+                         unsigned slot) {
   lock.unlock();
   for (;;) {
     if (batch.stop.StopRequested()) {
@@ -122,7 +123,8 @@ void Executor::TakeTasks(std::unique_lock<std::mutex>& lock, Batch& batch, unsig
       batch.Close();
       break;
     }
-    const std::size_t index = batch.next.fetch_add(1, std::memory_order_relaxed);
+    const std::size_t index =
+        batch.next.fetch_add(1, std::memory_order_relaxed);
     if (index >= batch.count) break;
     try {
       (*batch.task)(index, slot);
@@ -165,9 +167,10 @@ void Executor::Work() {
   }
 }
 
-TasksEnd Executor::Run(std::size_t count, unsigned concurrency, const Task& task,
-                       StopToken stop) {
-  if (count == 0) return stop.StopRequested() ? TasksEnd::kStopped : TasksEnd::kDone;
+TasksEnd Executor::Run(std::size_t count, unsigned concurrency,
+                       const Task& task, StopToken stop) {
+  if (count == 0)
+    return stop.StopRequested() ? TasksEnd::kStopped : TasksEnd::kDone;
   Batch batch;
   batch.count = count;
   batch.limit = Slots(count, concurrency);
@@ -202,7 +205,8 @@ TasksEnd Executor::Run(std::size_t count, unsigned concurrency, const Task& task
   batches_.erase(std::find(batches_.begin(), batches_.end(), &batch));
   if (batch.outOfMemory.load()) return TasksEnd::kOutOfMemory;
   // A task that watches the token may have ended early without a sign.
-  return batch.stopped.load() || stop.StopRequested() ? TasksEnd::kStopped : TasksEnd::kDone;
+  return batch.stopped.load() || stop.StopRequested() ? TasksEnd::kStopped
+                                                      : TasksEnd::kDone;
 }
 
 }  // namespace zr::render

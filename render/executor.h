@@ -89,7 +89,8 @@ class Executor {
   bool JoinBatch(Batch& batch, unsigned& slot);
   // Runs tasks of a joined batch, with the lock released meanwhile, until
   // it has none left (or is stopped), and leaves it.
-  void TakeTasks(std::unique_lock<std::mutex>& lock, Batch& batch, unsigned slot);
+  void TakeTasks(std::unique_lock<std::mutex>& lock, Batch& batch,
+                 unsigned slot);
 
   std::mutex mutex_;
   std::condition_variable work_;

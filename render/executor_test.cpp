@@ -24,13 +24,15 @@ TEST(ExecutorTest, EveryTaskRunsOnceWithinTheConcurrencyAsked) {
   Executor executor;
   for (const auto& c : cases) {
     std::vector<std::atomic<int>> runs(c.tasks);
-    const unsigned limit = c.concurrency == 0 ? HardwareThreads() : c.concurrency;
+    const unsigned limit =
+        c.concurrency == 0 ? HardwareThreads() : c.concurrency;
     // A slot beyond min(limit, tasks) is out of range: at() would throw.
     std::vector<std::atomic<bool>> slots(std::min<std::size_t>(limit, c.tasks));
     std::atomic<unsigned> now{0};
     std::atomic<unsigned> most{0};
     const Executor::Task task = [&](std::size_t i, unsigned slot) {
-      EXPECT_FALSE(slots.at(slot).exchange(true)) << "slot " << slot << " held twice";
+      EXPECT_FALSE(slots.at(slot).exchange(true))
+          << "slot " << slot << " held twice";
       const unsigned running = ++now;
       unsigned seen = most.load();
       while (running > seen && !most.compare_exchange_weak(seen, running)) {
@@ -44,7 +46,8 @@ TEST(ExecutorTest, EveryTaskRunsOnceWithinTheConcurrencyAsked) {
     for (std::size_t i = 0; i < c.tasks; ++i) {
       ASSERT_EQ(runs[i].load(), 1) << c.tasks << " tasks, task " << i;
     }
-    EXPECT_LE(most.load(), limit) << c.tasks << " tasks at most " << c.concurrency;
+    EXPECT_LE(most.load(), limit)
+        << c.tasks << " tasks at most " << c.concurrency;
   }
   EXPECT_EQ(executor.Threads(), 7u)
       << "the executor grew to the largest concurrency asked, less the caller";
@@ -86,12 +89,15 @@ TEST(ExecutorTest, TheOldestBatchIsServedFirst) {
   });
   EXPECT_EQ(executor.Run(40, 2, older), TasksEnd::kDone);
   other.join();
-  EXPECT_EQ(executor.Threads(), 1u) << "concurrency 2 is the caller and one thread";
+  EXPECT_EQ(executor.Threads(), 1u)
+      << "concurrency 2 is the caller and one thread";
   const std::size_t lastA = byExecutor.rfind('a');
   const std::size_t firstB = byExecutor.find('b');
-  EXPECT_TRUE(lastA == std::string::npos || firstB == std::string::npos || lastA < firstB)
+  EXPECT_TRUE(lastA == std::string::npos || firstB == std::string::npos ||
+              lastA < firstB)
       << byExecutor;
-  EXPECT_NE(lastA, std::string::npos) << "the executor's thread took part: " << byExecutor;
+  EXPECT_NE(lastA, std::string::npos)
+      << "the executor's thread took part: " << byExecutor;
 }
 
 TEST(ExecutorTest, AStopSkipsTheTasksNotStarted) {
@@ -102,7 +108,8 @@ TEST(ExecutorTest, AStopSkipsTheTasksNotStarted) {
     if (i == 10) stop = true;
     ++ran;
   };
-  EXPECT_EQ(executor.Run(100000, 2, task, StopToken(&stop)), TasksEnd::kStopped);
+  EXPECT_EQ(executor.Run(100000, 2, task, StopToken(&stop)),
+            TasksEnd::kStopped);
   EXPECT_GE(ran.load(), 11);
   EXPECT_LT(ran.load(), 1000);
   // A token set before the start runs nothing.
@@ -121,7 +128,8 @@ TEST(ExecutorTest, ATaskOutOfMemoryEndsTheBatchAndTheExecutorGoesOn) {
   EXPECT_EQ(executor.Run(100000, 1, task), TasksEnd::kOutOfMemory);
   EXPECT_EQ(ran.load(), 3) << "one at a time: nothing after the failing task";
   ran = 0;
-  EXPECT_EQ(executor.Run(20, 2, [&](std::size_t, unsigned) { ++ran; }), TasksEnd::kDone);
+  EXPECT_EQ(executor.Run(20, 2, [&](std::size_t, unsigned) { ++ran; }),
+            TasksEnd::kDone);
   EXPECT_EQ(ran.load(), 20);
 }
 

@@ -31,13 +31,15 @@ const Scene kScenes[] = {
     {"seahorse", "corners=-0.76/-0.74/0.0925/0.1075 maxiter=1000"},
 };
 
-const char kFormula[] = "frm:ZrSquare {\n  z = 0:\n  z = z*z + pixel\n  |z| <= 4\n}\n";
+const char kFormula[] =
+    "frm:ZrSquare {\n  z = 0:\n  z = z*z + pixel\n  |z| <= 4\n}\n";
 
 struct Mode {
   const char* label;
   RenderMode mode;
 };
-const Mode kModes[] = {{"exact", RenderMode::kExact}, {"fast", RenderMode::kFast}};
+const Mode kModes[] = {{"exact", RenderMode::kExact},
+                       {"fast", RenderMode::kFast}};
 
 const char* const kTypes[] = {"mandel", "formula"};
 
@@ -46,17 +48,19 @@ const char* const kTypes[] = {"mandel", "formula"};
 bool MakeView(const Scene& scene, const std::string& type, View& view) {
   const std::string typeKeys =
       type == "mandel" ? "type=mandel" : "type=formula formulaname=ZrSquare";
-  const std::string text = std::string("bench {\n  reset=2004 ") + typeKeys + " " + scene.keys +
-                           " inside=0\n}\n" + kFormula;
+  const std::string text = std::string("bench {\n  reset=2004 ") + typeKeys +
+                           " " + scene.keys + " inside=0\n}\n" + kFormula;
   std::vector<ParTextEntry> entries;
   std::vector<ParDefinition> definitions;
   ParTextFailure failure;
-  if (!ReadParEntries(text, entries, failure, &definitions) || entries.size() != 1) {
+  if (!ReadParEntries(text, entries, failure, &definitions) ||
+      entries.size() != 1) {
     std::fprintf(stderr, "%s: the entry does not read\n", scene.name);
     return false;
   }
   std::vector<FormulaDefinition> formulas;
-  for (const ParDefinition& d : definitions) formulas.push_back({d.text, d.line});
+  for (const ParDefinition& d : definitions)
+    formulas.push_back({d.text, d.line});
   ViewSource source;
   source.parFormulas = &formulas;
   std::string error;
@@ -86,8 +90,9 @@ void RenderView(benchmark::State& state, const View& view, RenderMode mode) {
     }
     benchmark::DoNotOptimize(picture.indices.data());
   }
-  state.counters["pixel_it/s"] = benchmark::Counter(static_cast<double>(stats.iterations),
-                                                    benchmark::Counter::kIsIterationInvariantRate);
+  state.counters["pixel_it/s"] =
+      benchmark::Counter(static_cast<double>(stats.iterations),
+                         benchmark::Counter::kIsIterationInvariantRate);
 }
 
 // Keeps every result's real time, the median when there are repetitions.
@@ -97,7 +102,8 @@ class SummaryReporter : public benchmark::ConsoleReporter {
     for (const Run& run : runs) {
       const std::string name = run.run_name.function_name;
       if (run.run_type == Run::RT_Aggregate) {
-        if (run.aggregate_name == "median") medians_[name] = run.GetAdjustedRealTime();
+        if (run.aggregate_name == "median")
+          medians_[name] = run.GetAdjustedRealTime();
       } else if (!run.error_occurred) {
         singles_[name] = run.GetAdjustedRealTime();
       }
@@ -117,16 +123,17 @@ class SummaryReporter : public benchmark::ConsoleReporter {
 };
 
 void PrintSummary(const SummaryReporter& reporter) {
-  std::printf("\nz = z*z + pixel against type=mandel at %dx%d, all threads\n", kWidth, kHeight);
-  std::printf("%-9s %-6s %12s %12s %18s\n", "view", "mode", "mandel ms", "formula ms",
-              "formula / mandel");
+  std::printf("\nz = z*z + pixel against type=mandel at %dx%d, all threads\n",
+              kWidth, kHeight);
+  std::printf("%-9s %-6s %12s %12s %18s\n", "view", "mode", "mandel ms",
+              "formula ms", "formula / mandel");
   for (const Scene& scene : kScenes) {
     for (const Mode& mode : kModes) {
       const double builtIn = reporter.TimeOf(NameOf(scene, mode, "mandel"));
       const double formula = reporter.TimeOf(NameOf(scene, mode, "formula"));
       if (builtIn <= 0 || formula <= 0) continue;
-      std::printf("%-9s %-6s %12.1f %12.1f %18.1f\n", scene.name, mode.label, builtIn, formula,
-                  formula / builtIn);
+      std::printf("%-9s %-6s %12.1f %12.1f %18.1f\n", scene.name, mode.label,
+                  builtIn, formula, formula / builtIn);
     }
   }
 }
@@ -145,10 +152,11 @@ int main(int argc, char** argv) {
         const std::string name = NameOf(scene, mode, type);
         views[name] = view;
         const RenderMode m = mode.mode;
-        benchmark::RegisterBenchmark(name.c_str(),
-                                     [&view = views[name], m](benchmark::State& state) {
-                                       RenderView(state, view, m);
-                                     })
+        benchmark::RegisterBenchmark(
+            name.c_str(),
+            [&view = views[name], m](benchmark::State& state) {
+              RenderView(state, view, m);
+            })
             ->UseRealTime()
             ->Unit(benchmark::kMillisecond);
       }

@@ -19,7 +19,8 @@ namespace {
 
 formula::FormulaSetup SetupOf(const View& view, const CornerSet& corners) {
   formula::FormulaSetup setup;
-  std::copy(std::begin(view.params), std::end(view.params), setup.params.begin());
+  std::copy(std::begin(view.params), std::end(view.params),
+            setup.params.begin());
   setup.maxIterations = view.maxIterations;
   setup.width = view.width;
   setup.height = view.height;
@@ -41,9 +42,10 @@ struct RowBuffers {
 
 }  // namespace
 
-GeneralOutcome RunFormulaPixel(formula::FormulaRunner& runner, OrbitRecords& records,
-                               const Colouring* colouring, const View& view, double re,
-                               double im, int col, int row) {
+GeneralOutcome RunFormulaPixel(formula::FormulaRunner& runner,
+                               OrbitRecords& records,
+                               const Colouring* colouring, const View& view,
+                               double re, double im, int col, int row) {
   const long long maxit = view.maxIterations;
   runner.BeginPixel(re, im, col, row);
   GeneralOutcome out;
@@ -73,7 +75,8 @@ class FormulaOrbit {
   FormulaOrbit(const View& view, const formula::FormulaSetup& setup)
       : view_(view), runner_(*view.formula, setup), records_(view) {}
   GeneralOutcome Run(double re, double im, int col, int row) {
-    return RunFormulaPixel(runner_, records_, colouring_, view_, re, im, col, row);
+    return RunFormulaPixel(runner_, records_, colouring_, view_, re, im, col,
+                           row);
   }
   void SetColouring(const Colouring* colouring) { colouring_ = colouring; }
 
@@ -88,10 +91,13 @@ class FormulaOrbit {
 // visited as FRACTINT visits it: top row, right column, left column,
 // bottom row.
 template <typename Orbit>
-std::uint32_t BorderMinimum(Orbit& orbit, const View& view, const PixelGrid& grid) {
+std::uint32_t BorderMinimum(Orbit& orbit, const View& view,
+                            const PixelGrid& grid) {
   std::uint32_t minimum = view.maxIterations;
   auto visit = [&](int col, int row) {
-    minimum = std::min(minimum, orbit.Run(grid.Re(col, row), grid.Im(col, row), col, row).orbit.count);
+    minimum = std::min(
+        minimum,
+        orbit.Run(grid.Re(col, row), grid.Im(col, row), col, row).orbit.count);
   };
   for (int col = 0; col < view.width; ++col) visit(col, 0);
   for (int row = 0; row < view.height; ++row) visit(view.width - 1, row);
@@ -105,9 +111,10 @@ std::uint32_t BorderMinimum(Orbit& orbit, const View& view, const PixelGrid& gri
 // one thread in task order when inOrder, made again where a window of
 // FRACTINT's work list starts (FRACTINT sets the formula up again there).
 template <typename Orbit, typename Make>
-bool DrawSteps(const View& view, const RenderOptions& options, const PixelGrid& grid,
-               const std::vector<RowTask>& tasks, bool inOrder, const Make& make,
-               IndexedPicture& picture, RenderStats* stats, std::string& error) {
+bool DrawSteps(const View& view, const RenderOptions& options,
+               const PixelGrid& grid, const std::vector<RowTask>& tasks,
+               bool inOrder, const Make& make, IndexedPicture& picture,
+               RenderStats* stats, std::string& error) {
   const int width = view.width;
   // FRACTINT runs one engine over the whole picture: where a pixel sees
   // what the one before it left, the border pass for the log map and then
@@ -127,15 +134,19 @@ bool DrawSteps(const View& view, const RenderOptions& options, const PixelGrid& 
   picture.width = width;
   picture.height = view.height;
   picture.palette = view.palette;
-  picture.indices.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(view.height),
-                         0);
+  picture.indices.assign(
+      static_cast<std::size_t>(width) * static_cast<std::size_t>(view.height),
+      0);
   std::uint8_t* const pixels = picture.indices.data();
 
   const StopToken stop = options.stop;
   const unsigned threads =
-      inOrder ? 1u : (options.threads > 0 ? static_cast<unsigned>(options.threads) : 0u);
+      inOrder
+          ? 1u
+          : (options.threads > 0 ? static_cast<unsigned>(options.threads) : 0u);
   const unsigned slotCount = Executor::Slots(tasks.size(), threads);
-  std::vector<RowBuffers> slots(slotCount, RowBuffers(static_cast<std::size_t>(width)));
+  std::vector<RowBuffers> slots(slotCount,
+                                RowBuffers(static_cast<std::size_t>(width)));
   std::vector<Orbit> orbits;
   if (!inOrder) {
     orbits.reserve(slotCount);
@@ -155,17 +166,19 @@ bool DrawSteps(const View& view, const RenderOptions& options, const PixelGrid& 
     }
     Orbit& orbit = inOrder ? *shared : orbits[slot];
     std::uint8_t* const indices = slots[slot].indices.data();
-    const std::size_t n = static_cast<std::size_t>(task.colEnd - task.colStart + 1);
+    const std::size_t n =
+        static_cast<std::size_t>(task.colEnd - task.colStart + 1);
     std::uint64_t iterations = 0;
     for (std::size_t k = 0; k < n; ++k) {
       if ((k & 15) == 0 && stop.StopRequested()) return;
       const int col = task.colStart + static_cast<int>(k);
-      const GeneralOutcome g = orbit.Run(grid.Re(col, task.row), grid.Im(col, task.row), col,
-                                         task.row);
+      const GeneralOutcome g = orbit.Run(grid.Re(col, task.row),
+                                         grid.Im(col, task.row), col, task.row);
       indices[k] = colouring.Index(g);
       iterations += g.iterations;
     }
-    std::uint8_t* const line = pixels + static_cast<std::size_t>(task.row) * width;
+    std::uint8_t* const line =
+        pixels + static_cast<std::size_t>(task.row) * width;
     std::copy(indices, indices + n, line + task.colStart);
     if (task.fourWay) {
       for (std::size_t k = 0; k < n; ++k) {
@@ -173,7 +186,8 @@ bool DrawSteps(const View& view, const RenderOptions& options, const PixelGrid& 
         line[task.mirrorColumnSum - col] = indices[k];
       }
       if (task.mirrorRow >= 0) {
-        std::uint8_t* const mirror = pixels + static_cast<std::size_t>(task.mirrorRow) * width;
+        std::uint8_t* const mirror =
+            pixels + static_cast<std::size_t>(task.mirrorRow) * width;
         for (std::size_t k = 0; k < n; ++k) {
           const int col = task.colStart + static_cast<int>(k);
           mirror[col] = indices[k];
@@ -181,10 +195,12 @@ bool DrawSteps(const View& view, const RenderOptions& options, const PixelGrid& 
         }
       }
     } else if (task.mirrorRow >= 0) {
-      std::uint8_t* const mirror = pixels + static_cast<std::size_t>(task.mirrorRow) * width;
+      std::uint8_t* const mirror =
+          pixels + static_cast<std::size_t>(task.mirrorRow) * width;
       for (std::size_t k = 0; k < n; ++k) {
         const int col = task.colStart + static_cast<int>(k);
-        const int to = task.mirrorColumnSum >= 0 ? task.mirrorColumnSum - col : col;
+        const int to =
+            task.mirrorColumnSum >= 0 ? task.mirrorColumnSum - col : col;
         mirror[to] = indices[k];
       }
     }
@@ -192,11 +208,8 @@ bool DrawSteps(const View& view, const RenderOptions& options, const PixelGrid& 
     iterationCount.fetch_add(iterations, std::memory_order_relaxed);
   };
   switch (Executor::Shared().Run(tasks.size(), threads, row, stop)) {
-    case TasksEnd::kDone:
-      break;
-    case TasksEnd::kStopped:
-      error = view.name + ": stopped";
-      return false;
+    case TasksEnd::kDone: break;
+    case TasksEnd::kStopped: error = view.name + ": stopped"; return false;
     case TasksEnd::kOutOfMemory:
       error = view.name + ": " + std::string(kOutOfMemory);
       return false;
@@ -213,22 +226,26 @@ bool DrawSteps(const View& view, const RenderOptions& options, const PixelGrid& 
 
 bool DrawFormulaPicture(const View& view, const RenderOptions& options,
                         const CornerSet& corners, const PixelGrid& grid,
-                        const std::vector<RowTask>& tasks, IndexedPicture& picture,
-                        RenderStats* stats, std::string& error) {
+                        const std::vector<RowTask>& tasks,
+                        IndexedPicture& picture, RenderStats* stats,
+                        std::string& error) {
   const formula::FormulaSetup setup = SetupOf(view, corners);
   const auto make = [&] { return FormulaOrbit(view, setup); };
   return DrawSteps<FormulaOrbit>(view, options, grid, tasks,
-                                 formula::ReadsAcrossPixels(*view.formula), make, picture, stats,
-                                 error);
+                                 formula::ReadsAcrossPixels(*view.formula),
+                                 make, picture, stats, error);
 }
 
-bool DrawBuiltInPicture(const View& view, const RenderOptions& options, const PixelGrid& grid,
-                        const std::vector<RowTask>& tasks, IndexedPicture& picture,
-                        RenderStats* stats, std::string& error) {
+bool DrawBuiltInPicture(const View& view, const RenderOptions& options,
+                        const PixelGrid& grid,
+                        const std::vector<RowTask>& tasks,
+                        IndexedPicture& picture, RenderStats* stats,
+                        std::string& error) {
   // What one pixel leaves (the squares kept by some per-pixel starts) is
   // overwritten before it is read, so the pixels may run in any order.
   const auto make = [&] { return TypeOrbit(view); };
-  return DrawSteps<TypeOrbit>(view, options, grid, tasks, false, make, picture, stats, error);
+  return DrawSteps<TypeOrbit>(view, options, grid, tasks, false, make, picture,
+                              stats, error);
 }
 
 }  // namespace zr::render

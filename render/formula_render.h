@@ -24,9 +24,10 @@ namespace zr::render {
 // ends the orbit is the count), with z at the end and the inside value of
 // the view's inside rule; records keeps what the rules watch along the
 // orbit, colouring (may be null) gives the outside rules' values.
-GeneralOutcome RunFormulaPixel(formula::FormulaRunner& runner, OrbitRecords& records,
-                               const Colouring* colouring, const View& view, double re,
-                               double im, int col, int row);
+GeneralOutcome RunFormulaPixel(formula::FormulaRunner& runner,
+                               OrbitRecords& records,
+                               const Colouring* colouring, const View& view,
+                               double re, double im, int col, int row);
 
 // Draws the formula view (view.formula set) over the planned tasks of its
 // cleaned corners and grid into picture, as RenderPicture does. Where the
@@ -36,14 +37,17 @@ GeneralOutcome RunFormulaPixel(formula::FormulaRunner& runner, OrbitRecords& rec
 // std::bad_alloc; FALSE with "NAME: stopped" when options.stop was set.
 bool DrawFormulaPicture(const View& view, const RenderOptions& options,
                         const CornerSet& corners, const PixelGrid& grid,
-                        const std::vector<RowTask>& tasks, IndexedPicture& picture,
-                        RenderStats* stats, std::string& error);
+                        const std::vector<RowTask>& tasks,
+                        IndexedPicture& picture, RenderStats* stats,
+                        std::string& error);
 
 // The same for a view of a built-in escape-time type (view.builtIn set,
 // escape_types.h).
-bool DrawBuiltInPicture(const View& view, const RenderOptions& options, const PixelGrid& grid,
-                        const std::vector<RowTask>& tasks, IndexedPicture& picture,
-                        RenderStats* stats, std::string& error);
+bool DrawBuiltInPicture(const View& view, const RenderOptions& options,
+                        const PixelGrid& grid,
+                        const std::vector<RowTask>& tasks,
+                        IndexedPicture& picture, RenderStats* stats,
+                        std::string& error);
 
 }  // namespace zr::render
 

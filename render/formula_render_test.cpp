@@ -36,7 +36,8 @@ ParEntry ReadEntry(const std::string& file, const std::string& name) {
   std::vector<ParTextEntry> entries;
   ParTextFailure failure;
   if (!ReadParEntries(ReadBytes(file), entries, failure)) {
-    ADD_FAILURE() << file << " line " << failure.line << ": " << failure.subject;
+    ADD_FAILURE() << file << " line " << failure.line << ": "
+                  << failure.subject;
   }
   for (const ParTextEntry& e : entries) {
     if (e.entry.name.Str() == name) return e.entry;
@@ -53,7 +54,8 @@ std::vector<FormulaDefinition> FormulasOf(const std::string& file) {
   ReadParEntries(ReadBytes(file), entries, failure, &definitions);
   std::vector<FormulaDefinition> formulas;
   for (const ParDefinition& d : definitions) {
-    if (d.kind == DefinitionKind::kFormula) formulas.push_back({d.text, d.line});
+    if (d.kind == DefinitionKind::kFormula)
+      formulas.push_back({d.text, d.line});
   }
   return formulas;
 }
@@ -65,17 +67,23 @@ struct PictureCase {
 
 TEST(FormulaRender, PicturesOfTheUnixPortInEveryModeAndThreadCount) {
   const PictureCase cases[] = {
-      {"sqrmand", "lastsqr, a formula with XAXIS symmetry: rows copied about the axis"},
-      {"symaxis", "XAXIS off the picture's middle: 572 pixels differ when computed directly"},
+      {"sqrmand",
+       "lastsqr, a formula with XAXIS symmetry: rows copied about the axis"},
+      {"symaxis",
+       "XAXIS off the picture's middle: 572 pixels differ when computed directly"},
       {"fnpix", "function=sin/cosh and a param"},
       {"julorig", "ORIGIN symmetry on the default view, inside=maxiter"},
       {"cubicif", "if/elseif/else, inside=zmag, outside=real"},
       {"noparm", "XAXIS_NOPARM with a param (no symmetry), inside=bof60"},
-      {"inpar", "a frm: entry of the PAR file, the named file missing; logmap=yes"},
-      {"carry", "a variable left by the pixel before: FRACTINT's order on any thread count"},
-      {"carrysym", "a pixel counter with XAXIS: the rows split off come after the mirrored ones"},
+      {"inpar",
+       "a frm: entry of the PAR file, the named file missing; logmap=yes"},
+      {"carry",
+       "a variable left by the pixel before: FRACTINT's order on any thread count"},
+      {"carrysym",
+       "a pixel counter with XAXIS: the rows split off come after the mirrored ones"},
       // The three below differ in 1124, 43 and 433 pixels when computed directly.
-      {"newton", "XYAXIS off the picture's middle: four copies of a quarter, the rest split off"},
+      {"newton",
+       "XYAXIS off the picture's middle: four copies of a quarter, the rest split off"},
       {"side", "YAXIS: columns mirrored"},
       {"forcedxy", "symmetry=xyaxis forced on a formula that declares none"},
   };
@@ -89,7 +97,8 @@ TEST(FormulaRender, PicturesOfTheUnixPortInEveryModeAndThreadCount) {
     std::string error;
     ASSERT_TRUE(ReadPngFile(kData + c.entry + ".png", want, error)) << error;
     View view;
-    ASSERT_TRUE(BuildView(ReadEntry(par, c.entry), source, view, nullptr, error))
+    ASSERT_TRUE(
+        BuildView(ReadEntry(par, c.entry), source, view, nullptr, error))
         << c.entry << ": " << error;
     view.width = static_cast<int>(want.width);
     view.height = static_cast<int>(want.height);
@@ -108,10 +117,10 @@ TEST(FormulaRender, PicturesOfTheUnixPortInEveryModeAndThreadCount) {
         }
         EXPECT_EQ(differing, 0u)
             << c.entry << " (" << c.shows << "), "
-            << (mode == RenderMode::kExact ? "exact" : "fast") << ", threads " << threads
-            << ": first at column " << first % want.width << ", row " << first / want.width
-            << ": ours " << int{got.indices[first]} << ", FRACTINT's "
-            << int{want.indices[first]};
+            << (mode == RenderMode::kExact ? "exact" : "fast") << ", threads "
+            << threads << ": first at column " << first % want.width << ", row "
+            << first / want.width << ": ours " << int{got.indices[first]}
+            << ", FRACTINT's " << int{want.indices[first]};
       }
     }
   }
@@ -130,10 +139,11 @@ class FormulaLookup : public ::testing::Test {
   }
   // BuildView of an entry with these keys, the PAR file's frm: entries
   // being the text given.
-  bool Build(const std::string& keys, const std::string& parFormulas, View& view,
-             std::string& error) {
+  bool Build(const std::string& keys, const std::string& parFormulas,
+             View& view, std::string& error) {
     const std::string par = (root_ / "T.PAR").string();
-    Write("T.PAR", "t {\n  type=formula corners=1/2/0.5/1.25 " + keys + "\n}\n" + parFormulas);
+    Write("T.PAR", "t {\n  type=formula corners=1/2/0.5/1.25 " + keys +
+                       "\n}\n" + parFormulas);
     const std::vector<FormulaDefinition> formulas = FormulasOf(par);
     ViewSource source;
     source.parFolder = root_.string();
@@ -144,11 +154,13 @@ class FormulaLookup : public ::testing::Test {
 };
 
 TEST_F(FormulaLookup, TheNamedFileThenTheParFileThenTheOtherFormulaFiles) {
-  const std::string inPar = "frm:Two {\n  z = pixel:\n  z = z*z + pixel, |z| < 4\n}\n";
+  const std::string inPar =
+      "frm:Two {\n  z = pixel:\n  z = z*z + pixel, |z| < 4\n}\n";
   Write("named.frm", "One {\n  z = 0:\n  z = z*z + pixel, |z| < 4\n}\n");
   Write("FRACTINT.FRM", "Three {\n  z = 0:\n  z = z*z*z + pixel, |z| < 4\n}\n");
-  Write("formulas/zz.frm", "Four {\n  z = 0:\n  z = z^4 + pixel, |z| < 4\n}\n"
-                           "Two {\n  z = 1:\n  z = z + pixel, |z| < 4\n}\n");
+  Write("formulas/zz.frm",
+        "Four {\n  z = 0:\n  z = z^4 + pixel, |z| < 4\n}\n"
+        "Two {\n  z = 1:\n  z = z + pixel, |z| < 4\n}\n");
   struct Case {
     const char* keys;
     const char* foundIn;  // the end of View::formulaSource
@@ -169,17 +181,19 @@ TEST_F(FormulaLookup, TheNamedFileThenTheParFileThenTheOtherFormulaFiles) {
     ASSERT_NE(view.formula, nullptr);
     const std::string where = view.formulaSource;
     const std::string end = c.foundIn;
-    EXPECT_TRUE(where.size() >= end.size() && where.compare(where.size() - end.size(),
-                                                           end.size(), end) == 0)
+    EXPECT_TRUE(where.size() >= end.size() &&
+                where.compare(where.size() - end.size(), end.size(), end) == 0)
         << c.keys << ": found in " << where;
   }
 }
 
 TEST_F(FormulaLookup, RefusalsSayWhatAndWhere) {
-  Write("bad.frm", "Good {\n  z = 0:\n  z = z*z + pixel, |z| < 4\n}\n"
-                   "Bad {\n  z = 0:\n  z = z*z + + pixel\n  |z| < 4\n}\n"
-                   "Side(PI_SYM) {\n  z = pixel:\n  z = sin(z) + pixel, |z| < 4\n}\n");
-  const std::string inPar = "\nfrm:BadInPar {\n  z = 0:\n  z = (z*z + pixel\n}\n";
+  Write("bad.frm",
+        "Good {\n  z = 0:\n  z = z*z + pixel, |z| < 4\n}\n"
+        "Bad {\n  z = 0:\n  z = z*z + + pixel\n  |z| < 4\n}\n"
+        "Side(PI_SYM) {\n  z = pixel:\n  z = sin(z) + pixel, |z| < 4\n}\n");
+  const std::string inPar =
+      "\nfrm:BadInPar {\n  z = 0:\n  z = (z*z + pixel\n}\n";
   struct Case {
     const char* keys;
     const char* message;  // a part of the message
@@ -188,22 +202,26 @@ TEST_F(FormulaLookup, RefusalsSayWhatAndWhere) {
        "formulaname=Nowhere: no such formula in bad.frm"},
       {"formulafile=bad.frm formulaname=Bad", "bad.frm, line 7: "},
       // The frm: entry starts on line 5 of the PAR file; its open paren is on 7.
-      {"formulafile=bad.frm formulaname=BadInPar", "frm: entry, line 7: a '(' is not closed"},
+      {"formulafile=bad.frm formulaname=BadInPar",
+       "frm: entry, line 7: a '(' is not closed"},
       {"formulafile=bad.frm", "type=formula needs formulaname="},
       // A view pi/4 wide or more: FRACTINT would copy columns pi apart.
-      {"formulafile=bad.frm formulaname=Side", "its PI_SYM symmetry is not supported"},
+      {"formulafile=bad.frm formulaname=Side",
+       "its PI_SYM symmetry is not supported"},
   };
   for (const Case& c : cases) {
     View view;
     std::string error;
     EXPECT_FALSE(Build(c.keys, inPar, view, error)) << c.keys;
-    EXPECT_NE(error.find(c.message), std::string::npos) << c.keys << ": " << error;
+    EXPECT_NE(error.find(c.message), std::string::npos)
+        << c.keys << ": " << error;
   }
   // On a narrower view FRACTINT leaves the symmetry unused.
   View view;
   std::string error;
-  EXPECT_TRUE(Build("formulafile=bad.frm formulaname=Side corners=1/1.5/0.5/0.875", inPar, view,
-                    error))
+  EXPECT_TRUE(
+      Build("formulafile=bad.frm formulaname=Side corners=1/1.5/0.5/0.875",
+            inPar, view, error))
       << error;
 }
 

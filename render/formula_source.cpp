@@ -40,7 +40,8 @@ bool ReadWhole(const fs::path& path, std::string& text) {
 // The file name in folder: exactly as written, else the one entry whose
 // name differs only in case (PAR files written on DOS name FRACTINT.FRM
 // for fractint.frm).
-bool FindInFolder(const fs::path& folder, const std::string& name, fs::path& found) {
+bool FindInFolder(const fs::path& folder, const std::string& name,
+                  fs::path& found) {
   std::error_code ec;
   const fs::path exact = folder / name;
   if (fs::is_regular_file(exact, ec)) {
@@ -62,33 +63,40 @@ bool FindInFolder(const fs::path& folder, const std::string& name, fs::path& fou
 // The last part of a name written on DOS or Unix.
 std::string BaseName(std::string_view name) {
   const std::size_t cut = name.find_last_of("/\\:");
-  return std::string(cut == std::string_view::npos ? name : name.substr(cut + 1));
+  return std::string(cut == std::string_view::npos ? name
+                                                   : name.substr(cut + 1));
 }
 
 enum class Search { kFound, kNotHere, kRefused };
 
 // Looks for the entry in text; compiles it when it is there.
-Search TryText(std::string_view text, std::string_view name, std::string_view prefix,
-               const std::string& where, unsigned firstLine, formula::FormulaProgram& program,
+Search TryText(std::string_view text, std::string_view name,
+               std::string_view prefix, const std::string& where,
+               unsigned firstLine, formula::FormulaProgram& program,
                std::string& error) {
   std::size_t offset = 0;
-  if (!formula::FindFormulaEntry(text, name, prefix, offset)) return Search::kNotHere;
+  if (!formula::FindFormulaEntry(text, name, prefix, offset))
+    return Search::kNotHere;
   formula::FormulaError fault;
-  if (formula::CompileFormulaEntry(text, offset, program, fault)) return Search::kFound;
+  if (formula::CompileFormulaEntry(text, offset, program, fault))
+    return Search::kFound;
   std::string what(formula::FormulaErrorText(fault.code));
   error = "formula " + std::string(name) + " in " + where;
   if (fault.line > 0) {
-    error += ", line " + std::to_string(static_cast<long long>(fault.line) + firstLine - 1);
+    error += ", line " +
+             std::to_string(static_cast<long long>(fault.line) + firstLine - 1);
   }
   error += ": " + what;
   return Search::kRefused;
 }
 
-Search TryFile(const fs::path& path, std::string_view name, formula::FormulaProgram& program,
-               std::string& where, std::string& error) {
+Search TryFile(const fs::path& path, std::string_view name,
+               formula::FormulaProgram& program, std::string& where,
+               std::string& error) {
   std::string text;
   if (!ReadWhole(path, text)) return Search::kNotHere;
-  const Search result = TryText(text, name, {}, path.string(), 1, program, error);
+  const Search result =
+      TryText(text, name, {}, path.string(), 1, program, error);
   if (result == Search::kFound) where = path.string();
   return result;
 }
@@ -100,20 +108,23 @@ std::vector<fs::path> FormulaFolders(const ViewSource& source) {
   if (!source.parFolder.empty()) folders.emplace_back(source.parFolder);
   folders.emplace_back(".");
   const std::size_t plain = folders.size();
-  for (std::size_t i = 0; i < plain; ++i) folders.push_back(folders[i] / "formulas");
+  for (std::size_t i = 0; i < plain; ++i)
+    folders.push_back(folders[i] / "formulas");
   return folders;
 }
 
 bool LoadFormula(const ViewSource& source, std::string_view formulaFile,
                  std::string_view formulaName, formula::FormulaProgram& program,
                  std::string& where, std::string& error) {
-  const std::string fileName = formulaFile.empty() ? "fractint.frm" : BaseName(formulaFile);
+  const std::string fileName =
+      formulaFile.empty() ? "fractint.frm" : BaseName(formulaFile);
   const std::vector<fs::path> folders = FormulaFolders(source);
   std::vector<fs::path> tried;
   auto attempt = [&](const fs::path& path) {
     for (const fs::path& seen : tried) {
       std::error_code ec;
-      if (seen == path || fs::equivalent(seen, path, ec)) return Search::kNotHere;
+      if (seen == path || fs::equivalent(seen, path, ec))
+        return Search::kNotHere;
     }
     tried.push_back(path);
     return TryFile(path, formulaName, program, where, error);
@@ -130,8 +141,10 @@ bool LoadFormula(const ViewSource& source, std::string_view formulaFile,
   if (source.parFormulas != nullptr) {
     for (const FormulaDefinition& d : *source.parFormulas) {
       const std::string place = "the PAR file's frm: entry";
-      const Search s = TryText(d.text, formulaName, "frm:", place, d.line, program, error);
-      if (s == Search::kFound) where = "frm:" + std::string(formulaName) + " of the PAR file";
+      const Search s =
+          TryText(d.text, formulaName, "frm:", place, d.line, program, error);
+      if (s == Search::kFound)
+        where = "frm:" + std::string(formulaName) + " of the PAR file";
       if (s != Search::kNotHere) return s == Search::kFound;
     }
   }
@@ -143,7 +156,8 @@ bool LoadFormula(const ViewSource& source, std::string_view formulaFile,
     if (ec) continue;
     for (const fs::directory_entry& entry : it) {
       std::string ext = entry.path().extension().string();
-      if (SameNameCaseBlind(ext, ".frm") && entry.is_regular_file(ec)) files.push_back(entry.path());
+      if (SameNameCaseBlind(ext, ".frm") && entry.is_regular_file(ec))
+        files.push_back(entry.path());
     }
     std::sort(files.begin(), files.end());
     for (const fs::path& path : files) {
@@ -151,8 +165,10 @@ bool LoadFormula(const ViewSource& source, std::string_view formulaFile,
       if (s != Search::kNotHere) return s == Search::kFound;
     }
   }
-  error = "formulaname=" + std::string(formulaName) + ": no such formula in " + fileName +
-          ", in the PAR file's frm: entries or in the other .frm files (looked in";
+  error =
+      "formulaname=" + std::string(formulaName) + ": no such formula in " +
+      fileName +
+      ", in the PAR file's frm: entries or in the other .frm files (looked in";
   for (std::size_t i = 0; i < folders.size(); ++i) {
     error += (i == 0 ? " " : ", ") + folders[i].string();
   }

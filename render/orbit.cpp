@@ -117,8 +117,8 @@ OrbitOutcome IterateDouble(const OrbitSetup& setup, double re, double im) {
   return Iterate<double>(setup, re, im);
 }
 
-void ExtendedOrbit(const OrbitSetup& setup, double re, double im, std::size_t steps,
-                   long double* x, long double* y) {
+void ExtendedOrbit(const OrbitSetup& setup, double re, double im,
+                   std::size_t steps, long double* x, long double* y) {
   if (steps == 0) return;
   Point<long double> p = Start<long double>(setup, re, im);
   x[0] = p.x;

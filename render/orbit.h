@@ -38,7 +38,8 @@ struct OrbitSetup {
 
 // The result of iterating one pixel.
 struct OrbitOutcome {
-  std::uint32_t count = 0;  // k - 1 for the first escaping z_k; maxIterations inside
+  std::uint32_t count =
+      0;  // k - 1 for the first escaping z_k; maxIterations inside
   bool escaped = false;
   // The escaping iterate z_k, as the arithmetic computed it; set only when
   // escaped and the caller asked for it.
@@ -63,15 +64,16 @@ OrbitOutcome IterateDouble(const OrbitSetup& setup, double re, double im);
 // The iterates z_1 ... z_steps of the pixel (re, im) in long double, formed
 // as IterateExtended forms them but without the escape test, into x[] and
 // y[]. For the test of the exact kernel's disc.
-void ExtendedOrbit(const OrbitSetup& setup, double re, double im, std::size_t steps,
-                   long double* x, long double* y);
+void ExtendedOrbit(const OrbitSetup& setup, double re, double im,
+                   std::size_t steps, long double* x, long double* y);
 
 // Counters a row kernel adds to, for the benchmark and the tests.
 struct RowStats {
   std::uint64_t pixels = 0;
-  std::uint64_t extendedPixels = 0;  // pixels the exact kernel had to redo in long double
+  std::uint64_t extendedPixels =
+      0;  // pixels the exact kernel had to redo in long double
   std::uint64_t iterations = 0;
-  std::uint64_t provenInside = 0;     // pixels a shortcut ended early as inside
+  std::uint64_t provenInside = 0;  // pixels a shortcut ended early as inside
   std::uint64_t skippedIterations = 0;  // the steps those shortcuts left out
 };
 
@@ -81,9 +83,10 @@ struct RowStats {
 // shortcut; the pixels the exact kernel hands to the long double loop do. stats may be null. Once stop is set the row may end
 // early (within well under a millisecond of work), leaving the outcomes
 // and stats unspecified.
-void IterateRow(const OrbitSetup& setup, Arithmetic arithmetic, const double* re,
-                const double* im, std::size_t n, bool wantEscapedValue,
-                OrbitOutcome* out, RowStats* stats, StopToken stop = {});
+void IterateRow(const OrbitSetup& setup, Arithmetic arithmetic,
+                const double* re, const double* im, std::size_t n,
+                bool wantEscapedValue, OrbitOutcome* out, RowStats* stats,
+                StopToken stop = {});
 
 }  // namespace zr::render
 

@@ -88,13 +88,15 @@
 // line that passes -ffp-contract=off; the row kernel tests check the
 // vector kernels' own multiply-add on every instruction set as well.
 #if !defined(ZR_RENDER_FP_CONTRACT_OFF)
-#error "render/orbit_row.cpp needs -ffp-contract=off (see render/CMakeLists.txt)"
+#error \
+    "render/orbit_row.cpp needs -ffp-contract=off (see render/CMakeLists.txt)"
 #endif
 #if defined(__FAST_MATH__)
 #error "render/orbit_row.cpp needs IEEE arithmetic: no -ffast-math"
 #endif
-static_assert(std::numeric_limits<long double>::digits >= 64,
-              "exact mode needs the 64-bit mantissa of the x87 extended format");
+static_assert(
+    std::numeric_limits<long double>::digits >= 64,
+    "exact mode needs the 64-bit mantissa of the x87 extended format");
 static_assert(std::numeric_limits<double>::is_iec559 &&
                   std::numeric_limits<double>::digits == 53,
               "the bound is worked out for IEEE doubles");
@@ -142,12 +144,14 @@ struct RowJob {
   std::uint64_t skippedIterations = 0;
 };
 
-inline std::uint64_t StepsOf(const OrbitOutcome& outcome, std::uint32_t maxIterations) {
+inline std::uint64_t StepsOf(const OrbitOutcome& outcome,
+                             std::uint32_t maxIterations) {
   if (outcome.escaped) return outcome.count;
   return maxIterations > 0 ? maxIterations - 1 : 0;
 }
 
-inline void Finish(RowJob& job, std::size_t pixel, const OrbitOutcome& outcome) {
+inline void Finish(RowJob& job, std::size_t pixel,
+                   const OrbitOutcome& outcome) {
   job.out[pixel] = outcome;
   job.iterations += StepsOf(outcome, job.setup->maxIterations);
   if (outcome.skipped > 0) {
@@ -194,15 +198,16 @@ inline OrbitStart StartDouble(const OrbitSetup& setup, double re, double im) {
     const double xx = re * re;
     const double yy = im * im;
     const double xy = re * im;
-    return {(xx - yy) + setup.param1, 2.0 * xy + setup.param2, setup.param1, setup.param2};
+    return {(xx - yy) + setup.param1, 2.0 * xy + setup.param2, setup.param1,
+            setup.param2};
   }
   return {setup.param1 + re, setup.param2 + im, re, im};
 }
 
 // The disc around z1. A mandel z1 is one rounded sum in each loop. A julia
 // z1 is one step from the exact z0, so the step rule with r = 0 bounds it.
-inline double StartRadius(const OrbitSetup& setup, const OrbitStart& start, double re,
-                          double im) {
+inline double StartRadius(const OrbitSetup& setup, const OrbitStart& start,
+                          double re, double im) {
   const double norm = std::fabs(start.x) + std::fabs(start.y);
   if (!setup.julia) return norm * (2.0 * kRoundingUnit) + kUnderflowSlack;
   const double magnitude = re * re + im * im;
@@ -278,11 +283,13 @@ void ParkAll(LaneBook& book) {
 }
 
 template <std::size_t kGroups>
-std::uint64_t Deadline(const LaneBook (&books)[kGroups], std::uint64_t lastStep) {
+std::uint64_t Deadline(const LaneBook (&books)[kGroups],
+                       std::uint64_t lastStep) {
   std::uint64_t deadline = UINT64_MAX;
   for (const LaneBook& book : books) {
     for (std::size_t lane = 0; lane < kMaxLanes; ++lane) {
-      if (book.pixel[lane] != kParked && book.start[lane] + lastStep < deadline) {
+      if (book.pixel[lane] != kParked &&
+          book.start[lane] + lastStep < deadline) {
         deadline = book.start[lane] + lastStep;
       }
     }
@@ -291,8 +298,8 @@ std::uint64_t Deadline(const LaneBook (&books)[kGroups], std::uint64_t lastStep)
 }
 
 // Whether a lane needs its refill: its bit of the mask, or its last step.
-bool Attend(const LaneBook& book, const std::uint8_t* bits, std::size_t lane, std::uint64_t now,
-            std::uint64_t lastStep) {
+bool Attend(const LaneBook& book, const std::uint8_t* bits, std::size_t lane,
+            std::uint64_t now, std::uint64_t lastStep) {
   if (((bits[lane / 8] >> (lane % 8)) & 1) != 0) return true;
   return book.pixel[lane] != kParked && now - book.start[lane] >= lastStep;
 }
@@ -302,8 +309,9 @@ bool Attend(const LaneBook& book, const std::uint8_t* bits, std::size_t lane, st
 // blending, not through memory: a wide load of values stored one by one
 // would stall on every refill.
 template <class Kernel>
-HWY_NOINLINE void Refill(RowJob& job, const Kernel& kernel, typename Kernel::Group& group,
-                         LaneBook& book, const std::uint8_t* bits, std::uint64_t now,
+HWY_NOINLINE void Refill(RowJob& job, const Kernel& kernel,
+                         typename Kernel::Group& group, LaneBook& book,
+                         const std::uint8_t* bits, std::uint64_t now,
                          std::size_t* busy) {
   const D d;
   const std::uint64_t lastStep = job.setup->maxIterations - 1;
@@ -327,7 +335,9 @@ HWY_NOINLINE void Refill(RowJob& job, const Kernel& kernel, typename Kernel::Gro
     } else {
       book.pixel[lane] = kParked;
     }
-    Kernel::Place(d, group, hn::Eq(laneIndex, hn::Set(d, static_cast<double>(lane))), fresh);
+    Kernel::Place(d, group,
+                  hn::Eq(laneIndex, hn::Set(d, static_cast<double>(lane))),
+                  fresh);
   }
 }
 
@@ -335,9 +345,10 @@ HWY_NOINLINE void Refill(RowJob& job, const Kernel& kernel, typename Kernel::Gro
 // constants) so that the compiler keeps every group in registers. True when
 // any lane needs a refill.
 template <class Kernel, std::size_t... k>
-HWY_INLINE bool StepGroups(D d, const Kernel& kernel,
-                           std::array<typename Kernel::Group, sizeof...(k)>& groups,
-                           std::array<M, sizeof...(k)>& attend, std::index_sequence<k...>) {
+HWY_INLINE bool StepGroups(
+    D d, const Kernel& kernel,
+    std::array<typename Kernel::Group, sizeof...(k)>& groups,
+    std::array<M, sizeof...(k)>& attend, std::index_sequence<k...>) {
   ((std::get<k>(attend) = kernel.Step(d, std::get<k>(groups))), ...);
   M any = std::get<0>(attend);
   ((any = hn::Or(any, std::get<k>(attend))), ...);
@@ -347,9 +358,11 @@ HWY_INLINE bool StepGroups(D d, const Kernel& kernel,
 // Calls visit(group, mask, book) for every group, written out group by
 // group with constant indices, like the steps.
 template <class Visit, class Group, std::size_t... k>
-HWY_INLINE void ForEachGroup(Visit&& visit, std::array<Group, sizeof...(k)>& groups,
+HWY_INLINE void ForEachGroup(Visit&& visit,
+                             std::array<Group, sizeof...(k)>& groups,
                              const std::array<M, sizeof...(k)>& masks,
-                             LaneBook (&books)[sizeof...(k)], std::index_sequence<k...>) {
+                             LaneBook (&books)[sizeof...(k)],
+                             std::index_sequence<k...>) {
   (visit(std::get<k>(groups), std::get<k>(masks), books[k]), ...);
 }
 
@@ -454,8 +467,8 @@ struct DoubleKernel {
     g.yy = hn::Mul(g.y, g.y);
     return hn::Ge(hn::Add(g.xx, g.yy), bailout);
   }
-  void Finish(RowJob& job, const Lanes& lanes, std::size_t lane, std::size_t pixel,
-              std::uint32_t steps) const {
+  void Finish(RowJob& job, const Lanes& lanes, std::size_t lane,
+              std::size_t pixel, std::uint32_t steps) const {
     const OrbitSetup& setup = *job.setup;
     OrbitOutcome outcome;
     if (lanes.xx[lane] + lanes.yy[lane] >= setup.bailout) {
@@ -492,9 +505,10 @@ struct BallKernel {
     double growth;
   };
 
-  V fromC;         // step 5: kRoundingPerC |c| + kUnderflowSlack
-  V staysVector;   // stays, for the step
-  double stays;    // step 6: m + growth below this, the long double iterate stayed
+  V fromC;        // step 5: kRoundingPerC |c| + kUnderflowSlack
+  V staysVector;  // stays, for the step
+  double
+      stays;  // step 6: m + growth below this, the long double iterate stayed
   double escapes;  // step 6: m - growth at or above this, it escaped
 
   static BallKernel For(D d, const RowJob& job) {
@@ -533,15 +547,17 @@ struct BallKernel {
     const double im = job.im[pixel];
     Fresh fresh;
     fresh.start = StartDouble(*job.setup, re, im);
-    fresh.growth = Growth(StartRadius(*job.setup, fresh.start, re, im),
-                          fresh.start.x * fresh.start.x + fresh.start.y * fresh.start.y);
+    fresh.growth =
+        Growth(StartRadius(*job.setup, fresh.start, re, im),
+               fresh.start.x * fresh.start.x + fresh.start.y * fresh.start.y);
     return fresh;
   }
   // Step 5: the radius of the next iterate, from the group as it is.
   HWY_INLINE V NextRadius(D d, const Group& g) const {
     const V before = hn::Add(g.xx, g.yy);
-    return hn::Add(hn::Mul(g.growth, hn::Set(d, kGrowthSlack)),
-                   hn::Add(hn::Mul(before, hn::Set(d, kRoundingPerMagnitude)), fromC));
+    return hn::Add(
+        hn::Mul(g.growth, hn::Set(d, kGrowthSlack)),
+        hn::Add(hn::Mul(before, hn::Set(d, kRoundingPerMagnitude)), fromC));
   }
   // One step of the double orbit and its disc. The mask says which lanes
   // need attention: the test was not a certain "stays".
@@ -560,12 +576,13 @@ struct BallKernel {
     return hn::Not(hn::Lt(hn::Add(magnitude, g.growth), staysVector));
   }
   // Step 6 decides the lane, step 7 takes what it cannot.
-  void Finish(RowJob& job, const Lanes& lanes, std::size_t lane, std::size_t pixel,
-              std::uint32_t steps) const {
+  void Finish(RowJob& job, const Lanes& lanes, std::size_t lane,
+              std::size_t pixel, std::uint32_t steps) const {
     const double m = lanes.xx[lane] + lanes.yy[lane];
     const double growth = lanes.growth[lane];
     if (m + growth < stays) {
-      row_detail::Finish(job, pixel, Inside(*job.setup));  // every tested iterate stayed
+      row_detail::Finish(job, pixel,
+                         Inside(*job.setup));  // every tested iterate stayed
     } else if (m - growth >= escapes && !job.wantEscapedValue) {
       OrbitOutcome outcome;
       outcome.count = steps;
@@ -592,13 +609,15 @@ constexpr std::size_t kDoubleGroups = 3;
 constexpr std::size_t kBallGroups = 2;
 
 void DoubleRowKernel(row_detail::RowJob* job) {
-  LaneRow<DoubleKernel, kDoubleGroups>(*job, DoubleKernel{hn::Set(D(), job->setup->bailout)});
+  LaneRow<DoubleKernel, kDoubleGroups>(
+      *job, DoubleKernel{hn::Set(D(), job->setup->bailout)});
 }
 
 void ExtendedRowKernel(row_detail::RowJob* job) {
   if (!BoundCoversBailout(job->setup->bailout)) {
     std::size_t pixel = 0;
-    while (!job->stop.StopRequested() && TakePixel(*job, &pixel)) FinishExtended(*job, pixel);
+    while (!job->stop.StopRequested() && TakePixel(*job, &pixel))
+      FinishExtended(*job, pixel);
     return;
   }
   LaneRow<BallKernel, kBallGroups>(*job, BallKernel::For(D(), *job));
@@ -606,8 +625,8 @@ void ExtendedRowKernel(row_detail::RowJob* job) {
 
 // The exact kernel's discs along one pixel's orbit, lane 0 of a group
 // stepped by the kernel's own Step.
-void DiscsKernel(const OrbitSetup* setup, double re, double im, std::size_t steps,
-                 OrbitDisc* out) {
+void DiscsKernel(const OrbitSetup* setup, double re, double im,
+                 std::size_t steps, OrbitDisc* out) {
   if (steps == 0) return;
   const D d;
   row_detail::RowJob job;
@@ -617,7 +636,8 @@ void DiscsKernel(const OrbitSetup* setup, double re, double im, std::size_t step
   job.n = 1;
   const BallKernel kernel = BallKernel::For(d, job);
   const BallKernel::Fresh fresh = kernel.Begin(job, 0);
-  out[0] = {fresh.start.x, fresh.start.y, StartRadius(*setup, fresh.start, re, im)};
+  out[0] = {fresh.start.x, fresh.start.y,
+            StartRadius(*setup, fresh.start, re, im)};
   BallKernel::Group group = BallKernel::Zero(d);
   BallKernel::Place(d, group, hn::FirstN(d, 1), fresh);
   for (std::size_t k = 1; k < steps; ++k) {
@@ -631,7 +651,8 @@ void DiscsKernel(const OrbitSetup* setup, double re, double im, std::size_t step
 // fused them.
 double MulAddKernel(double a, double b, double c) {
   const D d;
-  return hn::GetLane(hn::Add(hn::Mul(hn::Set(d, a), hn::Set(d, b)), hn::Set(d, c)));
+  return hn::GetLane(
+      hn::Add(hn::Mul(hn::Set(d, a), hn::Set(d, b)), hn::Set(d, c)));
 }
 
 std::int64_t KernelTarget() { return HWY_TARGET; }
@@ -656,9 +677,10 @@ std::atomic<RowKernel> gRowKernel{RowKernel::kVector};
 void ScalarRow(row_detail::RowJob& job, Arithmetic arithmetic) {
   for (std::size_t i = 0; i < job.n; ++i) {
     if (job.stop.StopRequested()) return;
-    const OrbitOutcome outcome = arithmetic == Arithmetic::kExtended
-                                     ? IterateExtended(*job.setup, job.re[i], job.im[i])
-                                     : IterateDouble(*job.setup, job.re[i], job.im[i]);
+    const OrbitOutcome outcome =
+        arithmetic == Arithmetic::kExtended
+            ? IterateExtended(*job.setup, job.re[i], job.im[i])
+            : IterateDouble(*job.setup, job.re[i], job.im[i]);
     row_detail::Finish(job, i, outcome);
   }
   if (arithmetic == Arithmetic::kExtended) job.extendedPixels = job.n;
@@ -666,10 +688,10 @@ void ScalarRow(row_detail::RowJob& job, Arithmetic arithmetic) {
 
 }  // namespace
 
-void IterateRowWith(RowKernel kernel, const OrbitSetup& setup, Arithmetic arithmetic,
-                    const double* re, const double* im, std::size_t n,
-                    bool wantEscapedValue, OrbitOutcome* out, RowStats* stats,
-                    StopToken stop) {
+void IterateRowWith(RowKernel kernel, const OrbitSetup& setup,
+                    Arithmetic arithmetic, const double* re, const double* im,
+                    std::size_t n, bool wantEscapedValue, OrbitOutcome* out,
+                    RowStats* stats, StopToken stop) {
   row_detail::RowJob job;
   job.setup = &setup;
   job.re = re;
@@ -696,15 +718,16 @@ void IterateRowWith(RowKernel kernel, const OrbitSetup& setup, Arithmetic arithm
   }
 }
 
-void IterateRow(const OrbitSetup& setup, Arithmetic arithmetic, const double* re,
-                const double* im, std::size_t n, bool wantEscapedValue, OrbitOutcome* out,
-                RowStats* stats, StopToken stop) {
-  IterateRowWith(gRowKernel.load(std::memory_order_relaxed), setup, arithmetic, re, im, n,
-                 wantEscapedValue, out, stats, stop);
+void IterateRow(const OrbitSetup& setup, Arithmetic arithmetic,
+                const double* re, const double* im, std::size_t n,
+                bool wantEscapedValue, OrbitOutcome* out, RowStats* stats,
+                StopToken stop) {
+  IterateRowWith(gRowKernel.load(std::memory_order_relaxed), setup, arithmetic,
+                 re, im, n, wantEscapedValue, out, stats, stop);
 }
 
-std::vector<OrbitDisc> ExactKernelDiscs(const OrbitSetup& setup, double re, double im,
-                                        std::size_t steps) {
+std::vector<OrbitDisc> ExactKernelDiscs(const OrbitSetup& setup, double re,
+                                        double im, std::size_t steps) {
   std::vector<OrbitDisc> discs(steps);
   HWY_DYNAMIC_DISPATCH(DiscsKernel)(&setup, re, im, steps, discs.data());
   return discs;
@@ -714,17 +737,29 @@ double RowKernelMulAdd(double a, double b, double c) {
   return HWY_DYNAMIC_DISPATCH(MulAddKernel)(a, b, c);
 }
 
-void SetRowKernel(RowKernel kernel) { gRowKernel.store(kernel, std::memory_order_relaxed); }
+void SetRowKernel(RowKernel kernel) {
+  gRowKernel.store(kernel, std::memory_order_relaxed);
+}
 
-RowKernel CurrentRowKernel() { return gRowKernel.load(std::memory_order_relaxed); }
+RowKernel CurrentRowKernel() {
+  return gRowKernel.load(std::memory_order_relaxed);
+}
 
-std::vector<std::int64_t> RowKernelTargets() { return hwy::SupportedAndGeneratedTargets(); }
+std::vector<std::int64_t> RowKernelTargets() {
+  return hwy::SupportedAndGeneratedTargets();
+}
 
-const char* RowKernelTargetName(std::int64_t target) { return hwy::TargetName(target); }
+const char* RowKernelTargetName(std::int64_t target) {
+  return hwy::TargetName(target);
+}
 
-void ForceRowKernelTarget(std::int64_t target) { hwy::SetSupportedTargetsForTest(target); }
+void ForceRowKernelTarget(std::int64_t target) {
+  hwy::SetSupportedTargetsForTest(target);
+}
 
-std::int64_t ActiveRowKernelTarget() { return HWY_DYNAMIC_DISPATCH(KernelTarget)(); }
+std::int64_t ActiveRowKernelTarget() {
+  return HWY_DYNAMIC_DISPATCH(KernelTarget)();
+}
 
 }  // namespace zr::render
 #endif  // HWY_ONCE

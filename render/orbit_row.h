@@ -23,10 +23,10 @@ enum class RowKernel {
 // maxIterations - 1 for an inside one, whatever kernel found them) and, with
 // kExtended, the pixels computed in long double (all of them for kScalar).
 // stop as for IterateRow.
-void IterateRowWith(RowKernel kernel, const OrbitSetup& setup, Arithmetic arithmetic,
-                    const double* re, const double* im, std::size_t n,
-                    bool wantEscapedValue, OrbitOutcome* out, RowStats* stats,
-                    StopToken stop = {});
+void IterateRowWith(RowKernel kernel, const OrbitSetup& setup,
+                    Arithmetic arithmetic, const double* re, const double* im,
+                    std::size_t n, bool wantEscapedValue, OrbitOutcome* out,
+                    RowStats* stats, StopToken stop = {});
 
 // An iterate of the exact kernel's double orbit and the radius of the disc
 // around it that holds the long double orbit.
@@ -42,8 +42,8 @@ struct OrbitDisc {
 // goes on past the bailout. The kernel relies on |Z_k - z_k| <= r_k for the
 // long double iterates Z_k of IterateExtended while r_k is finite. For the
 // test of that invariant.
-std::vector<OrbitDisc> ExactKernelDiscs(const OrbitSetup& setup, double re, double im,
-                                        std::size_t steps);
+std::vector<OrbitDisc> ExactKernelDiscs(const OrbitSetup& setup, double re,
+                                        double im, std::size_t steps);
 
 // a * b + c computed with the vector kernels' own operations on the
 // instruction set they run on now: rounded twice, unless the compiler

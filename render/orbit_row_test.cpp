@@ -37,11 +37,12 @@ const RowFamily kFamilies[] = {
     {"seahorse valley", false, 0, 0, 256, 4, -0.7436, 0.1318, 0.01, 640, 6},
     // Deep enough that double and long double orbits part ways on the
     // boundary: the kernel must hand those pixels to the long double loop.
-    {"deep seahorse", false, 0, 0, 3000, 4, -0.743643887037151, 0.13182590420533, 2.7e-10, 160,
+    {"deep seahorse", false, 0, 0, 3000, 4, -0.743643887037151,
+     0.13182590420533, 2.7e-10, 160, 4},
+    {"deep seahorse, closer", false, 0, 0, 6000, 4, -0.743643887037151,
+     0.13182590420533, 3e-12, 64, 3},
+    {"minibrot edge", false, 0, 0, 2000, 4, -1.7685736562, 0.0009639, 1e-7, 320,
      4},
-    {"deep seahorse, closer", false, 0, 0, 6000, 4, -0.743643887037151, 0.13182590420533, 3e-12,
-     64, 3},
-    {"minibrot edge", false, 0, 0, 2000, 4, -1.7685736562, 0.0009639, 1e-7, 320, 4},
     {"mandel with params", false, 0.3, -0.2, 200, 4, -0.6, 0.1, 3.0, 333, 5},
     {"bailout 16", false, 0, 0, 300, 16, -0.75, 0.1, 0.05, 257, 5},
     {"bailout 1000", false, 0, 0, 150, 1000, -0.5, 0.0, 3.0, 200, 4},
@@ -54,7 +55,8 @@ const RowFamily kFamilies[] = {
     {"maxiter 2: only z2 is tested", false, 0, 0, 2, 4, -0.5, 0.0, 5.0, 37, 3},
     {"maxiter 3", true, -0.4, 0.6, 3, 4, 0.0, 0.0, 4.0, 41, 3},
     {"julia dendrite", true, 0.0, 1.0, 500, 4, 0.0, 0.0, 3.0, 300, 5},
-    {"julia rabbit, deep", true, -0.123, 0.745, 1500, 4, -0.0306, 0.0541, 1e-9, 300, 4},
+    {"julia rabbit, deep", true, -0.123, 0.745, 1500, 4, -0.0306, 0.0541, 1e-9,
+     300, 4},
     {"julia with bailout 9", true, -0.8, 0.156, 400, 9, 0.1, -0.1, 2.0, 300, 4},
     {"short rows", false, 0, 0, 500, 4, -0.74, 0.13, 0.02, 3, 9},
     {"single pixel", true, 0.285, 0.01, 800, 4, 0.0, 0.0, 1.5, 1, 9},
@@ -70,13 +72,15 @@ std::vector<Row> RowsOf(const RowFamily& family, std::uint64_t seed) {
   std::uniform_real_distribution<double> unit(-0.5, 0.5);
   std::vector<Row> rows;
   for (int r = 0; r < family.rows; ++r) {
-    const double left = family.centerRe - family.span / 2 + unit(random) * family.span / 4;
+    const double left =
+        family.centerRe - family.span / 2 + unit(random) * family.span / 4;
     const double im = family.centerIm + unit(random) * family.span * 0.75;
     const double step = family.span / static_cast<double>(family.pixelsPerRow);
     Row row;
     for (std::size_t i = 0; i < family.pixelsPerRow; ++i) {
       row.re.push_back(left + static_cast<double>(i) * step);
-      row.im.push_back(im + static_cast<double>(i) * step * 1e-3 * unit(random));
+      row.im.push_back(im +
+                       static_cast<double>(i) * step * 1e-3 * unit(random));
     }
     rows.push_back(row);
   }
@@ -93,7 +97,8 @@ OrbitSetup SetupOf(const RowFamily& family) {
   return setup;
 }
 
-std::uint64_t StepsOf(const OrbitOutcome& outcome, std::uint32_t maxIterations) {
+std::uint64_t StepsOf(const OrbitOutcome& outcome,
+                      std::uint32_t maxIterations) {
   if (outcome.escaped) return outcome.count;
   return maxIterations > 0 ? maxIterations - 1 : 0;
 }
@@ -115,7 +120,8 @@ TEST_F(RowKernelTest, EachInstructionSetIsTheOneThatRuns) {
     EXPECT_EQ(ActiveRowKernelTarget(), target) << RowKernelTargetName(target);
   }
   ForceRowKernelTarget(0);
-  EXPECT_EQ(ActiveRowKernelTarget(), targets.front()) << "the best one is the default";
+  EXPECT_EQ(ActiveRowKernelTarget(), targets.front())
+      << "the best one is the default";
 }
 
 // Every pixel of every family, on every instruction set: the fast kernel
@@ -139,41 +145,49 @@ TEST_F(RowKernelTest, VectorKernelsEqualTheScalarLoops) {
         plain[i] = IterateDouble(setup, row.re[i], row.im[i]);
         steps += StepsOf(extended[i], setup.maxIterations);
         escaped += extended[i].escaped ? 1 : 0;
-        if (extended[i].count != plain[i].count || extended[i].escaped != plain[i].escaped) {
+        if (extended[i].count != plain[i].count ||
+            extended[i].escaped != plain[i].escaped) {
           ++parted;
         }
       }
       partedWays += parted;
       for (std::int64_t target : targets) {
         ForceRowKernelTarget(target);
-        const std::string where = std::string(family.name) + " on " + RowKernelTargetName(target);
+        const std::string where =
+            std::string(family.name) + " on " + RowKernelTargetName(target);
         for (bool want : {false, true}) {
           std::vector<OrbitOutcome> fast(n);
           std::vector<OrbitOutcome> exact(n);
           RowStats fastStats;
           RowStats exactStats;
-          IterateRowWith(RowKernel::kVector, setup, Arithmetic::kDouble, row.re.data(),
-                         row.im.data(), n, want, fast.data(), &fastStats);
-          IterateRowWith(RowKernel::kVector, setup, Arithmetic::kExtended, row.re.data(),
-                         row.im.data(), n, want, exact.data(), &exactStats);
+          IterateRowWith(RowKernel::kVector, setup, Arithmetic::kDouble,
+                         row.re.data(), row.im.data(), n, want, fast.data(),
+                         &fastStats);
+          IterateRowWith(RowKernel::kVector, setup, Arithmetic::kExtended,
+                         row.re.data(), row.im.data(), n, want, exact.data(),
+                         &exactStats);
           std::size_t wrong = 0;
           for (std::size_t i = 0; i < n && wrong < 3; ++i) {
-            const std::string pixel = where + (want ? " with value" : "") + ", pixel " +
-                                      std::to_string(i) + " re " + std::to_string(row.re[i]);
-            const bool fastOk = fast[i].count == plain[i].count &&
-                                fast[i].escaped == plain[i].escaped &&
-                                (!want || !plain[i].escaped ||
-                                 (fast[i].x == plain[i].x && fast[i].y == plain[i].y));
-            const bool exactOk = exact[i].count == extended[i].count &&
-                                 exact[i].escaped == extended[i].escaped &&
-                                 (!want || !extended[i].escaped ||
-                                  (exact[i].x == extended[i].x && exact[i].y == extended[i].y));
-            EXPECT_TRUE(fastOk) << pixel << ": fast " << fast[i].count << "/" << fast[i].escaped
-                                << ", double loop " << plain[i].count << "/"
-                                << plain[i].escaped;
-            EXPECT_TRUE(exactOk) << pixel << ": exact " << exact[i].count << "/"
-                                 << exact[i].escaped << ", long double loop "
-                                 << extended[i].count << "/" << extended[i].escaped;
+            const std::string pixel = where + (want ? " with value" : "") +
+                                      ", pixel " + std::to_string(i) + " re " +
+                                      std::to_string(row.re[i]);
+            const bool fastOk =
+                fast[i].count == plain[i].count &&
+                fast[i].escaped == plain[i].escaped &&
+                (!want || !plain[i].escaped ||
+                 (fast[i].x == plain[i].x && fast[i].y == plain[i].y));
+            const bool exactOk =
+                exact[i].count == extended[i].count &&
+                exact[i].escaped == extended[i].escaped &&
+                (!want || !extended[i].escaped ||
+                 (exact[i].x == extended[i].x && exact[i].y == extended[i].y));
+            EXPECT_TRUE(fastOk) << pixel << ": fast " << fast[i].count << "/"
+                                << fast[i].escaped << ", double loop "
+                                << plain[i].count << "/" << plain[i].escaped;
+            EXPECT_TRUE(exactOk)
+                << pixel << ": exact " << exact[i].count << "/"
+                << exact[i].escaped << ", long double loop "
+                << extended[i].count << "/" << extended[i].escaped;
             wrong += (fastOk && exactOk) ? 0 : 1;
           }
           EXPECT_EQ(fastStats.pixels, n) << where;
@@ -192,7 +206,8 @@ TEST_F(RowKernelTest, VectorKernelsEqualTheScalarLoops) {
       ForceRowKernelTarget(0);
     }
     if (std::string(family.name).rfind("deep", 0) == 0) {
-      EXPECT_GT(partedWays, 0u) << family.name << " no longer exercises the fallback";
+      EXPECT_GT(partedWays, 0u)
+          << family.name << " no longer exercises the fallback";
     }
   }
 }
@@ -207,8 +222,9 @@ TEST_F(RowKernelTest, DiscDecidesShallowViewsInDoubles) {
     RowStats stats;
     for (const Row& row : RowsOf(family, 7)) {
       std::vector<OrbitOutcome> out(row.re.size());
-      IterateRowWith(RowKernel::kVector, setup, Arithmetic::kExtended, row.re.data(),
-                     row.im.data(), row.re.size(), false, out.data(), &stats);
+      IterateRowWith(RowKernel::kVector, setup, Arithmetic::kExtended,
+                     row.re.data(), row.im.data(), row.re.size(), false,
+                     out.data(), &stats);
     }
     EXPECT_LT(stats.extendedPixels * 100, stats.pixels) << family.name;
   }
@@ -228,14 +244,15 @@ TEST_F(RowKernelTest, ChosenKernelIsTheOneIterateRowUses) {
     EXPECT_EQ(CurrentRowKernel(), c.kernel);
     std::vector<OrbitOutcome> out(n);
     RowStats stats;
-    IterateRow(setup, Arithmetic::kExtended, row.re.data(), row.im.data(), n, false, out.data(),
-               &stats);
+    IterateRow(setup, Arithmetic::kExtended, row.re.data(), row.im.data(), n,
+               false, out.data(), &stats);
     // The whole-set row has no pixel within rounding of the bailout, so only
     // the per-pixel loop computes pixels in long double.
     EXPECT_EQ(stats.extendedPixels, c.extendedPixels)
         << (c.kernel == RowKernel::kScalar ? "scalar" : "vector");
     for (std::size_t i = 0; i < n; ++i) {
-      const OrbitOutcome expected = IterateExtended(setup, row.re[i], row.im[i]);
+      const OrbitOutcome expected =
+          IterateExtended(setup, row.re[i], row.im[i]);
       ASSERT_EQ(out[i].count, expected.count) << "pixel " << i;
     }
   }
@@ -296,12 +313,15 @@ TEST_F(RowKernelTest, ExtendedOrbitStaysInsideTheDisc) {
       const std::vector<OrbitDisc> discs =
           ExactKernelDiscs(pixel.setup, pixel.re, pixel.im, kSteps);
       ASSERT_EQ(discs.size(), kSteps);
-      ExtendedOrbit(pixel.setup, pixel.re, pixel.im, kSteps, x.data(), y.data());
+      ExtendedOrbit(pixel.setup, pixel.re, pixel.im, kSteps, x.data(),
+                    y.data());
       for (std::size_t k = 0; k < kSteps; ++k) {
         const OrbitDisc& disc = discs[k];
         // Past an overflow the kernel hands the pixel to the long double
         // loop; the disc promises nothing there.
-        if (!std::isfinite(disc.radius) || !(disc.x * disc.x + disc.y * disc.y < 1e200)) break;
+        if (!std::isfinite(disc.radius) ||
+            !(disc.x * disc.x + disc.y * disc.y < 1e200))
+          break;
         const long double dx = x[k] - static_cast<long double>(disc.x);
         const long double dy = y[k] - static_cast<long double>(disc.y);
         const long double distance = std::sqrt(dx * dx + dy * dy);
@@ -309,13 +329,14 @@ TEST_F(RowKernelTest, ExtendedOrbitStaysInsideTheDisc) {
         apart += distance > 0 ? 1 : 0;
         ASSERT_LE(distance, static_cast<long double>(disc.radius))
             << RowKernelTargetName(target) << ", pixel " << p << " ("
-            << (pixel.setup.julia ? "julia" : "mandel") << " re " << pixel.re << " im "
-            << pixel.im << "), iterate z" << (k + 1);
+            << (pixel.setup.julia ? "julia" : "mandel") << " re " << pixel.re
+            << " im " << pixel.im << "), iterate z" << (k + 1);
       }
     }
     EXPECT_GT(checked, pixels.size() * 20) << RowKernelTargetName(target);
-    EXPECT_GT(apart * 4, checked) << RowKernelTargetName(target)
-                                  << ": too few orbits part for the test to mean much";
+    EXPECT_GT(apart * 4, checked)
+        << RowKernelTargetName(target)
+        << ": too few orbits part for the test to mean much";
   }
 }
 
@@ -344,8 +365,8 @@ TEST_F(RowKernelTest, AStopEndsARowEarly) {
   for (Arithmetic arithmetic : {Arithmetic::kDouble, Arithmetic::kExtended}) {
     for (RowKernel kernel : {RowKernel::kVector, RowKernel::kScalar}) {
       std::vector<OrbitOutcome> out(re.size());
-      IterateRowWith(kernel, setup, arithmetic, re.data(), im.data(), re.size(), false,
-                     out.data(), nullptr, StopToken(&stop));
+      IterateRowWith(kernel, setup, arithmetic, re.data(), im.data(), re.size(),
+                     false, out.data(), nullptr, StopToken(&stop));
     }
   }
 }

@@ -113,13 +113,18 @@ TEST(OrbitTest, ExactCyclesEndInsideOrbitsWithTheSameOutcome) {
   } cases[] = {
       {"mandel c=0: z1 = z2 = 0", false, 0, 0, 0.0, 0.0, 1000, true},
       {"mandel c=-1: 0, -1, 0, ...", false, 0, 0, -1.0, 0.0, 1000, true},
-      {"mandel c=i: -1+i, -i, -1+i, ... after z1", false, 0, 0, 0.0, 1.0, 1000, true},
+      {"mandel c=i: -1+i, -i, -1+i, ... after z1", false, 0, 0, 0.0, 1.0, 1000,
+       true},
       {"mandel c=-2: -2, 2 escapes", false, 0, 0, -2.0, 0.0, 1000, false},
       {"julia c=0, z0=1: 1, 1, ...", true, 0, 0, 1.0, 0.0, 500, true},
-      {"mandel c=0.2501: slow escape past the cusp", false, 0, 0, 0.2501, 0.0, 5000, false},
-      {"mandel c=0.25: converging too slowly to repeat", false, 0, 0, 0.25, 0.0, 3000, false},
-      {"mandel c=-0.75+0.01i: near-parabolic, inside", false, 0, 0, -0.75, 0.01, 4000, false},
-      {"mandel c=-0.1+0.1i: attracting fixed point", false, 0, 0, -0.1, 0.1, 4000, true},
+      {"mandel c=0.2501: slow escape past the cusp", false, 0, 0, 0.2501, 0.0,
+       5000, false},
+      {"mandel c=0.25: converging too slowly to repeat", false, 0, 0, 0.25, 0.0,
+       3000, false},
+      {"mandel c=-0.75+0.01i: near-parabolic, inside", false, 0, 0, -0.75, 0.01,
+       4000, false},
+      {"mandel c=-0.1+0.1i: attracting fixed point", false, 0, 0, -0.1, 0.1,
+       4000, true},
   };
   for (const auto& c : cases) {
     OrbitSetup setup;
@@ -134,11 +139,13 @@ TEST(OrbitTest, ExactCyclesEndInsideOrbitsWithTheSameOutcome) {
                                           : IterateDouble(setup, c.re, c.im);
       const OrbitOutcome early = extended ? IterateExtended(cycles, c.re, c.im)
                                           : IterateDouble(cycles, c.re, c.im);
-      const std::string where = std::string(c.name) + (extended ? ", long double" : ", double");
+      const std::string where =
+          std::string(c.name) + (extended ? ", long double" : ", double");
       EXPECT_EQ(early.count, plain.count) << where;
       EXPECT_EQ(early.escaped, plain.escaped) << where;
       EXPECT_EQ(plain.skipped, 0u) << where;
-      EXPECT_EQ(early.skipped > 0, c.skips) << where << ": skipped " << early.skipped;
+      EXPECT_EQ(early.skipped > 0, c.skips)
+          << where << ": skipped " << early.skipped;
       EXPECT_LT(early.skipped, c.maxIterations) << where;
     }
   }

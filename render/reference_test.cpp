@@ -80,9 +80,11 @@ std::vector<Reference> LoadReferences() {
 }
 
 bool Render(const Reference& ref, RenderMode mode, IndexedPicture& picture,
-            std::string& error, bool shortcuts = true, RenderStats* stats = nullptr) {
+            std::string& error, bool shortcuts = true,
+            RenderStats* stats = nullptr) {
   View view;
-  if (!BuildView(ref.entry, ViewSource{kData}, view, nullptr, error)) return false;
+  if (!BuildView(ref.entry, ViewSource{kData}, view, nullptr, error))
+    return false;
   view.width = ref.width;
   view.height = ref.height;
   RenderOptions options;
@@ -97,9 +99,10 @@ std::string FirstDifference(const IndexedPicture& a, const IndexedPicture& b) {
   if (a.indices.size() != b.indices.size()) return "sizes differ";
   for (std::size_t i = 0; i < a.indices.size(); ++i) {
     if (a.indices[i] != b.indices[i]) {
-      return "pixel " + std::to_string(i % static_cast<std::size_t>(a.width)) + ", " +
-             std::to_string(i / static_cast<std::size_t>(a.width)) + ": " +
-             std::to_string(a.indices[i]) + " against " + std::to_string(b.indices[i]);
+      return "pixel " + std::to_string(i % static_cast<std::size_t>(a.width)) +
+             ", " + std::to_string(i / static_cast<std::size_t>(a.width)) +
+             ": " + std::to_string(a.indices[i]) + " against " +
+             std::to_string(b.indices[i]);
     }
   }
   return "";
@@ -127,13 +130,14 @@ TEST(ReferenceTest, ExactModeGivesFractintsIndicesForEveryEntry) {
         ++differing;
       }
     }
-    std::printf("exact %-8s %dx%d: %zu of %zu pixels differ\n", name.c_str(), ref.width,
-                ref.height, differing, picture.indices.size());
-    EXPECT_EQ(differing, 0u) << name << ": first differing pixel at column "
-                             << first % static_cast<std::size_t>(ref.width) << ", row "
-                             << first / static_cast<std::size_t>(ref.width) << ": ours "
-                             << int{picture.indices[first]} << ", FRACTINT's "
-                             << int{ref.png.indices[first]};
+    std::printf("exact %-8s %dx%d: %zu of %zu pixels differ\n", name.c_str(),
+                ref.width, ref.height, differing, picture.indices.size());
+    EXPECT_EQ(differing, 0u)
+        << name << ": first differing pixel at column "
+        << first % static_cast<std::size_t>(ref.width) << ", row "
+        << first / static_cast<std::size_t>(ref.width) << ": ours "
+        << int{picture.indices[first]} << ", FRACTINT's "
+        << int{ref.png.indices[first]};
   }
 }
 
@@ -155,8 +159,8 @@ TEST(ReferenceTest, FastModeAgreesOnAtLeastNinetyPercentOfEachEntry) {
     }
     const double share = 100.0 * static_cast<double>(same) /
                          static_cast<double>(picture.indices.size());
-    std::printf("fast  %-8s %dx%d: %.3f %% identical\n", name.c_str(), ref.width, ref.height,
-                share);
+    std::printf("fast  %-8s %dx%d: %.3f %% identical\n", name.c_str(),
+                ref.width, ref.height, share);
     EXPECT_GE(share, 90.0) << name;
   }
 }
@@ -202,7 +206,8 @@ TEST(ReferenceTest, ShortcutsChangeNoIndexOfTheDemoFlight) {
       IndexedPicture without;
       ASSERT_TRUE(RenderPicture(view, options, with, nullptr, error)) << error;
       options.shortcuts = false;
-      ASSERT_TRUE(RenderPicture(view, options, without, nullptr, error)) << error;
+      ASSERT_TRUE(RenderPicture(view, options, without, nullptr, error))
+          << error;
       EXPECT_EQ(FirstDifference(with, without), "") << entry.name.Str();
     }
     ++frames;
@@ -219,17 +224,20 @@ TEST(ReferenceTest, PaletteIsFractints) {
     const std::string name = ref.entry.name.Str();
     View view;
     std::string error;
-    ASSERT_TRUE(BuildView(ref.entry, ViewSource{kData}, view, nullptr, error)) << error;
+    ASSERT_TRUE(BuildView(ref.entry, ViewSource{kData}, view, nullptr, error))
+        << error;
     ASSERT_GE(ref.png.plte.size(), 768u) << name;
     const bool inline_colours = !ref.entry.colors.View().empty();
-    EXPECT_EQ(view.paletteSource, inline_colours ? PaletteSource::kInline : PaletteSource::kDefault)
+    EXPECT_EQ(view.paletteSource,
+              inline_colours ? PaletteSource::kInline : PaletteSource::kDefault)
         << name;
     int differing = 0;
     int far = 0;
     for (int i = 0; i < 256; ++i) {
       for (int c = 0; c < 3; ++c) {
         const int ours = view.palette.components[3 * i + c];
-        const int theirs = ref.png.plte[static_cast<std::size_t>(3 * i + c)] >> 2;
+        const int theirs =
+            ref.png.plte[static_cast<std::size_t>(3 * i + c)] >> 2;
         differing += ours != theirs ? 1 : 0;
         far += std::abs(ours - theirs) > 1 ? 1 : 0;
       }

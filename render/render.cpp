@@ -33,12 +33,14 @@ OrbitSetup SetupOf(const View& view, Shortcuts shortcuts) {
 }
 
 bool WantsEscapedValue(const View& view) {
-  return view.outside != OutsideRule::kIter && view.outside != OutsideRule::kNumber;
+  return view.outside != OutsideRule::kIter &&
+         view.outside != OutsideRule::kNumber;
 }
 
 // The smallest iteration count on the picture's border, for the automatic
 // log map: top row, right column, left column, bottom row.
-std::uint32_t BorderMinimum(const View& view, const PixelGrid& grid, Arithmetic arithmetic) {
+std::uint32_t BorderMinimum(const View& view, const PixelGrid& grid,
+                            Arithmetic arithmetic) {
   const OrbitSetup setup = SetupOf(view, Shortcuts::kNone);
   std::uint32_t minimum = view.maxIterations;
   auto visit = [&](int col, int row) {
@@ -48,8 +50,9 @@ std::uint32_t BorderMinimum(const View& view, const PixelGrid& grid, Arithmetic 
     if (NeedsGeneralPath(view)) {
       count = IterateGeneral(view, re, im).orbit.count;
     } else {
-      count = arithmetic == Arithmetic::kExtended ? IterateExtended(setup, re, im).count
-                                                  : IterateDouble(setup, re, im).count;
+      count = arithmetic == Arithmetic::kExtended
+                  ? IterateExtended(setup, re, im).count
+                  : IterateDouble(setup, re, im).count;
     }
     minimum = std::min(minimum, count);
   };
@@ -74,12 +77,13 @@ struct RowBuffers {
 
 // RenderPicture without its clean-up: may throw std::bad_alloc, and leaves
 // picture as it is on failure.
-bool DrawPicture(const View& view, const RenderOptions& options, IndexedPicture& picture,
-                 RenderStats* stats, std::string& error) {
+bool DrawPicture(const View& view, const RenderOptions& options,
+                 IndexedPicture& picture, RenderStats* stats,
+                 std::string& error) {
   const int width = view.width;
   const int height = view.height;
-  if (width < kMinPictureSide || height < kMinPictureSide || width > kMaxPictureSide ||
-      height > kMaxPictureSide) {
+  if (width < kMinPictureSide || height < kMinPictureSide ||
+      width > kMaxPictureSide || height > kMaxPictureSide) {
     error = view.name + ": picture size " + std::to_string(width) + "x" +
             std::to_string(height) + " is outside 2x2 .. 16384x16384";
     return false;
@@ -110,23 +114,27 @@ bool DrawPicture(const View& view, const RenderOptions& options, IndexedPicture&
       error = view.name + ": type=formula without a compiled formula";
       return false;
     }
-    return DrawFormulaPicture(view, options, corners, grid, tasks, picture, stats, error);
+    return DrawFormulaPicture(view, options, corners, grid, tasks, picture,
+                              stats, error);
   }
   if (view.type == FractalType::kBuiltIn) {
     if (view.builtIn == nullptr) {
       error = view.name + ": a built-in type without its row";
       return false;
     }
-    return DrawBuiltInPicture(view, options, grid, tasks, picture, stats, error);
+    return DrawBuiltInPicture(view, options, grid, tasks, picture, stats,
+                              error);
   }
-  const Arithmetic arithmetic =
-      options.mode == RenderMode::kExact ? Arithmetic::kExtended : Arithmetic::kDouble;
+  const Arithmetic arithmetic = options.mode == RenderMode::kExact
+                                    ? Arithmetic::kExtended
+                                    : Arithmetic::kDouble;
   long logMap = view.logMap;
   if (IsAutoLogMap(logMap)) {
     logMap = AutoLogMapValue(logMap, BorderMinimum(view, grid, arithmetic));
   }
   const Colouring colouring(view, logMap);
-  const Shortcuts shortcuts = options.shortcuts ? Shortcuts::kProven : Shortcuts::kNone;
+  const Shortcuts shortcuts =
+      options.shortcuts ? Shortcuts::kProven : Shortcuts::kNone;
   const OrbitSetup setup = SetupOf(view, shortcuts);
   const bool general = NeedsGeneralPath(view);
   const bool wantValue = WantsEscapedValue(view);
@@ -134,7 +142,8 @@ bool DrawPicture(const View& view, const RenderOptions& options, IndexedPicture&
   picture.width = width;
   picture.height = height;
   picture.palette = view.palette;
-  picture.indices.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), 0);
+  picture.indices.assign(
+      static_cast<std::size_t>(width) * static_cast<std::size_t>(height), 0);
   std::uint8_t* const pixels = picture.indices.data();
 
   std::atomic<std::uint64_t> pixelCount{0};
@@ -143,7 +152,8 @@ bool DrawPicture(const View& view, const RenderOptions& options, IndexedPicture&
   std::atomic<std::uint64_t> provenCount{0};
   std::atomic<std::uint64_t> skippedCount{0};
   const StopToken stop = options.stop;
-  const unsigned threads = options.threads > 0 ? static_cast<unsigned>(options.threads) : 0u;
+  const unsigned threads =
+      options.threads > 0 ? static_cast<unsigned>(options.threads) : 0u;
   std::vector<RowBuffers> slots(Executor::Slots(tasks.size(), threads),
                                 RowBuffers(static_cast<std::size_t>(width)));
   const Executor::Task row = [&](std::size_t t, unsigned slot) {
@@ -154,7 +164,8 @@ bool DrawPicture(const View& view, const RenderOptions& options, IndexedPicture&
     double* const im = buffers.im.data();
     std::uint8_t* const indices = buffers.indices.data();
     RowStats local;
-    const std::size_t n = static_cast<std::size_t>(task.colEnd - task.colStart + 1);
+    const std::size_t n =
+        static_cast<std::size_t>(task.colEnd - task.colStart + 1);
     for (std::size_t k = 0; k < n; ++k) {
       const int col = task.colStart + static_cast<int>(k);
       re[k] = grid.Re(col, task.row);
@@ -175,17 +186,22 @@ bool DrawPicture(const View& view, const RenderOptions& options, IndexedPicture&
         }
       }
     } else {
-      IterateRow(setup, arithmetic, re, im, n, wantValue, buffers.outcomes.data(), &local, stop);
+      IterateRow(setup, arithmetic, re, im, n, wantValue,
+                 buffers.outcomes.data(), &local, stop);
       if (stop.StopRequested()) return;
-      for (std::size_t k = 0; k < n; ++k) indices[k] = colouring.Index(buffers.outcomes[k]);
+      for (std::size_t k = 0; k < n; ++k)
+        indices[k] = colouring.Index(buffers.outcomes[k]);
     }
-    std::uint8_t* const line = pixels + static_cast<std::size_t>(task.row) * width;
+    std::uint8_t* const line =
+        pixels + static_cast<std::size_t>(task.row) * width;
     std::copy(indices, indices + n, line + task.colStart);
     if (task.mirrorRow >= 0) {
-      std::uint8_t* const mirror = pixels + static_cast<std::size_t>(task.mirrorRow) * width;
+      std::uint8_t* const mirror =
+          pixels + static_cast<std::size_t>(task.mirrorRow) * width;
       for (std::size_t k = 0; k < n; ++k) {
         const int col = task.colStart + static_cast<int>(k);
-        const int to = task.mirrorColumnSum >= 0 ? task.mirrorColumnSum - col : col;
+        const int to =
+            task.mirrorColumnSum >= 0 ? task.mirrorColumnSum - col : col;
         mirror[to] = indices[k];
       }
     }
@@ -196,11 +212,8 @@ bool DrawPicture(const View& view, const RenderOptions& options, IndexedPicture&
     skippedCount.fetch_add(local.skippedIterations, std::memory_order_relaxed);
   };
   switch (Executor::Shared().Run(tasks.size(), threads, row, stop)) {
-    case TasksEnd::kDone:
-      break;
-    case TasksEnd::kStopped:
-      error = view.name + ": stopped";
-      return false;
+    case TasksEnd::kDone: break;
+    case TasksEnd::kStopped: error = view.name + ": stopped"; return false;
     case TasksEnd::kOutOfMemory:
       error = view.name + ": " + std::string(kOutOfMemory);
       return false;
@@ -217,8 +230,9 @@ bool DrawPicture(const View& view, const RenderOptions& options, IndexedPicture&
 
 }  // namespace
 
-bool RenderPicture(const View& view, const RenderOptions& options, IndexedPicture& picture,
-                   RenderStats* stats, std::string& error) {
+bool RenderPicture(const View& view, const RenderOptions& options,
+                   IndexedPicture& picture, RenderStats* stats,
+                   std::string& error) {
   picture = IndexedPicture{};
   // Its corners no longer tell a deep view: drawn from them it would be a
   // wrong picture, not a refusal.

@@ -93,10 +93,11 @@ struct RenderOptions {
 
 // Figures of one render, for benchmarks and the tools' summaries.
 struct RenderStats {
-  std::uint64_t pixels = 0;          // pixels computed (mirrored copies not counted)
+  std::uint64_t pixels = 0;  // pixels computed (mirrored copies not counted)
   std::uint64_t extendedPixels = 0;  // pixels computed in extended precision
-  std::uint64_t iterations = 0;  // orbit steps of the outcomes, shortcuts or not
-  std::uint64_t provenInside = 0;       // pixels a shortcut ended early as inside
+  std::uint64_t iterations =
+      0;  // orbit steps of the outcomes, shortcuts or not
+  std::uint64_t provenInside = 0;  // pixels a shortcut ended early as inside
   std::uint64_t skippedIterations = 0;  // the steps those shortcuts left out
 };
 

@@ -30,7 +30,8 @@ namespace {
 
 constexpr int kWidth = 640;
 constexpr int kHeight = 480;
-const char* const kFrames[] = {"APR00000", "APR00100", "APR00140", "APR00150", "APR00193"};
+const char* const kFrames[] = {"APR00000", "APR00100", "APR00140", "APR00150",
+                               "APR00193"};
 
 // The source tree, from this file's own path: the animation file sits in
 // e2e/expected beside the end-to-end tests that check it.
@@ -97,7 +98,8 @@ struct Mode {
   RenderMode mode;
 };
 
-const Mode kModes[] = {{"exact", RenderMode::kExact}, {"fast", RenderMode::kFast}};
+const Mode kModes[] = {{"exact", RenderMode::kExact},
+                       {"fast", RenderMode::kFast}};
 
 // What one benchmark's last render counted, by benchmark name.
 std::map<std::string, RenderStats>& LastStats() {
@@ -105,8 +107,8 @@ std::map<std::string, RenderStats>& LastStats() {
   return stats;
 }
 
-void RenderFrame(benchmark::State& state, const std::string& name, const View& view,
-                 RenderMode mode, const Variant& variant) {
+void RenderFrame(benchmark::State& state, const std::string& name,
+                 const View& view, RenderMode mode, const Variant& variant) {
   RenderOptions options;
   options.mode = mode;
   options.threads = variant.allThreads ? 0 : 1;
@@ -125,22 +127,25 @@ void RenderFrame(benchmark::State& state, const std::string& name, const View& v
   SetRowKernel(RowKernel::kVector);
   LastStats()[name] = stats;
   const double iterations = static_cast<double>(stats.iterations);
-  state.counters["pixel_it/s"] =
-      benchmark::Counter(iterations, benchmark::Counter::kIsIterationInvariantRate);
+  state.counters["pixel_it/s"] = benchmark::Counter(
+      iterations, benchmark::Counter::kIsIterationInvariantRate);
   state.counters["long_double_%"] =
       stats.pixels > 0 ? 100.0 * static_cast<double>(stats.extendedPixels) /
                              static_cast<double>(stats.pixels)
                        : 0.0;
-  state.counters["proven_%"] = stats.pixels > 0 ? 100.0 * static_cast<double>(stats.provenInside) /
-                                                      static_cast<double>(stats.pixels)
-                                                : 0.0;
+  state.counters["proven_%"] =
+      stats.pixels > 0 ? 100.0 * static_cast<double>(stats.provenInside) /
+                             static_cast<double>(stats.pixels)
+                       : 0.0;
   state.counters["saved_%"] =
-      stats.iterations > 0 ? 100.0 * static_cast<double>(stats.skippedIterations) /
-                                 static_cast<double>(stats.iterations)
-                           : 0.0;
+      stats.iterations > 0
+          ? 100.0 * static_cast<double>(stats.skippedIterations) /
+                static_cast<double>(stats.iterations)
+          : 0.0;
 }
 
-std::string NameOf(const char* frame, const Mode& mode, const Variant& variant) {
+std::string NameOf(const char* frame, const Mode& mode,
+                   const Variant& variant) {
   return std::string("Frame/") + frame + "/" + mode.label + "/" + variant.label;
 }
 
@@ -153,7 +158,8 @@ class SummaryReporter : public benchmark::ConsoleReporter {
       const std::string name = run.run_name.function_name;
       if (run.run_type == Run::RT_Aggregate) {
         if (run.aggregate_name == "median") {
-          medians_[name] = {run.GetAdjustedRealTime(), run.GetAdjustedCPUTime()};
+          medians_[name] = {run.GetAdjustedRealTime(),
+                            run.GetAdjustedCPUTime()};
         }
       } else if (!run.error_occurred) {
         singles_[name] = {run.GetAdjustedRealTime(), run.GetAdjustedCPUTime()};
@@ -163,7 +169,8 @@ class SummaryReporter : public benchmark::ConsoleReporter {
   }
 
   struct Times {
-    double real = -1.0;  // milliseconds; negative when the benchmark did not run
+    double real =
+        -1.0;  // milliseconds; negative when the benchmark did not run
     double cpu = -1.0;
   };
 
@@ -189,45 +196,55 @@ double LoadAverage() {
 
 void PrintSummary(const SummaryReporter& reporter, double loadBefore) {
   const unsigned cores = std::thread::hardware_concurrency();
-  std::printf("\nSummary at %dx%d, %u hardware threads, kernels for %s", kWidth, kHeight, cores,
-              RowKernelTargetName(ActiveRowKernelTarget()));
-  std::printf(", load average %.1f before and %.1f after\n", loadBefore, LoadAverage());
-  std::printf("%-9s %-6s %8s %12s %18s %10s %16s %12s %8s %8s %12s\n", "frame", "mode", "ms",
-              "Mpixel-it/s", "threads x (/core)", "cores got", "vector x scalar", "long double",
-              "proven", "saved", "x without");
+  std::printf("\nSummary at %dx%d, %u hardware threads, kernels for %s", kWidth,
+              kHeight, cores, RowKernelTargetName(ActiveRowKernelTarget()));
+  std::printf(", load average %.1f before and %.1f after\n", loadBefore,
+              LoadAverage());
+  std::printf("%-9s %-6s %8s %12s %18s %10s %16s %12s %8s %8s %12s\n", "frame",
+              "mode", "ms", "Mpixel-it/s", "threads x (/core)", "cores got",
+              "vector x scalar", "long double", "proven", "saved", "x without");
   for (const char* frame : kFrames) {
     for (const Mode& mode : kModes) {
       const std::string all = NameOf(frame, mode, kVariants[0]);
       const SummaryReporter::Times timesAll = reporter.TimesOf(all);
       const double msAll = timesAll.real;
-      const double msOne = reporter.TimesOf(NameOf(frame, mode, kVariants[1])).real;
-      const double msScalar = reporter.TimesOf(NameOf(frame, mode, kVariants[2])).real;
-      const double msPlain = reporter.TimesOf(NameOf(frame, mode, kVariants[3])).real;
+      const double msOne =
+          reporter.TimesOf(NameOf(frame, mode, kVariants[1])).real;
+      const double msScalar =
+          reporter.TimesOf(NameOf(frame, mode, kVariants[2])).real;
+      const double msPlain =
+          reporter.TimesOf(NameOf(frame, mode, kVariants[3])).real;
       if (msAll <= 0) continue;
       const RenderStats& stats = LastStats()[all];
       const double rate = static_cast<double>(stats.iterations) / (msAll * 1e3);
-      const double share = stats.pixels > 0 ? 100.0 * static_cast<double>(stats.extendedPixels) /
-                                                  static_cast<double>(stats.pixels)
-                                            : 0.0;
+      const double share =
+          stats.pixels > 0 ? 100.0 * static_cast<double>(stats.extendedPixels) /
+                                 static_cast<double>(stats.pixels)
+                           : 0.0;
       char threads[32] = "-";
       if (msOne > 0) {
         std::snprintf(threads, sizeof threads, "%.1f (%.2f)", msOne / msAll,
                       msOne / msAll / cores);
       }
       char vector[32] = "-";
-      if (msOne > 0 && msScalar > 0) std::snprintf(vector, sizeof vector, "%.1f", msScalar / msOne);
-      const double proven = stats.pixels > 0 ? 100.0 * static_cast<double>(stats.provenInside) /
-                                                   static_cast<double>(stats.pixels)
-                                             : 0.0;
-      const double saved = stats.iterations > 0
-                               ? 100.0 * static_cast<double>(stats.skippedIterations) /
-                                     static_cast<double>(stats.iterations)
-                               : 0.0;
+      if (msOne > 0 && msScalar > 0)
+        std::snprintf(vector, sizeof vector, "%.1f", msScalar / msOne);
+      const double proven =
+          stats.pixels > 0 ? 100.0 * static_cast<double>(stats.provenInside) /
+                                 static_cast<double>(stats.pixels)
+                           : 0.0;
+      const double saved =
+          stats.iterations > 0
+              ? 100.0 * static_cast<double>(stats.skippedIterations) /
+                    static_cast<double>(stats.iterations)
+              : 0.0;
       char plain[32] = "-";
-      if (msPlain > 0) std::snprintf(plain, sizeof plain, "%.2f", msPlain / msAll);
-      std::printf("%-9s %-6s %8.1f %12.0f %18s %10.1f %16s %11.2f%% %7.1f%% %7.1f%% %12s\n", frame,
-                  mode.label, msAll, rate, threads, timesAll.cpu / msAll, vector, share, proven,
-                  saved, plain);
+      if (msPlain > 0)
+        std::snprintf(plain, sizeof plain, "%.2f", msPlain / msAll);
+      std::printf(
+          "%-9s %-6s %8.1f %12.0f %18s %10.1f %16s %11.2f%% %7.1f%% %7.1f%% %12s\n",
+          frame, mode.label, msAll, rate, threads, timesAll.cpu / msAll, vector,
+          share, proven, saved, plain);
     }
   }
 }
@@ -248,7 +265,8 @@ int main(int argc, char** argv) {
       for (const Variant& variant : kVariants) {
         const std::string name = NameOf(frame, mode, variant);
         auto* bench = benchmark::RegisterBenchmark(
-            name.c_str(), [name, &view = view->second, &mode, &variant](benchmark::State& state) {
+            name.c_str(), [name, &view = view->second, &mode,
+                           &variant](benchmark::State& state) {
               RenderFrame(state, name, view, mode.mode, variant);
             });
         bench->UseRealTime()->Unit(benchmark::kMillisecond);

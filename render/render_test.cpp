@@ -37,8 +37,12 @@ TEST(RenderTest, ThreadCountDoesNotChangeThePicture) {
       IndexedPicture one;
       IndexedPicture many;
       std::string error;
-      ASSERT_TRUE(RenderPicture(view, RenderOptions{mode, 1, {}}, one, nullptr, error)) << error;
-      ASSERT_TRUE(RenderPicture(view, RenderOptions{mode, 7, {}}, many, nullptr, error)) << error;
+      ASSERT_TRUE(
+          RenderPicture(view, RenderOptions{mode, 1, {}}, one, nullptr, error))
+          << error;
+      ASSERT_TRUE(
+          RenderPicture(view, RenderOptions{mode, 7, {}}, many, nullptr, error))
+          << error;
       EXPECT_EQ(one.indices, many.indices) << view.name;
     }
   }
@@ -50,9 +54,11 @@ TEST(RenderTest, StatsCountComputedPixelsNotCopies) {
   RenderStats direct;
   IndexedPicture picture;
   std::string error;
-  ASSERT_TRUE(RenderPicture(view, RenderOptions{}, picture, &mirrored, error)) << error;
+  ASSERT_TRUE(RenderPicture(view, RenderOptions{}, picture, &mirrored, error))
+      << error;
   view.symmetry = SymmetryRequest::kNone;
-  ASSERT_TRUE(RenderPicture(view, RenderOptions{}, picture, &direct, error)) << error;
+  ASSERT_TRUE(RenderPicture(view, RenderOptions{}, picture, &direct, error))
+      << error;
   EXPECT_EQ(direct.pixels, 320u * 240u);
   // Rows 0..119 are computed; 120..239 are their mirrors about row 119.5.
   EXPECT_EQ(mirrored.pixels, 320u * 120u);
@@ -71,19 +77,25 @@ struct RefusedCase {
 
 const RefusedCase kRefused[] = {
     {"one column", [](View& v) { v.width = 1; }, "picture size 1x200"},
-    {"too tall", [](View& v) { v.height = kMaxPictureSide + 1; }, "picture size 320x16385"},
-    {"maxiter 1", [](View& v) { v.maxIterations = 1; }, "maxiter must be at least 2"},
+    {"too tall", [](View& v) { v.height = kMaxPictureSide + 1; },
+     "picture size 320x16385"},
+    {"maxiter 1", [](View& v) { v.maxIterations = 1; },
+     "maxiter must be at least 2"},
     {"far away", [](View& v) { v.xMax = 40000; }, "beyond +-32767.99"},
-    {"too deep", [](View& v) {
+    {"too deep",
+     [](View& v) {
        v.xMin = v.x3rd = 0.25;
        v.xMax = 0.25 + 4e-14;
        v.yMin = v.y3rd = 0.5;
        v.yMax = 0.5 + 3e-14;
-     }, "is too deep"},
-    {"forced symmetry on a rotated view", [](View& v) {
+     },
+     "is too deep"},
+    {"forced symmetry on a rotated view",
+     [](View& v) {
        v.x3rd = -2.0;
        v.symmetry = SymmetryRequest::kXAxis;
-     }, "rotated"},
+     },
+     "rotated"},
 };
 
 TEST(RenderTest, RefusesWhatItCannotDraw) {
@@ -92,8 +104,10 @@ TEST(RenderTest, RefusesWhatItCannotDraw) {
     c.change(view);
     IndexedPicture picture;
     std::string error;
-    EXPECT_FALSE(RenderPicture(view, RenderOptions{}, picture, nullptr, error)) << c.name;
-    EXPECT_NE(error.find(c.message), std::string::npos) << c.name << ": " << error;
+    EXPECT_FALSE(RenderPicture(view, RenderOptions{}, picture, nullptr, error))
+        << c.name;
+    EXPECT_NE(error.find(c.message), std::string::npos)
+        << c.name << ": " << error;
     EXPECT_TRUE(picture.indices.empty()) << c.name;
   }
 }

@@ -21,8 +21,8 @@ namespace {
 int Sign(double v) { return v > 0 ? 1 : (v < 0 ? -1 : 0); }
 
 struct Axis {
-  int index;     // the row (column) on or just before the axis
-  int between;   // 1 when the axis lies between index and index + 1
+  int index;    // the row (column) on or just before the axis
+  int between;  // 1 when the axis lies between index and index + 1
 };
 
 // Axis position for a side from low (index 0) to high (index count - 1).
@@ -43,7 +43,8 @@ struct Rect {
 
 class Planner {
  public:
-  Planner(SymmetryKind kind, Axis rowAxis, Axis colAxis, std::vector<RowTask>& tasks)
+  Planner(SymmetryKind kind, Axis rowAxis, Axis colAxis,
+          std::vector<RowTask>& tasks)
       : kind_(kind), rowAxis_(rowAxis), colAxis_(colAxis), tasks_(tasks) {}
 
   void Decide(const Rect& w) {
@@ -93,13 +94,15 @@ class Planner {
     const int r = rowAxis_.index;
     for (int y = w.top; y <= r; ++y) {
       const int mirror = w.top + w.bot - y;
-      tasks_.push_back({y, w.left, w.right, mirror > r ? mirror : -1, columnSum});
+      tasks_.push_back(
+          {y, w.left, w.right, mirror > r ? mirror : -1, columnSum});
     }
   }
 
   void Direct(const Rect& w) {
     if (w.left > w.right) return;
-    for (int y = w.top; y <= w.bot; ++y) tasks_.push_back({y, w.left, w.right, -1, -1});
+    for (int y = w.top; y <= w.bot; ++y)
+      tasks_.push_back({y, w.left, w.right, -1, -1});
   }
 
   SymmetryKind kind_;
@@ -115,7 +118,8 @@ class Planner {
 // each decided again.
 class AxesPlanner {
  public:
-  AxesPlanner(bool rows, Axis rowAxis, Axis colAxis, std::vector<RowTask>& tasks)
+  AxesPlanner(bool rows, Axis rowAxis, Axis colAxis,
+              std::vector<RowTask>& tasks)
       : rows_(rows), rowAxis_(rowAxis), colAxis_(colAxis), tasks_(tasks) {}
 
   void Run(const Rect& whole) {
@@ -130,7 +134,8 @@ class AxesPlanner {
  private:
   void Later(const Rect& w) {
     auto at = pending_.begin();
-    while (at != pending_.end() && (at->top < w.top || (at->top == w.top && at->left <= w.left))) {
+    while (at != pending_.end() &&
+           (at->top < w.top || (at->top == w.top && at->left <= w.left))) {
       ++at;
     }
     pending_.insert(at, w);
@@ -199,16 +204,15 @@ class AxesPlanner {
 // columns a period of pi apart, is not copied here: such a view is refused
 // when FRACTINT would use it (the picture is at least pi/4 wide). owner
 // names the formula or type.
-bool DeclaredSymmetry(const DeclaredParams& d, const std::string& owner, const CornerSet& c,
-                      SymmetryKind& kind, std::string& error) {
+bool DeclaredSymmetry(const DeclaredParams& d, const std::string& owner,
+                      const CornerSet& c, SymmetryKind& kind,
+                      std::string& error) {
   using formula::FormulaSymmetry;
   const FormulaSymmetry declared = d.symmetry;
   const bool zero = d.zero;
   const char* refused = nullptr;
   switch (declared) {
-    case FormulaSymmetry::kXAxis:
-      kind = SymmetryKind::kXAxis;
-      break;
+    case FormulaSymmetry::kXAxis: kind = SymmetryKind::kXAxis; break;
     case FormulaSymmetry::kXAxisNoParam:
       if (zero) kind = SymmetryKind::kXAxis;
       break;
@@ -218,19 +222,19 @@ bool DeclaredSymmetry(const DeclaredParams& d, const std::string& owner, const C
     case FormulaSymmetry::kXAxisNoImag:
       if (d.imagZero) kind = SymmetryKind::kXAxis;
       break;
-    case FormulaSymmetry::kOrigin:
-      kind = SymmetryKind::kOrigin;
-      break;
+    case FormulaSymmetry::kOrigin: kind = SymmetryKind::kOrigin; break;
     case FormulaSymmetry::kOriginNoParam:
       if (zero) kind = SymmetryKind::kOrigin;
       break;
     case FormulaSymmetry::kYAxis:
     case FormulaSymmetry::kYAxisNoParam:
-      if (declared == FormulaSymmetry::kYAxis || zero) kind = SymmetryKind::kYAxis;
+      if (declared == FormulaSymmetry::kYAxis || zero)
+        kind = SymmetryKind::kYAxis;
       break;
     case FormulaSymmetry::kXYAxis:
     case FormulaSymmetry::kXYAxisNoParam:
-      if (declared == FormulaSymmetry::kXYAxis || zero) kind = SymmetryKind::kXYAxis;
+      if (declared == FormulaSymmetry::kXYAxis || zero)
+        kind = SymmetryKind::kXYAxis;
       break;
     case FormulaSymmetry::kPi:
     case FormulaSymmetry::kPiNoParam:
@@ -239,11 +243,8 @@ bool DeclaredSymmetry(const DeclaredParams& d, const std::string& owner, const C
         refused = "PI_SYM";
       }
       break;
-    case FormulaSymmetry::kNoPlot:
-      refused = "NOPLOT";
-      break;
-    case FormulaSymmetry::kNone:
-      break;
+    case FormulaSymmetry::kNoPlot: refused = "NOPLOT"; break;
+    case FormulaSymmetry::kNone: break;
   }
   if (refused != nullptr) {
     error = owner + ": its " + refused +
@@ -256,7 +257,8 @@ bool DeclaredSymmetry(const DeclaredParams& d, const std::string& owner, const C
 // What a formula's name declares; its params are all ten.
 DeclaredParams FormulaDeclared(const View& view) {
   DeclaredParams d;
-  d.symmetry = view.formula != nullptr ? view.formula->symmetry : formula::FormulaSymmetry::kNone;
+  d.symmetry = view.formula != nullptr ? view.formula->symmetry
+                                       : formula::FormulaSymmetry::kNone;
   for (int i = 0; i < kMaxParams; ++i) {
     const bool z = view.params[i] == 0.0;
     d.zero = d.zero && z;
@@ -276,35 +278,35 @@ bool SymmetryFor(const View& view, const CornerSet& c, SymmetryKind& kind,
   kind = SymmetryKind::kNone;
   const bool unrotated = c.xMin == c.x3rd && c.yMin == c.y3rd;
   switch (view.symmetry) {
-    case SymmetryRequest::kNone:
-      return true;
-    case SymmetryRequest::kXAxis:
-      kind = SymmetryKind::kXAxis;
-      break;
-    case SymmetryRequest::kOrigin:
-      kind = SymmetryKind::kOrigin;
-      break;
+    case SymmetryRequest::kNone: return true;
+    case SymmetryRequest::kXAxis: kind = SymmetryKind::kXAxis; break;
+    case SymmetryRequest::kOrigin: kind = SymmetryKind::kOrigin; break;
     case SymmetryRequest::kYAxis:
     case SymmetryRequest::kXYAxis:
-      if (view.type != FractalType::kFormula && view.type != FractalType::kBuiltIn) {
-        error = "symmetry=yaxis and symmetry=xyaxis are not supported for mandel and julia";
+      if (view.type != FractalType::kFormula &&
+          view.type != FractalType::kBuiltIn) {
+        error =
+            "symmetry=yaxis and symmetry=xyaxis are not supported for mandel and julia";
         return false;
       }
       kind = view.symmetry == SymmetryRequest::kYAxis ? SymmetryKind::kYAxis
                                                       : SymmetryKind::kXYAxis;
       break;
     case SymmetryRequest::kAuto: {
-      const bool plainOutside =
-          (view.outside == OutsideRule::kIter || view.outside == OutsideRule::kNumber) &&
-          view.bailoutTest != BailoutTest::kManr && view.inside != InsideRule::kFmod;
+      const bool plainOutside = (view.outside == OutsideRule::kIter ||
+                                 view.outside == OutsideRule::kNumber) &&
+                                view.bailoutTest != BailoutTest::kManr &&
+                                view.inside != InsideRule::kFmod;
       if (!unrotated || !plainOutside) return true;
       if (view.type == FractalType::kFormula) {
-        const std::string owner = "formula " + (view.formula != nullptr ? view.formula->name : "");
+        const std::string owner =
+            "formula " + (view.formula != nullptr ? view.formula->name : "");
         return DeclaredSymmetry(FormulaDeclared(view), owner, c, kind, error);
       }
       if (view.type == FractalType::kBuiltIn && view.builtIn != nullptr) {
-        return DeclaredSymmetry(BuiltInSymmetry(view), "type=" + std::string(view.builtIn->name),
-                                c, kind, error);
+        return DeclaredSymmetry(BuiltInSymmetry(view),
+                                "type=" + std::string(view.builtIn->name), c,
+                                kind, error);
       }
       if (view.type == FractalType::kJulia) {
         kind = SymmetryKind::kOrigin;
@@ -329,20 +331,24 @@ std::vector<RowTask> PlanRows(SymmetryKind kind, const CornerSet& c, int width,
   // zero, an edge on zero counting as a side of its own.
   const bool rowAxisOnScreen = Sign(c.yMin) != Sign(c.yMax);
   const bool colAxisOnScreen = Sign(c.xMin) != Sign(c.xMax);
-  if (kind == SymmetryKind::kXAxis && !rowAxisOnScreen) kind = SymmetryKind::kNone;
+  if (kind == SymmetryKind::kXAxis && !rowAxisOnScreen)
+    kind = SymmetryKind::kNone;
   if (kind == SymmetryKind::kOrigin && !(rowAxisOnScreen && colAxisOnScreen)) {
     kind = SymmetryKind::kNone;
   }
-  if (kind == SymmetryKind::kYAxis && !colAxisOnScreen) kind = SymmetryKind::kNone;
+  if (kind == SymmetryKind::kYAxis && !colAxisOnScreen)
+    kind = SymmetryKind::kNone;
   if (kind == SymmetryKind::kXYAxis) {
-    if (!colAxisOnScreen) kind = rowAxisOnScreen ? SymmetryKind::kXAxis : SymmetryKind::kNone;
+    if (!colAxisOnScreen)
+      kind = rowAxisOnScreen ? SymmetryKind::kXAxis : SymmetryKind::kNone;
   }
   const Axis rowAxis = AxisOf(c.yMax, c.yMin, height);
   const Axis colAxis = AxisOf(c.xMin, c.xMax, width);
   // An axis off the picture is never inside a window.
   const Axis none{-1, 0};
   if (kind == SymmetryKind::kYAxis || kind == SymmetryKind::kXYAxis) {
-    AxesPlanner(kind == SymmetryKind::kXYAxis, rowAxisOnScreen ? rowAxis : none, colAxis, tasks)
+    AxesPlanner(kind == SymmetryKind::kXYAxis, rowAxisOnScreen ? rowAxis : none,
+                colAxis, tasks)
         .Run({0, height - 1, 0, width - 1});
     return tasks;
   }

@@ -21,7 +21,7 @@ enum class SymmetryKind {
   kNone,
   kXAxis,   // rows mirrored about the real axis
   kOrigin,  // pixels mirrored through the origin
-  kYAxis,   // columns mirrored about the imaginary axis (formulas and built-in types)
+  kYAxis,  // columns mirrored about the imaginary axis (formulas and built-in types)
   kXYAxis,  // both (formulas and built-in types)
 };
 
@@ -51,8 +51,8 @@ struct RowTask {
 // The row segments that together cover every pixel of a width x height
 // picture exactly once, computed or copied; for the x-axis, y-axis and
 // both-axes plans in FRACTINT's order of computing them.
-std::vector<RowTask> PlanRows(SymmetryKind kind, const CornerSet& corners, int width,
-                              int height);
+std::vector<RowTask> PlanRows(SymmetryKind kind, const CornerSet& corners,
+                              int width, int height);
 
 }  // namespace zr::render
 

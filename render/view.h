@@ -45,8 +45,8 @@ enum class OutsideRule {
   kMult,
   kSumm,
   kAtan,
-  kTdis,    // the length of the orbit's path (formulas and the per-step types)
-  kFmod,    // the last iterate nearer than the proximity, scaled (likewise)
+  kTdis,  // the length of the orbit's path (formulas and the per-step types)
+  kFmod,  // the last iterate nearer than the proximity, scaled (likewise)
 };
 
 // What the symmetry= key asked for; kAuto lets the type decide.
@@ -75,12 +75,13 @@ struct View {
   // formula's p1 .. p5 are params[0] .. params[9].
   double params[kMaxParams] = {};
   std::uint32_t maxIterations = 150;  // at least 2
-  double bailout = 4.0;               // a whole number, as FRACTINT truncates it
+  double bailout = 4.0;  // a whole number, as FRACTINT truncates it
   InsideRule inside = InsideRule::kNumber;
   int insideColor = 1;
   OutsideRule outside = OutsideRule::kIter;
   int outsideColor = 0;
-  long logMap = 0;  // 0 off, 1 "yes", -1 "old", > 1 a start value, <= -2 square root
+  long logMap =
+      0;  // 0 off, 1 "yes", -1 "old", > 1 a start value, <= -2 square root
   Palette palette;  // all 256 entries set
   PaletteSource paletteSource = PaletteSource::kDefault;
   std::string paletteFile;  // the map file read, for kMapFile

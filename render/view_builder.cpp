@@ -33,15 +33,15 @@ enum class KeyAction {
   kAccepted,  // every pixel is computed anyway (passes=, periodicity=)
   kSymmetry,
   kMathTolerance,
-  kIgnored,        // no effect on the picture at the size asked for: listed
-  kIgnoredWhenOff, // listed with a value that switches it off, else refused
+  kIgnored,         // no effect on the picture at the size asked for: listed
+  kIgnoredWhenOff,  // listed with a value that switches it off, else refused
   kFormulaFile,  // formulafile=, formulaname=, function=: read for type=formula
   kFormulaName,
   kFunction,
   kBailoutTest,
   kBiomorph,
   kProximity,
-  kRefused,        // changes the picture in a way not drawn here
+  kRefused,  // changes the picture in a way not drawn here
 };
 
 struct KeyRule {
@@ -106,7 +106,7 @@ struct VideoMode {
   int height;
 };
 constexpr VideoMode kVideoModes[] = {
-    {"F3", 320, 200},  {"SF4", 640, 400}, {"SF5", 640, 480},
+    {"F3", 320, 200},  {"SF4", 640, 400},  {"SF5", 640, 480},
     {"SF6", 800, 600}, {"SF7", 1024, 768},
 };
 // Video keys of 16-colour modes, whose colour indices follow other rules.
@@ -119,13 +119,15 @@ constexpr double kMaxBailout = 2100000000.0;
 
 std::string Lower(std::string_view text) {
   std::string out(text);
-  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  for (char& c : out)
+    c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return out;
 }
 
 std::string Upper(std::string_view text) {
   std::string out(text);
-  for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  for (char& c : out)
+    c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   return out;
 }
 
@@ -158,23 +160,29 @@ bool ParseTruncated(std::string_view text, long long& value) {
   char* end = nullptr;
   errno = 0;
   const double v = std::strtod(copy.c_str(), &end);
-  if (end != copy.c_str() + copy.size() || errno != 0 || !(std::fabs(v) < 1e15)) return false;
+  if (end != copy.c_str() + copy.size() || errno != 0 || !(std::fabs(v) < 1e15))
+    return false;
   value = static_cast<long long>(v);
   return true;
 }
 
 class Builder {
  public:
-  Builder(const ParEntry& entry, const ViewSource& source, const BuildOptions& options,
-          View& view, BuildReport& report, std::string& error)
-      : entry_(entry), source_(source), options_(options), view_(view), report_(report),
+  Builder(const ParEntry& entry, const ViewSource& source,
+          const BuildOptions& options, View& view, BuildReport& report,
+          std::string& error)
+      : entry_(entry),
+        source_(source),
+        options_(options),
+        view_(view),
+        report_(report),
         error_(error) {}
 
   bool Run() {
     view_ = View{};
     view_.name = entry_.name.Str();
-    return Type() && Corners() && Numbers() && OtherKeys() && PerStep() && Size() &&
-           Colours() && Depth() && Formula() && DeclaredSymmetry();
+    return Type() && Corners() && Numbers() && OtherKeys() && PerStep() &&
+           Size() && Colours() && Depth() && Formula() && DeclaredSymmetry();
   }
 
  private:
@@ -195,7 +203,8 @@ class Builder {
       view_.type = FractalType::kBuiltIn;
     } else {
       std::string drawn = "mandel, julia, formula";
-      for (std::string_view name : BuiltInTypeNames()) drawn += ", " + std::string(name);
+      for (std::string_view name : BuiltInTypeNames())
+        drawn += ", " + std::string(name);
       return Fail("type=" + type + " is not supported (" + drawn + " are)");
     }
     return true;
@@ -224,10 +233,12 @@ class Builder {
     view_.x3rd = entry_.hasThirdCorner ? entry_.x3rd : entry_.xMin;
     view_.y3rd = entry_.hasThirdCorner ? entry_.y3rd : entry_.yMin;
     if (entry_.centreMagItems.size() >= 3) {
-      const long double named = std::strtold(entry_.centreMagItems[2].c_str(), nullptr);
+      const long double named =
+          std::strtold(entry_.centreMagItems[2].c_str(), nullptr);
       if (std::isfinite(named)) view_.namedMagnification = std::fabs(named);
     }
-    const double all[] = {view_.xMin, view_.xMax, view_.yMin, view_.yMax, view_.x3rd, view_.y3rd};
+    const double all[] = {view_.xMin, view_.xMax, view_.yMin,
+                          view_.yMax, view_.x3rd, view_.y3rd};
     for (double v : all) {
       if (!std::isfinite(v)) return Fail("corners must be finite numbers");
     }
@@ -236,18 +247,20 @@ class Builder {
 
   bool Numbers() {
     if (entry_.paramsGiven) {
-      std::copy(std::begin(entry_.params), std::end(entry_.params), std::begin(view_.params));
+      std::copy(std::begin(entry_.params), std::end(entry_.params),
+                std::begin(view_.params));
     } else if (view_.type == FractalType::kJulia) {
       view_.params[0] = 0.3;
       view_.params[1] = 0.6;
     } else if (view_.type == FractalType::kBuiltIn) {
-      std::copy(std::begin(view_.builtIn->params), std::end(view_.builtIn->params),
-                std::begin(view_.params));
+      std::copy(std::begin(view_.builtIn->params),
+                std::end(view_.builtIn->params), std::begin(view_.params));
     }
     for (double p : view_.params) {
       if (!std::isfinite(p)) return Fail("params must be finite numbers");
     }
-    if (view_.type == FractalType::kBuiltIn && view_.builtIn->step == TypeStep::kPhoenix) {
+    if (view_.type == FractalType::kBuiltIn &&
+        view_.builtIn->step == TypeStep::kPhoenix) {
       // A degree (the third param) of 2 or more, or -3 or less, picks other
       // steps of FRACTINT's.
       const double degree = std::trunc(view_.params[2]);
@@ -256,7 +269,8 @@ class Builder {
                     " with a degree (third param) is not supported");
       }
     }
-    if (entry_.maxIter < 2) return Fail("maxiter=" + std::to_string(entry_.maxIter) + " is below 2");
+    if (entry_.maxIter < 2)
+      return Fail("maxiter=" + std::to_string(entry_.maxIter) + " is below 2");
     view_.maxIterations = entry_.maxIter;
     const double bailout = std::trunc(entry_.bailout);
     if (!(bailout >= 0 && bailout <= kMaxBailout)) {
@@ -271,12 +285,14 @@ class Builder {
     while (!rest.empty()) {
       const std::size_t blank = rest.find(' ');
       const std::string_view item = rest.substr(0, blank);
-      rest = blank == std::string_view::npos ? std::string_view{} : rest.substr(blank + 1);
+      rest = blank == std::string_view::npos ? std::string_view{}
+                                             : rest.substr(blank + 1);
       if (item.empty()) continue;
       const std::size_t equals = item.find('=');
       const std::string key = Lower(item.substr(0, equals));
       const bool hasValue = equals != std::string_view::npos;
-      const std::string_view value = hasValue ? item.substr(equals + 1) : std::string_view{};
+      const std::string_view value =
+          hasValue ? item.substr(equals + 1) : std::string_view{};
       if (!Key(key, hasValue, value)) return false;
     }
     return true;
@@ -287,18 +303,17 @@ class Builder {
     for (const KeyRule& r : kKeyRules) {
       if (r.name == key) rule = &r;
     }
-    if (rule == nullptr || rule->action == KeyAction::kIgnored) return Ignore(key);
+    if (rule == nullptr || rule->action == KeyAction::kIgnored)
+      return Ignore(key);
     const std::string value = Lower(rawValue);
     const std::string item = key + (hasValue ? "=" + value : "");
     switch (rule->action) {
-      case KeyAction::kInside:
-        return Inside(item, value);
-      case KeyAction::kOutside:
-        return Outside(item, value);
-      case KeyAction::kLogMap:
-        return LogMap(item, value);
+      case KeyAction::kInside: return Inside(item, value);
+      case KeyAction::kOutside: return Outside(item, value);
+      case KeyAction::kLogMap: return LogMap(item, value);
       case KeyAction::kFloat:
-        if (value == "y" || value == "yes" || value == "n" || value == "no") return true;
+        if (value == "y" || value == "yes" || value == "n" || value == "no")
+          return true;
         return Fail(item + ": float= takes yes or no");
       case KeyAction::kReset: {
         if (!hasValue) {
@@ -312,17 +327,15 @@ class Builder {
         view_.release = static_cast<int>(release);
         return true;
       }
-      case KeyAction::kAccepted:
-        return true;
-      case KeyAction::kSymmetry:
-        return Symmetry(item, value);
-      case KeyAction::kMathTolerance:
-        return MathTolerance(key, item, value);
-      case KeyAction::kIgnored:
-        return Ignore(key);
+      case KeyAction::kAccepted: return true;
+      case KeyAction::kSymmetry: return Symmetry(item, value);
+      case KeyAction::kMathTolerance: return MathTolerance(key, item, value);
+      case KeyAction::kIgnored: return Ignore(key);
       case KeyAction::kIgnoredWhenOff:
-        if (hasValue && HasWord(rule->harmlessValues, value)) return Ignore(key);
-        return Fail(item + " is not supported: the renderer does not draw " + key);
+        if (hasValue && HasWord(rule->harmlessValues, value))
+          return Ignore(key);
+        return Fail(item + " is not supported: the renderer does not draw " +
+                    key);
       case KeyAction::kFormulaFile:
         formulaFile_ = std::string(rawValue);
         return true;
@@ -332,8 +345,7 @@ class Builder {
       case KeyAction::kFunction:
         formula::ReadFunctionKey(value, view_.functions);
         return true;
-      case KeyAction::kBailoutTest:
-        return BailoutTestKey(item, value);
+      case KeyAction::kBailoutTest: return BailoutTestKey(item, value);
       case KeyAction::kBiomorph: {
         long long number = 0;
         if (!ParseWhole(value, number) || number < -1 || number > 32767) {
@@ -346,7 +358,8 @@ class Builder {
         char* end = nullptr;
         const std::string copy(value);
         const double v = std::strtod(copy.c_str(), &end);
-        if (copy.empty() || end != copy.c_str() + copy.size() || !std::isfinite(v) || v == 0) {
+        if (copy.empty() || end != copy.c_str() + copy.size() ||
+            !std::isfinite(v) || v == 0) {
           return Fail(item + ": proximity= takes a number other than 0");
         }
         view_.proximity = v;
@@ -354,15 +367,16 @@ class Builder {
       }
       case KeyAction::kRefused:
         if (hasValue && HasWord(rule->harmlessValues, value)) return true;
-        return Fail(item + " is not supported: the renderer does not draw " + key);
+        return Fail(item + " is not supported: the renderer does not draw " +
+                    key);
     }
     return true;
   }
 
   // Lists the key once, in the order the keys first came.
   bool Ignore(const std::string& key) {
-    if (std::find(report_.ignoredKeys.begin(), report_.ignoredKeys.end(), key) ==
-        report_.ignoredKeys.end()) {
+    if (std::find(report_.ignoredKeys.begin(), report_.ignoredKeys.end(),
+                  key) == report_.ignoredKeys.end()) {
       report_.ignoredKeys.push_back(key);
     }
     return true;
@@ -374,11 +388,13 @@ class Builder {
   // here, where a view past the default is refused as too deep, so the
   // picture drawn is FRACTINT's; a smaller one would have FRACTINT compute
   // in arbitrary precision views that are drawn here in double.
-  bool MathTolerance(const std::string& key, const std::string& item, const std::string& value) {
+  bool MathTolerance(const std::string& key, const std::string& item,
+                     const std::string& value) {
     const std::size_t slash = value.find('/');
     double tolerance = kDefaultMathTolerance;
     if (slash != std::string::npos && slash + 1 < value.size()) {
-      const std::string second = value.substr(slash + 1, value.find('/', slash + 1) - slash - 1);
+      const std::string second =
+          value.substr(slash + 1, value.find('/', slash + 1) - slash - 1);
       char* end = nullptr;
       tolerance = std::strtod(second.c_str(), &end);
       if (second.empty() || end != second.c_str() + second.size()) {
@@ -386,8 +402,10 @@ class Builder {
       }
     }
     if (!(tolerance >= kDefaultMathTolerance)) {
-      return Fail(item + " is not supported: with a floating-point tolerance below 0.05 "
-                         "FRACTINT turns to arbitrary precision sooner than this renderer");
+      return Fail(
+          item +
+          " is not supported: with a floating-point tolerance below 0.05 "
+          "FRACTINT turns to arbitrary precision sooner than this renderer");
     }
     return Ignore(key);
   }
@@ -414,9 +432,12 @@ class Builder {
       view_.inside = InsideRule::kAtan;
     } else if (value == "fmod") {
       view_.inside = InsideRule::kFmod;
-    } else if (value == "epscross" || value == "startrail" || value == "period") {
-      return Fail(item + " is not supported (inside= takes a colour number, maxiter, zmag, "
-                         "bof60, bof61, atan or fmod)");
+    } else if (value == "epscross" || value == "startrail" ||
+               value == "period") {
+      return Fail(
+          item +
+          " is not supported (inside= takes a colour number, maxiter, zmag, "
+          "bof60, bof61, atan or fmod)");
     } else {
       return Fail(item + ": not an inside= value");
     }
@@ -436,7 +457,8 @@ class Builder {
       }
     }
     long long number = 0;
-    if (value.empty() || (ParseWhole(value, number) && number >= 0 && number <= 255)) {
+    if (value.empty() ||
+        (ParseWhole(value, number) && number >= 0 && number <= 255)) {
       view_.outside = OutsideRule::kNumber;
       view_.outsideColor = static_cast<int>(number);
       return true;
@@ -456,8 +478,9 @@ class Builder {
   // (mandel and julia then go the per-step way); a formula makes its own.
   bool BailoutTestKey(const std::string& item, const std::string& value) {
     static constexpr std::pair<std::string_view, BailoutTest> kNames[] = {
-        {"mod", BailoutTest::kMod}, {"real", BailoutTest::kReal}, {"imag", BailoutTest::kImag},
-        {"or", BailoutTest::kOr},   {"and", BailoutTest::kAnd},   {"manh", BailoutTest::kManh},
+        {"mod", BailoutTest::kMod},   {"real", BailoutTest::kReal},
+        {"imag", BailoutTest::kImag}, {"or", BailoutTest::kOr},
+        {"and", BailoutTest::kAnd},   {"manh", BailoutTest::kManh},
         {"manr", BailoutTest::kManr},
     };
     for (const auto& [name, test] : kNames) {
@@ -465,7 +488,9 @@ class Builder {
       view_.bailoutTest = test;
       return true;
     }
-    return Fail(item + ": not a bailoutest= value (mod, real, imag, or, and, manh, manr)");
+    return Fail(
+        item +
+        ": not a bailoutest= value (mod, real, imag, or, and, manh, manr)");
   }
 
   bool LogMap(const std::string& item, const std::string& value) {
@@ -476,7 +501,8 @@ class Builder {
       view_.logMap = 0;
     } else if (value == "old") {
       view_.logMap = -1;
-    } else if (ParseTruncated(value, number) && std::llabs(number) <= 2000000000) {
+    } else if (ParseTruncated(value, number) &&
+               std::llabs(number) <= 2000000000) {
       view_.logMap = static_cast<long>(number);
     } else {
       return Fail(item + ": not a logmap= value");
@@ -486,21 +512,29 @@ class Builder {
 
   bool Symmetry(const std::string& item, const std::string& value) {
     static constexpr std::pair<std::string_view, SymmetryRequest> kNames[] = {
-        {"none", SymmetryRequest::kNone},     {"xaxis", SymmetryRequest::kXAxis},
-        {"yaxis", SymmetryRequest::kYAxis},   {"xyaxis", SymmetryRequest::kXYAxis},
+        {"none", SymmetryRequest::kNone},
+        {"xaxis", SymmetryRequest::kXAxis},
+        {"yaxis", SymmetryRequest::kYAxis},
+        {"xyaxis", SymmetryRequest::kXYAxis},
         {"origin", SymmetryRequest::kOrigin},
     };
     for (const auto& [name, request] : kNames) {
       if (value == name) {
-        if ((request == SymmetryRequest::kYAxis || request == SymmetryRequest::kXYAxis) &&
-            (view_.type == FractalType::kMandel || view_.type == FractalType::kJulia)) {
-          return Fail(item + " is not supported (symmetry= takes none, xaxis or origin)");
+        if ((request == SymmetryRequest::kYAxis ||
+             request == SymmetryRequest::kXYAxis) &&
+            (view_.type == FractalType::kMandel ||
+             view_.type == FractalType::kJulia)) {
+          return Fail(
+              item +
+              " is not supported (symmetry= takes none, xaxis or origin)");
         }
         view_.symmetry = request;
         return true;
       }
     }
-    if (value == "pi") return Fail(item + " is not supported (symmetry= takes none, xaxis or origin)");
+    if (value == "pi")
+      return Fail(item +
+                  " is not supported (symmetry= takes none, xaxis or origin)");
     return Fail(item + ": not a symmetry= value");
   }
 
@@ -517,10 +551,13 @@ class Builder {
       }
     }
     for (std::string_view mode : kSixteenColourModes) {
-      if (key == mode) return Fail("video=" + key + " is a 16-colour mode, which is not supported");
+      if (key == mode)
+        return Fail("video=" + key +
+                    " is a 16-colour mode, which is not supported");
     }
-    report_.notes.push_back("video=" + key + " is not a standard 256-colour key: " +
-                            std::to_string(kDefaultWidth) + "x" + std::to_string(kDefaultHeight));
+    report_.notes.push_back(
+        "video=" + key + " is not a standard 256-colour key: " +
+        std::to_string(kDefaultWidth) + "x" + std::to_string(kDefaultHeight));
     return true;
   }
 
@@ -530,7 +567,8 @@ class Builder {
     if (colors.empty()) {
       view_.palette = DefaultPalette();
       view_.paletteSource = PaletteSource::kDefault;
-      report_.notes.push_back("no colors=: the default palette of FRACTINT's Unix port");
+      report_.notes.push_back(
+          "no colors=: the default palette of FRACTINT's Unix port");
       return true;
     }
     if (colors.front() == '@') {
@@ -545,7 +583,8 @@ class Builder {
       }
       Text<kPaletteComponents + 1> text;
       if (!ReadColorMap(place, text)) {
-        return Fail("colors=@" + name + ": " + place + " is not a colour map file");
+        return Fail("colors=@" + name + ": " + place +
+                    " is not a colour map file");
       }
       view_.paletteFile = place;
       if (!TryDecodeColors(text.View(), decoded)) {
@@ -553,7 +592,8 @@ class Builder {
       }
       view_.paletteSource = PaletteSource::kMapFile;
     } else {
-      if (!TryDecodeColors(colors, decoded)) return Fail("colors= is not a valid colour string");
+      if (!TryDecodeColors(colors, decoded))
+        return Fail("colors= is not a valid colour string");
       view_.paletteSource = PaletteSource::kInline;
     }
     // FRACTINT shows the entries a colour string leaves unset in grey.
@@ -574,7 +614,8 @@ class Builder {
                   " (release 1920 or older) is not supported");
     }
     long double magnification = 0;
-    if (BeyondDoublePrecision(CornersOf(view_), view_.width, view_.height, magnification)) {
+    if (BeyondDoublePrecision(CornersOf(view_), view_.width, view_.height,
+                              magnification)) {
       if (options_.acceptDeep) {
         view_.deep = true;
         return true;
@@ -592,20 +633,25 @@ class Builder {
   // engine, as FRACTINT draws them. Without bailout= the per-step engine
   // takes the type's bailout, or 100 with biomorph.
   bool PerStep() {
-    const bool perStepOnly = view_.bailoutTest != BailoutTest::kMod || view_.biomorph >= 0 ||
+    const bool perStepOnly = view_.bailoutTest != BailoutTest::kMod ||
+                             view_.biomorph >= 0 ||
                              view_.inside == InsideRule::kAtan ||
                              view_.inside == InsideRule::kFmod ||
                              view_.outside == OutsideRule::kTdis ||
                              view_.outside == OutsideRule::kFmod;
-    if (perStepOnly && (view_.type == FractalType::kMandel || view_.type == FractalType::kJulia)) {
+    if (perStepOnly && (view_.type == FractalType::kMandel ||
+                        view_.type == FractalType::kJulia)) {
       view_.builtIn = ClassicType(view_.type == FractalType::kJulia);
       view_.type = FractalType::kBuiltIn;
     }
-    if (view_.type != FractalType::kBuiltIn && view_.type != FractalType::kFormula) return true;
+    if (view_.type != FractalType::kBuiltIn &&
+        view_.type != FractalType::kFormula)
+      return true;
     if (!entry_.bailoutGiven || std::trunc(entry_.bailout) == 0) {
       view_.bailout = view_.biomorph >= 0 ? 100.0
-                      : view_.type == FractalType::kBuiltIn ? view_.builtIn->bailout
-                                                            : 4.0;
+                      : view_.type == FractalType::kBuiltIn
+                          ? view_.builtIn->bailout
+                          : 4.0;
     }
     return true;
   }
@@ -617,7 +663,8 @@ class Builder {
     if (formulaName_.empty()) return Fail("type=formula needs formulaname=");
     auto program = std::make_shared<formula::FormulaProgram>();
     std::string what;
-    if (!LoadFormula(source_, formulaFile_, formulaName_, *program, view_.formulaSource, what)) {
+    if (!LoadFormula(source_, formulaFile_, formulaName_, *program,
+                     view_.formulaSource, what)) {
       return Fail(what);
     }
     view_.formula = std::move(program);
@@ -627,11 +674,14 @@ class Builder {
   // A symmetry a formula or type declares that the renderer does not copy
   // is refused here, before any picture is started.
   bool DeclaredSymmetry() {
-    if (view_.type != FractalType::kFormula && view_.type != FractalType::kBuiltIn) return true;
+    if (view_.type != FractalType::kFormula &&
+        view_.type != FractalType::kBuiltIn)
+      return true;
     CornerSet corners;
     SymmetryKind kind;
     std::string why;
-    if (CleanCorners(CornersOf(view_), corners, why) && !SymmetryFor(view_, corners, kind, why)) {
+    if (CleanCorners(CornersOf(view_), corners, why) &&
+        !SymmetryFor(view_, corners, kind, why)) {
       return Fail(why);
     }
     return true;
@@ -654,8 +704,9 @@ bool BuildView(const ParEntry& entry, const ViewSource& source, View& view,
   return BuildView(entry, source, BuildOptions{}, view, report, error);
 }
 
-bool BuildView(const ParEntry& entry, const ViewSource& source, const BuildOptions& options,
-               View& view, BuildReport* report, std::string& error) {
+bool BuildView(const ParEntry& entry, const ViewSource& source,
+               const BuildOptions& options, View& view, BuildReport* report,
+               std::string& error) {
   BuildReport local;
   BuildReport& out = report != nullptr ? *report : local;
   out = BuildReport{};

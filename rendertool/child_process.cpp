@@ -84,14 +84,16 @@ ChildResult RunChild(const std::vector<std::string>& argv,
   // The child would block opening a FIFO there, and write into a device:
   // only a regular file (or none yet) takes its output.
   struct stat outputInfo {};
-  if (!options.outputPath.empty() && ::stat(options.outputPath.c_str(), &outputInfo) == 0 &&
+  if (!options.outputPath.empty() &&
+      ::stat(options.outputPath.c_str(), &outputInfo) == 0 &&
       !S_ISREG(outputInfo.st_mode)) {
     result.error = options.outputPath + ": is not a regular file";
     return result;
   }
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  const std::string in = options.stdinPath.empty() ? "/dev/null" : options.stdinPath;
+  const std::string in =
+      options.stdinPath.empty() ? "/dev/null" : options.stdinPath;
   posix_spawn_file_actions_addopen(&actions, 0, in.c_str(), O_RDONLY, 0);
   if (!options.outputPath.empty()) {
     posix_spawn_file_actions_addopen(&actions, 1, options.outputPath.c_str(),
@@ -133,7 +135,8 @@ ChildResult RunChild(const std::vector<std::string>& argv,
   bool terminated = false;
   auto killAt = std::chrono::steady_clock::time_point::max();
   for (;;) {
-    const pid_t w = waitpid(pid, &status, options.stop != nullptr ? WNOHANG : 0);
+    const pid_t w =
+        waitpid(pid, &status, options.stop != nullptr ? WNOHANG : 0);
     if (w == pid) break;
     if (w < 0 && errno != EINTR) {
       result.error = program + ": " + std::strerror(errno);
@@ -155,8 +158,8 @@ ChildResult RunChild(const std::vector<std::string>& argv,
   if (WIFEXITED(status)) {
     result.exitCode = WEXITSTATUS(status);
     if (result.exitCode != 0) {
-      result.error = argv[0] + " ended with exit code " +
-                     std::to_string(result.exitCode);
+      result.error =
+          argv[0] + " ended with exit code " + std::to_string(result.exitCode);
     }
   } else if (WIFSIGNALED(status)) {
     result.signal = WTERMSIG(status);

@@ -61,7 +61,8 @@ TEST(ChildProcessTest, InputOutputAndEnvironmentReachTheChild) {
   options.outputPath = out.string();
   options.environment = {"ZR_CHILD_VALUE=a b 'c'", "HOME=/nowhere"};
   const ChildResult r = RunChild(
-      {"sh", "-c", "cat; echo \"$ZR_CHILD_VALUE $HOME\"; echo err >&2"}, options);
+      {"sh", "-c", "cat; echo \"$ZR_CHILD_VALUE $HOME\"; echo err >&2"},
+      options);
   EXPECT_TRUE(r.Succeeded()) << r.error;
   EXPECT_EQ(ReadFile(out), "from the file\na b 'c' /nowhere\nerr\n");
   fs::remove(in);
@@ -81,7 +82,8 @@ TEST(ChildProcessTest, OutputThatIsNotARegularFileIsRefusedBeforeTheStart) {
     options.outputPath = path.string();
     const ChildResult r = RunChild({"sh", "-c", "echo x"}, options);
     EXPECT_FALSE(r.started) << path;
-    EXPECT_NE(r.error.find("is not a regular file"), std::string::npos) << r.error;
+    EXPECT_NE(r.error.find("is not a regular file"), std::string::npos)
+        << r.error;
   }
   fs::remove(fifo);
   fs::remove(folder);
@@ -100,7 +102,8 @@ TEST(ChildProcessTest, AStopEndsTheChildQuickly) {
   const auto took = std::chrono::steady_clock::now() - start;
   EXPECT_TRUE(r.stopped);
   EXPECT_FALSE(r.Succeeded());
-  EXPECT_LT(took, std::chrono::seconds(10)) << "the child did not wait its 30 s";
+  EXPECT_LT(took, std::chrono::seconds(10))
+      << "the child did not wait its 30 s";
 }
 
 }  // namespace

@@ -42,9 +42,12 @@ void DrawThumb(const PngContents& picture, RgbImage& sheet, int left, int top,
         }
       }
       const std::uint64_t n = (y1 - y0) * (x1 - x0);
-      std::uint8_t* p = &sheet.pixels[(static_cast<std::size_t>(top + ty) * sheet.width +
-                                       left + tx) * 3];
-      for (int c = 0; c < 3; ++c) p[c] = static_cast<std::uint8_t>((sum[c] + n / 2) / n);
+      std::uint8_t* p =
+          &sheet.pixels[(static_cast<std::size_t>(top + ty) * sheet.width +
+                         left + tx) *
+                        3];
+      for (int c = 0; c < 3; ++c)
+        p[c] = static_cast<std::uint8_t>((sum[c] + n / 2) / n);
     }
   }
 }
@@ -63,7 +66,8 @@ std::string SheetLabel(const std::string& name, std::size_t position,
                        std::size_t maxChars) {
   const std::string number = " #" + std::to_string(position);
   if (name.size() + number.size() <= maxChars) return name + number;
-  const std::size_t room = maxChars > number.size() ? maxChars - number.size() : 0;
+  const std::size_t room =
+      maxChars > number.size() ? maxChars - number.size() : 0;
   return name.substr(0, room) + number;
 }
 
@@ -82,17 +86,21 @@ bool BuildContactSheet(const std::vector<SheetFrame>& frames, RgbImage& sheet,
   // Every cell has the shape of the first frame; a frame of another shape
   // is fitted into it.
   const int thumbW = kThumbWidth;
-  const int thumbH = std::clamp(
-      static_cast<int>((static_cast<std::uint64_t>(pictures[0].height) * thumbW +
-                        pictures[0].width / 2) / pictures[0].width),
-      1, 2 * kThumbWidth);
-  const int columns = std::min<int>(kSheetColumns, static_cast<int>(picks.size()));
+  const int thumbH =
+      std::clamp(static_cast<int>(
+                     (static_cast<std::uint64_t>(pictures[0].height) * thumbW +
+                      pictures[0].width / 2) /
+                     pictures[0].width),
+                 1, 2 * kThumbWidth);
+  const int columns =
+      std::min<int>(kSheetColumns, static_cast<int>(picks.size()));
   const int rows = static_cast<int>((picks.size() + columns - 1) / columns);
   const int cellW = thumbW + kGap;
   const int cellH = thumbH + kLabelHeight + kGap;
   sheet.width = columns * cellW + kGap;
   sheet.height = rows * cellH + kGap;
-  sheet.pixels.assign(static_cast<std::size_t>(sheet.width) * sheet.height * 3, 0);
+  sheet.pixels.assign(static_cast<std::size_t>(sheet.width) * sheet.height * 3,
+                      0);
   for (std::size_t i = 0; i < sheet.pixels.size(); i += 3) {
     std::copy(kBackground.begin(), kBackground.end(), sheet.pixels.begin() + i);
   }
@@ -101,14 +109,17 @@ bool BuildContactSheet(const std::vector<SheetFrame>& frames, RgbImage& sheet,
     const int top = kGap + static_cast<int>(i / columns) * cellH;
     const PngContents& picture = pictures[i];
     int w = thumbW;
-    int h = static_cast<int>(static_cast<std::uint64_t>(picture.height) * w / picture.width);
+    int h = static_cast<int>(static_cast<std::uint64_t>(picture.height) * w /
+                             picture.width);
     if (h > thumbH) {
       h = thumbH;
-      w = static_cast<int>(static_cast<std::uint64_t>(picture.width) * h / picture.height);
+      w = static_cast<int>(static_cast<std::uint64_t>(picture.width) * h /
+                           picture.height);
     }
     w = std::max(w, 1);
     h = std::max(h, 1);
-    DrawThumb(picture, sheet, left + (thumbW - w) / 2, top + (thumbH - h) / 2, w, h);
+    DrawThumb(picture, sheet, left + (thumbW - w) / 2, top + (thumbH - h) / 2,
+              w, h);
     const SheetFrame& frame = frames[picks[i]];
     DrawLabel(sheet, left + 1, top + thumbH + 2,
               SheetLabel(frame.name, frame.position, thumbW / kGlyphAdvance),
@@ -125,8 +136,8 @@ bool WriteContactSheet(const std::vector<SheetFrame>& frames,
     error = path + ": " + error;
     return false;
   }
-  std::unique_ptr<spng_ctx, void (*)(spng_ctx*)> ctx(spng_ctx_new(SPNG_CTX_ENCODER),
-                                                     spng_ctx_free);
+  std::unique_ptr<spng_ctx, void (*)(spng_ctx*)> ctx(
+      spng_ctx_new(SPNG_CTX_ENCODER), spng_ctx_free);
   if (!ctx) {
     error = path + ": out of memory";
     return false;
@@ -138,8 +149,9 @@ bool WriteContactSheet(const std::vector<SheetFrame>& frames,
   ihdr.bit_depth = 8;
   ihdr.color_type = SPNG_COLOR_TYPE_TRUECOLOR;
   spng_set_ihdr(ctx.get(), &ihdr);
-  int rc = spng_encode_image(ctx.get(), sheet.pixels.data(), sheet.pixels.size(),
-                             SPNG_FMT_PNG, SPNG_ENCODE_FINALIZE);
+  int rc =
+      spng_encode_image(ctx.get(), sheet.pixels.data(), sheet.pixels.size(),
+                        SPNG_FMT_PNG, SPNG_ENCODE_FINALIZE);
   if (rc != 0) {
     error = path + ": " + spng_strerror(rc);
     return false;
@@ -153,8 +165,8 @@ bool WriteContactSheet(const std::vector<SheetFrame>& frames,
   ReplaceOptions options;
   options.mode = 0644;
   const bool ok =
-      ReplaceFile(path, std::string_view(static_cast<const char*>(png), size), error,
-                  options);
+      ReplaceFile(path, std::string_view(static_cast<const char*>(png), size),
+                  error, options);
   std::free(png);
   return ok;
 }

@@ -20,7 +20,7 @@ TEST(ContactSheetTest, AtMostFortyEightFramesEveryNth) {
     std::size_t picks;
     std::size_t step;
   };
-  const Case cases[] = {{1, 1, 1},   {48, 48, 1}, {49, 25, 2},
+  const Case cases[] = {{1, 1, 1},    {48, 48, 1}, {49, 25, 2},
                         {194, 39, 5}, {96, 48, 2}, {65535, 48, 1366}};
   for (const Case& c : cases) {
     const auto picks = SheetPicks(c.count);
@@ -35,7 +35,8 @@ TEST(ContactSheetTest, AtMostFortyEightFramesEveryNth) {
 TEST(ContactSheetTest, LabelsKeepTheNumberWhenShortened) {
   EXPECT_EQ(SheetLabel("APR00000", 0, 26), "APR00000 #0");
   EXPECT_EQ(SheetLabel("APR00193", 193, 26), "APR00193 #193");
-  EXPECT_EQ(SheetLabel("A_VERY_LONG_ENTRY_NAME_INDEED", 12345, 12), "A_VER #12345");
+  EXPECT_EQ(SheetLabel("A_VERY_LONG_ENTRY_NAME_INDEED", 12345, 12),
+            "A_VER #12345");
   EXPECT_EQ(SheetLabel("NAME", 123456789, 5), " #123456789");
 }
 
@@ -43,7 +44,8 @@ TEST(ContactSheetTest, TheFontDrawsEveryCharacterItsOwnWay) {
   std::set<std::array<std::uint8_t, kGlyphHeight>> seen;
   for (char c = '!'; c <= '`'; ++c) {
     const auto& g = GlyphOf(c);
-    EXPECT_TRUE(seen.insert(g).second) << "'" << c << "' looks like another character";
+    EXPECT_TRUE(seen.insert(g).second)
+        << "'" << c << "' looks like another character";
     for (std::uint8_t row : g) EXPECT_LT(row, 1u << kGlyphWidth) << c;
   }
   EXPECT_EQ(GlyphOf('a'), GlyphOf('A')) << "small letters as capitals";
@@ -64,14 +66,16 @@ bool ReadRgb(const fs::path& path, RgbImage& image) {
     image.width = static_cast<int>(ihdr.width);
     image.height = static_cast<int>(ihdr.height);
     image.pixels.resize(size);
-    ok = spng_decode_image(ctx, image.pixels.data(), size, SPNG_FMT_RGB8, 0) == 0;
+    ok = spng_decode_image(ctx, image.pixels.data(), size, SPNG_FMT_RGB8, 0) ==
+         0;
   }
   spng_ctx_free(ctx);
   return ok;
 }
 
 std::array<std::uint8_t, 3> PixelAt(const RgbImage& image, int x, int y) {
-  const std::uint8_t* p = &image.pixels[(static_cast<std::size_t>(y) * image.width + x) * 3];
+  const std::uint8_t* p =
+      &image.pixels[(static_cast<std::size_t>(y) * image.width + x) * 3];
   return {p[0], p[1], p[2]};
 }
 
@@ -92,7 +96,8 @@ TEST(ContactSheetTest, EachCellShowsItsFrameAndItsLabel) {
   const fs::path sheetPath = dir / "the sheet.png";
   std::size_t shown = 0;
   std::string error;
-  ASSERT_TRUE(WriteContactSheet(frames, sheetPath.string(), shown, error)) << error;
+  ASSERT_TRUE(WriteContactSheet(frames, sheetPath.string(), shown, error))
+      << error;
   EXPECT_EQ(shown, 30u);
   RgbImage sheet;
   ASSERT_TRUE(ReadRgb(sheetPath, sheet));
@@ -104,8 +109,10 @@ TEST(ContactSheetTest, EachCellShowsItsFrameAndItsLabel) {
   std::set<std::string> labels;  // a label's pixels as bytes
   for (int i = 0; i < 30; ++i) {
     const int left = 4 + (i % 8) * cellW, top = 4 + (i / 8) * cellH;
-    EXPECT_EQ(PixelAt(sheet, left + 80, top + 50), TestFrameColour(2 * i)) << "cell " << i;
-    EXPECT_EQ(PixelAt(sheet, left, top), TestFrameColour(2 * i)) << "cell " << i;
+    EXPECT_EQ(PixelAt(sheet, left + 80, top + 50), TestFrameColour(2 * i))
+        << "cell " << i;
+    EXPECT_EQ(PixelAt(sheet, left, top), TestFrameColour(2 * i))
+        << "cell " << i;
     std::string label;
     int lit = 0;
     for (int y = top + thumbH; y < top + thumbH + 11; ++y) {
@@ -116,12 +123,14 @@ TEST(ContactSheetTest, EachCellShowsItsFrameAndItsLabel) {
       }
     }
     EXPECT_GT(lit, 20) << "cell " << i << " has a label";
-    EXPECT_TRUE(labels.insert(label).second) << "cell " << i << "'s label is its own";
+    EXPECT_TRUE(labels.insert(label).second)
+        << "cell " << i << "'s label is its own";
   }
   // The cells beyond the last frame are background.
   EXPECT_EQ(PixelAt(sheet, 4 + 7 * cellW + 80, 4 + 3 * cellH + 50),
             (std::array<std::uint8_t, 3>{24, 24, 24}));
-  EXPECT_EQ(FolderEntries(dir).size(), kFrames + 1u) << "no temporary file is left";
+  EXPECT_EQ(FolderEntries(dir).size(), kFrames + 1u)
+      << "no temporary file is left";
 }
 
 TEST(ContactSheetTest, AnUnreadablePictureIsNamed) {

@@ -19,8 +19,8 @@ bool BuildEntryView(const ParFileEntry& entry, const ToolRequest& request,
   source.parFormulas = parFormulas;
   ParEntry parsed;
   if (!ParseParFileEntry(entry, parsed, error)) return false;
-  return deep::BuildEntryView(parsed, source, request.width, request.height, view,
-                              report, error);
+  return deep::BuildEntryView(parsed, source, request.width, request.height,
+                              view, report, error);
 }
 
 std::string IgnoredKeysLine(std::string_view name,

@@ -21,10 +21,11 @@ namespace zr::rendertool {
 // folder, the request's --path folders and those of ZOOMREEL_PATH;
 // parFormulas (may be null) are the frm: entries of its PAR file. FALSE
 // with the renderer's one-line message.
-bool BuildEntryView(const ParFileEntry& entry, const ToolRequest& request,
-                    const std::string& parFolder, deep::EntryView& view,
-                    render::BuildReport* report, std::string& error,
-                    const std::vector<render::FormulaDefinition>* parFormulas = nullptr);
+bool BuildEntryView(
+    const ParFileEntry& entry, const ToolRequest& request,
+    const std::string& parFolder, deep::EntryView& view,
+    render::BuildReport* report, std::string& error,
+    const std::vector<render::FormulaDefinition>* parFormulas = nullptr);
 
 // One line for the ignored keys of a view ("NAME: ignored keys: a, b"), or
 // empty when there are none.

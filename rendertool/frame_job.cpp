@@ -43,7 +43,8 @@ std::uint64_t MemoryForFrames() {
   const long pages = sysconf(_SC_PHYS_PAGES);
   const long pageSize = sysconf(_SC_PAGE_SIZE);
   if (pages > 0 && pageSize > 0) {
-    memory = static_cast<std::uint64_t>(pages) * static_cast<std::uint64_t>(pageSize);
+    memory = static_cast<std::uint64_t>(pages) *
+             static_cast<std::uint64_t>(pageSize);
   }
   for (int resource : {RLIMIT_AS, RLIMIT_DATA}) {
     struct rlimit limit {};
@@ -79,8 +80,8 @@ FrameJobResult RunFrameJob(const std::vector<JobFrame>& frames,
     }
   }
 
-  const unsigned workers = static_cast<unsigned>(
-      std::min<std::size_t>(AvailableThreads(options.framesInFlight), todo.size()));
+  const unsigned workers = static_cast<unsigned>(std::min<std::size_t>(
+      AvailableThreads(options.framesInFlight), todo.size()));
 
   std::mutex mutex;
   std::condition_variable changed;
@@ -121,8 +122,9 @@ FrameJobResult RunFrameJob(const std::vector<JobFrame>& frames,
   auto snapshot = [&] {
     JobProgress p = result.progress;
     p.rendered = rendered;
-    p.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start)
-                    .count();
+    p.seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start)
+            .count();
     return p;
   };
 
@@ -156,7 +158,8 @@ FrameJobResult RunFrameJob(const std::vector<JobFrame>& frames,
     bool overdueCalled = false;
     while (running > 0) {
       changed.wait_for(lock, std::chrono::milliseconds(100));
-      if (stop.load() && stopSeen == std::chrono::steady_clock::time_point::max()) {
+      if (stop.load() &&
+          stopSeen == std::chrono::steady_clock::time_point::max()) {
         stopSeen = std::chrono::steady_clock::now();
       }
       if (running > 0 && !overdueCalled && options.stopOverdue &&
@@ -182,7 +185,8 @@ FrameJobResult RunFrameJob(const std::vector<JobFrame>& frames,
   result.progress = snapshot();
   result.failed = failed;
   result.error = error;
-  result.stopped = !failed && stop.load() && result.progress.Done() < frames.size();
+  result.stopped =
+      !failed && stop.load() && result.progress.Done() < frames.size();
   if (progress) progress(result.progress);
   return result;
 }

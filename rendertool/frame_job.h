@@ -45,9 +45,8 @@ struct FrameJobOptions {
 // early, returning FALSE: the frame then counts as not done, and its
 // picture must not exist. Running out of memory (std::bad_alloc) counts as
 // a failure "path: out of memory".
-using FrameRenderer = std::function<bool(const JobFrame& frame,
-                                         const std::atomic<bool>& stop,
-                                         std::string& error)>;
+using FrameRenderer = std::function<bool(
+    const JobFrame& frame, const std::atomic<bool>& stop, std::string& error)>;
 
 struct JobProgress {
   std::size_t total = 0;     // frames selected

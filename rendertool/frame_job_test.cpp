@@ -37,18 +37,19 @@ class FrameJobTest : public ::testing::Test {
 
   // A renderer that writes the file and records what it was asked.
   FrameRenderer Recorder() {
-    return [this](const JobFrame& frame, const std::atomic<bool>&, std::string&) {
-      const int now = ++concurrent_;
-      {
-        std::lock_guard lock(mutex_);
-        calls_[frame.position]++;
-        maxConcurrent_ = std::max(maxConcurrent_, now);
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(2));
-      WriteFile(frame.path, frame.name);
-      --concurrent_;
-      return true;
-    };
+    return
+        [this](const JobFrame& frame, const std::atomic<bool>&, std::string&) {
+          const int now = ++concurrent_;
+          {
+            std::lock_guard lock(mutex_);
+            calls_[frame.position]++;
+            maxConcurrent_ = std::max(maxConcurrent_, now);
+          }
+          std::this_thread::sleep_for(std::chrono::milliseconds(2));
+          WriteFile(frame.path, frame.name);
+          --concurrent_;
+          return true;
+        };
   }
 
   fs::path dir_;
@@ -64,8 +65,8 @@ TEST_F(FrameJobTest, EveryFrameIsRenderedOnceToItsFile) {
   FrameJobOptions options;
   options.framesInFlight = 6;
   JobProgress last;
-  const FrameJobResult r =
-      RunFrameJob(frames, options, Recorder(), stop_, [&](const JobProgress& p) { last = p; });
+  const FrameJobResult r = RunFrameJob(frames, options, Recorder(), stop_,
+                                       [&](const JobProgress& p) { last = p; });
   EXPECT_TRUE(r.Complete());
   EXPECT_EQ(r.progress.rendered, 37u);
   EXPECT_EQ(r.progress.skipped, 0u);
@@ -99,17 +100,18 @@ TEST_F(FrameJobTest, ExistingPicturesAreSkippedUnlessForced) {
 TEST_F(FrameJobTest, AFailingFrameStopsTheJobWithItsMessage) {
   const auto frames = Frames(20);
   auto recorder = Recorder();
-  const FrameRenderer failAtFive = [&](const JobFrame& f, const std::atomic<bool>& s,
-                                       std::string& error) {
-    if (f.position == 5) {
-      error = f.path + ": No space left on device";
-      return false;
-    }
-    return recorder(f, s, error);
-  };
+  const FrameRenderer failAtFive =
+      [&](const JobFrame& f, const std::atomic<bool>& s, std::string& error) {
+        if (f.position == 5) {
+          error = f.path + ": No space left on device";
+          return false;
+        }
+        return recorder(f, s, error);
+      };
   FrameJobOptions options;
   options.framesInFlight = 1;
-  const FrameJobResult r = RunFrameJob(frames, options, failAtFive, stop_, nullptr);
+  const FrameJobResult r =
+      RunFrameJob(frames, options, failAtFive, stop_, nullptr);
   EXPECT_TRUE(r.failed);
   EXPECT_FALSE(r.stopped);
   EXPECT_EQ(r.error, frames[5].path + ": No space left on device");
@@ -120,14 +122,15 @@ TEST_F(FrameJobTest, AFailingFrameStopsTheJobWithItsMessage) {
 TEST_F(FrameJobTest, AStopEndsTheJobWithTheFramesDoneCounted) {
   const auto frames = Frames(50);
   auto recorder = Recorder();
-  const FrameRenderer stopAtTen = [&](const JobFrame& f, const std::atomic<bool>& s,
-                                      std::string& error) {
-    if (f.position == 10) stop_ = true;
-    return recorder(f, s, error);
-  };
+  const FrameRenderer stopAtTen =
+      [&](const JobFrame& f, const std::atomic<bool>& s, std::string& error) {
+        if (f.position == 10) stop_ = true;
+        return recorder(f, s, error);
+      };
   FrameJobOptions options;
   options.framesInFlight = 4;
-  const FrameJobResult r = RunFrameJob(frames, options, stopAtTen, stop_, nullptr);
+  const FrameJobResult r =
+      RunFrameJob(frames, options, stopAtTen, stop_, nullptr);
   EXPECT_TRUE(r.stopped);
   EXPECT_FALSE(r.failed);
   std::size_t onDisk = 0;
@@ -140,9 +143,11 @@ TEST_F(FrameJobTest, AStopEndsTheJobWithTheFramesDoneCounted) {
 TEST_F(FrameJobTest, AFrameThatOutlivesTheStopGraceIsReported) {
   const auto frames = Frames(2);
   std::atomic<bool> overdue{false};
-  const FrameRenderer slow = [&](const JobFrame&, const std::atomic<bool>& s, std::string&) {
+  const FrameRenderer slow = [&](const JobFrame&, const std::atomic<bool>& s,
+                                 std::string&) {
     stop_ = true;
-    while (!overdue.load()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    while (!overdue.load())
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
     return !s.load();
   };
   FrameJobOptions options;
@@ -160,14 +165,16 @@ TEST_F(FrameJobTest, AFrameThatOutlivesTheStopGraceIsReported) {
 TEST_F(FrameJobTest, AFrameOutOfMemoryFailsTheJob) {
   const auto frames = Frames(8);
   auto recorder = Recorder();
-  const FrameRenderer starved = [&](const JobFrame& f, const std::atomic<bool>& s,
+  const FrameRenderer starved = [&](const JobFrame& f,
+                                    const std::atomic<bool>& s,
                                     std::string& error) -> bool {
     if (f.position == 2) throw std::bad_alloc();
     return recorder(f, s, error);
   };
   FrameJobOptions options;
   options.framesInFlight = 1;
-  const FrameJobResult r = RunFrameJob(frames, options, starved, stop_, nullptr);
+  const FrameJobResult r =
+      RunFrameJob(frames, options, starved, stop_, nullptr);
   EXPECT_TRUE(r.failed);
   EXPECT_EQ(r.error, frames[2].path + ": out of memory");
   EXPECT_EQ(r.progress.rendered, 2u);
@@ -182,17 +189,18 @@ TEST(FramesInFlightTest, FollowTheWorkersWithinMemory) {
     std::uint64_t memory;
     unsigned frames;
   } cases[] = {
-      {15, FrameBytes(640, 480), 4096 * kMiB, 15},     // small frames: one per worker
-      {100, FrameBytes(16, 16), 256 * kMiB, 100},      // more than 64 workers
-      {15, FrameBytes(8000, 8000), 366 * kMiB, 1},     // a 1.5 GB limit's share
+      {15, FrameBytes(640, 480), 4096 * kMiB,
+       15},  // small frames: one per worker
+      {100, FrameBytes(16, 16), 256 * kMiB, 100},   // more than 64 workers
+      {15, FrameBytes(8000, 8000), 366 * kMiB, 1},  // a 1.5 GB limit's share
       {15, FrameBytes(4000, 4000), 366 * kMiB, 5},
-      {15, FrameBytes(16384, 16384), 100 * kMiB, 1},   // too large: still one
+      {15, FrameBytes(16384, 16384), 100 * kMiB, 1},  // too large: still one
       {0, FrameBytes(640, 480), 4096 * kMiB, 1},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(FramesWithinMemory(c.workers, c.frameBytes, c.memory), c.frames)
-        << c.workers << " workers, " << c.frameBytes << " bytes a frame, " << c.memory
-        << " bytes";
+        << c.workers << " workers, " << c.frameBytes << " bytes a frame, "
+        << c.memory << " bytes";
   }
   EXPECT_EQ(FrameBytes(8000, 8000), 4u * 8000 * 8000 + kMiB);
   EXPECT_GT(MemoryForFrames(), 0u);

@@ -35,7 +35,8 @@ bool ParseFrameRange(std::string_view text, FrameSelection& selection,
     return false;
   }
   if (last < first) {
-    error = "--frames " + std::string(text) + ": the range ends before it starts";
+    error =
+        "--frames " + std::string(text) + ": the range ends before it starts";
     return false;
   }
   selection.first = first;
@@ -47,7 +48,8 @@ bool ParseFrameStep(std::string_view text, FrameSelection& selection,
                     std::string& error) {
   std::size_t every = 0;
   if (!ParseCount(text, every) || every == 0) {
-    error = "--every " + std::string(text) + ": expected a whole number from 1 up";
+    error =
+        "--every " + std::string(text) + ": expected a whole number from 1 up";
     return false;
   }
   selection.every = every;

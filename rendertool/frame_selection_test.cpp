@@ -15,10 +15,18 @@ TEST(FrameSelectionTest, RangeValuesAreReadOrRefused) {
     std::size_t first, last;
   };
   const Case cases[] = {
-      {"0-193", true, 0, 193}, {"5-5", true, 5, 5},  {"7", true, 7, 7},
-      {"10-2", false, 0, 0},   {"-3", false, 0, 0},  {"3-", false, 0, 0},
-      {"a-b", false, 0, 0},    {"1-2-3", false, 0, 0}, {"", false, 0, 0},
-      {" 1-2", false, 0, 0},   {"1 -2", false, 0, 0}, {"+1-2", false, 0, 0},
+      {"0-193", true, 0, 193},
+      {"5-5", true, 5, 5},
+      {"7", true, 7, 7},
+      {"10-2", false, 0, 0},
+      {"-3", false, 0, 0},
+      {"3-", false, 0, 0},
+      {"a-b", false, 0, 0},
+      {"1-2-3", false, 0, 0},
+      {"", false, 0, 0},
+      {" 1-2", false, 0, 0},
+      {"1 -2", false, 0, 0},
+      {"+1-2", false, 0, 0},
       {"99999999999999999999999-1", false, 0, 0},
   };
   for (const Case& c : cases) {
@@ -41,7 +49,7 @@ TEST(FrameSelectionTest, StepValuesAreReadOrRefused) {
     bool ok;
     std::size_t every;
   };
-  const Case cases[] = {{"1", true, 1},  {"12", true, 12}, {"0", false, 0},
+  const Case cases[] = {{"1", true, 1},   {"12", true, 12}, {"0", false, 0},
                         {"-2", false, 0}, {"x", false, 0},  {"", false, 0}};
   for (const Case& c : cases) {
     FrameSelection s;

@@ -37,9 +37,10 @@ bool HasLineBreak(const FarmCommand& command, std::string& error) {
 
 std::vector<CommandWord> ChunkCommand(const FarmCommand& command,
                                       const FrameSelection& chunk) {
-  std::vector<CommandWord> words = {
-      {command.program, false}, {command.parPath, false}, {"-o", true},
-      {command.outputDir, false}};
+  std::vector<CommandWord> words = {{command.program, false},
+                                    {command.parPath, false},
+                                    {"-o", true},
+                                    {command.outputDir, false}};
   words.insert(words.end(), command.renderOptions.begin(),
                command.renderOptions.end());
   words.push_back({"--frames", true});
@@ -77,13 +78,15 @@ bool SlurmBatchScript(const FarmCommand& command,
       return false;
     }
   }
-  const std::string last = std::to_string(chunks.empty() ? 0 : chunks.size() - 1);
+  const std::string last =
+      std::to_string(chunks.empty() ? 0 : chunks.size() - 1);
   text += "#!/bin/sh\n";
   text += "# Renders the animation in " + std::to_string(chunks.size()) +
           " parts, one per task of a Slurm array job.\n";
   text += "# Submit it with: sbatch " +
           QuoteShellWord(command.outputDir + "/" + kSlurmScriptName) + "\n";
-  text += "# Task i renders part i; the task number comes from SLURM_ARRAY_TASK_ID.\n";
+  text +=
+      "# Task i renders part i; the task number comes from SLURM_ARRAY_TASK_ID.\n";
   text += "#SBATCH --job-name=zoomreel-render\n";
   text += "#SBATCH --array=0-" + last + "\n";
   text += "set -eu\n";
@@ -97,9 +100,12 @@ bool SlurmBatchScript(const FarmCommand& command,
   if (!finishStep.empty()) {
     const std::string logPath =
         SlurmFileName(command.outputDir) + "/slurm-finish-%j.out";
-    text += "# Task 0 queues the last step, which runs once every task ended well.\n";
-    text += "if [ \"$task\" = 0 ] && [ -n \"${SLURM_ARRAY_JOB_ID:-}\" ]; then\n";
-    text += "  sbatch --parsable --job-name=zoomreel-finish --kill-on-invalid-dep=yes \\\n";
+    text +=
+        "# Task 0 queues the last step, which runs once every task ended well.\n";
+    text +=
+        "if [ \"$task\" = 0 ] && [ -n \"${SLURM_ARRAY_JOB_ID:-}\" ]; then\n";
+    text +=
+        "  sbatch --parsable --job-name=zoomreel-finish --kill-on-invalid-dep=yes \\\n";
     text += "    --dependency=\"afterok:$SLURM_ARRAY_JOB_ID\" \\\n";
     text += "    --output=" + QuoteShellWord(logPath) + " \\\n";
     text += "    --wrap=" + QuoteShellWord(JoinShellWords(finishStep)) + "\n";

@@ -18,10 +18,11 @@ namespace fs = std::filesystem;
 // A stand-in for a program: records each argument it gets, NUL-terminated,
 // into the file named by ZR_ARGS_LOG (one more line per run).
 void WriteRecorder(const fs::path& path) {
-  WriteFile(path,
-            "#!/bin/sh\n"
-            "for a in \"$0\" \"$@\"; do printf '%s\\0' \"$a\"; done >> \"$ZR_ARGS_LOG\"\n"
-            "printf '\\n' >> \"$ZR_ARGS_LOG\"\n");
+  WriteFile(
+      path,
+      "#!/bin/sh\n"
+      "for a in \"$0\" \"$@\"; do printf '%s\\0' \"$a\"; done >> \"$ZR_ARGS_LOG\"\n"
+      "printf '\\n' >> \"$ZR_ARGS_LOG\"\n");
   chmod(path.c_str(), 0755);
 }
 
@@ -56,15 +57,17 @@ class JobScriptsTest : public ::testing::Test {
     command_.program = program_;
     command_.parPath = (root_ / "my flight's *.PAR").string();
     command_.outputDir = (root_ / "out $(date) `x`").string();
-    command_.renderOptions = {{"--fast", true}, {"--size", true}, {"64x48", true}};
+    command_.renderOptions = {
+        {"--fast", true}, {"--size", true}, {"64x48", true}};
   }
   void TearDown() override { fs::remove_all(root_); }
 
   std::vector<std::string> ExpectedChunk(const char* range,
                                          const char* every = nullptr) const {
-    std::vector<std::string> args = {program_,   command_.parPath, "-o",
-                                     command_.outputDir, "--fast", "--size",
-                                     "64x48",    "--frames",       range};
+    std::vector<std::string> args = {
+        program_, command_.parPath, "-o",    command_.outputDir,
+        "--fast", "--size",         "64x48", "--frames",
+        range};
     if (every != nullptr) {
       args.push_back("--every");
       args.push_back(every);
@@ -88,8 +91,8 @@ class JobScriptsTest : public ::testing::Test {
 };
 
 TEST_F(JobScriptsTest, EveryParallelLineRunsItsChunkWithTheExactPaths) {
-  const std::vector<FrameSelection> chunks = {{0, 63, 3}, {66, 129, 3},
-                                              {132, 192, 3}};
+  const std::vector<FrameSelection> chunks = {
+      {0, 63, 3}, {66, 129, 3}, {132, 192, 3}};
   std::string list, error;
   ASSERT_TRUE(ParallelJobList(command_, chunks, list, error)) << error;
   std::vector<std::string> lines;
@@ -119,7 +122,10 @@ TEST_F(JobScriptsTest, PathsWithLineBreaksAreRefused) {
   const Case cases[] = {
       {"PAR file", [](FarmCommand& c) { c.parPath += "\nrm -rf x"; }},
       {"folder", [](FarmCommand& c) { c.outputDir += "\r"; }},
-      {"option value", [](FarmCommand& c) { c.renderOptions.push_back({"a\nb", false}); }},
+      {"option value",
+       [](FarmCommand& c) {
+         c.renderOptions.push_back({"a\nb", false});
+       }},
   };
   for (const Case& c : cases) {
     FarmCommand spoilt = command_;
@@ -127,7 +133,8 @@ TEST_F(JobScriptsTest, PathsWithLineBreaksAreRefused) {
     std::string text, error;
     EXPECT_FALSE(ParallelJobList(spoilt, {{0, 1, 1}}, text, error)) << c.name;
     EXPECT_NE(error.find("line break"), std::string::npos) << c.name;
-    EXPECT_FALSE(SlurmBatchScript(spoilt, {{0, 1, 1}}, {}, text, error)) << c.name;
+    EXPECT_FALSE(SlurmBatchScript(spoilt, {{0, 1, 1}}, {}, text, error))
+        << c.name;
   }
 }
 
@@ -150,7 +157,9 @@ TEST_F(JobScriptsTest, SlurmTasksRenderTheirChunks) {
   withThreads.push_back("3");
   const Case cases[] = {
       {"task 1", {"SLURM_ARRAY_TASK_ID=1"}, 0, ExpectedChunk("10-19")},
-      {"task 0 with its cores", {"SLURM_ARRAY_TASK_ID=0", "SLURM_CPUS_PER_TASK=3"}, 0,
+      {"task 0 with its cores",
+       {"SLURM_ARRAY_TASK_ID=0", "SLURM_CPUS_PER_TASK=3"},
+       0,
        withThreads},
       {"task beyond the array", {"SLURM_ARRAY_TASK_ID=2"}, 2, {}},
       {"no task", {"SLURM_ARRAY_TASK_ID="}, 2, {}},
@@ -176,11 +185,13 @@ TEST_F(JobScriptsTest, SlurmTaskZeroQueuesTheFinishStepAfterTheArray) {
   fs::create_directories(bin);
   WriteRecorder(bin / "sbatch");
   const std::vector<CommandWord> finish = {
-      {program_, false}, {command_.parPath, false}, {"-o", true},
-      {command_.outputDir, false}, {"--video", true},
-      {(root_ / "the 'film'.mp4").string(), false}, {"--quiet", true}};
+      {program_, false}, {command_.parPath, false},
+      {"-o", true},      {command_.outputDir, false},
+      {"--video", true}, {(root_ / "the 'film'.mp4").string(), false},
+      {"--quiet", true}};
   std::string script, error;
-  ASSERT_TRUE(SlurmBatchScript(command_, {{0, 4, 1}, {5, 9, 1}}, finish, script, error));
+  ASSERT_TRUE(SlurmBatchScript(command_, {{0, 4, 1}, {5, 9, 1}}, finish, script,
+                               error));
   WriteFile(root_ / kSlurmScriptName, script);
 
   const std::string path = "PATH=" + bin.string() + ":/usr/bin:/bin";
@@ -238,15 +249,17 @@ TEST(SlurmLogNameTest, APercentOfTheFolderIsWrittenTwice) {
     command.parPath = "/r/ANIMATIO.PAR";
     command.outputDir = c.folder;
     std::string script, error;
-    ASSERT_TRUE(SlurmBatchScript(command, {{0, 9, 1}},
-                                 {{"/bin/zoomreel-render", false}, {"--quiet", true}},
-                                 script, error))
+    ASSERT_TRUE(SlurmBatchScript(
+        command, {{0, 9, 1}},
+        {{"/bin/zoomreel-render", false}, {"--quiet", true}}, script, error))
         << error;
     EXPECT_NE(script.find(std::string("    --output=") + c.output + " \\\n"),
               std::string::npos)
-        << c.folder << ":\n" << script;
+        << c.folder << ":\n"
+        << script;
     // The task commands take the folder as it is.
-    EXPECT_NE(script.find(std::string("-o '") + c.folder + "'"), std::string::npos)
+    EXPECT_NE(script.find(std::string("-o '") + c.folder + "'"),
+              std::string::npos)
         << c.folder;
   }
 }

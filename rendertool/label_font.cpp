@@ -129,9 +129,11 @@ void DrawLabel(RgbImage& image, int x, int y, std::string_view text,
         if ((glyph[r] >> (kGlyphWidth - 1 - b) & 1) == 0) continue;
         const int px = left + b;
         const int py = y + r;
-        if (px < 0 || py < 0 || px >= image.width || py >= image.height) continue;
+        if (px < 0 || py < 0 || px >= image.width || py >= image.height)
+          continue;
         std::uint8_t* p =
-            &image.pixels[(static_cast<std::size_t>(py) * image.width + px) * 3];
+            &image
+                 .pixels[(static_cast<std::size_t>(py) * image.width + px) * 3];
         p[0] = colour[0];
         p[1] = colour[1];
         p[2] = colour[2];

@@ -15,8 +15,8 @@ bool ParseWhole(std::string_view text, int& value) {
   if (text.empty()) return false;
   const char* end = text.data() + text.size();
   const auto result = std::from_chars(text.data(), end, value);
-  return result.ec == std::errc{} && result.ptr == end &&
-         text.front() != '-' && text.front() != '+';
+  return result.ec == std::errc{} && result.ptr == end && text.front() != '-' &&
+         text.front() != '+';
 }
 
 constexpr int kMaxThreads = 1024;
@@ -107,7 +107,8 @@ constexpr int kMaxFps = 240;
 bool SetFps(std::string_view value, ToolRequest& request, std::string& error) {
   int fps = 0;
   if (!ParseWhole(value, fps) || fps < 1 || fps > kMaxFps) {
-    error = "--fps " + std::string(value) + ": give a number of frames per second from 1 to " +
+    error = "--fps " + std::string(value) +
+            ": give a number of frames per second from 1 to " +
             std::to_string(kMaxFps);
     return false;
   }
@@ -234,7 +235,8 @@ std::string WrapHelp(std::string_view help) {
     std::size_t end = help.find(' ', pos);
     if (end == std::string_view::npos) end = help.size();
     const std::string_view word = help.substr(pos, end - pos);
-    if (!line.empty() && kHelpIndent + line.size() + 1 + word.size() > kHelpColumns) {
+    if (!line.empty() &&
+        kHelpIndent + line.size() + 1 + word.size() > kHelpColumns) {
       text += std::string(kHelpIndent, ' ') + line + "\n";
       line.clear();
     }
@@ -275,9 +277,11 @@ std::vector<CommandWord> PathOptionWords(const ToolRequest& request) {
   std::vector<CommandWord> words;
   for (const std::string& folder : request.pathFolders) {
     std::error_code ec;
-    const std::filesystem::path absolute = std::filesystem::absolute(folder, ec);
+    const std::filesystem::path absolute =
+        std::filesystem::absolute(folder, ec);
     words.push_back({"--path", true});
-    words.push_back({ec ? folder : absolute.lexically_normal().string(), false});
+    words.push_back(
+        {ec ? folder : absolute.lexically_normal().string(), false});
   }
   return words;
 }
@@ -331,8 +335,8 @@ bool ParseToolArguments(const std::vector<std::string>& args,
         }
       } else if (!inlineValue) {
         if (i + 1 >= args.size()) {
-          error = std::string(name) + " needs a value: " +
-                  std::string(row->argument);
+          error = std::string(name) +
+                  " needs a value: " + std::string(row->argument);
           return false;
         }
         value = args[++i];

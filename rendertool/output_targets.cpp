@@ -17,7 +17,8 @@ namespace fs = std::filesystem;
 }  // namespace
 
 bool CheckOutputTargets(const std::vector<OutputTarget>& targets,
-                        const RunFiles& files, std::string& error, int& exitCode) {
+                        const RunFiles& files, std::string& error,
+                        int& exitCode) {
   for (std::size_t i = 0; i < targets.size(); ++i) {
     const OutputTarget& target = targets[i];
     if (!CheckReplaceable(target.path, error)) {
@@ -48,14 +49,16 @@ bool CheckOutputTargets(const std::vector<OutputTarget>& targets,
     struct stat info;
     if (!isPicture && stat(target.path.c_str(), &info) == 0) {
       for (const std::string& picture : files.pictureNames) {
-        if (SameFile(target.path, (fs::path(files.pictureFolder) / picture).string())) {
+        if (SameFile(target.path,
+                     (fs::path(files.pictureFolder) / picture).string())) {
           isPicture = true;
           break;
         }
       }
     }
     if (isPicture) {
-      error = target.path + ": is the picture of a frame in " + files.pictureFolder + own;
+      error = target.path + ": is the picture of a frame in " +
+              files.pictureFolder + own;
       return false;
     }
   }

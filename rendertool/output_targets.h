@@ -30,7 +30,8 @@ struct RunFiles {
 // when it is not a regular file ("PATH: is not a regular file"), 2 when it
 // is the PAR file, a picture of a frame or another target.
 bool CheckOutputTargets(const std::vector<OutputTarget>& targets,
-                        const RunFiles& files, std::string& error, int& exitCode);
+                        const RunFiles& files, std::string& error,
+                        int& exitCode);
 
 }  // namespace zr::rendertool
 

@@ -25,8 +25,7 @@ bool SameIgnoringCase(std::string_view a, std::string_view b) {
 }  // namespace
 
 bool ReadParFileEntries(const std::string& path,
-                        std::vector<ParFileEntry>& entries,
-                        std::string& error,
+                        std::vector<ParFileEntry>& entries, std::string& error,
                         std::vector<ParDefinition>* definitions) {
   entries.clear();
   if (definitions != nullptr) definitions->clear();
@@ -67,7 +66,8 @@ bool ReadParFileEntries(const std::string& path,
     // (in English: the render tool speaks nothing else).
     const std::string what =
         EnglishParFault(failure.fault, failure.subject, failure.limit);
-    error = path + " line " + std::to_string(line) + ", entry " + failure.name + ": " +
+    error = path + " line " + std::to_string(line) + ", entry " + failure.name +
+            ": " +
             (what.empty() ? std::string("not a complete PAR entry") : what);
     entries.clear();
     return false;
@@ -92,8 +92,9 @@ bool ReadParFileEntries(const std::string& path,
   if (!rest.empty()) {
     // Its line counts from the start of the rest.
     ReadParEntries(rest, one, failure);
-    return refuse(failure,
-                  firstLines.size() > texts.size() ? firstLines[texts.size()] : 0);
+    return refuse(failure, firstLines.size() > texts.size()
+                               ? firstLines[texts.size()]
+                               : 0);
   }
   if (entries.empty()) {
     error = path + ": holds no entry";
@@ -118,7 +119,8 @@ std::vector<render::FormulaDefinition> FormulaDefinitionsOf(
     const std::vector<ParDefinition>& definitions) {
   std::vector<render::FormulaDefinition> formulas;
   for (const ParDefinition& d : definitions) {
-    if (d.kind == DefinitionKind::kFormula) formulas.push_back({d.text, d.line});
+    if (d.kind == DefinitionKind::kFormula)
+      formulas.push_back({d.text, d.line});
   }
   return formulas;
 }
@@ -127,7 +129,7 @@ std::string DefinitionNotice(const std::vector<ParDefinition>& definitions,
                              std::string_view name) {
   for (const ParDefinition& d : definitions) {
     if (!SameIgnoringCase(d.name, name)) continue;
-    const char* kind = d.kind == DefinitionKind::kFormula  ? "a formula"
+    const char* kind = d.kind == DefinitionKind::kFormula   ? "a formula"
                        : d.kind == DefinitionKind::kIfs     ? "an ifs"
                        : d.kind == DefinitionKind::kLsystem ? "an lsystem"
                                                             : "a parameter";
@@ -136,8 +138,7 @@ std::string DefinitionNotice(const std::vector<ParDefinition>& definitions,
   return {};
 }
 
-int FindEntry(const std::vector<ParFileEntry>& entries,
-              std::string_view name) {
+int FindEntry(const std::vector<ParFileEntry>& entries, std::string_view name) {
   for (std::size_t k = 0; k < entries.size(); ++k) {
     if (entries[k].name == name) return static_cast<int>(k);
   }

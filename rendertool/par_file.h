@@ -29,8 +29,7 @@ struct ParFileEntry {
 // The definition entries (frm:, ifs:, lsys:, par:) are no pictures: they
 // go to definitions, when given, and a file of nothing else holds no entry.
 bool ReadParFileEntries(const std::string& path,
-                        std::vector<ParFileEntry>& entries,
-                        std::string& error,
+                        std::vector<ParFileEntry>& entries, std::string& error,
                         std::vector<ParDefinition>* definitions = nullptr);
 
 // The frm: entries among definitions, as the renderer looks formulas up.

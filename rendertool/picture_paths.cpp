@@ -26,9 +26,9 @@ std::vector<PngTextItem> PictureTexts(std::string_view name,
     texts.push_back({"FRACTINT PAR", std::move(text)});
   }
   texts.push_back(
-      {"Software", std::string(kProgram) +
-                       (mode == render::RenderMode::kFast ? " (fast mode)"
-                                                          : " (exact mode)")});
+      {"Software", std::string(kProgram) + (mode == render::RenderMode::kFast
+                                                ? " (fast mode)"
+                                                : " (exact mode)")});
   return texts;
 }
 

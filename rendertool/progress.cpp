@@ -22,7 +22,8 @@ std::string Fixed1(double value) {
 std::string FormatDuration(double seconds) {
   if (!(seconds > 0.0)) seconds = 0.0;
   const auto total = static_cast<unsigned long long>(std::floor(seconds));
-  const unsigned long long h = total / 3600, m = total / 60 % 60, s = total % 60;
+  const unsigned long long h = total / 3600, m = total / 60 % 60,
+                           s = total % 60;
   char buffer[48];
   if (h > 0) {
     std::snprintf(buffer, sizeof buffer, "%llu:%02llu:%02llu", h, m, s);
@@ -36,11 +37,14 @@ std::string ProgressLine(const JobProgress& progress) {
   std::string line = "frames " + std::to_string(progress.Done()) + "/" +
                      std::to_string(progress.total);
   const double fps =
-      progress.seconds > 0.0 ? static_cast<double>(progress.rendered) / progress.seconds
-                             : 0.0;
-  line += ", " + Fixed1(fps) + " fps, elapsed " + FormatDuration(progress.seconds);
+      progress.seconds > 0.0
+          ? static_cast<double>(progress.rendered) / progress.seconds
+          : 0.0;
+  line +=
+      ", " + Fixed1(fps) + " fps, elapsed " + FormatDuration(progress.seconds);
   if (progress.rendered > 0 && fps > 0.0) {
-    const double left = static_cast<double>(progress.total - progress.Done()) / fps;
+    const double left =
+        static_cast<double>(progress.total - progress.Done()) / fps;
     line += ", left " + FormatDuration(std::ceil(left));
   }
   return line;
@@ -48,7 +52,8 @@ std::string ProgressLine(const JobProgress& progress) {
 
 ProgressStyle ProgressStyleFor(std::FILE* stream, bool quiet) {
   if (quiet) return ProgressStyle::kNone;
-  return isatty(fileno(stream)) ? ProgressStyle::kTerminal : ProgressStyle::kLines;
+  return isatty(fileno(stream)) ? ProgressStyle::kTerminal
+                                : ProgressStyle::kLines;
 }
 
 ProgressReporter::ProgressReporter(std::FILE* stream, ProgressStyle style)
@@ -65,7 +70,8 @@ void ProgressReporter::Update(const JobProgress& progress) {
 void ProgressReporter::Finish(const JobProgress& progress) {
   if (style_ == ProgressStyle::kNone) return;
   // A log gets no second copy of the line it has just had.
-  if (style_ == ProgressStyle::kTerminal || lastLine_ != ProgressLine(progress)) {
+  if (style_ == ProgressStyle::kTerminal ||
+      lastLine_ != ProgressLine(progress)) {
     Show(progress);
   }
   if (style_ == ProgressStyle::kTerminal) std::fputc('\n', stream_);
@@ -76,7 +82,8 @@ void ProgressReporter::Show(const JobProgress& progress) {
   const std::string line = ProgressLine(progress);
   if (style_ == ProgressStyle::kTerminal) {
     std::string padded = line;
-    if (padded.size() < lastWidth_) padded.append(lastWidth_ - padded.size(), ' ');
+    if (padded.size() < lastWidth_)
+      padded.append(lastWidth_ - padded.size(), ' ');
     std::fprintf(stream_, "\r%s", padded.c_str());
     lastWidth_ = line.size();
   } else {
@@ -119,7 +126,8 @@ std::string SummaryLine(const std::string& folder, const JobProgress& progress,
   line += ", rendered " + std::to_string(progress.rendered) + " in " +
           FormatDuration(progress.seconds);
   if (progress.rendered > 0 && progress.seconds > 0.0) {
-    line += " (" + Fixed1(static_cast<double>(progress.rendered) / progress.seconds) +
+    line += " (" +
+            Fixed1(static_cast<double>(progress.rendered) / progress.seconds) +
             " fps)";
   }
   return line;

@@ -16,8 +16,8 @@ TEST(ProgressTest, DurationsAndSizesReadNaturally) {
     EXPECT_EQ(FormatDuration(seconds), text) << seconds;
   }
   const std::pair<std::uint64_t, const char*> sizes[] = {
-      {0, "0 bytes"},        {999, "999 bytes"},      {1000, "1.0 kB"},
-      {4250, "4.2 kB"},      {3100000, "3.1 MB"},     {1800000000, "1.8 GB"}};
+      {0, "0 bytes"},   {999, "999 bytes"},  {1000, "1.0 kB"},
+      {4250, "4.2 kB"}, {3100000, "3.1 MB"}, {1800000000, "1.8 GB"}};
   for (const auto& [bytes, text] : sizes) {
     EXPECT_EQ(FormatBytes(bytes), text) << bytes;
   }
@@ -41,17 +41,20 @@ TEST(ProgressTest, TheLineShowsCountRateElapsedAndWhatIsLeft) {
 }
 
 TEST(ProgressTest, SummaryNamesFolderCountSizesAndTime) {
-  EXPECT_EQ(SummaryLine("out", {194, 0, 194, 4.0}, "320x200", 3100000),
-            "out: 194 of 194 frames, 320x200, 3.1 MB, rendered 194 in 0:04 (48.5 fps)");
+  EXPECT_EQ(
+      SummaryLine("out", {194, 0, 194, 4.0}, "320x200", 3100000),
+      "out: 194 of 194 frames, 320x200, 3.1 MB, rendered 194 in 0:04 (48.5 fps)");
   EXPECT_EQ(SummaryLine("out", {194, 194, 0, 0.1}, "320x200", 3100000),
             "out: 194 of 194 frames (194 were there already), 320x200, 3.1 MB, "
             "rendered 0 in 0:00");
-  EXPECT_EQ(SummaryLine("o", {9, 2, 3, 1.0}, "", 10),
-            "o: 5 of 9 frames (2 were there already), 10 bytes, rendered 3 in 0:01 (3.0 fps)");
+  EXPECT_EQ(
+      SummaryLine("o", {9, 2, 3, 1.0}, "", 10),
+      "o: 5 of 9 frames (2 were there already), 10 bytes, rendered 3 in 0:01 (3.0 fps)");
 }
 
 // The reporter's output for a run of updates, read back from a file.
-std::string Output(ProgressStyle style, const std::vector<JobProgress>& updates) {
+std::string Output(ProgressStyle style,
+                   const std::vector<JobProgress>& updates) {
   std::FILE* f = std::tmpfile();
   ProgressReporter reporter(f, style);
   for (const JobProgress& p : updates) reporter.Update(p);
@@ -65,8 +68,8 @@ std::string Output(ProgressStyle style, const std::vector<JobProgress>& updates)
 
 TEST(ProgressTest, StylesShowProgressTheirWay) {
   const std::vector<JobProgress> updates = {
-      {100, 0, 0, 0.0},   {100, 0, 1, 0.1},   {100, 0, 9, 0.3},
-      {100, 0, 50, 5.2},  {100, 0, 60, 6.0},  {100, 0, 100, 10.6}};
+      {100, 0, 0, 0.0},  {100, 0, 1, 0.1},  {100, 0, 9, 0.3},
+      {100, 0, 50, 5.2}, {100, 0, 60, 6.0}, {100, 0, 100, 10.6}};
   EXPECT_EQ(Output(ProgressStyle::kNone, updates), "");
   // Plain lines: the first, then one each time five seconds have passed.
   EXPECT_EQ(Output(ProgressStyle::kLines, updates),
@@ -79,7 +82,8 @@ TEST(ProgressTest, StylesShowProgressTheirWay) {
   EXPECT_EQ(term.front(), '\r');
   EXPECT_EQ(term.back(), '\n');
   EXPECT_EQ(term.find('\n'), term.size() - 1) << term;
-  EXPECT_NE(term.find("\rframes 0/100, 0.0 fps, elapsed 0:00\r"), std::string::npos);
+  EXPECT_NE(term.find("\rframes 0/100, 0.0 fps, elapsed 0:00\r"),
+            std::string::npos);
   EXPECT_NE(term.find("\rframes 100/100, 9.4 fps, elapsed 0:10, left 0:00\n"),
             std::string::npos);
   // The last state reaches a log even between two intervals, once.

@@ -24,7 +24,8 @@ void Report(std::ostream& err, std::string_view message) {
 }
 
 std::string FolderOf(const std::string& path) {
-  const std::filesystem::path parent = std::filesystem::path(path).parent_path();
+  const std::filesystem::path parent =
+      std::filesystem::path(path).parent_path();
   return parent.empty() ? std::string(".") : parent.string();
 }
 
@@ -56,7 +57,8 @@ int RunRenderTool(const std::vector<std::string>& args, std::ostream& out,
 
   std::vector<ParFileEntry> entries;
   std::vector<ParDefinition> definitions;
-  const bool read = ReadParFileEntries(request.parFile, entries, error, &definitions);
+  const bool read =
+      ReadParFileEntries(request.parFile, entries, error, &definitions);
   if (request.entryGiven && FindEntry(entries, request.entryName) < 0) {
     const std::string notice = DefinitionNotice(definitions, request.entryName);
     if (!notice.empty()) {
@@ -68,8 +70,10 @@ int RunRenderTool(const std::vector<std::string>& args, std::ostream& out,
     Report(err, error);
     return kExitBadInput;
   }
-  const std::vector<render::FormulaDefinition> formulas = FormulaDefinitionsOf(definitions);
-  if (request.WholeFile()) return RunWholeFile(request, entries, out, err, &formulas);
+  const std::vector<render::FormulaDefinition> formulas =
+      FormulaDefinitionsOf(definitions);
+  if (request.WholeFile())
+    return RunWholeFile(request, entries, out, err, &formulas);
   int index = 0;
   if (request.entryGiven) {
     index = FindEntry(entries, request.entryName);
@@ -89,7 +93,10 @@ int RunRenderTool(const std::vector<std::string>& args, std::ostream& out,
   const std::string name = entry.name;
   const std::string path = PicturePath(request.output, name);
   if (SameFile(path, request.parFile)) {
-    Report(err, path + ": is the PAR file this run reads; the picture needs a name of its own");
+    Report(
+        err,
+        path +
+            ": is the PAR file this run reads; the picture needs a name of its own");
     return kExitBadInput;
   }
 
@@ -104,13 +111,14 @@ int RunRenderTool(const std::vector<std::string>& args, std::ostream& out,
   if (!ignored.empty()) Report(err, ignored);
 
   render::RenderOptions options;
-  options.mode = request.fast ? render::RenderMode::kFast
-                              : render::RenderMode::kExact;
+  options.mode =
+      request.fast ? render::RenderMode::kFast : render::RenderMode::kExact;
   options.threads = request.threads;
   IndexedPicture picture;
   if (!deep::RenderEntryView(view, options, picture, error)) {
     Report(err, error);
-    return error.ends_with(render::kOutOfMemory) ? kExitWriteFailed : kExitBadInput;
+    return error.ends_with(render::kOutOfMemory) ? kExitWriteFailed
+                                                 : kExitBadInput;
   }
 
   if (!WritePngFile(path, picture, PictureTexts(name, entry.text, options.mode),
@@ -119,7 +127,10 @@ int RunRenderTool(const std::vector<std::string>& args, std::ostream& out,
     return kExitWriteFailed;
   }
   out << path << ": " << picture.width << "x" << picture.height << ", "
-      << (view.view.deep ? "deep" : request.fast ? "fast" : "exact") << '\n';
+      << (view.view.deep ? "deep"
+          : request.fast ? "fast"
+                         : "exact")
+      << '\n';
   return kExitOk;
 }
 

@@ -146,8 +146,10 @@ TEST_F(RenderToolTest, BadInputIsOneLineAndExitTwoAndLeavesNothing) {
        "Fine: magnification 2e+12 is too deep"},
       {{"rt/A.PAR", "--size", "1x1"}, "--size 1x1: each side takes 2 to 16384"},
       {{"rt/A.PAR", "--size", "16385x2"}, "--size 16385x2: each side takes"},
-      {{"rt/A.PAR/Second", "-o", "rt/A.PAR"}, "rt/A.PAR: is the PAR file this run reads"},
-      {{"rt/A.PAR/First", "-o", "rt/../rt/A.PAR"}, "is the PAR file this run reads"},
+      {{"rt/A.PAR/Second", "-o", "rt/A.PAR"},
+       "rt/A.PAR: is the PAR file this run reads"},
+      {{"rt/A.PAR/First", "-o", "rt/../rt/A.PAR"},
+       "is the PAR file this run reads"},
   };
   for (const Case& c : cases) {
     std::string label;
@@ -161,8 +163,8 @@ TEST_F(RenderToolTest, BadInputIsOneLineAndExitTwoAndLeavesNothing) {
     EXPECT_EQ(LineCount(run.err), 1) << label << run.err;
     EXPECT_EQ(run.out, "") << label;
     EXPECT_EQ(FolderEntries("rt"), before) << label;
-    EXPECT_EQ(FolderEntries("."),
-              (std::vector<std::string>{"rt"})) << label << "in the current folder";
+    EXPECT_EQ(FolderEntries("."), (std::vector<std::string>{"rt"}))
+        << label << "in the current folder";
   }
 }
 
@@ -179,11 +181,22 @@ TEST_F(RenderToolTest, ThePictureIsTheRenderedEntryWithItsText) {
     bool fast;
     int width, height;
   } cases[] = {
-      {{"rt/K.PAR", "--size", "40x30", "-o", "rt/k.png"}, "rt/k.png", false, 40, 30},
+      {{"rt/K.PAR", "--size", "40x30", "-o", "rt/k.png"},
+       "rt/k.png",
+       false,
+       40,
+       30},
       {{"rt/K.PAR/key", "--fast", "--size", "41x29", "--threads", "3", "-o",
         "rt/out"},
-       "rt/out/Key.png", true, 41, 29},
-      {{"rt/K.PAR/Key", "-o", "rt/out/big.png"}, "rt/out/big.png", false, 320, 200},
+       "rt/out/Key.png",
+       true,
+       41,
+       29},
+      {{"rt/K.PAR/Key", "-o", "rt/out/big.png"},
+       "rt/out/big.png",
+       false,
+       320,
+       200},
   };
   std::vector<ParFileEntry> entries;
   std::string error;
@@ -205,7 +218,8 @@ TEST_F(RenderToolTest, ThePictureIsTheRenderedEntryWithItsText) {
     view.width = c.width;
     view.height = c.height;
     render::RenderOptions options;
-    options.mode = c.fast ? render::RenderMode::kFast : render::RenderMode::kExact;
+    options.mode =
+        c.fast ? render::RenderMode::kFast : render::RenderMode::kExact;
     IndexedPicture expected;
     ASSERT_TRUE(render::RenderPicture(view, options, expected, nullptr, error));
 
@@ -243,7 +257,8 @@ TEST_F(RenderToolTest, AColourMapInAMapsFolderIsFoundOnTheSearchPath) {
     map += std::to_string(i) + " " + std::to_string(255 - i) + " " +
            std::to_string((i * 7) % 256) + "\n";
   }
-  const std::string entry = "Chroma {\n  type=mandel maxiter=40 colors=@chroma.map\n  }\n";
+  const std::string entry =
+      "Chroma {\n  type=mandel maxiter=40 colors=@chroma.map\n  }\n";
   for (const char* folder : {"rt/maps", "rt/share/fractint/maps", "rt/p"}) {
     fs::create_directories(folder);
   }
@@ -253,22 +268,25 @@ TEST_F(RenderToolTest, AColourMapInAMapsFolderIsFoundOnTheSearchPath) {
   WriteFile("rt/p/C.PAR", entry);
   const std::string share = fs::absolute("rt/share/fractint").string();
 
-  const ToolRun beside = RunInProcess({"rt/C.PAR", "--size", "32x24", "-o", "rt/beside.png"});
+  const ToolRun beside =
+      RunInProcess({"rt/C.PAR", "--size", "32x24", "-o", "rt/beside.png"});
   ASSERT_EQ(beside.code, kExitOk) << beside.err;
 
-  const ToolRun missing = RunInProcess({"rt/p/C.PAR", "--size", "32x24", "-o", "rt/x.png"});
+  const ToolRun missing =
+      RunInProcess({"rt/p/C.PAR", "--size", "32x24", "-o", "rt/x.png"});
   EXPECT_EQ(missing.code, kExitBadInput);
-  EXPECT_EQ(missing.err,
-            "zoomreel-render: Chroma: colors=@chroma.map: map file not found in rt/p, "
-            "rt/p/maps, the current folder, ./maps\n");
+  EXPECT_EQ(
+      missing.err,
+      "zoomreel-render: Chroma: colors=@chroma.map: map file not found in rt/p, "
+      "rt/p/maps, the current folder, ./maps\n");
 
-  const ToolRun byOption = RunInProcess({"rt/p/C.PAR", "--size", "32x24", "-o",
-                                         "rt/option.png", "--path", "rt/none", "--path",
-                                         "rt/share/fractint"});
+  const ToolRun byOption =
+      RunInProcess({"rt/p/C.PAR", "--size", "32x24", "-o", "rt/option.png",
+                    "--path", "rt/none", "--path", "rt/share/fractint"});
   ASSERT_EQ(byOption.code, kExitOk) << byOption.err;
   setenv("ZOOMREEL_PATH", ("rt/none::" + share).c_str(), 1);
-  const ToolRun byEnvironment =
-      RunInProcess({"rt/p/C.PAR", "--size", "32x24", "-o", "rt/environment.png"});
+  const ToolRun byEnvironment = RunInProcess(
+      {"rt/p/C.PAR", "--size", "32x24", "-o", "rt/environment.png"});
   const ToolRun unknownThere =
       RunInProcess({"rt/p/C.PAR/Chroma", "--size", "32x24", "-o", "rt/y.png",
                     "--path", "rt/p"});
@@ -281,25 +299,28 @@ TEST_F(RenderToolTest, AColourMapInAMapsFolderIsFoundOnTheSearchPath) {
   PngContents png;
   std::string error;
   ASSERT_TRUE(ReadPngFile("rt/beside.png", png, error)) << error;
-  EXPECT_EQ(png.plte[3 * 200], WidenComponent(200 / 4)) << "the map's palette is used";
+  EXPECT_EQ(png.plte[3 * 200], WidenComponent(200 / 4))
+      << "the map's palette is used";
   EXPECT_EQ(ReadFile("rt/option.png"), picture);
   EXPECT_EQ(ReadFile("rt/environment.png"), picture);
 
   // A render spread over processes hands each of them the folders, whole.
-  const ToolRun jobs = RunInProcess({"rt/p/C.PAR", "-o", "rt/frames", "--jobs", "2",
-                                     "--path", "rt/share/fractint"});
+  const ToolRun jobs = RunInProcess({"rt/p/C.PAR", "-o", "rt/frames", "--jobs",
+                                     "2", "--path", "rt/share/fractint"});
   ASSERT_EQ(jobs.code, kExitOk) << jobs.err;
-  EXPECT_NE(jobs.out.find("--path '" + share + "'"), std::string::npos) << jobs.out;
+  EXPECT_NE(jobs.out.find("--path '" + share + "'"), std::string::npos)
+      << jobs.out;
 }
 
 // A formula written into the PAR file as a frm: entry: one entry and the
 // whole file give FRACTINT's picture of it (its Unix port, 80x60).
 TEST_F(RenderToolTest, AFormulaFromAFrmEntryOfTheSameFile) {
   const std::string data = ZR_SOURCE_DIR "/render/testdata/formula/";
-  WriteFile("rt/F.PAR",
-            "inpar {\n  reset=2004 type=formula formulafile=missing.frm formulaname=ZrInPar\n"
-            "  corners=-0.9/-0.5/0.05/0.35 maxiter=400 inside=0 logmap=yes float=y\n}\n"
-            "frm:ZrInPar {\n  z = 0, c = pixel:\n  z = z*z + c\n  |z| <= 4\n}\n");
+  WriteFile(
+      "rt/F.PAR",
+      "inpar {\n  reset=2004 type=formula formulafile=missing.frm formulaname=ZrInPar\n"
+      "  corners=-0.9/-0.5/0.05/0.35 maxiter=400 inside=0 logmap=yes float=y\n}\n"
+      "frm:ZrInPar {\n  z = 0, c = pixel:\n  z = z*z + c\n  |z| <= 4\n}\n");
   PngContents want;
   std::string error;
   ASSERT_TRUE(ReadPngFile(data + "inpar.png", want, error)) << error;
@@ -312,11 +333,14 @@ TEST_F(RenderToolTest, AFormulaFromAFrmEntryOfTheSameFile) {
     const ToolRun run = RunInProcess(runs[i]);
     ASSERT_EQ(run.code, kExitOk) << pictures[i] << ": " << run.err;
     PngContents png;
-    ASSERT_TRUE(ReadPngFile(pictures[i], png, error)) << pictures[i] << ": " << error;
+    ASSERT_TRUE(ReadPngFile(pictures[i], png, error))
+        << pictures[i] << ": " << error;
     EXPECT_TRUE(png.indices == want.indices) << pictures[i];
   }
   // Without its frm: entry the formula is nowhere.
-  WriteFile("rt/G.PAR", "inpar {\n  type=formula formulafile=missing.frm formulaname=ZrInPar\n}\n");
+  WriteFile(
+      "rt/G.PAR",
+      "inpar {\n  type=formula formulafile=missing.frm formulaname=ZrInPar\n}\n");
   const ToolRun run = RunInProcess({"rt/G.PAR", "-o", "rt/none.png"});
   EXPECT_EQ(run.code, kExitBadInput);
   EXPECT_NE(run.err.find("formulaname=ZrInPar: no such formula in missing.frm"),
@@ -404,12 +428,13 @@ TEST_F(RenderToolTest, LinksPlantedAtTemporaryNamesAreNotFollowed) {
   WriteFile("rt/victim", "not to be touched");
   fs::permissions("rt/victim", fs::perms::owner_read | fs::perms::owner_write);
   const std::string pid = std::to_string(getpid());
-  fs::create_symlink(fs::absolute("rt/victim"), "rt/jobs/render.sbatch.tmp-" + pid);
+  fs::create_symlink(fs::absolute("rt/victim"),
+                     "rt/jobs/render.sbatch.tmp-" + pid);
   fs::create_symlink(fs::absolute("rt/victim"), "rt/sheet.png.tmp-" + pid);
   ToolRun run = RunInProcess({"rt/A.PAR", "-o", "rt/jobs", "--slurm", "2"});
   EXPECT_EQ(run.code, kExitOk) << run.err;
-  run = RunInProcess({"rt/A.PAR", "-o", "rt/pictures", "--size", "16x10", "--fast",
-                      "--quiet", "--sheet", "rt/sheet.png"});
+  run = RunInProcess({"rt/A.PAR", "-o", "rt/pictures", "--size", "16x10",
+                      "--fast", "--quiet", "--sheet", "rt/sheet.png"});
   EXPECT_EQ(run.code, kExitOk) << run.err;
   EXPECT_TRUE(fs::is_regular_file(fs::symlink_status("rt/jobs/render.sbatch")));
   EXPECT_TRUE(fs::is_regular_file(fs::symlink_status("rt/sheet.png")));
@@ -442,7 +467,7 @@ TEST_F(RenderToolTest, AStopSignalLeavesNoPicture) {
   WriteFile("rt/LONG.PAR", "Long { type=mandel maxiter=30000 }\n");
   for (int signal : {SIGTERM, SIGINT}) {
     std::string program = ZR_RENDER_PROGRAM;
-    std::vector<std::string> argv = {program,   "rt/LONG.PAR", "--size",
+    std::vector<std::string> argv = {program,     "rt/LONG.PAR", "--size",
                                      "4000x3000", "--threads",   "2",
                                      "-o",        "rt/long.png"};
     std::vector<char*> pointers;
@@ -484,16 +509,20 @@ constexpr const char* kSeahorse =
     "-0.743643887037158704752191506114774/0.131825904205311970493132056385139";
 
 // The deep renderer's own picture of a seahorse view, for comparison.
-IndexedPicture DeepPicture(const std::string& magnification, std::uint32_t maxiter) {
+IndexedPicture DeepPicture(const std::string& magnification,
+                           std::uint32_t maxiter) {
   deep::DeepView view;
   std::string error;
-  EXPECT_TRUE(deep::SetCentreMag(std::string(kSeahorse) + "/" + magnification, view, error))
+  EXPECT_TRUE(deep::SetCentreMag(std::string(kSeahorse) + "/" + magnification,
+                                 view, error))
       << error;
   view.settings.maxIterations = maxiter;
   view.settings.width = 48;
   view.settings.height = 36;
   IndexedPicture picture;
-  EXPECT_TRUE(deep::RenderDeep(view, deep::DeepOptions{}, picture, nullptr, error)) << error;
+  EXPECT_TRUE(
+      deep::RenderDeep(view, deep::DeepOptions{}, picture, nullptr, error))
+      << error;
   return picture;
 }
 
@@ -504,14 +533,18 @@ TEST_F(RenderToolTest, DeepEntriesAreDrawnAloneAndAlongAWholeFile) {
     const char* name;
     const char* magnification;
     std::uint32_t maxiter;
-  } frames[] = {{"Deep15", "1e15", 20000}, {"Deep30", "1e30", 30000}, {"Deep22", "1e22", 25000}};
+  } frames[] = {{"Deep15", "1e15", 20000},
+                {"Deep30", "1e30", 30000},
+                {"Deep22", "1e22", 25000}};
   std::string text;
   for (const Frame& f : frames) {
-    text += std::string(f.name) + " {\n  type=mandel center-mag=" + kSeahorse + "/" +
-            f.magnification + "\n  maxiter=" + std::to_string(f.maxiter) + "\n  }\n";
+    text += std::string(f.name) + " {\n  type=mandel center-mag=" + kSeahorse +
+            "/" + f.magnification + "\n  maxiter=" + std::to_string(f.maxiter) +
+            "\n  }\n";
   }
   WriteFile("rt/DEEP.PAR", text);
-  const ToolRun one = RunInProcess({"rt/DEEP.PAR/Deep30", "--size", "48x36", "-o", "rt/one.png"});
+  const ToolRun one = RunInProcess(
+      {"rt/DEEP.PAR/Deep30", "--size", "48x36", "-o", "rt/one.png"});
   ASSERT_EQ(one.code, kExitOk) << one.err;
   EXPECT_EQ(one.out, "rt/one.png: 48x36, deep\n");
   PngContents png;
@@ -519,10 +552,12 @@ TEST_F(RenderToolTest, DeepEntriesAreDrawnAloneAndAlongAWholeFile) {
   ASSERT_TRUE(ReadPngFile("rt/one.png", png, error)) << error;
   EXPECT_TRUE(png.indices == DeepPicture("1e30", 30000).indices);
 
-  const ToolRun all = RunInProcess({"rt/DEEP.PAR", "--size", "48x36", "-o", "rt/all", "--quiet"});
+  const ToolRun all = RunInProcess(
+      {"rt/DEEP.PAR", "--size", "48x36", "-o", "rt/all", "--quiet"});
   ASSERT_EQ(all.code, kExitOk) << all.err;
-  EXPECT_EQ(FolderEntries("rt/all"),
-            (std::vector<std::string>{"Deep15.png", "Deep22.png", "Deep30.png"}));
+  EXPECT_EQ(
+      FolderEntries("rt/all"),
+      (std::vector<std::string>{"Deep15.png", "Deep22.png", "Deep30.png"}));
   for (const Frame& f : frames) {
     const std::string path = "rt/all/" + std::string(f.name) + ".png";
     ASSERT_TRUE(ReadPngFile(path, png, error)) << path << ": " << error;
@@ -553,7 +588,8 @@ TEST_F(RenderToolTest, TooDeepIsSaidOnlyPastWhatIsDrawn) {
   };
   for (const Case& c : cases) {
     WriteFile("rt/FAR.PAR", std::string(c.entry) + "\n");
-    const ToolRun run = RunInProcess({"rt/FAR.PAR", "--size", "16x12", "-o", "rt/far.png"});
+    const ToolRun run =
+        RunInProcess({"rt/FAR.PAR", "--size", "16x12", "-o", "rt/far.png"});
     EXPECT_EQ(run.code, kExitBadInput) << c.entry;
     EXPECT_EQ(run.err, c.said);
     EXPECT_FALSE(fs::exists("rt/far.png")) << c.entry;

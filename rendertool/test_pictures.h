@@ -17,20 +17,25 @@ inline std::array<std::uint8_t, 3> TestFrameColour(int k) {
   const unsigned char six[3] = {static_cast<unsigned char>((k * 7) % 64),
                                 static_cast<unsigned char>((63 - k * 5 % 64)),
                                 static_cast<unsigned char>((k * 13 + 20) % 64)};
-  return {WidenComponent(six[0]), WidenComponent(six[1]), WidenComponent(six[2])};
+  return {WidenComponent(six[0]), WidenComponent(six[1]),
+          WidenComponent(six[2])};
 }
 
 // Writes frame k, width x height, to path; FALSE when it could not.
-inline bool WriteTestFrame(const std::string& path, int k, int width, int height) {
+inline bool WriteTestFrame(const std::string& path, int k, int width,
+                           int height) {
   IndexedPicture picture;
   picture.width = width;
   picture.height = height;
   picture.indices.assign(static_cast<std::size_t>(width) * height,
                          static_cast<std::uint8_t>(k));
   for (int i = 0; i < kPaletteEntries; ++i) {
-    picture.palette.components[3 * i] = static_cast<unsigned char>((i * 7) % 64);
-    picture.palette.components[3 * i + 1] = static_cast<unsigned char>(63 - i * 5 % 64);
-    picture.palette.components[3 * i + 2] = static_cast<unsigned char>((i * 13 + 20) % 64);
+    picture.palette.components[3 * i] =
+        static_cast<unsigned char>((i * 7) % 64);
+    picture.palette.components[3 * i + 1] =
+        static_cast<unsigned char>(63 - i * 5 % 64);
+    picture.palette.components[3 * i + 2] =
+        static_cast<unsigned char>((i * 13 + 20) % 64);
   }
   picture.palette.colorCount = kPaletteEntries;
   std::string error;

@@ -39,8 +39,9 @@ struct Scratch {
 bool FindVideoEncoder(std::string& ffmpeg, std::string& error) {
   ffmpeg = FindProgram("ffmpeg");
   if (ffmpeg.empty()) {
-    error = "--video needs the ffmpeg program, which is not on the PATH "
-            "(on Debian: apt-get install ffmpeg)";
+    error =
+        "--video needs the ffmpeg program, which is not on the PATH "
+        "(on Debian: apt-get install ffmpeg)";
     return false;
   }
   return true;
@@ -54,12 +55,30 @@ std::vector<std::string> VideoArguments(const std::string& ffmpeg,
   const std::string rate = std::to_string(fps);
   // -xerror: a picture that cannot be read fails the video instead of
   // being left out of it.
-  return {ffmpeg,     "-nostdin",   "-y",       "-hide_banner", "-xerror",
-          "-framerate", rate,       "-start_number", "0",
-          "-i",       pattern,      "-vf",      "pad=ceil(iw/2)*2:ceil(ih/2)*2",
-          "-c:v",     "libx264",    "-pix_fmt", "yuv420p",
-          "-r",       rate,         "-movflags", "+faststart",
-          "-f",       "mp4",        output};
+  return {ffmpeg,
+          "-nostdin",
+          "-y",
+          "-hide_banner",
+          "-xerror",
+          "-framerate",
+          rate,
+          "-start_number",
+          "0",
+          "-i",
+          pattern,
+          "-vf",
+          "pad=ceil(iw/2)*2:ceil(ih/2)*2",
+          "-c:v",
+          "libx264",
+          "-pix_fmt",
+          "yuv420p",
+          "-r",
+          rate,
+          "-movflags",
+          "+faststart",
+          "-f",
+          "mp4",
+          output};
 }
 
 bool MakeVideo(const VideoJob& job, const std::atomic<bool>* stop,
@@ -73,8 +92,8 @@ bool MakeVideo(const VideoJob& job, const std::atomic<bool>* stop,
   const fs::path video = fs::absolute(job.video, ec);
   const fs::path folder = video.parent_path();
   if (!CheckReplaceable(video.string(), error)) return false;
-  const std::string stem = "." + video.filename().string() + ".tmp-" +
-                           std::to_string(getpid());
+  const std::string stem =
+      "." + video.filename().string() + ".tmp-" + std::to_string(getpid());
   Scratch scratch;
   scratch.links = folder / (stem + "-frames");
   fs::remove_all(scratch.links, ec);
@@ -102,11 +121,14 @@ bool MakeVideo(const VideoJob& job, const std::atomic<bool>* stop,
   ChildOptions options;
   options.outputPath = VideoLogPath(video.string());
   options.stop = stop;
-  const std::string pattern = EscapePercent(scratch.links.string()) + "/%06d.png";
+  const std::string pattern =
+      EscapePercent(scratch.links.string()) + "/%06d.png";
   const ChildResult r = RunChild(
-      VideoArguments(job.ffmpeg, pattern, job.fps, output.TemporaryPath()), options);
+      VideoArguments(job.ffmpeg, pattern, job.fps, output.TemporaryPath()),
+      options);
   if (!r.Succeeded()) {
-    error = video.string() + ": " + (r.error.empty() ? "ffmpeg failed" : r.error);
+    error =
+        video.string() + ": " + (r.error.empty() ? "ffmpeg failed" : r.error);
     if (r.started) error += "; see " + options.outputPath;
     return false;
   }

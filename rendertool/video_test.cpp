@@ -31,7 +31,8 @@ std::map<std::string, std::string> Probe(const fs::path& video) {
   std::istringstream lines(ReadFile(out));
   for (std::string line; std::getline(lines, line);) {
     const std::size_t eq = line.find('=');
-    if (eq != std::string::npos) fields[line.substr(0, eq)] = line.substr(eq + 1);
+    if (eq != std::string::npos)
+      fields[line.substr(0, eq)] = line.substr(eq + 1);
   }
   fs::remove(out);
   return fields;
@@ -80,7 +81,8 @@ TEST_F(VideoTest, FramesSizeAndDurationAreWhatWasAsked) {
     job.video = (dir_ / "my 'film'.mp4").string();
     job.fps = c.fps;
     ASSERT_TRUE(MakeVideo(job, nullptr, error_))
-        << c.name << ": " << error_ << "\n" << ReadFile(VideoLogPath(job.video));
+        << c.name << ": " << error_ << "\n"
+        << ReadFile(VideoLogPath(job.video));
     auto probe = Probe(job.video);
     EXPECT_EQ(probe["codec_name"], "h264") << c.name;
     EXPECT_EQ(probe["pix_fmt"], "yuv420p") << c.name;
@@ -90,7 +92,8 @@ TEST_F(VideoTest, FramesSizeAndDurationAreWhatWasAsked) {
     EXPECT_NEAR(std::stod(probe["duration"].empty() ? "0" : probe["duration"]),
                 c.duration, 0.5 / c.fps)
         << c.name;
-    EXPECT_FALSE(ReadFile(VideoLogPath(job.video)).empty()) << "ffmpeg's log is kept";
+    EXPECT_FALSE(ReadFile(VideoLogPath(job.video)).empty())
+        << "ffmpeg's log is kept";
     // Nothing but the pictures, the video and its log.
     for (const std::string& name : FolderEntries(dir_)) {
       EXPECT_TRUE(name.starts_with("F ") || name.starts_with("my 'film'.mp4"))
@@ -110,7 +113,8 @@ TEST_F(VideoTest, AFailedRunLeavesTheOldVideoAndNamesTheLog) {
   EXPECT_FALSE(MakeVideo(job, nullptr, error_));
   EXPECT_NE(error_.find(VideoLogPath(job.video)), std::string::npos) << error_;
   EXPECT_EQ(ReadFile(job.video), "old video");
-  EXPECT_EQ(FolderEntries(dir_).size(), 5u) << "3 pictures, the video and the log";
+  EXPECT_EQ(FolderEntries(dir_).size(), 5u)
+      << "3 pictures, the video and the log";
 
   job.pictures.clear();
   EXPECT_FALSE(MakeVideo(job, nullptr, error_));

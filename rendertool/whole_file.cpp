@@ -57,9 +57,9 @@ std::vector<CommandWord> RepeatedOptions(const ToolRequest& request) {
   std::vector<CommandWord> words = PathOptionWords(request);
   if (request.width > 0) {
     words.push_back({"--size", true});
-    words.push_back({std::to_string(request.width) + "x" +
-                         std::to_string(request.height),
-                     true});
+    words.push_back(
+        {std::to_string(request.width) + "x" + std::to_string(request.height),
+         true});
   }
   if (request.fast) words.push_back({"--fast", true});
   if (request.force) words.push_back({"--force", true});
@@ -125,8 +125,9 @@ bool MakeFolder(const std::string& folder, std::string& error) {
   return true;
 }
 
-int SpreadOut(const ToolRequest& request, const std::vector<std::size_t>& positions,
-              std::ostream& out, std::ostream& err) {
+int SpreadOut(const ToolRequest& request,
+              const std::vector<std::size_t>& positions, std::ostream& out,
+              std::ostream& err) {
   FarmCommand command;
   command.program = ProgramPath();
   command.parPath = Absolute(request.parFile);
@@ -136,8 +137,8 @@ int SpreadOut(const ToolRequest& request, const std::vector<std::size_t>& positi
   std::string error;
   if (request.jobs > 0) {
     std::string list;
-    const auto chunks = SplitIntoChunks(
-        positions, request.frames.every, static_cast<std::size_t>(request.jobs));
+    const auto chunks = SplitIntoChunks(positions, request.frames.every,
+                                        static_cast<std::size_t>(request.jobs));
     if (!ParallelJobList(command, chunks, list, error)) {
       Report(err, error);
       return kExitBadInput;
@@ -149,7 +150,8 @@ int SpreadOut(const ToolRequest& request, const std::vector<std::size_t>& positi
   const auto chunks = SplitIntoChunks(positions, request.frames.every,
                                       static_cast<std::size_t>(request.slurm));
   std::string script;
-  if (!SlurmBatchScript(command, chunks, FinishStep(request, command, positions), script,
+  if (!SlurmBatchScript(command, chunks,
+                        FinishStep(request, command, positions), script,
                         error)) {
     Report(err, error);
     return kExitBadInput;
@@ -158,13 +160,15 @@ int SpreadOut(const ToolRequest& request, const std::vector<std::size_t>& positi
     Report(err, error);
     return kExitWriteFailed;
   }
-  const std::string path = (fs::path(request.output) / kSlurmScriptName).string();
+  const std::string path =
+      (fs::path(request.output) / kSlurmScriptName).string();
   if (!WriteTextFile(path, script, 0755, error)) {
     Report(err, error);
     return kExitWriteFailed;
   }
   out << path << ": a Slurm array job of " << chunks.size()
-      << " tasks; submit it with: sbatch " << QuoteShellWord(Absolute(path)) << '\n';
+      << " tasks; submit it with: sbatch " << QuoteShellWord(Absolute(path))
+      << '\n';
   return kExitOk;
 }
 
@@ -181,12 +185,14 @@ std::uint64_t BytesOf(const std::vector<JobFrame>& frames) {
   std::uint64_t bytes = 0;
   for (const JobFrame& frame : frames) {
     struct stat st {};
-    if (stat(frame.path.c_str(), &st) == 0) bytes += static_cast<std::uint64_t>(st.st_size);
+    if (stat(frame.path.c_str(), &st) == 0)
+      bytes += static_cast<std::uint64_t>(st.st_size);
   }
   return bytes;
 }
 
-std::string StoppedLine(const JobProgress& progress, const std::string& folder) {
+std::string StoppedLine(const JobProgress& progress,
+                        const std::string& folder) {
   return "stopped: " + std::to_string(progress.Done()) + " of " +
          std::to_string(progress.total) + " frames are done in " + folder +
          "; the same command renders the rest";
@@ -207,7 +213,8 @@ bool IsCommentEntry(const ParFileEntry& entry) {
 // their frames ask for (unless every picture is rendered anyway), and says
 // how many and why the first one fails on err. Returns how many.
 std::size_t MarkMismatchedPictures(
-    std::vector<JobFrame>& frames, const std::vector<std::pair<int, int>>& sizes,
+    std::vector<JobFrame>& frames,
+    const std::vector<std::pair<int, int>>& sizes,
     const std::function<const std::string&(std::size_t)>& textOf,
     const ToolRequest& request, std::ostream& err) {
   if (request.force) return 0;
@@ -224,8 +231,9 @@ std::size_t MarkMismatchedPictures(
     if (count++ == 0) first = frame.path + ": " + why;
   }
   if (count > 0 && !request.quiet) {
-    Report(err, std::to_string(count) + (count == 1 ? " picture" : " pictures") +
-                    " in " + request.output + " did not match " +
+    Report(err, std::to_string(count) +
+                    (count == 1 ? " picture" : " pictures") + " in " +
+                    request.output + " did not match " +
                     (count == 1 ? "its frame" : "their frames") +
                     " and will be rendered again (" + first + ")");
   }
@@ -279,7 +287,8 @@ int RunWholeFile(const ToolRequest& request,
   {
     std::vector<OutputTarget> targets;
     if (!request.video.empty()) targets.push_back({request.video, "the video"});
-    if (!request.sheet.empty()) targets.push_back({request.sheet, "the contact sheet"});
+    if (!request.sheet.empty())
+      targets.push_back({request.sheet, "the contact sheet"});
     if (request.slurm > 0 && request.jobs == 0) {
       targets.push_back({(fs::path(request.output) / kSlurmScriptName).string(),
                          "the job script"});
@@ -296,7 +305,8 @@ int RunWholeFile(const ToolRequest& request,
   }
   if (request.jobs > 0 || request.slurm > 0) {
     if (request.jobs > 0 && request.slurm > 0) {
-      Report(err, "--jobs and --slurm are two ways of doing one thing; choose one");
+      Report(err,
+             "--jobs and --slurm are two ways of doing one thing; choose one");
       return kExitBadInput;
     }
     return SpreadOut(request, positions, out, err);
@@ -350,12 +360,15 @@ int RunWholeFile(const ToolRequest& request,
   }
   const std::size_t redone = MarkMismatchedPictures(
       frames, frameSizes,
-      [&](std::size_t i) -> const std::string& { return entry(positions[i]).text; },
+      [&](std::size_t i) -> const std::string& {
+        return entry(positions[i]).text;
+      },
       request, err);
 
   const render::RenderMode mode =
       request.fast ? render::RenderMode::kFast : render::RenderMode::kExact;
-  const FrameRenderer renderFrame = [&](const JobFrame& frame, const std::atomic<bool>& stop,
+  const FrameRenderer renderFrame = [&](const JobFrame& frame,
+                                        const std::atomic<bool>& stop,
                                         std::string& frameError) {
     render::RenderOptions options;
     options.mode = mode;
@@ -363,8 +376,8 @@ int RunWholeFile(const ToolRequest& request,
     options.stop = render::StopToken(&stop);
     IndexedPicture picture;
     deep::EntryView view;
-    if (!BuildEntryView(entry(positions[frame.position]), request, parFolder, view,
-                        nullptr, frameError, parFormulas) ||
+    if (!BuildEntryView(entry(positions[frame.position]), request, parFolder,
+                        view, nullptr, frameError, parFormulas) ||
         !deep::RenderEntryView(view, options, picture, frameError)) {
       return false;
     }
@@ -384,14 +397,15 @@ int RunWholeFile(const ToolRequest& request,
   int largestHeight = 0;
   for (const auto& [width, height] : frameSizes) {
     if (static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height) >
-        static_cast<std::uint64_t>(largestWidth) * static_cast<std::uint64_t>(largestHeight)) {
+        static_cast<std::uint64_t>(largestWidth) *
+            static_cast<std::uint64_t>(largestHeight)) {
       largestWidth = width;
       largestHeight = height;
     }
   }
-  jobOptions.framesInFlight =
-      FramesWithinMemory(AvailableThreads(static_cast<unsigned>(request.threads)),
-                         FrameBytes(largestWidth, largestHeight), MemoryForFrames());
+  jobOptions.framesInFlight = FramesWithinMemory(
+      AvailableThreads(static_cast<unsigned>(request.threads)),
+      FrameBytes(largestWidth, largestHeight), MemoryForFrames());
   jobOptions.force = request.force;
   // A frame stops within a row of the stop; what may still take a while is
   // writing a picture to a slow disk. The pictures done are whole and
@@ -402,11 +416,12 @@ int RunWholeFile(const ToolRequest& request,
     RemoveLiveTemporaries();
     std::_Exit(kExitStoppedBase + StopSignal());
   };
-  const FrameJobResult result = RunFrameJob(
-      frames, jobOptions, renderFrame, StopRequested(), [&](const JobProgress& p) {
-        latest = p;
-        reporter.Update(p);
-      });
+  const FrameJobResult result =
+      RunFrameJob(frames, jobOptions, renderFrame, StopRequested(),
+                  [&](const JobProgress& p) {
+                    latest = p;
+                    reporter.Update(p);
+                  });
   reporter.Finish(result.progress);
   if (result.failed) {
     Report(err, result.error);
@@ -424,7 +439,8 @@ int RunWholeFile(const ToolRequest& request,
   if (!request.sheet.empty()) {
     std::vector<SheetFrame> sheetFrames;
     for (const JobFrame& frame : frames) {
-      sheetFrames.push_back({frame.path, frame.name, positions[frame.position]});
+      sheetFrames.push_back(
+          {frame.path, frame.name, positions[frame.position]});
     }
     std::size_t shown = 0;
     if (!WriteContactSheet(sheetFrames, request.sheet, shown, error)) {
@@ -445,9 +461,10 @@ int RunWholeFile(const ToolRequest& request,
       return StopRequested().load() ? kExitStoppedBase + StopSignal()
                                     : kExitWriteFailed;
     }
-    out << request.video << ": " << frames.size() << " frames at " << request.fps
-        << " fps, " << SizesText(sizes) << " (H.264; ffmpeg's output in "
-        << VideoLogPath(request.video) << ")\n";
+    out << request.video << ": " << frames.size() << " frames at "
+        << request.fps << " fps, " << SizesText(sizes)
+        << " (H.264; ffmpeg's output in " << VideoLogPath(request.video)
+        << ")\n";
   }
   return kExitOk;
 }

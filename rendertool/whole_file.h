@@ -23,10 +23,10 @@ inline constexpr int kExitStoppedBase = 128;
 // bad input, found before any picture is rendered; 128 + signal when
 // SIGINT or SIGTERM stopped it (every picture left is complete).
 // parFormulas (may be null) are the frm: entries of the file.
-int RunWholeFile(const ToolRequest& request,
-                 const std::vector<ParFileEntry>& entries, std::ostream& out,
-                 std::ostream& err,
-                 const std::vector<render::FormulaDefinition>* parFormulas = nullptr);
+int RunWholeFile(
+    const ToolRequest& request, const std::vector<ParFileEntry>& entries,
+    std::ostream& out, std::ostream& err,
+    const std::vector<render::FormulaDefinition>* parFormulas = nullptr);
 
 // The absolute path of the running program, for the command lines it
 // writes; "zoomreel-render" when the system does not say.

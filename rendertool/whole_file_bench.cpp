@@ -38,7 +38,8 @@ const std::vector<ParFileEntry>& Flight() {
   static const std::vector<ParFileEntry> frames = [] {
     std::vector<ParFileEntry> entries, out;
     std::string error;
-    if (!ReadParFileEntries(SourceFolder() + "/e2e/expected/ANIMATIO.PAR", entries, error)) {
+    if (!ReadParFileEntries(SourceFolder() + "/e2e/expected/ANIMATIO.PAR",
+                            entries, error)) {
       std::fprintf(stderr, "%s\n", error.c_str());
     }
     for (ParFileEntry& e : entries) {
@@ -52,8 +53,9 @@ const std::vector<ParFileEntry>& Flight() {
 void BM_WholeFlight(benchmark::State& state) {
   const int width = static_cast<int>(state.range(0));
   const int height = static_cast<int>(state.range(1));
-  const render::RenderMode mode =
-      state.range(2) == 0 ? render::RenderMode::kExact : render::RenderMode::kFast;
+  const render::RenderMode mode = state.range(2) == 0
+                                      ? render::RenderMode::kExact
+                                      : render::RenderMode::kFast;
   const bool oneAtATime = state.range(3) != 0;
   const auto& flight = Flight();
   if (flight.size() != 194) {
@@ -66,8 +68,8 @@ void BM_WholeFlight(benchmark::State& state) {
   std::vector<deep::EntryView> views(flight.size());
   std::string error;
   for (std::size_t i = 0; i < flight.size(); ++i) {
-    if (!BuildEntryView(flight[i], request, SourceFolder() + "/e2e/expected", views[i],
-                        nullptr, error)) {
+    if (!BuildEntryView(flight[i], request, SourceFolder() + "/e2e/expected",
+                        views[i], nullptr, error)) {
       state.SkipWithError(error.c_str());
       return;
     }
@@ -80,7 +82,8 @@ void BM_WholeFlight(benchmark::State& state) {
     const std::string name = flight[i].name;
     frames.push_back({i, name, (dir / (name + ".png")).string()});
   }
-  const FrameRenderer render = [&](const JobFrame& frame, const std::atomic<bool>& stop,
+  const FrameRenderer render = [&](const JobFrame& frame,
+                                   const std::atomic<bool>& stop,
                                    std::string& frameError) {
     render::RenderOptions options;
     options.mode = mode;
@@ -99,7 +102,8 @@ void BM_WholeFlight(benchmark::State& state) {
   std::atomic<bool> stop{false};
   double seconds = 0.0;
   for (auto _ : state) {
-    const FrameJobResult result = RunFrameJob(frames, options, render, stop, nullptr);
+    const FrameJobResult result =
+        RunFrameJob(frames, options, render, stop, nullptr);
     if (!result.Complete()) {
       state.SkipWithError(result.error.c_str());
       break;
@@ -108,12 +112,14 @@ void BM_WholeFlight(benchmark::State& state) {
     state.SetIterationTime(result.progress.seconds);
   }
   fs::remove_all(dir);
-  state.counters["fps"] = benchmark::Counter(
-      static_cast<double>(frames.size()) * static_cast<double>(state.iterations()),
-      benchmark::Counter::kIsRate);
+  state.counters["fps"] =
+      benchmark::Counter(static_cast<double>(frames.size()) *
+                             static_cast<double>(state.iterations()),
+                         benchmark::Counter::kIsRate);
   state.counters["threads"] = AvailableThreads(0);
-  state.SetLabel(std::string(mode == render::RenderMode::kExact ? "exact" : "fast") +
-                 (oneAtATime ? ", one frame at a time" : ", frames side by side"));
+  state.SetLabel(
+      std::string(mode == render::RenderMode::kExact ? "exact" : "fast") +
+      (oneAtATime ? ", one frame at a time" : ", frames side by side"));
 }
 
 // {width, height, mode (0 exact, 1 fast), spread (0 side by side, 1 one at a time)}

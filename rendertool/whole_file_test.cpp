@@ -28,7 +28,8 @@ namespace fs = std::filesystem;
 
 constexpr int kDemoFrames = 194;
 
-const std::string kFlight = std::string(ZR_SOURCE_DIR) + "/e2e/expected/ANIMATIO.PAR";
+const std::string kFlight =
+    std::string(ZR_SOURCE_DIR) + "/e2e/expected/ANIMATIO.PAR";
 
 struct ProgramRun {
   ChildResult result;
@@ -38,12 +39,14 @@ struct ProgramRun {
 
 // Runs the program with the arguments; standard error is kept apart from
 // standard output by a shell around it.
-ProgramRun RunProgram(const std::vector<std::string>& args, ChildOptions options = {}) {
+ProgramRun RunProgram(const std::vector<std::string>& args,
+                      ChildOptions options = {}) {
   static int serial = 0;
-  const std::string out = fs::absolute("run" + std::to_string(++serial) + ".out");
+  const std::string out =
+      fs::absolute("run" + std::to_string(++serial) + ".out");
   const std::string err = out + ".err";
-  std::vector<std::string> argv = {"sh", "-c", "exec \"$@\" 2>\"$ZR_ERR\"", "sh",
-                                   ZR_RENDER_PROGRAM};
+  std::vector<std::string> argv = {"sh", "-c", "exec \"$@\" 2>\"$ZR_ERR\"",
+                                   "sh", ZR_RENDER_PROGRAM};
   argv.insert(argv.end(), args.begin(), args.end());
   options.outputPath = out;
   options.environment.push_back("ZR_ERR=" + err);
@@ -72,7 +75,8 @@ std::map<std::string, std::string> Pictures(const fs::path& dir) {
 std::vector<std::string> Strays(const fs::path& dir) {
   std::vector<std::string> strays;
   for (const std::string& name : FolderEntries(dir)) {
-    if (!name.ends_with(".png") || name.starts_with(".")) strays.push_back(name);
+    if (!name.ends_with(".png") || name.starts_with("."))
+      strays.push_back(name);
   }
   return strays;
 }
@@ -83,7 +87,8 @@ class WholeFileTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     reference_ = new std::map<std::string, std::string>();
-    const ProgramRun run = RunProgram({kFlight, "-o", "reference", "--fast", "--size", "96x60"});
+    const ProgramRun run =
+        RunProgram({kFlight, "-o", "reference", "--fast", "--size", "96x60"});
     ASSERT_TRUE(run.result.Succeeded()) << run.err;
     *reference_ = Pictures("reference");
   }
@@ -112,15 +117,20 @@ TEST_F(WholeFileTest, FrameRangesAndStepsTakeTheirEntries) {
     std::vector<std::string> expected;
   };
   const Case cases[] = {
-      {"range", {"--frames", "190-193"},
+      {"range",
+       {"--frames", "190-193"},
        {"APR00190.png", "APR00191.png", "APR00192.png", "APR00193.png"}},
-      {"step from the range start", {"--frames", "10-30", "--every", "10"},
+      {"step from the range start",
+       {"--frames", "10-30", "--every", "10"},
        {"APR00010.png", "APR00020.png", "APR00030.png"}},
-      {"step over the whole file", {"--every", "97"}, {"APR00000.png", "APR00097.png"}},
+      {"step over the whole file",
+       {"--every", "97"},
+       {"APR00000.png", "APR00097.png"}},
   };
   for (const Case& c : cases) {
     fs::remove_all("part");
-    std::vector<std::string> args = {kFlight, "-o", "part", "--fast", "--size", "96x60"};
+    std::vector<std::string> args = {kFlight,  "-o",     "part",
+                                     "--fast", "--size", "96x60"};
     args.insert(args.end(), c.args.begin(), c.args.end());
     const ProgramRun run = RunProgram(args);
     ASSERT_TRUE(run.result.Succeeded()) << c.name << ": " << run.err;
@@ -151,7 +161,8 @@ TEST_F(WholeFileTest, BadRequestsAreRefusedBeforeAnythingIsWritten) {
     args.insert(args.end(), c.args.begin(), c.args.end());
     const ProgramRun run = RunProgram(args);
     EXPECT_EQ(run.result.exitCode, 2) << c.name;
-    EXPECT_NE(run.err.find(c.message), std::string::npos) << c.name << ": " << run.err;
+    EXPECT_NE(run.err.find(c.message), std::string::npos)
+        << c.name << ": " << run.err;
     EXPECT_FALSE(fs::exists("refused")) << c.name;
   }
 }
@@ -165,14 +176,15 @@ TEST_F(WholeFileTest, ARunAgainKeepsWhatIsThereAndForceRendersAll) {
     return st.st_ino;
   };
   const auto kept = inode();
-  ProgramRun run = RunProgram({kFlight, "-o", "again", "--fast", "--size", "96x60",
-                        "--frames", "0-3"});
+  ProgramRun run = RunProgram(
+      {kFlight, "-o", "again", "--fast", "--size", "96x60", "--frames", "0-3"});
   ASSERT_TRUE(run.result.Succeeded()) << run.err;
-  EXPECT_NE(run.out.find("4 of 4 frames (1 were there already)"), std::string::npos)
+  EXPECT_NE(run.out.find("4 of 4 frames (1 were there already)"),
+            std::string::npos)
       << run.out;
   EXPECT_EQ(inode(), kept) << "the picture that was there is kept";
-  run = RunProgram({kFlight, "-o", "again", "--fast", "--size", "96x60", "--frames",
-                    "0-3", "--force", "--quiet"});
+  run = RunProgram({kFlight, "-o", "again", "--fast", "--size", "96x60",
+                    "--frames", "0-3", "--force", "--quiet"});
   ASSERT_TRUE(run.result.Succeeded()) << run.err;
   EXPECT_NE(inode(), kept) << "--force renders it again";
   EXPECT_EQ(ReadFile("again/APR00001.png"), reference_->at("APR00001.png"));
@@ -184,38 +196,44 @@ TEST_F(WholeFileTest, ARunAgainKeepsWhatIsThereAndForceRendersAll) {
 // another size (an earlier run at another --size) and the picture of
 // another entry.
 TEST_F(WholeFileTest, KeptPicturesThatDoNotMatchTheirFramesAreRenderedAgain) {
-  const std::vector<std::string> args = {kFlight, "-o", "resume", "--fast",
-                                         "--size", "96x60", "--frames", "0-5"};
+  const std::vector<std::string> args = {
+      kFlight, "-o", "resume", "--fast", "--size", "96x60", "--frames", "0-5"};
   fs::create_directories("resume");
-  ProgramRun run = RunProgram({kFlight, "-o", "resume", "--fast", "--size", "48x30",
-                               "--frames", "2-2", "--quiet"});
+  ProgramRun run = RunProgram({kFlight, "-o", "resume", "--fast", "--size",
+                               "48x30", "--frames", "2-2", "--quiet"});
   ASSERT_TRUE(run.result.Succeeded()) << run.err;
   const std::string whole = reference_->at("APR00000.png");
-  WriteFile("resume/APR00000.png", whole.substr(0, whole.size() / 2));  // cut short
-  WriteFile("resume/APR00001.png", "");                                 // empty
+  WriteFile("resume/APR00000.png",
+            whole.substr(0, whole.size() / 2));  // cut short
+  WriteFile("resume/APR00001.png", "");          // empty
   // resume/APR00002.png: 48x30, not 96x60
-  WriteFile("resume/APR00003.png", reference_->at("APR00004.png"));     // another entry
+  WriteFile("resume/APR00003.png",
+            reference_->at("APR00004.png"));  // another entry
   std::string damaged = reference_->at("APR00005.png");
-  damaged[damaged.size() / 2] ^= 0x40;                                  // one bit flipped
+  damaged[damaged.size() / 2] ^= 0x40;  // one bit flipped
   WriteFile("resume/APR00005.png", damaged);
-  WriteFile("resume/APR00004.png", reference_->at("APR00004.png"));     // right: kept
+  WriteFile("resume/APR00004.png",
+            reference_->at("APR00004.png"));  // right: kept
 
   run = RunProgram(args);
   ASSERT_TRUE(run.result.Succeeded()) << run.err;
-  EXPECT_NE(run.err.find("zoomreel-render: 5 pictures in resume did not match their "
-                         "frames and will be rendered again (resume/APR00000.png: "),
-            std::string::npos)
+  EXPECT_NE(
+      run.err.find("zoomreel-render: 5 pictures in resume did not match their "
+                   "frames and will be rendered again (resume/APR00000.png: "),
+      std::string::npos)
       << run.err;
-  EXPECT_NE(run.out.find("6 of 6 frames (1 were there already; 5 more were there but "
-                         "did not match and were rendered again)"),
-            std::string::npos)
+  EXPECT_NE(
+      run.out.find("6 of 6 frames (1 were there already; 5 more were there but "
+                   "did not match and were rendered again)"),
+      std::string::npos)
       << run.out;
   for (int i = 0; i <= 5; ++i) {
     const std::string name = "APR0000" + std::to_string(i) + ".png";
     EXPECT_EQ(ReadFile("resume/" + name), reference_->at(name)) << name;
   }
   run = RunProgram(args);
-  EXPECT_NE(run.out.find("6 of 6 frames (6 were there already)"), std::string::npos)
+  EXPECT_NE(run.out.find("6 of 6 frames (6 were there already)"),
+            std::string::npos)
       << run.out;
 }
 
@@ -233,11 +251,13 @@ TEST_F(WholeFileTest, TemporariesOfKilledRunsGoWhenTheNextRunStarts) {
   if (gone == 0) _exit(0);
   ASSERT_EQ(waitpid(gone, nullptr, 0), gone);
   const std::string stale = "APR00001.png.zrtmp-" + std::to_string(gone) + tail;
-  const std::string live = "APR00002.png.zrtmp-" + std::to_string(getpid()) + "-x" + tail;
+  const std::string live =
+      "APR00002.png.zrtmp-" + std::to_string(getpid()) + "-x" + tail;
   WriteFile("killed/" + stale, "half a picture");
   WriteFile("killed/" + live, "being written");
-  const ProgramRun run = RunProgram({kFlight, "-o", "killed", "--fast", "--size", "96x60",
-                                     "--frames", "0-0", "--quiet"});
+  const ProgramRun run =
+      RunProgram({kFlight, "-o", "killed", "--fast", "--size", "96x60",
+                  "--frames", "0-0", "--quiet"});
   ASSERT_TRUE(run.result.Succeeded()) << run.err;
   EXPECT_FALSE(fs::exists("killed/" + stale));
   EXPECT_TRUE(fs::exists("killed/" + live)) << "its process still runs";
@@ -272,20 +292,38 @@ TEST_F(WholeFileTest, TargetsThatAreNoFilesOrTheRunsInputsAreRefused) {
     std::string message;
   };
   const Case cases[] = {
-      {{"--video", at("pipe.mp4")}, 1, at("pipe.mp4") + ": is not a regular file"},
-      {{"--sheet", at("null.png")}, 1, at("null.png") + ": is not a regular file"},
-      {{"--sheet", at("folder.png")}, 1, at("folder.png") + ": is a folder, not a regular file"},
-      {{"--video", par}, 2, par + ": is the PAR file this run reads; the video needs a name"},
-      {{"--video", at("link.mp4")}, 2, at("link.mp4") + ": is the PAR file this run reads"},
-      {{"--sheet", frames + "/APR00000.png"}, 2, "APR00000.png: is the picture of a frame in"},
-      {{"--sheet", frames + "/APR00003.png"}, 2, "APR00003.png: is the picture of a frame in"},
-      {{"--sheet", at("hard.png")}, 2, at("hard.png") + ": is the picture of a frame in"},
-      {{"--sheet", at("x.png"), "--video", at("x.png")}, 2,
-       at("x.png") + ": is the video as well; the contact sheet needs a name of its own"},
+      {{"--video", at("pipe.mp4")},
+       1,
+       at("pipe.mp4") + ": is not a regular file"},
+      {{"--sheet", at("null.png")},
+       1,
+       at("null.png") + ": is not a regular file"},
+      {{"--sheet", at("folder.png")},
+       1,
+       at("folder.png") + ": is a folder, not a regular file"},
+      {{"--video", par},
+       2,
+       par + ": is the PAR file this run reads; the video needs a name"},
+      {{"--video", at("link.mp4")},
+       2,
+       at("link.mp4") + ": is the PAR file this run reads"},
+      {{"--sheet", frames + "/APR00000.png"},
+       2,
+       "APR00000.png: is the picture of a frame in"},
+      {{"--sheet", frames + "/APR00003.png"},
+       2,
+       "APR00003.png: is the picture of a frame in"},
+      {{"--sheet", at("hard.png")},
+       2,
+       at("hard.png") + ": is the picture of a frame in"},
+      {{"--sheet", at("x.png"), "--video", at("x.png")},
+       2,
+       at("x.png") +
+           ": is the video as well; the contact sheet needs a name of its own"},
   };
   for (const Case& c : cases) {
-    std::vector<std::string> args = {par, "-o", frames, "--fast", "--size", "96x60",
-                                     "--frames", "0-3"};
+    std::vector<std::string> args = {par,      "-o",    frames,     "--fast",
+                                     "--size", "96x60", "--frames", "0-3"};
     args.insert(args.end(), c.args.begin(), c.args.end());
     const ProgramRun run = RunProgram(args);
     EXPECT_EQ(run.result.exitCode, c.exitCode) << c.message << ": " << run.err;
@@ -296,7 +334,8 @@ TEST_F(WholeFileTest, TargetsThatAreNoFilesOrTheRunsInputsAreRefused) {
   }
   const ProgramRun slurm = RunProgram({par, "-o", at("jobs"), "--slurm", "2"});
   EXPECT_EQ(slurm.result.exitCode, 1) << slurm.err;
-  EXPECT_NE(slurm.err.find("render.sbatch: is not a regular file"), std::string::npos)
+  EXPECT_NE(slurm.err.find("render.sbatch: is not a regular file"),
+            std::string::npos)
       << slurm.err;
   struct stat st {};
   ASSERT_EQ(stat((dir / "pipe.mp4").c_str(), &st), 0);
@@ -306,7 +345,8 @@ TEST_F(WholeFileTest, TargetsThatAreNoFilesOrTheRunsInputsAreRefused) {
   ASSERT_EQ(lstat((dir / "null.png").c_str(), &st), 0);
   EXPECT_TRUE(S_ISLNK(st.st_mode));
   EXPECT_EQ(ReadFile(par), ReadFile(kFlight));
-  EXPECT_EQ(FolderEntries(dir / "jobs"), std::vector<std::string>{"render.sbatch"});
+  EXPECT_EQ(FolderEntries(dir / "jobs"),
+            std::vector<std::string>{"render.sbatch"});
 }
 
 // Stopped half-way by Ctrl-C, the run leaves only whole pictures, says how
@@ -321,15 +361,16 @@ TEST_F(WholeFileTest, AStoppedRunResumesToTheSamePictures) {
   for (const Case& c : cases) {
     const fs::path dir = std::string("stopped ") + c.name;
     // One thread and a larger size keep the run long enough to stop it.
-    const std::vector<std::string> args = {kFlight, "-o", dir.string(), "--fast",
-                                           "--size", "96x60", "--threads", "1"};
+    const std::vector<std::string> args = {kFlight,     "-o",     dir.string(),
+                                           "--fast",    "--size", "96x60",
+                                           "--threads", "1"};
     std::atomic<bool> stop{false};
     std::jthread watcher([&](std::stop_token token) {
       while (!token.stop_requested()) {
         std::error_code ec;
         std::size_t n = 0;
-        for (auto it = fs::directory_iterator(dir, ec); !ec && it != fs::directory_iterator();
-             it.increment(ec)) {
+        for (auto it = fs::directory_iterator(dir, ec);
+             !ec && it != fs::directory_iterator(); it.increment(ec)) {
           ++n;
         }
         if (n >= 10) {
@@ -345,22 +386,28 @@ TEST_F(WholeFileTest, AStoppedRunResumesToTheSamePictures) {
     const ProgramRun stopped = RunProgram(args, options);
     watcher.request_stop();
     watcher.join();
-    ASSERT_TRUE(stop.load()) << c.name << ": the run ended before it could be stopped";
+    ASSERT_TRUE(stop.load())
+        << c.name << ": the run ended before it could be stopped";
     EXPECT_EQ(stopped.result.exitCode, 128 + c.signal)
-        << c.name << ": it stopped itself within a second, not killed; " << stopped.err;
-    EXPECT_TRUE(Strays(dir).empty()) << c.name << ": " << ::testing::PrintToString(Strays(dir));
+        << c.name << ": it stopped itself within a second, not killed; "
+        << stopped.err;
+    EXPECT_TRUE(Strays(dir).empty())
+        << c.name << ": " << ::testing::PrintToString(Strays(dir));
     const auto partial = Pictures(dir);
     EXPECT_LT(partial.size(), static_cast<std::size_t>(kDemoFrames)) << c.name;
-    EXPECT_NE(stopped.err.find("stopped: " + std::to_string(partial.size()) + " of 194"),
+    EXPECT_NE(stopped.err.find("stopped: " + std::to_string(partial.size()) +
+                               " of 194"),
               std::string::npos)
         << c.name << ": " << stopped.err;
     for (const auto& [name, bytes] : partial) {
-      EXPECT_EQ(bytes, reference_->at(name)) << c.name << ": " << name << " is whole";
+      EXPECT_EQ(bytes, reference_->at(name))
+          << c.name << ": " << name << " is whole";
     }
 
     const ProgramRun resumed = RunProgram(args);
     ASSERT_TRUE(resumed.result.Succeeded()) << c.name << ": " << resumed.err;
-    EXPECT_NE(resumed.out.find("(" + std::to_string(partial.size()) + " were there already)"),
+    EXPECT_NE(resumed.out.find("(" + std::to_string(partial.size()) +
+                               " were there already)"),
               std::string::npos)
         << c.name << ": " << resumed.out;
     EXPECT_EQ(Pictures(dir), *reference_) << c.name;
@@ -384,7 +431,8 @@ TEST_F(WholeFileTest, AWriteErrorNamesTheFileAndTheReason) {
     GTEST_SKIP() << "running as root without the right to mount a tmpfs: "
                     "no way to make a write fail";
   }
-  const ProgramRun run = RunProgram({kFlight, "-o", dir.string(), "--fast", "--size", "96x60"});
+  const ProgramRun run =
+      RunProgram({kFlight, "-o", dir.string(), "--fast", "--size", "96x60"});
   EXPECT_EQ(run.result.exitCode, 1) << run.err;
   EXPECT_NE(run.err.find(dir.string() + "/APR"), std::string::npos) << run.err;
   EXPECT_NE(run.err.find(reason), std::string::npos) << run.err;
@@ -393,7 +441,8 @@ TEST_F(WholeFileTest, AWriteErrorNamesTheFileAndTheReason) {
     EXPECT_EQ(bytes, reference_->at(name)) << name << " is whole";
   }
   if (mounted) {
-    EXPECT_FALSE(Pictures(dir).empty()) << "some pictures fit before the disk was full";
+    EXPECT_FALSE(Pictures(dir).empty())
+        << "some pictures fit before the disk was full";
     umount(dir.c_str());
   } else {
     fs::permissions(dir, fs::perms::owner_all);
@@ -401,8 +450,8 @@ TEST_F(WholeFileTest, AWriteErrorNamesTheFileAndTheReason) {
 }
 
 TEST_F(WholeFileTest, GnuParallelRunsTheJobListToTheSamePictures) {
-  const ProgramRun list = RunProgram({kFlight, "-o", "parallel 'out'", "--fast", "--size",
-                               "96x60", "--jobs", "4"});
+  const ProgramRun list = RunProgram({kFlight, "-o", "parallel 'out'", "--fast",
+                                      "--size", "96x60", "--jobs", "4"});
   ASSERT_TRUE(list.result.Succeeded()) << list.err;
   EXPECT_EQ(std::count(list.out.begin(), list.out.end(), '\n'), 4) << list.out;
   EXPECT_FALSE(fs::exists("parallel 'out'")) << "the list renders nothing";
@@ -410,14 +459,15 @@ TEST_F(WholeFileTest, GnuParallelRunsTheJobListToTheSamePictures) {
   ChildOptions options;
   options.stdinPath = fs::absolute("jobs.txt").string();
   options.outputPath = fs::absolute("parallel.log").string();
-  const ChildResult r = RunChild({"parallel", "--will-cite", "-j", "4"}, options);
+  const ChildResult r =
+      RunChild({"parallel", "--will-cite", "-j", "4"}, options);
   ASSERT_TRUE(r.Succeeded()) << r.error << "\n" << ReadFile("parallel.log");
   EXPECT_EQ(Pictures("parallel 'out'"), *reference_);
 }
 
 TEST_F(WholeFileTest, SlurmTasksRenderTheSamePictures) {
-  const ProgramRun made = RunProgram({kFlight, "-o", "slurm $out", "--fast", "--size", "96x60",
-                               "--slurm", "3"});
+  const ProgramRun made = RunProgram({kFlight, "-o", "slurm $out", "--fast",
+                                      "--size", "96x60", "--slurm", "3"});
   ASSERT_TRUE(made.result.Succeeded()) << made.err;
   const fs::path script = fs::path("slurm $out") / "render.sbatch";
   ASSERT_TRUE(fs::exists(script)) << made.out;
@@ -436,21 +486,24 @@ TEST_F(WholeFileTest, SlurmTasksRenderTheSamePictures) {
 TEST_F(WholeFileTest, TheFlightBecomesAVideoOfItsFrames) {
   fs::create_directories("film");
   fs::copy("reference", "film/frames");
-  const ProgramRun run = RunProgram({kFlight, "-o", "film/frames", "--fast", "--size", "96x60",
-                              "--video", "film/demo flight.mp4", "--fps", "25"});
+  const ProgramRun run =
+      RunProgram({kFlight, "-o", "film/frames", "--fast", "--size", "96x60",
+                  "--video", "film/demo flight.mp4", "--fps", "25"});
   ASSERT_TRUE(run.result.Succeeded()) << run.err;
   EXPECT_NE(run.out.find("rendered 0 in"), std::string::npos)
       << "a complete folder is only assembled: " << run.out;
   const fs::path probeOut = fs::absolute("probe.txt");
   ChildOptions options;
   options.outputPath = probeOut.string();
-  ASSERT_TRUE(RunChild({"ffprobe", "-v", "error", "-select_streams", "v:0",
-                        "-count_frames", "-show_entries",
-                        "stream=codec_name,pix_fmt,width,height,nb_read_frames,r_frame_rate",
-                        "-show_entries", "format=duration", "-of",
-                        "default=noprint_wrappers=1", "film/demo flight.mp4"},
-                       options)
-                  .Succeeded());
+  ASSERT_TRUE(
+      RunChild(
+          {"ffprobe", "-v", "error", "-select_streams", "v:0", "-count_frames",
+           "-show_entries",
+           "stream=codec_name,pix_fmt,width,height,nb_read_frames,r_frame_rate",
+           "-show_entries", "format=duration", "-of",
+           "default=noprint_wrappers=1", "film/demo flight.mp4"},
+          options)
+          .Succeeded());
   EXPECT_EQ(ReadFile(probeOut),
             "codec_name=h264\nwidth=96\nheight=60\npix_fmt=yuv420p\n"
             "r_frame_rate=25/1\nnb_read_frames=194\nduration=7.760000\n");
@@ -462,7 +515,8 @@ TEST_F(WholeFileTest, AMissingFfmpegIsSaidBeforeRendering) {
   fs::create_symlink("/bin/sh", bin / "sh");
   ChildOptions options;
   options.environment = {"PATH=" + bin.string()};
-  const ProgramRun run = RunProgram({kFlight, "-o", "no video", "--video", "v.mp4"}, options);
+  const ProgramRun run =
+      RunProgram({kFlight, "-o", "no video", "--video", "v.mp4"}, options);
   EXPECT_EQ(run.result.exitCode, 2) << run.err;
   EXPECT_NE(run.err.find("ffmpeg"), std::string::npos) << run.err;
   EXPECT_FALSE(fs::exists("no video")) << "nothing was rendered";
@@ -470,12 +524,15 @@ TEST_F(WholeFileTest, AMissingFfmpegIsSaidBeforeRendering) {
 
 // The program under resource limits the shell sets first ("ulimit -v N"
 // and the like).
-ProgramRun RunLimited(const std::string& limits, const std::vector<std::string>& args) {
+ProgramRun RunLimited(const std::string& limits,
+                      const std::vector<std::string>& args) {
   static int serial = 0;
-  const std::string out = fs::absolute("limited" + std::to_string(++serial) + ".out");
+  const std::string out =
+      fs::absolute("limited" + std::to_string(++serial) + ".out");
   const std::string err = out + ".err";
-  std::vector<std::string> argv = {"sh", "-c", limits + " && exec \"$@\" 2>\"$ZR_ERR\"", "sh",
-                                   ZR_RENDER_PROGRAM};
+  std::vector<std::string> argv = {"sh", "-c",
+                                   limits + " && exec \"$@\" 2>\"$ZR_ERR\"",
+                                   "sh", ZR_RENDER_PROGRAM};
   argv.insert(argv.end(), args.begin(), args.end());
   ChildOptions options;
   options.outputPath = out;
@@ -510,7 +567,9 @@ TEST_F(WholeFileTest, ManyWorkersWriteTheirPicturesSideBySide) {
   constexpr int kTinyEntries = 400;
   for (int i = 0; i < kTinyEntries; ++i) {
     tiny.append("T").append(std::to_string(1000 + i));
-    tiny.append(" { type=mandel maxiter=").append(std::to_string(20 + i % 50)).append(" }\n");
+    tiny.append(" { type=mandel maxiter=")
+        .append(std::to_string(20 + i % 50))
+        .append(" }\n");
   }
   WriteFile("TINY.PAR", tiny);
   struct Case {
@@ -521,13 +580,26 @@ TEST_F(WholeFileTest, ManyWorkersWriteTheirPicturesSideBySide) {
     std::size_t pictures;
   };
   const Case cases[] = {
-      {"tiny entries, 65 workers", "TINY.PAR", {"--size", "16x16"}, "65", kTinyEntries},
-      {"tiny entries, 100 workers", "TINY.PAR", {"--size", "16x16"}, "100", kTinyEntries},
-      {"demo flight, 100 workers", kFlight, {"--size", "96x60"}, "100", kDemoFrames},
+      {"tiny entries, 65 workers",
+       "TINY.PAR",
+       {"--size", "16x16"},
+       "65",
+       kTinyEntries},
+      {"tiny entries, 100 workers",
+       "TINY.PAR",
+       {"--size", "16x16"},
+       "100",
+       kTinyEntries},
+      {"demo flight, 100 workers",
+       kFlight,
+       {"--size", "96x60"},
+       "100",
+       kDemoFrames},
   };
   for (const Case& c : cases) {
     const fs::path dir = std::string("many ") + c.threads + " " + c.par;
-    std::vector<std::string> args = {c.par, "-o", dir.string(), "--fast", "--threads", c.threads};
+    std::vector<std::string> args = {c.par,    "-o",        dir.string(),
+                                     "--fast", "--threads", c.threads};
     args.insert(args.end(), c.size.begin(), c.size.end());
     const ProgramRun run = RunProgram(args);
     ASSERT_TRUE(run.result.Succeeded()) << c.name << ": " << run.err;
@@ -548,7 +620,8 @@ TEST_F(WholeFileTest, ManyWorkersWriteTheirPicturesSideBySide) {
 // 15 x 48 MB at once before); a stack size that lets few threads or none
 // start still renders every picture.
 TEST_F(WholeFileTest, ScarceMemoryAndThreadsFailCleanlyOrGoOnWithLess) {
-  if (!kAddressLimitsWork) GTEST_SKIP() << "address-space limits do not work with ASan";
+  if (!kAddressLimitsWork)
+    GTEST_SKIP() << "address-space limits do not work with ASan";
   struct Case {
     const char* name;
     const char* limits;
@@ -557,14 +630,26 @@ TEST_F(WholeFileTest, ScarceMemoryAndThreadsFailCleanlyOrGoOnWithLess) {
     const char* message;  // in standard error; null: the run succeeds
   };
   const Case cases[] = {
-      {"a frame larger than memory", "ulimit -v 250000",
-       {"--size", "16384x16384", "--frames", "0-1"}, 1, "out of memory"},
-      {"frames in flight bounded by memory", "ulimit -v 1500000",
-       {"--size", "4000x4000", "--fast", "--frames", "0-14", "--threads", "15"}, 0, nullptr},
-      {"only a few threads start", "ulimit -s 200000 && ulimit -v 900000",
-       {"--size", "96x60", "--fast"}, 0, nullptr},
-      {"no thread starts", "ulimit -s 2000000 && ulimit -v 900000",
-       {"--size", "96x60", "--fast"}, 0, nullptr},
+      {"a frame larger than memory",
+       "ulimit -v 250000",
+       {"--size", "16384x16384", "--frames", "0-1"},
+       1,
+       "out of memory"},
+      {"frames in flight bounded by memory",
+       "ulimit -v 1500000",
+       {"--size", "4000x4000", "--fast", "--frames", "0-14", "--threads", "15"},
+       0,
+       nullptr},
+      {"only a few threads start",
+       "ulimit -s 200000 && ulimit -v 900000",
+       {"--size", "96x60", "--fast"},
+       0,
+       nullptr},
+      {"no thread starts",
+       "ulimit -s 2000000 && ulimit -v 900000",
+       {"--size", "96x60", "--fast"},
+       0,
+       nullptr},
   };
   for (const Case& c : cases) {
     const fs::path dir = std::string("scarce ") + c.name;
@@ -573,7 +658,8 @@ TEST_F(WholeFileTest, ScarceMemoryAndThreadsFailCleanlyOrGoOnWithLess) {
     const ProgramRun run = RunLimited(c.limits, args);
     EXPECT_EQ(run.result.exitCode, c.exitCode) << c.name << ": " << run.err;
     if (c.message != nullptr) {
-      EXPECT_NE(run.err.find(c.message), std::string::npos) << c.name << ": " << run.err;
+      EXPECT_NE(run.err.find(c.message), std::string::npos)
+          << c.name << ": " << run.err;
       EXPECT_TRUE(FolderEntries(dir).empty())
           << c.name << ": " << ::testing::PrintToString(FolderEntries(dir));
     } else {
@@ -585,9 +671,9 @@ TEST_F(WholeFileTest, ScarceMemoryAndThreadsFailCleanlyOrGoOnWithLess) {
     fs::remove_all(dir);
   }
   // One entry to one picture, the same way.
-  const ProgramRun one =
-      RunLimited("ulimit -v 250000", {kFlight + "/APR00000", "-o", "huge.png", "--size",
-                                      "16384x16384"});
+  const ProgramRun one = RunLimited(
+      "ulimit -v 250000",
+      {kFlight + "/APR00000", "-o", "huge.png", "--size", "16384x16384"});
   EXPECT_EQ(one.result.exitCode, 1) << one.err;
   EXPECT_NE(one.err.find("out of memory"), std::string::npos) << one.err;
   EXPECT_FALSE(fs::exists("huge.png"));
@@ -600,7 +686,8 @@ TEST_F(WholeFileTest, ScarceMemoryAndThreadsFailCleanlyOrGoOnWithLess) {
 // time from the signal to its end is recorded as stop_ms.
 TEST_F(WholeFileTest, AStopEndsEvenOneLargeFrameAtOnce) {
   // Every pixel inside at maxiter 30000: many seconds of work on two threads.
-  WriteFile("LONG.PAR", "Long { type=mandel maxiter=30000 corners=-0.2/-0.1/0/0.05 }\n");
+  WriteFile("LONG.PAR",
+            "Long { type=mandel maxiter=30000 corners=-0.2/-0.1/0/0.05 }\n");
   struct Case {
     const char* name;
     int signal;
@@ -622,20 +709,24 @@ TEST_F(WholeFileTest, AStopEndsEvenOneLargeFrameAtOnce) {
     ChildOptions options;
     options.stop = &stop;
     options.stopSignal = c.signal;
-    const ProgramRun run = RunProgram(
-        {"LONG.PAR", "-o", dir.string(), "--size", "1920x1080", "--threads", "2"}, options);
+    const ProgramRun run = RunProgram({"LONG.PAR", "-o", dir.string(), "--size",
+                                       "1920x1080", "--threads", "2"},
+                                      options);
     const auto ended = std::chrono::steady_clock::now();
     asker.request_stop();
     asker.join();
-    ASSERT_TRUE(stop.load()) << c.name << ": the frame ended before it could be stopped";
-    const double ms = std::chrono::duration<double, std::milli>(ended - asked).count();
-    RecordProperty(std::string("stop_ms_") + (c.signal == SIGINT ? "int" : "term"),
-                   std::to_string(ms));
+    ASSERT_TRUE(stop.load())
+        << c.name << ": the frame ended before it could be stopped";
+    const double ms =
+        std::chrono::duration<double, std::milli>(ended - asked).count();
+    RecordProperty(
+        std::string("stop_ms_") + (c.signal == SIGINT ? "int" : "term"),
+        std::to_string(ms));
     EXPECT_EQ(run.result.exitCode, 128 + c.signal)
-        << c.name << ": not stopped by itself within RunChild's second (" << ms << " ms); "
-        << run.err;
-    EXPECT_NE(run.err.find("stopped: 0 of 1 frames"), std::string::npos) << c.name << ": "
-                                                                         << run.err;
+        << c.name << ": not stopped by itself within RunChild's second (" << ms
+        << " ms); " << run.err;
+    EXPECT_NE(run.err.find("stopped: 0 of 1 frames"), std::string::npos)
+        << c.name << ": " << run.err;
     EXPECT_TRUE(FolderEntries(dir).empty())
         << c.name << ": " << ::testing::PrintToString(FolderEntries(dir));
   }

@@ -80,7 +80,8 @@ Rgb PaletteColourRgb(int index) {
   }
   if (index >= kFirstCube && index < kFirstGrey) {
     const int n = index - kFirstCube;
-    return Rgb{kCubeLevels[n / 36], kCubeLevels[(n / 6) % 6], kCubeLevels[n % 6]};
+    return Rgb{kCubeLevels[n / 36], kCubeLevels[(n / 6) % 6],
+               kCubeLevels[n % 6]};
   }
   return Rgb{};
 }

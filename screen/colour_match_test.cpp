@@ -17,11 +17,16 @@ TEST(ColourMatchTest, TextColoursAreThePcPalette) {
     int colour;
     Rgb rgb;
   } cases[] = {
-      {kBlack, {0, 0, 0}},          {kBlue, {0, 0, 0xAA}},
-      {kGreen, {0, 0xAA, 0}},       {kCyan, {0, 0xAA, 0xAA}},
-      {kRed, {0xAA, 0, 0}},         {kBrown, {0xAA, 0x55, 0}},
-      {kLightGrey, {0xAA, 0xAA, 0xAA}}, {kDarkGrey, {0x55, 0x55, 0x55}},
-      {kLightBlue, {0x55, 0x55, 0xFF}}, {kYellow, {0xFF, 0xFF, 0x55}},
+      {kBlack, {0, 0, 0}},
+      {kBlue, {0, 0, 0xAA}},
+      {kGreen, {0, 0xAA, 0}},
+      {kCyan, {0, 0xAA, 0xAA}},
+      {kRed, {0xAA, 0, 0}},
+      {kBrown, {0xAA, 0x55, 0}},
+      {kLightGrey, {0xAA, 0xAA, 0xAA}},
+      {kDarkGrey, {0x55, 0x55, 0x55}},
+      {kLightBlue, {0x55, 0x55, 0xFF}},
+      {kYellow, {0xFF, 0xFF, 0x55}},
       {kWhite, {0xFF, 0xFF, 0xFF}},
   };
   for (const auto& c : cases) {
@@ -35,17 +40,12 @@ TEST(ColourMatchTest, NearestTextColour) {
     int count;
     int expected;
   } cases[] = {
-      {{0, 0, 0}, 16, kBlack},
-      {{255, 255, 255}, 16, kWhite},
+      {{0, 0, 0}, 16, kBlack},          {{255, 255, 255}, 16, kWhite},
       {{255, 255, 255}, 8, kLightGrey},  // backgrounds have no white
-      {{250, 250, 80}, 16, kYellow},
-      {{250, 250, 80}, 8, kLightGrey},
-      {{170, 85, 0}, 16, kBrown},
-      {{160, 10, 20}, 16, kRed},
-      {{0, 0, 200}, 16, kBlue},
-      {{60, 60, 250}, 16, kLightBlue},
-      {{90, 90, 90}, 16, kDarkGrey},
-      {{50, 50, 50}, 8, kBlack},
+      {{250, 250, 80}, 16, kYellow},    {{250, 250, 80}, 8, kLightGrey},
+      {{170, 85, 0}, 16, kBrown},       {{160, 10, 20}, 16, kRed},
+      {{0, 0, 200}, 16, kBlue},         {{60, 60, 250}, 16, kLightBlue},
+      {{90, 90, 90}, 16, kDarkGrey},    {{50, 50, 50}, 8, kBlack},
       {{90, 90, 90}, 8, kBrown},  // brown is nearer than black
       {{0, 160, 170}, 8, kCyan},
   };
@@ -65,8 +65,9 @@ TEST(ColourMatchTest, PaletteEntries) {
     int index;
     Rgb rgb;
   } cases[] = {
-      {16, {0, 0, 0}},       {21, {0, 0, 255}},    {196, {255, 0, 0}},
-      {231, {255, 255, 255}}, {67, {95, 135, 175}}, {232, {8, 8, 8}},
+      {16, {0, 0, 0}},        {21, {0, 0, 255}},
+      {196, {255, 0, 0}},     {231, {255, 255, 255}},
+      {67, {95, 135, 175}},   {232, {8, 8, 8}},
       {255, {238, 238, 238}}, {244, {128, 128, 128}},
       {15, {0, 0, 0}},  // the terminal's own colours are not ours to know
   };

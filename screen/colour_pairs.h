@@ -24,8 +24,8 @@ class ColourPairCache {
   void Reset(int first, int limit);
 
   struct Grant {
-    int pair = -1;         // -1: every pair is shown by some cell
-    bool define = false;   // TRUE: the caller must set the pair's colours
+    int pair = -1;        // -1: every pair is shown by some cell
+    bool define = false;  // TRUE: the caller must set the pair's colours
   };
   // A pair showing foreground on background for one more cell.
   Grant Acquire(int foreground, int background);
@@ -39,7 +39,7 @@ class ColourPairCache {
   static std::uint64_t Key(int foreground, int background);
 
   int first_ = 0;
-  int next_ = 0;   // the first pair never handed out
+  int next_ = 0;  // the first pair never handed out
   int limit_ = 0;
   std::unordered_map<std::uint64_t, int> byColours_;
   std::vector<std::uint64_t> colours_;  // per pair, from first_

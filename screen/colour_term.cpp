@@ -18,7 +18,8 @@ bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
 
 }  // namespace
 
-std::string DirectColourTermFor(std::string_view term, std::string_view colorterm) {
+std::string DirectColourTermFor(std::string_view term,
+                                std::string_view colorterm) {
   if (!EqualsIgnoringCase(colorterm, "truecolor") &&
       !EqualsIgnoringCase(colorterm, "24bit")) {
     return {};

@@ -15,7 +15,8 @@ namespace zr {
 // "truecolor" or "24bit" (any case) and TERM does not already name a direct
 // description; empty otherwise. The caller falls back to TERM when the
 // system has no description of that name.
-std::string DirectColourTermFor(std::string_view term, std::string_view colorterm);
+std::string DirectColourTermFor(std::string_view term,
+                                std::string_view colorterm);
 
 }  // namespace zr
 

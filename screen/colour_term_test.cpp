@@ -15,7 +15,7 @@ TEST(ColourTermTest, DirectDescriptionIsTriedWhereColortermSaysSo) {
       {"tmux-256color", "24bit", "tmux-direct"},
       {"alacritty", "TrueColor", "alacritty-direct"},
       {"xterm-direct", "truecolor", ""},  // already direct
-      {"xterm-256color", "", ""},          // nothing announced
+      {"xterm-256color", "", ""},         // nothing announced
       {"xterm-256color", "yes", ""},
       {"", "truecolor", ""},
       {"-odd", "truecolor", ""},

@@ -50,8 +50,8 @@ bool GlobMatch(std::string_view pattern, std::string_view name) {
 // "*.*" lists every file.
 bool PatternMatches(std::string_view pattern, std::string_view name) {
   if (GlobMatch(pattern, name)) return true;
-  bool anyExtension = pattern.size() >= 2 &&
-                      pattern.substr(pattern.size() - 2) == ".*";
+  bool anyExtension =
+      pattern.size() >= 2 && pattern.substr(pattern.size() - 2) == ".*";
   return anyExtension && name.find('.') == std::string_view::npos &&
          GlobMatch(pattern.substr(0, pattern.size() - 2), name);
 }
@@ -94,12 +94,14 @@ bool MatchingFiles(const std::string& directory, std::string_view pattern,
 // The directory is opened by its path, so the current directory is never
 // changed and nothing needs putting back. This file system has no drive
 // letters: a drive prefix names no drive that exists.
-FolderListing ReadFolderListing(std::string_view dirText, std::string_view pattern) {
+FolderListing ReadFolderListing(std::string_view dirText,
+                                std::string_view pattern) {
   std::string_view text = dirText;
   std::size_t nul = text.find('\0');
   if (nul != std::string_view::npos) text = text.substr(0, nul);
   std::size_t first = text.find_first_not_of(' ');
-  text = first == std::string_view::npos ? std::string_view() : text.substr(first);
+  text =
+      first == std::string_view::npos ? std::string_view() : text.substr(first);
 
   FolderListing listing;
   if (text.size() >= 2 && text[1] == ':') {

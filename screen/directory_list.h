@@ -18,7 +18,8 @@ struct FolderListing {
   std::vector<std::string> names;
   const char* failureKey = nullptr;
 };
-FolderListing ReadFolderListing(std::string_view dirText, std::string_view pattern);
+FolderListing ReadFolderListing(std::string_view dirText,
+                                std::string_view pattern);
 
 // Lists the ordinary files of the directory named by dirText that match the
 // DOS pattern ("*.PAR", "*.*"), case-insensitively, sorted by name. A drive

@@ -27,8 +27,10 @@ bool ScanForLetter(unsigned char letter, char& scan) {
 // ESC [ n ~ as sent by xterm, rxvt, tmux and the Linux console.
 bool ScanForTilde(int number, char& scan) {
   switch (number) {
-    case 1: case 7: scan = kScanHome; return true;
-    case 4: case 8: scan = kScanEnd; return true;
+    case 1:
+    case 7: scan = kScanHome; return true;
+    case 4:
+    case 8: scan = kScanEnd; return true;
     case 3: scan = kScanDel; return true;
     case 5: scan = kScanPgUp; return true;
     case 6: scan = kScanPgDn; return true;

@@ -81,7 +81,9 @@ TEST(KeyDecoderTest, DecodesTable) {
       {"del", Burst("\x1B[3~"), 100, Ext(kScanDel)},
       {"page up", Burst("\x1B[5~"), 100, Ext(kScanPgUp)},
       {"page down", Burst("\x1B[6~"), 100, Ext(kScanPgDn)},
-      {"library page keys", {{kInputPageUp, 0}, {kInputPageDown, 0}}, 100,
+      {"library page keys",
+       {{kInputPageUp, 0}, {kInputPageDown, 0}},
+       100,
        Ext(kScanPgUp) + Ext(kScanPgDn)},
       {"f1, xterm", Burst("\x1BOP"), 100, Ext(kScanF1)},
       {"f1, old xterm", Burst("\x1B[11~"), 100, Ext(kScanF1)},
@@ -89,8 +91,14 @@ TEST(KeyDecoderTest, DecodesTable) {
       {"insert is no key here", Burst("\x1B[2~"), 100, ""},
       {"f5 is no key here", Burst("\x1B[15~x"), 100, "x"},
       {"library keys",
-       {{kInputUp, 0}, {kInputDown, 0}, {kInputLeft, 0}, {kInputRight, 0},
-        {kInputHome, 0}, {kInputEnd, 0}, {kInputDelete, 0}, {kInputF1, 0}},
+       {{kInputUp, 0},
+        {kInputDown, 0},
+        {kInputLeft, 0},
+        {kInputRight, 0},
+        {kInputHome, 0},
+        {kInputEnd, 0},
+        {kInputDelete, 0},
+        {kInputF1, 0}},
        100,
        Ext(kScanUp) + Ext(kScanDown) + Ext(kScanLeft) + Ext(kScanRight) +
            Ext(kScanHome) + Ext(kScanEnd) + Ext(kScanDel) + Ext(kScanF1)},
@@ -102,13 +110,22 @@ TEST(KeyDecoderTest, DecodesTable) {
       {"alt-X together", Burst("\x1BX"), 100, Ext(kScanAltX)},
       {"x just inside the delay", {{0x1B, 0}, {'x', 25}}, 100, Ext(kScanAltX)},
       {"x just outside the delay", {{0x1B, 0}, {'x', 26}}, 100, esc + "x"},
-      {"esc then another letter", Burst("\x1B" "a"), 100, esc + "a"},
+      {"esc then another letter",
+       Burst("\x1B"
+             "a"),
+       100, esc + "a"},
       {"esc esc", Burst("\x1B\x1B"), 100, esc + esc},
-      {"esc then a library key", {{0x1B, 0}, {kInputUp, 5}}, 100,
+      {"esc then a library key",
+       {{0x1B, 0}, {kInputUp, 5}},
+       100,
        esc + Ext(kScanUp)},
       {"split arrow within the delay",
-       {{0x1B, 0}, {'[', 20}, {'A', 40}}, 100, Ext(kScanUp)},
-      {"split arrow beyond the delay", {{0x1B, 0}, {'[', 30}, {'A', 31}}, 100,
+       {{0x1B, 0}, {'[', 20}, {'A', 40}},
+       100,
+       Ext(kScanUp)},
+      {"split arrow beyond the delay",
+       {{0x1B, 0}, {'[', 30}, {'A', 31}},
+       100,
        esc + "[A"},
       {"arrow interrupted by a control byte", Burst("\x1B[\r"), 100, "\x1E"},
       {"overlong sequence read to its end",
@@ -116,9 +133,15 @@ TEST(KeyDecoderTest, DecodesTable) {
        Ext(kScanUp) + "b"},
       {"utf-8 a-umlaut", Burst("\xC3\xA4"), 100, "\x84"},
       {"utf-8 box corner", Burst("\xE2\x95\x94"), 100, "\xC9"},
-      {"utf-8 outside the code page", Burst("\xE2\x82\xAC" "a"), 100, "a"},
+      {"utf-8 outside the code page",
+       Burst("\xE2\x82\xAC"
+             "a"),
+       100, "a"},
       {"utf-8 glyph of a control byte", Burst("\xE2\x96\xBA"), 100, ""},
-      {"broken utf-8", Burst("\xC3" "a"), 100, "a"},
+      {"broken utf-8",
+       Burst("\xC3"
+             "a"),
+       100, "a"},
   };
   for (const DecodeCase& c : cases) {
     EXPECT_EQ(Printable(Decode(c)), Printable(c.expected)) << c.name;
@@ -154,8 +177,8 @@ TEST(KeyDecoderTest, CodePageRoundTrip) {
   for (int b = 0x20; b < 0xFF; ++b) {
     if (b == 0x7F) continue;
     unsigned char back = 0;
-    ASSERT_TRUE(UnicodeToCp437(Cp437ToUnicode(static_cast<unsigned char>(b)),
-                               back))
+    ASSERT_TRUE(
+        UnicodeToCp437(Cp437ToUnicode(static_cast<unsigned char>(b)), back))
         << "byte " << b;
     EXPECT_EQ(back, b) << "byte " << b;
   }

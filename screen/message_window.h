@@ -29,7 +29,9 @@ void WindowWriteChar(char c);
 // Black on light grey, then every character of the text.
 void WriteText(std::string_view text);
 template <std::size_t N>
-void WriteText(const Text<N>& text) { WriteText(text.View()); }
+void WriteText(const Text<N>& text) {
+  WriteText(text.View());
+}
 void WriteTextKey(std::string_view key);
 // The number right-aligned in 5 columns.
 void WriteNumber(std::uint16_t n);

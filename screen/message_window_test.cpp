@@ -43,8 +43,8 @@ std::string Trimmed(std::string s) {
 }
 
 char ScriptedKey() {
-  pauses.push_back({Trimmed(WindowLine(0)), Trimmed(WindowLine(6)),
-                    Trimmed(RowText(24))});
+  pauses.push_back(
+      {Trimmed(WindowLine(0)), Trimmed(WindowLine(6)), Trimmed(RowText(24))});
   if (scriptPos >= script.size()) return 'x';
   return script[scriptPos++];
 }
@@ -120,8 +120,8 @@ TEST_F(MessageWindowTest, WordsAreNotBrokenAtTheRightEdge) {
   } cases[] = {
       {"a word that does not fit starts the next line",
        word70 + " a whole number", word70 + " a whole", "number"},
-      {"a word that just fits stays",
-       word70 + " abcdefg", word70 + " abcdefg", ""},
+      {"a word that just fits stays", word70 + " abcdefg", word70 + " abcdefg",
+       ""},
       {"a word longer than a line is cut at the edge",
        "ab " + std::string(80, 'x'), "ab " + std::string(75, 'x'), "xxxxx"},
       {"the blank at a full line's end opens no line",
@@ -240,8 +240,7 @@ TEST_F(MessageWindowTest, WriteNumberIsRightAlignedInFiveColumns) {
     ClearRect(1, 16, 78, 22);
     WriteNumber(c.n);
     WriteText("|");
-    EXPECT_EQ(WindowLine(0).substr(0, 6), std::string(c.expected) + "|")
-        << c.n;
+    EXPECT_EQ(WindowLine(0).substr(0, 6), std::string(c.expected) + "|") << c.n;
     EXPECT_EQ(CellAt(1, 16).attr, 0x70) << c.n;
   }
 }
@@ -294,10 +293,10 @@ TEST_F(MessageWindowTest, ProgressBarShowsThePercentageInFiftyCells) {
     std::uint16_t done, total;
     int full, half, blank;
   } cases[] = {
-      {0, 3, 0, 0, 50},   {1, 3, 16, 1, 33}, {2, 3, 33, 1, 16},
-      {3, 3, 50, 0, 0},   {5, 4, 50, 0, 0},  {1, 0, 50, 0, 0},
-      {0, 0, 0, 0, 50},   {1, 200, 0, 1, 49}, {197, 200, 49, 1, 0}, {199, 200, 50, 0, 0},
-      {65535, 65535, 50, 0, 0},
+      {0, 3, 0, 0, 50},     {1, 3, 16, 1, 33},        {2, 3, 33, 1, 16},
+      {3, 3, 50, 0, 0},     {5, 4, 50, 0, 0},         {1, 0, 50, 0, 0},
+      {0, 0, 0, 0, 50},     {1, 200, 0, 1, 49},       {197, 200, 49, 1, 0},
+      {199, 200, 50, 0, 0}, {65535, 65535, 50, 0, 0},
   };
   for (const Case& c : cases) {
     ResetProgress();

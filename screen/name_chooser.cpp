@@ -12,10 +12,11 @@ ChooserLayout LayoutNames(const std::vector<std::string>& names, int width,
                           int rows) {
   ChooserLayout layout;
   std::size_t longest = 1;
-  for (const std::string& name : names) longest = std::max(longest, name.size());
+  for (const std::string& name : names)
+    longest = std::max(longest, name.size());
   const int safeWidth = std::max(width, 1);
-  layout.columnWidth =
-      static_cast<int>(std::min<std::size_t>(longest + 1, static_cast<std::size_t>(safeWidth)));
+  layout.columnWidth = static_cast<int>(
+      std::min<std::size_t>(longest + 1, static_cast<std::size_t>(safeWidth)));
   layout.columns = std::max(1, safeWidth / layout.columnWidth);
   layout.perPage = layout.columns * std::max(rows, 1);
   return layout;
@@ -25,8 +26,12 @@ std::size_t MoveChoice(std::size_t current, std::size_t count,
                        const ChooserLayout& layout, char scanCode) {
   if (count == 0) return 0;
   const std::size_t last = count - 1;
-  const auto back = [&](std::size_t by) { return current >= by ? current - by : 0; };
-  const auto ahead = [&](std::size_t by) { return std::min(last, current + by); };
+  const auto back = [&](std::size_t by) {
+    return current >= by ? current - by : 0;
+  };
+  const auto ahead = [&](std::size_t by) {
+    return std::min(last, current + by);
+  };
   const std::size_t row = static_cast<std::size_t>(layout.columns);
   const std::size_t page = static_cast<std::size_t>(layout.perPage);
   switch (scanCode) {
@@ -52,8 +57,9 @@ int DrawPage(std::string_view title, const std::vector<std::string>& names,
   TextColor(kBlack);
   TextBackground(kLightGrey);
   ClearRect(area.left, area.top, area.right, area.bottom);
-  WriteStringAt(area.left, area.top,
-                title.substr(0, static_cast<std::size_t>(area.right - area.left + 1)));
+  WriteStringAt(
+      area.left, area.top,
+      title.substr(0, static_cast<std::size_t>(area.right - area.left + 1)));
   const std::size_t page = static_cast<std::size_t>(layout.perPage);
   const std::size_t first = choice / page * page;
   int rowsUsed = 0;
@@ -65,7 +71,9 @@ int DrawPage(std::string_view title, const std::vector<std::string>& names,
     const bool chosen = highlight && i == choice;
     TextColor(chosen ? kWhite : kBlack);
     TextBackground(chosen ? kBlue : kLightGrey);
-    const std::string shown = names[i].substr(0, static_cast<std::size_t>(layout.columnWidth - (layout.columnWidth > 1 ? 1 : 0)));
+    const std::string shown = names[i].substr(
+        0, static_cast<std::size_t>(layout.columnWidth -
+                                    (layout.columnWidth > 1 ? 1 : 0)));
     WriteStringAt(x, y, shown);
   }
   TextColor(kBlack);
@@ -97,7 +105,8 @@ std::optional<std::size_t> ChooseName(std::string_view title,
       break;
     }
     if (key == kKeyEsc) break;
-    if (key == kKeyExtended) choice = MoveChoice(choice, names.size(), layout, ReadKey());
+    if (key == kKeyExtended)
+      choice = MoveChoice(choice, names.size(), layout, ReadKey());
   }
   const int rowsUsed = DrawPage(title, names, layout, area, choice, false);
   // Later reports follow the listing on a fresh line.

@@ -36,11 +36,11 @@ TEST(NameChooserTest, KeysMoveTheChoiceAndKeepItInsideTheList) {
     char scan;
     std::size_t to;
   } cases[] = {
-      {0, kScanLeft, 0},   {0, kScanRight, 1}, {9, kScanRight, 9},
-      {1, kScanDown, 5},   {5, kScanUp, 1},    {1, kScanUp, 1},
-      {7, kScanDown, 7},   // no name below: stays
-      {5, kScanDown, 9},   {2, kScanPgDn, 9},  {9, kScanPgUp, 1},
-      {3, kScanPgUp, 0},   {6, kScanHome, 0},  {2, kScanEnd, 9},
+      {0, kScanLeft, 0}, {0, kScanRight, 1}, {9, kScanRight, 9},
+      {1, kScanDown, 5}, {5, kScanUp, 1},    {1, kScanUp, 1},
+      {7, kScanDown, 7},  // no name below: stays
+      {5, kScanDown, 9}, {2, kScanPgDn, 9},  {9, kScanPgUp, 1},
+      {3, kScanPgUp, 0}, {6, kScanHome, 0},  {2, kScanEnd, 9},
       {4, kScanF1, 4},
   };
   for (const auto& c : cases) {

@@ -48,14 +48,19 @@ std::vector<Rgb> MeanToSize(int fromWidth, int fromHeight,
                             std::span<const Rgb> pixels, int width,
                             int height) {
   std::vector<Rgb> out;
-  out.reserve(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+  out.reserve(static_cast<std::size_t>(width) *
+              static_cast<std::size_t>(height));
   for (int y = 0; y < height; ++y) {
-    const int y0 = static_cast<int>(static_cast<long long>(y) * fromHeight / height);
-    int y1 = static_cast<int>(static_cast<long long>(y + 1) * fromHeight / height);
+    const int y0 =
+        static_cast<int>(static_cast<long long>(y) * fromHeight / height);
+    int y1 =
+        static_cast<int>(static_cast<long long>(y + 1) * fromHeight / height);
     if (y1 <= y0) y1 = y0 + 1;
     for (int x = 0; x < width; ++x) {
-      const int x0 = static_cast<int>(static_cast<long long>(x) * fromWidth / width);
-      int x1 = static_cast<int>(static_cast<long long>(x + 1) * fromWidth / width);
+      const int x0 =
+          static_cast<int>(static_cast<long long>(x) * fromWidth / width);
+      int x1 =
+          static_cast<int>(static_cast<long long>(x + 1) * fromWidth / width);
       if (x1 <= x0) x1 = x0 + 1;
       long long r = 0, g = 0, b = 0;
       for (int sy = y0; sy < y1; ++sy) {
@@ -199,16 +204,16 @@ bool DrawPicture(int column, int row, int width, int height,
   for (int y = 0; y < height; ++y) {
     for (int x = 0; x < width; ++x) {
       if (!OnGrid(column + x, row + y)) continue;
-      const std::size_t upper = 2 * static_cast<std::size_t>(y) * w +
-                                static_cast<std::size_t>(x);
+      const std::size_t upper =
+          2 * static_cast<std::size_t>(y) * w + static_cast<std::size_t>(x);
       Cell cell;
       cell.ch = kUpperHalfBlock;
       cell.direct = true;
       cell.fg = pixels[upper];
       cell.bg = pixels[upper + w];
       // Backgrounds are the eight dark colours on every terminal.
-      cell.attr = static_cast<unsigned char>(NearestTextColour(cell.fg, 16) |
-                                             NearestTextColour(cell.bg, 8) << 4);
+      cell.attr = static_cast<unsigned char>(
+          NearestTextColour(cell.fg, 16) | NearestTextColour(cell.bg, 8) << 4);
       screen.cells[row + y][column + x] = cell;
     }
   }
@@ -221,8 +226,8 @@ bool DrawImage(int column, int row, int columns, int rows, int width,
   if (!OnGrid(column, row) || !OnGrid(column + columns - 1, row + rows - 1)) {
     return false;
   }
-  if (pixels.size() != static_cast<std::size_t>(width) *
-                           static_cast<std::size_t>(height)) {
+  if (pixels.size() !=
+      static_cast<std::size_t>(width) * static_cast<std::size_t>(height)) {
     return false;
   }
   const std::vector<Rgb> cells =

@@ -21,10 +21,22 @@ inline constexpr int kScreenRows = 25;
 
 // The standard 16-colour text palette; backgrounds use 0..7.
 enum Colour : int {
-  kBlack = 0, kBlue = 1, kGreen = 2, kCyan = 3, kRed = 4, kMagenta = 5,
-  kBrown = 6, kLightGrey = 7, kDarkGrey = 8, kLightBlue = 9,
-  kLightGreen = 10, kLightCyan = 11, kLightRed = 12, kLightMagenta = 13,
-  kYellow = 14, kWhite = 15,
+  kBlack = 0,
+  kBlue = 1,
+  kGreen = 2,
+  kCyan = 3,
+  kRed = 4,
+  kMagenta = 5,
+  kBrown = 6,
+  kLightGrey = 7,
+  kDarkGrey = 8,
+  kLightBlue = 9,
+  kLightGreen = 10,
+  kLightCyan = 11,
+  kLightRed = 12,
+  kLightMagenta = 13,
+  kYellow = 14,
+  kWhite = 15,
 };
 
 // A colour given directly, 8 bits per channel.
@@ -75,7 +87,9 @@ void ScrollUp(int x1, int y1, int x2, int y2, int n);
 void WriteChar(char c);
 void WriteString(std::string_view text);
 template <std::size_t N>
-void WriteString(const Text<N>& text) { WriteString(text.View()); }
+void WriteString(const Text<N>& text) {
+  WriteString(text.View());
+}
 // Writes at (column, row) and puts the cursor back where it was.
 void WriteStringAt(int column, int row, std::string_view text);
 

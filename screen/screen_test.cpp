@@ -47,12 +47,8 @@ TEST_F(ScreenTest, WriteCharPutsTheCellAndAdvancesTheCursor) {
     int column, row;
     int nextColumn, nextRow;
   } cases[] = {
-      {0, 0, 1, 0},
-      {40, 12, 41, 12},
-      {78, 5, 79, 5},
-      {79, 5, 0, 6},
-      {79, 23, 0, 24},
-      {79, 24, 0, 0},  // the last cell continues at the first
+      {0, 0, 1, 0},    {40, 12, 41, 12}, {78, 5, 79, 5}, {79, 5, 0, 6},
+      {79, 23, 0, 24}, {79, 24, 0, 0},  // the last cell continues at the first
   };
   for (const Case& c : cases) {
     InitScreen();
@@ -252,7 +248,8 @@ TEST_F(ScreenTest, RestoreScreenGivesBackEveryCellAndTheCursor) {
 
 // Registered before SaveScreen, so it runs after the restore (newest first).
 void ReportTopRowAtEnd() {
-  std::fprintf(stderr, "top row at end: [%s]\n", RowText(0).substr(0, 6).c_str());
+  std::fprintf(stderr, "top row at end: [%s]\n",
+               RowText(0).substr(0, 6).c_str());
 }
 
 TEST(ScreenDeathTest, TheEndOfTheProgramRestoresTheScreen) {
@@ -294,7 +291,8 @@ TEST_F(ScreenTest, DrawPictureShowsTwoPixelsPerCell) {
       std::string tag = std::to_string(x) + "," + std::to_string(y);
       EXPECT_EQ(cell.ch, kUpperHalfBlock) << tag;
       EXPECT_TRUE(cell.direct) << tag;
-      EXPECT_EQ(cell.fg, pixels[static_cast<std::size_t>(2 * y * 3 + x)]) << tag;
+      EXPECT_EQ(cell.fg, pixels[static_cast<std::size_t>(2 * y * 3 + x)])
+          << tag;
       EXPECT_EQ(cell.bg, pixels[static_cast<std::size_t>((2 * y + 1) * 3 + x)])
           << tag;
     }
@@ -448,9 +446,7 @@ TEST_F(ScreenTest, DrawImageRefusesWhatDoesNotFit) {
       {0, 0, 4, 2, 8, 3},   // too many
       {77, 0, 4, 2, 8, 4},  // off the grid at the right
       {0, 24, 4, 2, 8, 4},  // and at the bottom
-      {-1, 0, 4, 2, 8, 4},
-      {0, 0, 0, 2, 8, 4},
-      {0, 0, 4, 2, 0, 4},
+      {-1, 0, 4, 2, 8, 4}, {0, 0, 0, 2, 8, 4}, {0, 0, 4, 2, 0, 4},
   };
   for (const Case& c : cases) {
     EXPECT_FALSE(DrawImage(c.column, c.row, c.columns, c.rows, c.width,
@@ -492,7 +488,8 @@ TEST_F(ScreenTest, PutGridGivesBackCellsCursorAndAttribute) {
   GotoXY(3, 4);
   PutGrid(copy);
   for (int row = 0; row < kScreenRows; ++row) {
-    EXPECT_EQ(RowText(row), rows[static_cast<std::size_t>(row)]) << "row " << row;
+    EXPECT_EQ(RowText(row), rows[static_cast<std::size_t>(row)])
+        << "row " << row;
     EXPECT_EQ(CellAt(7, row).attr, static_cast<unsigned char>(row * 7 + 7))
         << "row " << row;
   }

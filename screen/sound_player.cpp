@@ -38,8 +38,8 @@ bool PlayOnSoundDevice(const Tone* tones, int count) {
   snd_pcm_t* pcm = nullptr;
   // A device held by another program would block a plain open until it is
   // free; then the bell serves instead.
-  if (snd_pcm_open(&pcm, "default", SND_PCM_STREAM_PLAYBACK,
-                   SND_PCM_NONBLOCK) < 0) {
+  if (snd_pcm_open(&pcm, "default", SND_PCM_STREAM_PLAYBACK, SND_PCM_NONBLOCK) <
+      0) {
     snd_config_update_free_global();
     return false;
   }
@@ -52,9 +52,9 @@ bool PlayOnSoundDevice(const Tone* tones, int count) {
     std::size_t done = 0;
     played = true;
     while (done < samples.size()) {
-      snd_pcm_sframes_t n = snd_pcm_writei(
-          pcm, samples.data() + done,
-          static_cast<snd_pcm_uframes_t>(samples.size() - done));
+      snd_pcm_sframes_t n =
+          snd_pcm_writei(pcm, samples.data() + done,
+                         static_cast<snd_pcm_uframes_t>(samples.size() - done));
       if (n < 0) n = snd_pcm_recover(pcm, static_cast<int>(n), 1);
       if (n < 0) {
         played = done > 0;
@@ -97,11 +97,10 @@ std::vector<std::int16_t> SynthesizeTones(const Tone* tones, int count,
       double envelope = 1.0;
       if (k < ramp) envelope = static_cast<double>(k) / ramp;
       if (n - 1 - k < ramp) envelope = static_cast<double>(n - 1 - k) / ramp;
-      double phase = 2.0 * kPi * tones[i].hertz * static_cast<double>(k) /
-                     sampleRate;
-      samples.push_back(
-          static_cast<std::int16_t>(std::lround(kAmplitude * envelope *
-                                                std::sin(phase))));
+      double phase =
+          2.0 * kPi * tones[i].hertz * static_cast<double>(k) / sampleRate;
+      samples.push_back(static_cast<std::int16_t>(
+          std::lround(kAmplitude * envelope * std::sin(phase))));
     }
   }
   return samples;

@@ -45,8 +45,8 @@
 
 #include "lang/language.h"
 #include "screen/colour_match.h"
-#include "screen/colour_term.h"
 #include "screen/colour_pairs.h"
+#include "screen/colour_term.h"
 #include "screen/cp437.h"
 #include "screen/key_decoder.h"
 #include "screen/keyboard.h"
@@ -127,8 +127,8 @@ long long NowMs() {
 // PC colour numbers run blue, green, cyan, red; curses runs red, green,
 // yellow, blue.
 short CursesColour(int pcColour) {
-  static const short kMap[8] = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN,
-                                COLOR_CYAN,  COLOR_RED,     COLOR_MAGENTA,
+  static const short kMap[8] = {COLOR_BLACK,  COLOR_BLUE, COLOR_GREEN,
+                                COLOR_CYAN,   COLOR_RED,  COLOR_MAGENTA,
                                 COLOR_YELLOW, COLOR_WHITE};
   return kMap[pcColour & 7];
 }
@@ -436,13 +436,18 @@ std::string ImageBytes(const ScreenImage& image) {
   }
   if (body.empty()) return body;
   // ESC 7 and ESC 8 save and restore the cursor around the image.
-  std::string out = "\033" "7" "\033[";
+  std::string out =
+      "\033"
+      "7"
+      "\033[";
   out += std::to_string(image.row + 1);
   out += ';';
   out += std::to_string(image.column + 1);
   out += 'H';
   out += body;
-  out += "\033" "8";
+  out +=
+      "\033"
+      "8";
   return out;
 }
 
@@ -468,12 +473,11 @@ void Present() {
     return;
   }
   const ScreenImage* image = ImageToShow();
-  const bool sameImage =
-      image != nullptr && image->serial == term.imageShown;
-  const bool samePlace =
-      image != nullptr && image->row == term.imageRow &&
-      image->rows == term.imageRows && image->column == term.imageColumn &&
-      image->columns == term.imageColumns;
+  const bool sameImage = image != nullptr && image->serial == term.imageShown;
+  const bool samePlace = image != nullptr && image->row == term.imageRow &&
+                         image->rows == term.imageRows &&
+                         image->column == term.imageColumn &&
+                         image->columns == term.imageColumns;
   // A new image in the same cells covers the old one wholly.
   if (!sameImage && !(samePlace && term.images == ImageMode::kSixel)) {
     DropShownImage(raw);
@@ -481,8 +485,8 @@ void Present() {
   for (int row = 0; row < kScreenRows; ++row) {
     for (int column = 0; column < kScreenColumns; ++column) {
       // Under an image curses keeps black blanks, sent once.
-      Cell cell = InImage(image, column, row) ? Cell{' ', 0x00}
-                                              : CellAt(column, row);
+      Cell cell =
+          InImage(image, column, row) ? Cell{' ', 0x00} : CellAt(column, row);
       Cell& shown = term.shown[row][column];
       if (term.shownValid && shown == cell) continue;
       // The old pair is let go first, so that it can serve this cell.
@@ -500,8 +504,7 @@ void Present() {
   int column;
   int row;
   WhereXY(column, row);
-  if (column < 0 || column >= kScreenColumns || row < 0 ||
-      row >= kScreenRows) {
+  if (column < 0 || column >= kScreenColumns || row < 0 || row >= kScreenRows) {
     SetCursorVisibility(0);
     leaveok(stdscr, TRUE);
   } else {
@@ -521,7 +524,9 @@ void Present() {
   WriteRaw(raw);
 }
 
-void CheckSize() { term.tooSmall = LINES < kScreenRows || COLS < kScreenColumns; }
+void CheckSize() {
+  term.tooSmall = LINES < kScreenRows || COLS < kScreenColumns;
+}
 
 // The cell size in pixels: from the terminal's window size where it gives
 // pixels, else as it answered at the start. The screen learns it only
@@ -615,8 +620,10 @@ int TranslateCursesKey(int key) {
     case KEY_DOWN: return kInputDown;
     case KEY_LEFT: return kInputLeft;
     case KEY_RIGHT: return kInputRight;
-    case KEY_HOME: case KEY_A1: return kInputHome;
-    case KEY_END: case KEY_C1: return kInputEnd;
+    case KEY_HOME:
+    case KEY_A1: return kInputHome;
+    case KEY_END:
+    case KEY_C1: return kInputEnd;
     case KEY_DC: return kInputDelete;
     case KEY_F(1): return kInputF1;
     case KEY_BACKSPACE: return kInputBackspace;
@@ -687,14 +694,14 @@ void DefineMissingKeys() {
     int key;
   };
   static const KeySequence kSequences[] = {
-      {"\033[1~", KEY_HOME}, {"\033[7~", KEY_HOME}, {"\033[H", KEY_HOME},
-      {"\033OH", KEY_HOME},  {"\033[4~", KEY_END},  {"\033[8~", KEY_END},
-      {"\033[F", KEY_END},   {"\033OF", KEY_END},   {"\033[3~", KEY_DC},
-      {"\033[5~", KEY_PPAGE}, {"\033[6~", KEY_NPAGE},
-      {"\033OP", KEY_F(1)},  {"\033[11~", KEY_F(1)}, {"\033[[A", KEY_F(1)},
-      {"\033[A", KEY_UP},    {"\033[B", KEY_DOWN},  {"\033[C", KEY_RIGHT},
-      {"\033[D", KEY_LEFT},  {"\033OA", KEY_UP},    {"\033OB", KEY_DOWN},
-      {"\033OC", KEY_RIGHT}, {"\033OD", KEY_LEFT},
+      {"\033[1~", KEY_HOME},  {"\033[7~", KEY_HOME},  {"\033[H", KEY_HOME},
+      {"\033OH", KEY_HOME},   {"\033[4~", KEY_END},   {"\033[8~", KEY_END},
+      {"\033[F", KEY_END},    {"\033OF", KEY_END},    {"\033[3~", KEY_DC},
+      {"\033[5~", KEY_PPAGE}, {"\033[6~", KEY_NPAGE}, {"\033OP", KEY_F(1)},
+      {"\033[11~", KEY_F(1)}, {"\033[[A", KEY_F(1)},  {"\033[A", KEY_UP},
+      {"\033[B", KEY_DOWN},   {"\033[C", KEY_RIGHT},  {"\033[D", KEY_LEFT},
+      {"\033OA", KEY_UP},     {"\033OB", KEY_DOWN},   {"\033OC", KEY_RIGHT},
+      {"\033OD", KEY_LEFT},
   };
   for (const KeySequence& s : kSequences) {
     if (key_defined(s.bytes) == 0) define_key(s.bytes, s.key);

@@ -4,8 +4,8 @@
 #include <spng.h>
 
 #include <cstdlib>
-#include <unordered_map>
 #include <memory>
+#include <unordered_map>
 
 namespace zr {
 namespace {
@@ -16,8 +16,8 @@ constexpr std::size_t kKittyChunk = 4096;
 
 bool SizeMatches(int width, int height, std::span<const Rgb> pixels) {
   return width > 0 && height > 0 &&
-         pixels.size() == static_cast<std::size_t>(width) *
-                              static_cast<std::size_t>(height);
+         pixels.size() ==
+             static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
 }
 
 // The position just after the string terminator (ESC \) that ends the
@@ -47,8 +47,7 @@ std::vector<int> Parameters(std::string_view body) {
 // length, with the parameters (after an optional '?') and final byte;
 // npos when its final byte has not arrived yet.
 std::size_t ControlSequence(std::string_view bytes, std::size_t start,
-                            bool& query, std::string_view& body,
-                            char& final) {
+                            bool& query, std::string_view& body, char& final) {
   std::size_t i = start + 2;
   query = i < bytes.size() && bytes[i] == '?';
   if (query) ++i;
@@ -281,9 +280,8 @@ std::string EncodeSixelImage(int width, int height,
   return out;
 }
 
-std::vector<Rgb> ScaleToSize(int width, int height,
-                             std::span<const Rgb> pixels, int newWidth,
-                             int newHeight) {
+std::vector<Rgb> ScaleToSize(int width, int height, std::span<const Rgb> pixels,
+                             int newWidth, int newHeight) {
   if (!SizeMatches(width, height, pixels) || newWidth <= 0 || newHeight <= 0) {
     return {};
   }

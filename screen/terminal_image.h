@@ -63,9 +63,8 @@ std::string EncodeSixelImage(int width, int height,
 // The picture brought to newWidth x newHeight pixels, each taking the
 // pixel nearest to its centre. Empty when a size is not positive or the
 // pixels do not match the size.
-std::vector<Rgb> ScaleToSize(int width, int height,
-                             std::span<const Rgb> pixels, int newWidth,
-                             int newHeight);
+std::vector<Rgb> ScaleToSize(int width, int height, std::span<const Rgb> pixels,
+                             int newWidth, int newHeight);
 
 }  // namespace zr
 

@@ -22,17 +22,18 @@ std::vector<Rgb> Pattern(int width, int height, int levels) {
     for (int x = 0; x < width; ++x) {
       noise = noise * 1103515245u + 12345u;
       const int level = static_cast<int>(noise >> 16) % levels;
-      pixels.push_back(Rgb{static_cast<unsigned char>(x * 255 / (width - 1)),
-                           static_cast<unsigned char>(y * 255 / (height - 1)),
-                           static_cast<unsigned char>(level * 255 / (levels - 1))});
+      pixels.push_back(
+          Rgb{static_cast<unsigned char>(x * 255 / (width - 1)),
+              static_cast<unsigned char>(y * 255 / (height - 1)),
+              static_cast<unsigned char>(level * 255 / (levels - 1))});
     }
   }
   return pixels;
 }
 
 int Difference(const Rgb& a, const Rgb& b) {
-  return std::max({std::abs(a.r - b.r), std::abs(a.g - b.g),
-                   std::abs(a.b - b.b)});
+  return std::max(
+      {std::abs(a.r - b.r), std::abs(a.g - b.g), std::abs(a.b - b.b)});
 }
 
 TEST(ImageRepliesTest, Table) {
@@ -46,23 +47,25 @@ TEST(ImageRepliesTest, Table) {
   const Case cases[] = {
       {"kitty OK, then DA1", "\033_Gi=31;OK\033\\\033[?62;22c", true, true,
        false, 0, 0, ""},
-      {"kitty error", "\033_Gi=31;EINVAL:Zero width/height not allowed\033\\\033[?62;c",
-       true, false, false, 0, 0, ""},
-      {"DA1 with 4 (xterm -ti vt340)", "\033[?63;1;2;4;6;9;15;16;22;28;29c", true,
-       false, true, 0, 0, ""},
+      {"kitty error",
+       "\033_Gi=31;EINVAL:Zero width/height not allowed\033\\\033[?62;c", true,
+       false, false, 0, 0, ""},
+      {"DA1 with 4 (xterm -ti vt340)", "\033[?63;1;2;4;6;9;15;16;22;28;29c",
+       true, false, true, 0, 0, ""},
       {"DA1 of only 4", "\033[?4c", true, false, true, 0, 0, ""},
       {"DA1 without 4 (tmux)", "\033[?1;2c", true, false, false, 0, 0, ""},
       {"14 and 24 are not 4", "\033[?14;24;44c", true, false, false, 0, 0, ""},
       {"cell size and sixel", "\033[6;20;10t\033[?62;4c", true, false, true, 10,
        20, ""},
-      {"kitty, cell size and sixel", "\033_Gi=31;OK\033\\\033[6;16;8t\033[?62;4;22c",
-       true, true, true, 8, 16, ""},
+      {"kitty, cell size and sixel",
+       "\033_Gi=31;OK\033\\\033[6;16;8t\033[?62;4;22c", true, true, true, 8, 16,
+       ""},
       {"no reply at all", "", false, false, false, 0, 0, ""},
-      {"kitty reply cut off: still waiting", "\033_Gi=31;O", false, false, false,
-       0, 0, "\033_Gi=31;O"},
+      {"kitty reply cut off: still waiting", "\033_Gi=31;O", false, false,
+       false, 0, 0, "\033_Gi=31;O"},
       {"DA1 cut off", "\033[?62;4", false, false, false, 0, 0, "\033[?62;4"},
-      {"keys typed before the reply", "ab\033[A\033[?1;2c", true, false, false, 0,
-       0, "ab\033[A"},
+      {"keys typed before the reply", "ab\033[A\033[?1;2c", true, false, false,
+       0, 0, "ab\033[A"},
       {"garbage", "\x01zz\033[?x\033]junk", false, false, false, 0, 0,
        "\x01zz\033[?x\033]junk"},
       {"other window report", "\033[8;25;80t\033[?1c", true, false, false, 0, 0,
@@ -96,7 +99,8 @@ TEST(KittyImageTest, PayloadDecodesToThePicture) {
   const KittyTransfer transfer = ReadKitty(bytes);
   EXPECT_GT(transfer.chunks, 1);
   EXPECT_TRUE(transfer.ended);
-  for (const char* key : {"a=T", "f=100", "i=7", "c=80", "r=24", "q=2", "C=1"}) {
+  for (const char* key :
+       {"a=T", "f=100", "i=7", "c=80", "r=24", "q=2", "C=1"}) {
     EXPECT_NE(("," + transfer.keys + ",").find(std::string(",") + key + ","),
               std::string::npos)
         << key << " in " << transfer.keys;
@@ -138,7 +142,8 @@ TEST(SixelImageTest, FewColoursComeBackToThePercent) {
   EXPECT_EQ(bytes.substr(bytes.size() - 2), "\033\\");
   int decodedWidth = 0;
   int decodedHeight = 0;
-  const std::vector<Rgb> decoded = DecodeSixel(bytes, decodedWidth, decodedHeight);
+  const std::vector<Rgb> decoded =
+      DecodeSixel(bytes, decodedWidth, decodedHeight);
   ASSERT_EQ(decodedWidth, width);
   ASSERT_EQ(decodedHeight, height);
   int worst = 0;

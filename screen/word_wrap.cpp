@@ -17,7 +17,8 @@ std::vector<std::string> WrapAtBlanks(std::string_view text, int width) {
     if (end == std::string_view::npos) end = text.size();
     std::string_view word = text.substr(i, end - i);
     i = end;
-    const std::size_t needed = line.empty() ? word.size() : line.size() + 1 + word.size();
+    const std::size_t needed =
+        line.empty() ? word.size() : line.size() + 1 + word.size();
     if (needed <= room) {
       if (!line.empty()) line += ' ';
       line += word;

@@ -69,7 +69,8 @@ class SettingsRobustTest : public ::testing::Test {
   fs::path folder_;
 };
 
-TEST_F(SettingsRobustTest, WorkingFolderThatIsGoneFailsTheSaveAndGivesDefaults) {
+TEST_F(SettingsRobustTest,
+       WorkingFolderThatIsGoneFailsTheSaveAndGivesDefaults) {
   fs::remove(fs::current_path());
   SetDefaultSettings();
   Settings.PicName = "GON";
@@ -87,7 +88,8 @@ TEST_F(SettingsRobustTest, DiskFullAtAnyByteKeepsThePreviousFile) {
   SetDefaultSettings();
   Settings.addPar = std::string(200, 'p');
   ASSERT_TRUE(SaveSettings(report_));
-  const long long size = static_cast<long long>(ReadFile(kSettingsFileName).size());
+  const long long size =
+      static_cast<long long>(ReadFile(kSettingsFileName).size());
 
   for (long long bytes = 0; bytes < size; ++bytes) {
     SCOPED_TRACE("disk full after " + std::to_string(bytes) + " bytes");
@@ -148,8 +150,7 @@ TEST_F(SettingsRobustTest, TwentyMegabyteFilesGiveTheDefaults) {
        }(),
        false, "APR"},
       {"a good line, then 20 MB after the end byte",
-       "PicName=XYZ\r\n\x1a" + std::string(kHugeBytes, '='), false,
-       "XYZ"},
+       "PicName=XYZ\r\n\x1a" + std::string(kHugeBytes, '='), false, "XYZ"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);

@@ -78,25 +78,27 @@ TextSpan SpanOf(SettingsRecord& record) {
 
 template <auto Member>
 constexpr SettingField FieldOf() {
-  using Field = std::remove_reference_t<decltype(std::declval<SettingsRecord&>().*Member)>;
+  using Field =
+      std::remove_reference_t<decltype(std::declval<SettingsRecord&>().*
+                                       Member)>;
   return SettingField{&SpanOf<Member>, Field::Capacity()};
 }
 
 struct SettingRow {
   SettingField field;
   std::string_view fileKey;
-  int fileOrder;       // place of its line in the settings file
-  bool fileQuoted;     // its value stands between apostrophes there
+  int fileOrder;    // place of its line in the settings file
+  bool fileQuoted;  // its value stands between apostrophes there
   const char* defaultText;
   const char* promptKey;
   const char* hintKey;
-  int cells;           // value cells on the screen
+  int cells;  // value cells on the screen
   EditorKind editor;
   HelpKind help;
   const char* helpArg;  // pattern for a listing, or the help text key
   NumberRule number;    // for kNumber lines
   AfterLeaving after;
-  ParUse par;           // with fileQuoted, the characters the line takes
+  ParUse par;  // with fileQuoted, the characters the line takes
 };
 
 // Line 0..11, top to bottom.

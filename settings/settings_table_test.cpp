@@ -60,7 +60,8 @@ TEST(SettingsTableTest, TypedCharactersPerLine) {
       {8, "velocity, in the comment", kInComment},
       {9, "smoothing environment, in the comment", kInComment},
       {10, "smoothing factor, in the comment", kInComment},
-      {11, "extra keys: blanks and = part the keys",
+      {11,
+       "extra keys: blanks and = part the keys",
        {{'\'', "TYPED_QUOTE"},
         {'{', "TYPED_BRACE"},
         {'}', "TYPED_BRACE"},
@@ -143,8 +144,7 @@ TEST(SettingsTableTest, FirstParBreakNamesTheLinePlaceAndCharacter) {
       {"defaults", 3, "APR", -1, 0, 0},
       {"prefix with an opening brace", 3, "A{", 3, 1, '{'},
       {"prefix with a blank", 3, "A B", 3, 1, ' '},
-      {"extra keys that close and open entries", 11, "reset } X {", 11, 6,
-       '}'},
+      {"extra keys that close and open entries", 11, "reset } X {", 11, 6, '}'},
       {"extra keys with a comment", 11, "reset ;x", 11, 6, ';'},
       {"extra keys parted by blanks", 11, "reset  float=y", -1, 0, 0},
       {"fractal type with ;", 5, "MAN;", 5, 3, ';'},
@@ -159,7 +159,8 @@ TEST(SettingsTableTest, FirstParBreakNamesTheLinePlaceAndCharacter) {
     SCOPED_TRACE(c.name);
     SettingsRecord record;
     for (int line = 0; line < kSettingsLineCount; ++line) {
-      SettingLine(line).field.span(record).Assign(SettingLine(line).defaultText);
+      SettingLine(line).field.span(record).Assign(
+          SettingLine(line).defaultText);
     }
     SettingLine(c.line).field.span(record).Assign(c.value);
     const ParBreak broken = FirstParBreak(record);

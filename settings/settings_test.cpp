@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "lang/language.h"
 #include "core/records.h"
+#include "lang/language.h"
 #include "testing/recording_report.h"
 #include "testing/test_support.h"
 #include "textio/text_file.h"
@@ -41,17 +41,18 @@ const std::string kDefaultFile =
 // The twelve texts in the order of the file.
 std::vector<std::string> AllTexts() {
   const SettingsRecord& s = Settings;
-  return {s.ParFilename.Str(),    s.BATFilename.Str(),
-          s.Colors.Str(),         s.AniParFilename.Str(),
-          s.PicPath.Str(),        s.PicName.Str(),
-          s.FracTyp.Str(),        s.VideoMode.Str(),
-          s.addPar.Str(),         s.SmoothingEnviroment.Str(),
+  return {s.ParFilename.Str(),     s.BATFilename.Str(),
+          s.Colors.Str(),          s.AniParFilename.Str(),
+          s.PicPath.Str(),         s.PicName.Str(),
+          s.FracTyp.Str(),         s.VideoMode.Str(),
+          s.addPar.Str(),          s.SmoothingEnviroment.Str(),
           s.SmoothingFaktor.Str(), s.AnimationVelocity.Str()};
 }
 
 const std::vector<std::string> kDefaults = {
-    "APROACH.PAR", "APROACH.BAT", "APROACH.MAP", "ANIMATIO.PAR",
-    "C:\\FRACTINT", "APR", "MANDEL", "F3", "reset", "50.0", "1.0", "10.0"};
+    "APROACH.PAR",  "APROACH.BAT", "APROACH.MAP", "ANIMATIO.PAR",
+    "C:\\FRACTINT", "APR",         "MANDEL",      "F3",
+    "reset",        "50.0",        "1.0",         "10.0"};
 
 bool LeftoverTemporary() {
   for (const auto& entry : std::filesystem::directory_iterator(".")) {
@@ -113,7 +114,8 @@ TEST_F(SettingsTest, SavedDefaultsAreExactlyTheTwelveLines) {
 TEST_F(SettingsTest, SaveReplacesAnExistingFile) {
   WriteFile(kSettingsFileName,
             "an older file, longer than the new one, so that stale bytes "
-            "left at its end would show\r\n" + std::string(600, 'x'));
+            "left at its end would show\r\n" +
+                std::string(600, 'x'));
   SetDefaultSettings();
   ASSERT_TRUE(SaveSettings(report_));
   EXPECT_EQ(ReadFile(kSettingsFileName), kDefaultFile);
@@ -129,13 +131,12 @@ TEST_F(SettingsTest, SaveThenLoadGivesTheSameTexts) {
       {"ordinary values",
        {"FLIGHT.PAR", "RUN.BAT", "@ALT.MAP", "OUT.PAR", "D:\\PICS", "ZZ",
         "JULIA", "SF7", "maxiter=500 inside=0", "25.5", "2.0", "5"}},
-      {"empty values",
-       {"", "", "", "", "", "", "", "", "", "", "", ""}},
+      {"empty values", {"", "", "", "", "", "", "", "", "", "", "", ""}},
       {"every field full",
        {std::string(40, 'P'), std::string(40, 'B'), std::string(781, 'C'),
-        std::string(40, 'A'), std::string(40, 'D'), "XYZ",
-        std::string(16, 'T'), "ABCDEF", std::string(128, 'a') + " " +
-        std::string(127, '='), "12345678", "87654321", "1.000000"}},
+        std::string(40, 'A'), std::string(40, 'D'), "XYZ", std::string(16, 'T'),
+        "ABCDEF", std::string(128, 'a') + " " + std::string(127, '='),
+        "12345678", "87654321", "1.000000"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -220,8 +221,17 @@ struct ReaderCase {
 };
 
 enum FieldIndex {
-  kParFilename, kBATFilename, kColors, kAniParFilename, kPicPath, kPicName,
-  kFracTyp, kVideoMode, kAddPar, kSmoothingEnviroment, kSmoothingFaktor,
+  kParFilename,
+  kBATFilename,
+  kColors,
+  kAniParFilename,
+  kPicPath,
+  kPicName,
+  kFracTyp,
+  kVideoMode,
+  kAddPar,
+  kSmoothingEnviroment,
+  kSmoothingFaktor,
   kAnimationVelocity
 };
 
@@ -230,65 +240,104 @@ TEST_F(SettingsTest, ReaderCases) {
       {"empty file", "", false, {}},
       {"only blanks and empty lines", "  \r\n\t\r\n\r\n   ", false, {}},
       {"keys in any order",
-       "VideoMode=VGA\r\nPicName=XYZ\r\nParFilename=A.PAR\r\n", false,
+       "VideoMode=VGA\r\nPicName=XYZ\r\nParFilename=A.PAR\r\n",
+       false,
        {{kVideoMode, "VGA"}, {kPicName, "XYZ"}, {kParFilename, "A.PAR"}}},
-      {"repeated key, last wins", "PicName=ABC\r\nPicName=XYZ\r\n", false,
+      {"repeated key, last wins",
+       "PicName=ABC\r\nPicName=XYZ\r\n",
+       false,
        {{kPicName, "XYZ"}}},
-      {"PicPath= at line end is empty", "PicPath=\r\nPicName=XYZ\r\n", false,
+      {"PicPath= at line end is empty",
+       "PicPath=\r\nPicName=XYZ\r\n",
+       false,
        {{kPicPath, ""}, {kPicName, "XYZ"}}},
-      {"PicPath= at end of file is empty", "PicPath=", false,
-       {{kPicPath, ""}}},
-      {"addPar between two apostrophes is empty", "addPar=''\r\n", false,
+      {"PicPath= at end of file is empty", "PicPath=", false, {{kPicPath, ""}}},
+      {"addPar between two apostrophes is empty",
+       "addPar=''\r\n",
+       false,
        {{kAddPar, ""}}},
-      {"addPar with blanks and =", "addPar='maxiter=500 inside=0'\r\n", false,
+      {"addPar with blanks and =",
+       "addPar='maxiter=500 inside=0'\r\n",
+       false,
        {{kAddPar, "maxiter=500 inside=0"}}},
       {"addPar= at line end", "addPar=\r\nPicName=XYZ\r\n", true, {}},
       {"addPar without apostrophes", "addPar=reset\r\n", true, {}},
-      {"addPar without closing apostrophe", "addPar='reset\r\nPicName=XYZ\r\n",
-       true, {}},
+      {"addPar without closing apostrophe",
+       "addPar='reset\r\nPicName=XYZ\r\n",
+       true,
+       {}},
       {"blanks around =", "VideoMode = VGA\r\n", false, {{kVideoMode, "VGA"}}},
-      {"tabs around = and after the value", "FracTyp\t=\tJULIA\t \r\n", false,
+      {"tabs around = and after the value",
+       "FracTyp\t=\tJULIA\t \r\n",
+       false,
        {{kFracTyp, "JULIA"}}},
-      {"blanks around = of addPar", "addPar = 'x y'\r\n", false,
+      {"blanks around = of addPar",
+       "addPar = 'x y'\r\n",
+       false,
        {{kAddPar, "x y"}}},
-      {"value with a blank", "PicPath=C:\\MY PICS\r\nPicName=XYZ\r\n", true,
+      {"value with a blank",
+       "PicPath=C:\\MY PICS\r\nPicName=XYZ\r\n",
+       true,
        {}},
       {"lower-case key", "PicName=XYZ\r\nvideomode=VGA\r\n", true, {}},
       {"unknown key", "PicName=XYZ\r\nPalette=X\r\n", true, {}},
       {"comment line", "; my settings\r\nPicName=XYZ\r\n", true, {}},
       {"key without =", "PicName XYZ\r\n", true, {}},
       {"= without key", "PicName=XYZ\r\n=ABC\r\n", true, {}},
-      {"key and = on two lines", "PicName\r\n=XYZ\r\n", false,
+      {"key and = on two lines",
+       "PicName\r\n=XYZ\r\n",
+       false,
        {{kPicName, "XYZ"}}},
       {"value on the line after =", "PicName=\r\nXYZ\r\n", true, {}},
       {"= inside a value", "FracTyp=A=B\r\n", true, {}},
       {"no final line end", "PicName=XYZ", false, {{kPicName, "XYZ"}}},
-      {"lone LF line ends", "PicPath=\nPicName=XYZ\n", false,
+      {"lone LF line ends",
+       "PicPath=\nPicName=XYZ\n",
+       false,
        {{kPicPath, ""}, {kPicName, "XYZ"}}},
       {"end byte stops the reading",
-       "PicName=XYZ\r\n\x1A" "bad items after the end", false,
+       "PicName=XYZ\r\n\x1A"
+       "bad items after the end",
+       false,
        {{kPicName, "XYZ"}}},
-      {"byte above 0x7E ends a value", "PicName=XY\xB0\r\nVideoMode=VGA\r\n",
-       false, {{kPicName, "XY"}, {kVideoMode, "VGA"}}},
+      {"byte above 0x7E ends a value",
+       "PicName=XY\xB0\r\nVideoMode=VGA\r\n",
+       false,
+       {{kPicName, "XY"}, {kVideoMode, "VGA"}}},
       {"byte 0x7F ends a value", "PicName=XY\x7F", false, {{kPicName, "XY"}}},
       {"byte above 0x7E followed by text", "PicName=XY\xB0Z\r\n", true, {}},
-      {"value at the capacity", "PicName=XYZ\r\nVideoMode=ABCDEF\r\n", false,
+      {"value at the capacity",
+       "PicName=XYZ\r\nVideoMode=ABCDEF\r\n",
+       false,
        {{kPicName, "XYZ"}, {kVideoMode, "ABCDEF"}}},
-      {"value over the capacity", "VideoMode=VGA\r\nPicName=WXYZ\r\n", true,
+      {"value over the capacity",
+       "VideoMode=VGA\r\nPicName=WXYZ\r\n",
+       true,
        {}},
-      {"Colors at its capacity", "Colors=" + std::string(781, 'c') + "\r\n",
-       false, {{kColors, std::string(781, 'c')}}},
-      {"Colors over its capacity", "Colors=" + std::string(782, 'c') + "\r\n",
-       true, {}},
+      {"Colors at its capacity",
+       "Colors=" + std::string(781, 'c') + "\r\n",
+       false,
+       {{kColors, std::string(781, 'c')}}},
+      {"Colors over its capacity",
+       "Colors=" + std::string(782, 'c') + "\r\n",
+       true,
+       {}},
       {"addPar at its capacity",
-       "addPar='" + std::string(256, 'a') + "'\r\n", false,
+       "addPar='" + std::string(256, 'a') + "'\r\n",
+       false,
        {{kAddPar, std::string(256, 'a')}}},
       {"addPar over its capacity",
-       "addPar='" + std::string(257, 'a') + "'\r\n", true, {}},
+       "addPar='" + std::string(257, 'a') + "'\r\n",
+       true,
+       {}},
       {"key over 32 characters",
-       "PicName=XYZ\r\n" + std::string(40, 'K') + "=1\r\n", true, {}},
+       "PicName=XYZ\r\n" + std::string(40, 'K') + "=1\r\n",
+       true,
+       {}},
       {"known key with a long tail",
-       "PicName" + std::string(30, 'x') + "=XYZ\r\n", true, {}},
+       "PicName" + std::string(30, 'x') + "=XYZ\r\n",
+       true,
+       {}},
   };
   for (const ReaderCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -318,8 +367,9 @@ TEST_F(SettingsTest, FirstEntryTakesOverTheSettingsItCarries) {
     std::vector<std::string> expected;  // the twelve texts, file order
   };
   const std::vector<std::string> kept = {
-      "APROACH.PAR", "APROACH.BAT", "OLD.MAP", "ANIMATIO.PAR", "C:\\FRACTINT",
-      "APR", "julia", "VGA", "float=y", "50.0", "1.0", "10.0"};
+      "APROACH.PAR",  "APROACH.BAT", "OLD.MAP", "ANIMATIO.PAR",
+      "C:\\FRACTINT", "APR",         "julia",   "VGA",
+      "float=y",      "50.0",        "1.0",     "10.0"};
   auto with = [&](std::size_t field, std::string value) {
     std::vector<std::string> texts = kept;
     texts[field] = std::move(value);
@@ -327,12 +377,11 @@ TEST_F(SettingsTest, FirstEntryTakesOverTheSettingsItCarries) {
   };
   const TakeOverCase cases[] = {
       {"numbers not given stay", [](ParEntry&) {}, kept},
-      {"colours not named stay",
-       [](ParEntry& e) { e.colors = ""; }, kept},
-      {"colours named are taken",
-       [](ParEntry& e) { e.colors = "@NEW.MAP"; }, with(2, "@NEW.MAP")},
-      {"velocity in the setting form",
-       [](ParEntry& e) { e.velocity = 12.345; }, with(11, "12.35")},
+      {"colours not named stay", [](ParEntry& e) { e.colors = ""; }, kept},
+      {"colours named are taken", [](ParEntry& e) { e.colors = "@NEW.MAP"; },
+       with(2, "@NEW.MAP")},
+      {"velocity in the setting form", [](ParEntry& e) { e.velocity = 12.345; },
+       with(11, "12.35")},
       {"smoothing numbers to their own lines",
        [](ParEntry& e) {
          e.smoothingFactor = 2.0;
@@ -376,12 +425,12 @@ TEST_F(SettingsTest, TakenOverValuesSurviveStoreAndRestart) {
     const char* name;
     void (*setUp)(ParEntry&);
     int field;
-    std::string expected;  // that field after save and load
+    std::string expected;    // that field after save and load
     const char* refusedKey;  // the key named in the window, or nullptr
   };
   const Case cases[] = {
-      {"ordinary colours", [](ParEntry& e) { e.colors = "@NEW.MAP"; },
-       kColors, "@NEW.MAP", nullptr},
+      {"ordinary colours", [](ParEntry& e) { e.colors = "@NEW.MAP"; }, kColors,
+       "@NEW.MAP", nullptr},
       {"ordinary extra keys with blanks and =",
        [](ParEntry& e) { e.otherKeys = "inside=0 float=y "; }, kAddPar,
        "inside=0 float=y ", nullptr},
@@ -389,21 +438,28 @@ TEST_F(SettingsTest, TakenOverValuesSurviveStoreAndRestart) {
        [](ParEntry& e) { e.type = "!~\"'#$%&()*+,-"; }, kFracTyp,
        "!~\"'#$%&()*+,-", nullptr},
       {"UTF-8 file name in the colours",
-       [](ParEntry& e) { e.colors = "@K\xC3\xA4" "fer.MAP"; }, kColors,
-       "OLD.MAP", "Colors"},
-      {"byte 0x7F in the video mode",
-       [](ParEntry& e) { e.video = "SF\x7F"; }, kVideoMode, "F3",
-       "VideoMode"},
+       [](ParEntry& e) {
+         e.colors =
+             "@K\xC3\xA4"
+             "fer.MAP";
+       },
+       kColors, "OLD.MAP", "Colors"},
+      {"byte 0x7F in the video mode", [](ParEntry& e) { e.video = "SF\x7F"; },
+       kVideoMode, "F3", "VideoMode"},
       {"tab in the type", [](ParEntry& e) { e.type = "ju\tlia"; }, kFracTyp,
        "MANDEL", "FracTyp"},
-      {"= in the colours", [](ParEntry& e) { e.colors = "@A=B.MAP"; },
-       kColors, "OLD.MAP", "Colors"},
+      {"= in the colours", [](ParEntry& e) { e.colors = "@A=B.MAP"; }, kColors,
+       "OLD.MAP", "Colors"},
       {"apostrophe in the extra keys",
        [](ParEntry& e) { e.otherKeys = "title='x' "; }, kAddPar, "reset",
        "addPar"},
       {"byte above 0x7E in the extra keys",
-       [](ParEntry& e) { e.otherKeys = "title=K\xE4" "fer "; }, kAddPar,
-       "reset", "addPar"},
+       [](ParEntry& e) {
+         e.otherKeys =
+             "title=K\xE4"
+             "fer ";
+       },
+       kAddPar, "reset", "addPar"},
       {"control byte in the extra keys",
        [](ParEntry& e) { e.otherKeys = "title=a\x01 "; }, kAddPar, "reset",
        "addPar"},

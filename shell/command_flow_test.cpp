@@ -9,11 +9,11 @@
 #include <vector>
 
 #include "core/frame_list.h"
+#include "core/records.h"
 #include "engine/calculate.h"
 #include "engine/smooth.h"
 #include "lang/language.h"
 #include "par/par_parser.h"
-#include "core/records.h"
 #include "par/source_reader.h"
 #include "screen/keyboard.h"
 #include "screen/message_window.h"
@@ -25,8 +25,8 @@
 #include "shell/settings_editor.h"
 #include "shell/settings_lines.h"
 #include "shell/shell_test_support.h"
-#include "textio/text_file.h"
 #include "testing/test_support.h"
+#include "textio/text_file.h"
 
 namespace zr {
 namespace {
@@ -228,13 +228,14 @@ TEST_F(CommandFlowTest, SuccessfulCommandsSayWhatTheyDid) {
       << "the smoothed flight lands where the calculated one did: " << smoothed;
   const std::string window = WindowLines();
   const std::string saved =
-      number(SmoothedCount()) + std::string(LangText("SAVED")) + "ANIMATIO.PAR (" +
-      std::to_string(fs::file_size("ANIMATIO.PAR")) +
+      number(SmoothedCount()) + std::string(LangText("SAVED")) +
+      "ANIMATIO.PAR (" + std::to_string(fs::file_size("ANIMATIO.PAR")) +
       std::string(LangText("BYTES")) + "), APROACH.BAT (" +
       std::to_string(fs::file_size("APROACH.BAT")) +
       std::string(LangText("BYTES")) + ")";
   EXPECT_NE(Collapsed(window).find(Collapsed(saved)), std::string::npos)
-      << saved << "\n" << window;
+      << saved << "\n"
+      << window;
   const std::string stored = std::string(LangText("INI_SAVED")) +
                              (fs::current_path() / kSettingsFileName).string();
   // A path longer than a row is cut at the edge: compared without blanks
@@ -244,7 +245,8 @@ TEST_F(CommandFlowTest, SuccessfulCommandsSayWhatTheyDid) {
     return text;
   };
   EXPECT_NE(noBlanks(window).find(noBlanks(stored)), std::string::npos)
-      << stored << "\n" << window;
+      << stored << "\n"
+      << window;
 }
 
 TEST_F(CommandFlowTest, FailedCommandsClaimNoSuccess) {
@@ -351,8 +353,9 @@ TEST_F(CommandFlowTest, BrokenSourceFilesAreReportedAndChangeNothing) {
        "characters: 64"},
       {"value too long", "a { type=" + std::string(16, 't') + " }",
        "B.PAR line 1, entry a: type= value too long; the most characters: 15"},
-      {"corners", "; by hand\r\nWhole { corners=-2/2/-1.5/1.5 }\r\n\r\n"
-                  "Valley {\r\n  reset\r\n  corners=1/2/3\r\n  }\r\n",
+      {"corners",
+       "; by hand\r\nWhole { corners=-2/2/-1.5/1.5 }\r\n\r\n"
+       "Valley {\r\n  reset\r\n  corners=1/2/3\r\n  }\r\n",
        "B.PAR line 6, entry Valley: corners= needs 4 or 6 numbers"},
       {"cyclerange", "a { cyclerange=1 }",
        "B.PAR line 1, entry a: cyclerange= needs 2 numbers"},
@@ -390,8 +393,7 @@ TEST_F(CommandFlowTest, BrokenSourceFilesAreReportedAndChangeNothing) {
       } else {
         QueueKeys(kEnter);
         EditSettingLine(0);
-        EXPECT_NE(RowText(24).find(notRead), std::string::npos)
-            << RowText(24);
+        EXPECT_NE(RowText(24).find(notRead), std::string::npos) << RowText(24);
       }
       EXPECT_NE(WindowRun().find(c.message), std::string::npos)
           << WindowLines();

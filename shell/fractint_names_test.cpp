@@ -36,10 +36,14 @@ struct NameCase {
 // Every type name FRACTINT lists with parentheses, each with function=
 // values of its own (FRACTINT's names of the functions it offers).
 const NameCase kNames[] = {
-    {"lambda(fn||fn)", "conj/trunc"},   {"julia(fn||fn)", "sin/sqr"},
-    {"mandel(fn||fn)", "cosxx/ident"},  {"manlam(fn||fn)", "exp/recip"},
-    {"fn(z)+fn(pix)", "sinh/cosh"},     {"fn(z*z)", "tan"},
-    {"sqr(1/fn)", "log"},               {"sqr(fn)", "cotanh"},
+    {"lambda(fn||fn)", "conj/trunc"},
+    {"julia(fn||fn)", "sin/sqr"},
+    {"mandel(fn||fn)", "cosxx/ident"},
+    {"manlam(fn||fn)", "exp/recip"},
+    {"fn(z)+fn(pix)", "sinh/cosh"},
+    {"fn(z*z)", "tan"},
+    {"sqr(1/fn)", "log"},
+    {"sqr(fn)", "cotanh"},
 };
 
 TEST(FractintNamesTest, TypesWithParenthesesAndFunctionsSurviveTheFlight) {
@@ -54,7 +58,8 @@ TEST(FractintNamesTest, TypesWithParenthesesAndFunctionsSurviveTheFlight) {
                               " function=" + c.functions + " passes=1";
     WriteFile(source, "First {\r\n  reset=2004 " + items +
                           " center-mag=0/0/1 params=1/0.4\r\n  }\r\n"
-                          "Second { " + items + " center-mag=0.1/0/3 }\r\n");
+                          "Second { " +
+                          items + " center-mag=0.1/0/3 }\r\n");
     Settings.ParFilename = source;
     Settings.AnimationVelocityValue = 0.5;
     Settings.SmoothingEnviromentValue = 0.5;
@@ -79,7 +84,8 @@ TEST(FractintNamesTest, TypesWithParenthesesAndFunctionsSurviveTheFlight) {
     ASSERT_TRUE(ReadParEntries(ReadFile(saved), entries, failure))
         << failure.name << " line " << failure.line << " " << failure.subject;
     ASSERT_EQ(entries.size(), smoothed.Size());
-    const std::string functionItem = std::string("function=") + c.functions + " ";
+    const std::string functionItem =
+        std::string("function=") + c.functions + " ";
     for (const ParTextEntry& e : entries) {
       EXPECT_EQ(e.entry.type.Str(), c.type) << e.entry.name.Str();
       const std::string other = e.entry.otherKeys.Str();

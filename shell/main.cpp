@@ -45,11 +45,12 @@ int main(int argc, char** argv) {
     return 0;
   }
   const std::string programFolder = zr::ProgramFolder();
-  const auto places =
-      zr::LanguageFilePlaces(programFolder, zr::InstalledDataFolders(programFolder));
+  const auto places = zr::LanguageFilePlaces(
+      programFolder, zr::InstalledDataFolders(programFolder));
   const std::optional<std::string> language = zr::FindFirstRegularFile(places);
   if (!language) {
-    std::fprintf(stderr, "zoomreel: the language file %s was not found; looked in:\n",
+    std::fprintf(stderr,
+                 "zoomreel: the language file %s was not found; looked in:\n",
                  zr::kLanguageFileName);
     for (const std::string& place : places) {
       std::fprintf(stderr, "  %s\n", place.c_str());

@@ -12,9 +12,6 @@
 #include "output/animation_writer.h"
 #include "par/source_reader.h"
 #include "preview/preview.h"
-#include "shell/program_files.h"
-#include "shell/render_command.h"
-#include "shell/save_checks.h"
 #include "screen/keyboard.h"
 #include "screen/message_window.h"
 #include "screen/screen.h"
@@ -22,7 +19,10 @@
 #include "settings/settings.h"
 #include "shell/complete_frames.h"
 #include "shell/error_report.h"
+#include "shell/program_files.h"
 #include "shell/program_flight.h"
+#include "shell/render_command.h"
+#include "shell/save_checks.h"
 #include "shell/settings_editor.h"
 #include "shell/settings_lines.h"
 #include "shell/window_report.h"
@@ -170,7 +170,8 @@ void RunSmoo() {
 // "name (size bytes)" of a file just written.
 void WriteFileAndSize(std::string_view name) {
   std::error_code error;
-  const std::uintmax_t size = std::filesystem::file_size(std::string(name), error);
+  const std::uintmax_t size =
+      std::filesystem::file_size(std::string(name), error);
   WriteText(name);
   WriteText(" (");
   WriteText(error ? std::string("?") : std::to_string(size));
@@ -221,8 +222,9 @@ void RunSave() {
     WriteTextKey("RENDER_CMD");
     WriteText(kLineEndText);
     const char* path = std::getenv("PATH");
-    WriteText(RenderCommandFor(RenderToolWord(ProgramFolder(), path ? path : ""),
-                               Settings.AniParFilename.View()));
+    WriteText(
+        RenderCommandFor(RenderToolWord(ProgramFolder(), path ? path : ""),
+                         Settings.AniParFilename.View()));
     WriteText(kLineEndText);
     SuccessChime();
   } else {
@@ -234,15 +236,9 @@ void RunCommand(MenuState& menu) {
   const MenuEntry& entry = kMenu[menu.selection];
   if (entry.statusKey) ShowStatus(entry.statusKey);
   switch (menu.selection) {
-    case kCalc:
-      RunCalc(menu);
-      break;
-    case kSmoo:
-      RunSmoo();
-      break;
-    case kSave:
-      RunSave();
-      break;
+    case kCalc: RunCalc(menu); break;
+    case kSmoo: RunSmoo(); break;
+    case kSave: RunSave(); break;
     case kView:
       // Alt-X in the preview ends the program as it does everywhere.
       if (RunPreview(programFlight, CurrentFlightSettings(),
@@ -265,8 +261,7 @@ void RunCommand(MenuState& menu) {
       WriteText(kLineEndText);
       ShowInfo();
       break;
-    default:
-      break;
+    default: break;
   }
 }
 
@@ -321,14 +316,9 @@ bool CommandMenu() {
                 menu.selection > 0 ? menu.selection - 1 : kMenuItemCount - 1;
           } while (!menu.selectable[menu.selection]);
           break;
-        case kScanUp:
-          ClearMenuRow();
-          return true;
-        case kScanAltX:
-          quitFlag = true;
-          return true;
-        default:
-          break;
+        case kScanUp: ClearMenuRow(); return true;
+        case kScanAltX: quitFlag = true; return true;
+        default: break;
       }
     }
   }

@@ -19,7 +19,6 @@ using namespace zr::shelltest;  // NOLINT: key codes of the tests
 
 class CommandMenuTest : public ShellTest {
  protected:
-
   std::string Status() { return RowText(24).substr(1); }
   static bool StartsWith(const std::string& s, std::string_view prefix) {
     return s.compare(0, prefix.size(), prefix) == 0;
@@ -37,7 +36,8 @@ TEST_F(CommandMenuTest, ArrowsSkipItemsThatAreNotSelectable) {
   } cases[] = {
       {"entry selects CALC", "", "MNU_H0"},
       {"Right from CALC skips SMOO and SAVE", right, "MNU_H3"},
-      {"Right from QUIT wraps to CALC", right + right + right + right, "MNU_H0"},
+      {"Right from QUIT wraps to CALC", right + right + right + right,
+       "MNU_H0"},
       {"Left from CALC goes to QUIT", left, "MNU_H5"},
       {"Left from DEFA skips back to CALC", right + left, "MNU_H0"},
       {"Space reaches SMOO", " ", "MNU_H1"},
@@ -67,7 +67,8 @@ TEST_F(CommandMenuTest, UnselectableItemsAreBrownOnCyan) {
     std::string row = RowText(kMenuRow);
     menuStart = static_cast<int>(row.find(std::string(LangText("MNU_SMOO"))));
     smoo = CellAt(menuStart, kMenuRow);
-    calc = CellAt(static_cast<int>(row.find(std::string(LangText("MNU_CALC")))), kMenuRow);
+    calc = CellAt(static_cast<int>(row.find(std::string(LangText("MNU_CALC")))),
+                  kMenuRow);
     return 0;
   });
   EXPECT_TRUE(CommandMenu());

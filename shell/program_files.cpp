@@ -38,8 +38,10 @@ bool IsExecutableFile(const std::string& path, struct stat& info) {
 
 std::string ProgramFolder() {
   std::string buffer(4096, '\0');
-  const ssize_t length = ::readlink("/proc/self/exe", buffer.data(), buffer.size());
-  if (length <= 0 || static_cast<std::size_t>(length) >= buffer.size()) return {};
+  const ssize_t length =
+      ::readlink("/proc/self/exe", buffer.data(), buffer.size());
+  if (length <= 0 || static_cast<std::size_t>(length) >= buffer.size())
+    return {};
   buffer.resize(static_cast<std::size_t>(length));
   const std::size_t slash = buffer.find_last_of('/');
   if (slash == std::string::npos) return {};
@@ -58,7 +60,8 @@ std::vector<std::string> InstalledDataFolders(std::string_view programFolder) {
 }
 
 std::vector<std::string> LanguageFilePlaces(
-    std::string_view programFolder, const std::vector<std::string>& dataFolders) {
+    std::string_view programFolder,
+    const std::vector<std::string>& dataFolders) {
   std::vector<std::string> places = {kLanguageFileName};
   std::vector<std::string_view> folders = {programFolder};
   folders.insert(folders.end(), dataFolders.begin(), dataFolders.end());
@@ -96,8 +99,8 @@ std::string RenderToolWord(std::string_view programFolder,
     if (end == std::string_view::npos) end = pathVariable.size();
     std::string_view folder = pathVariable.substr(start, end - start);
     struct stat found {};
-    if (IsExecutableFile(JoinPath(folder.empty() ? "." : folder, kRenderToolName),
-                         found)) {
+    if (IsExecutableFile(
+            JoinPath(folder.empty() ? "." : folder, kRenderToolName), found)) {
       if (found.st_dev == beside.st_dev && found.st_ino == beside.st_ino) {
         return kRenderToolName;
       }

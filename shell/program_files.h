@@ -27,7 +27,8 @@ std::vector<std::string> InstalledDataFolders(std::string_view programFolder);
 // folder, the program's folder, the installed data folders. An empty folder
 // is left out, and so is a place already in the list.
 std::vector<std::string> LanguageFilePlaces(
-    std::string_view programFolder, const std::vector<std::string>& dataFolders);
+    std::string_view programFolder,
+    const std::vector<std::string>& dataFolders);
 
 // The first of places that is a regular file; none when no place holds one.
 std::optional<std::string> FindFirstRegularFile(

@@ -39,12 +39,14 @@ class ProgramFilesTest : public ::testing::Test {
   fs::path root_;
 };
 
-TEST_F(ProgramFilesTest, LanguageFileIsLookedForHereThenBesideTheProgramThenInstalled) {
-  EXPECT_EQ(LanguageFilePlaces("/opt/zr/bin", {"/opt/zr/bin/../share/zoomreel",
-                                               "/usr/local/share/zoomreel"}),
-            (std::vector<std::string>{"zoomreel.lng", "/opt/zr/bin/zoomreel.lng",
-                                      "/opt/zr/bin/../share/zoomreel/zoomreel.lng",
-                                      "/usr/local/share/zoomreel/zoomreel.lng"}));
+TEST_F(ProgramFilesTest,
+       LanguageFileIsLookedForHereThenBesideTheProgramThenInstalled) {
+  EXPECT_EQ(
+      LanguageFilePlaces("/opt/zr/bin", {"/opt/zr/bin/../share/zoomreel",
+                                         "/usr/local/share/zoomreel"}),
+      (std::vector<std::string>{"zoomreel.lng", "/opt/zr/bin/zoomreel.lng",
+                                "/opt/zr/bin/../share/zoomreel/zoomreel.lng",
+                                "/usr/local/share/zoomreel/zoomreel.lng"}));
   // An unknown program folder and a data folder equal to it leave no
   // empty or repeated place.
   EXPECT_EQ(LanguageFilePlaces("", {"/d/"}),

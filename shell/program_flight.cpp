@@ -86,8 +86,9 @@ SourceRead ReadSourceFile() {
   return SourceRead::kRead;
 }
 
-void ReportKeyFramePalettes(const KeyFrames& keys, std::string_view flightColors,
-                            bool tookOver, Report& report) {
+void ReportKeyFramePalettes(const KeyFrames& keys,
+                            std::string_view flightColors, bool tookOver,
+                            Report& report) {
   if (keys.entries.empty() || keys.entries.size() != keys.frames.Size()) return;
   constexpr int kNamesShown = 8;
   constexpr std::size_t kValueShown = 40;

@@ -51,8 +51,9 @@ SourceRead ReadSourceFile();
 // "..."), and with tookOver, when the first entry has no colours, "PAL_KEPT"
 // and the value the line kept (its first 40 characters, then "..."). Says
 // nothing for key frames without the reader's entries.
-void ReportKeyFramePalettes(const KeyFrames& keys, std::string_view flightColors,
-                            bool tookOver, Report& report);
+void ReportKeyFramePalettes(const KeyFrames& keys,
+                            std::string_view flightColors, bool tookOver,
+                            Report& report);
 
 // Calculates the frames from the key frames held with the velocity setting.
 // The smoothed list is emptied; the frame list becomes the result, or

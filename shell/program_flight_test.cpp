@@ -35,8 +35,9 @@ class ProgramFlightTest : public shelltest::ShellTest {
     Settings.AnimationVelocityValue = 0.1;
     Settings.SmoothingEnviromentValue = 0.5;
     Settings.SmoothingFaktorValue = 1.0;
-    WriteFile(par_, "old { corners=-2/2/-1.5/1.5 }\r\n"
-                    "near { corners=-1/1/-0.75/0.75 }\r\n");
+    WriteFile(par_,
+              "old { corners=-2/2/-1.5/1.5 }\r\n"
+              "near { corners=-1/1/-0.75/0.75 }\r\n");
     ASSERT_EQ(ReadSourceFile(), SourceRead::kRead);
     CalculateProgramFrames();
     ASSERT_FALSE(ErrorFlag);
@@ -171,8 +172,8 @@ TEST_F(ProgramFlightTest, TheSaveCarriesTheDefinitionsTheFramesUse) {
       "frm:AVeryLongFormulaName20 {\r\n  z = 0: z = z + 2, 1 }";
   const struct {
     const char* name;
-    std::string keys;        // of every picture entry
-    std::string carried;     // the definition the save holds, or none
+    std::string keys;     // of every picture entry
+    std::string carried;  // the definition the save holds, or none
   } cases[] = {
       {"a formula, its name in another case", "type=formula formulaname=SPIRAL",
        spiral},
@@ -197,14 +198,14 @@ TEST_F(ProgramFlightTest, TheSaveCarriesTheDefinitionsTheFramesUse) {
     SCOPED_TRACE(c.name);
     const std::string pictures = "a { " + c.keys +
                                  " corners=-2/2/-1.5/1.5 }\r\n"
-                                 "b { " + c.keys +
-                                 " corners=-1/1/-0.75/0.75 }\r\n";
+                                 "b { " +
+                                 c.keys + " corners=-1/1/-0.75/0.75 }\r\n";
     // The definitions stand before, between and after the pictures.
     const std::size_t second = pictures.find("\nb {") + 1;
     WriteFile(par_, spiral + "\r\n" + pictures.substr(0, second) + other +
                         "\r\n" + fern + "\r\n" + plant + "\r\n" +
-                        pictures.substr(second) + twice + "\r\n" +
-                        symmetric + "\r\n" + longName + "\r\n");
+                        pictures.substr(second) + twice + "\r\n" + symmetric +
+                        "\r\n" + longName + "\r\n");
     ASSERT_EQ(ReadSourceFile(), SourceRead::kRead);
     EXPECT_EQ(programFlight.keys.definitions.size(), 7u);
     // The frames' type and keys are those of the first entry, taken over.
@@ -223,8 +224,8 @@ TEST_F(ProgramFlightTest, TheSaveCarriesTheDefinitionsTheFramesUse) {
     const std::size_t headerEnd = without.find("\r\n}\r\n\r\n") + 7;
     ASSERT_GT(headerEnd, 7u);
     const std::string block = c.carried.empty() ? "" : c.carried + "\r\n\r\n";
-    EXPECT_EQ(with, without.substr(0, headerEnd) + block +
-                        without.substr(headerEnd));
+    EXPECT_EQ(with,
+              without.substr(0, headerEnd) + block + without.substr(headerEnd));
 
     // FRACTINT's reader finds it there, and the frames read as they were.
     ParParser parser;
@@ -273,7 +274,8 @@ namespace zr {
 namespace {
 
 // Key frames as the reader gives them: one entry per node, with colours.
-KeyFrames KeysWithColours(const std::vector<std::pair<const char*, const char*>>& entries) {
+KeyFrames KeysWithColours(
+    const std::vector<std::pair<const char*, const char*>>& entries) {
   KeyFrames keys;
   for (const auto& [name, colors] : entries) {
     EXPECT_TRUE(keys.frames.Append(FrameNode{}));
@@ -306,12 +308,19 @@ TEST(KeyFramePalettesTest, SaysWhichOwnColoursGoUnusedAndWhatTheLineKept) {
        own + " B.\n" + kept + " @OLD.MAP\n"},
       {"no take-over, no word on the kept value",
        KeysWithColours({{"A", ""}, {"B", "@OLD.MAP"}}), "@OLD.MAP", false, ""},
-      {"a long kept value is cut",
-       KeysWithColours({{"A", ""}}), longValue, true,
-       kept + " " + std::string(40, 'a') + "...\n"},
+      {"a long kept value is cut", KeysWithColours({{"A", ""}}), longValue,
+       true, kept + " " + std::string(40, 'a') + "...\n"},
       {"eight names, then dots",
-       KeysWithColours({{"A", "1"}, {"B", "2"}, {"C", "3"}, {"D", "4"}, {"E", "5"},
-                        {"F", "6"}, {"G", "7"}, {"H", "8"}, {"I", "9"}, {"J", "10"}}),
+       KeysWithColours({{"A", "1"},
+                        {"B", "2"},
+                        {"C", "3"},
+                        {"D", "4"},
+                        {"E", "5"},
+                        {"F", "6"},
+                        {"G", "7"},
+                        {"H", "8"},
+                        {"I", "9"},
+                        {"J", "10"}}),
        "@X.MAP", true, own + " A, B, C, D, E, F, G, H, ...\n"},
       {"key frames without entries", KeyFrames(), "@X.MAP", true, ""},
   };

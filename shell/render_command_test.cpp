@@ -11,8 +11,10 @@ TEST(RenderCommandTest, NamesTheSavedFileItsFolderAndTheVideo) {
     const char* expected;
   };
   const Case cases[] = {
-      {"ANIMATIO.PAR", "zoomreel-render ANIMATIO.PAR -o frames --video ANIMATIO.mp4"},
-      {"out/zoom.par", "zoomreel-render out/zoom.par -o out/frames --video out/zoom.mp4"},
+      {"ANIMATIO.PAR",
+       "zoomreel-render ANIMATIO.PAR -o frames --video ANIMATIO.mp4"},
+      {"out/zoom.par",
+       "zoomreel-render out/zoom.par -o out/frames --video out/zoom.mp4"},
       {"MY FLIGHT.PAR",
        "zoomreel-render 'MY FLIGHT.PAR' -o frames --video 'MY FLIGHT.mp4'"},
       {"it's/$A.PAR",
@@ -22,10 +24,12 @@ TEST(RenderCommandTest, NamesTheSavedFileItsFolderAndTheVideo) {
       {"-A.PAR", "zoomreel-render ./-A.PAR -o frames --video ./-A.mp4"},
       {"-my film.PAR",
        "zoomreel-render './-my film.PAR' -o frames --video './-my film.mp4'"},
-      {"out/-A.PAR", "zoomreel-render out/-A.PAR -o out/frames --video out/-A.mp4"},
+      {"out/-A.PAR",
+       "zoomreel-render out/-A.PAR -o out/frames --video out/-A.mp4"},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(RenderCommandFor("zoomreel-render", c.aniPar), c.expected) << c.aniPar;
+    EXPECT_EQ(RenderCommandFor("zoomreel-render", c.aniPar), c.expected)
+        << c.aniPar;
   }
 }
 

@@ -34,8 +34,7 @@ void ReportConflict(const SaveTargetCheck& check) {
       WriteText(" ");
       WriteText(check.target);
       break;
-    case SaveConflict::kNone:
-      break;
+    case SaveConflict::kNone: break;
   }
   WriteText(kLineEndText);
 }
@@ -83,10 +82,9 @@ SaveTargetCheck CheckSaveTargets(std::string_view aniParFile,
 }
 
 bool SaveMayStart() {
-  const SaveTargetCheck check =
-      CheckSaveTargets(Settings.AniParFilename.View(),
-                       Settings.BATFilename.View(),
-                       Settings.ParFilename.View(), Settings.Colors.View());
+  const SaveTargetCheck check = CheckSaveTargets(
+      Settings.AniParFilename.View(), Settings.BATFilename.View(),
+      Settings.ParFilename.View(), Settings.Colors.View());
   if (check.conflict != SaveConflict::kNone) {
     ReportConflict(check);
     return false;

@@ -33,8 +33,20 @@ bool IsPrintable(char c) {
 // The keys every editor understands, after the 0 of an extended key has been
 // replaced by its scan code.
 enum class Key {
-  kPrintable, kBackspace, kDel, kLeft, kRight, kHome, kEnd, kUp, kDown,
-  kEnter, kEsc, kF1, kAltX, kOther
+  kPrintable,
+  kBackspace,
+  kDel,
+  kLeft,
+  kRight,
+  kHome,
+  kEnd,
+  kUp,
+  kDown,
+  kEnter,
+  kEsc,
+  kF1,
+  kAltX,
+  kOther
 };
 
 Key ReadEditorKey() {
@@ -189,23 +201,16 @@ void MoveOrDelete(Key key, TextSpan value, std::size_t& pos) {
     case Key::kBackspace:
       if (pos > 0) value.Delete(--pos);
       break;
-    case Key::kDel:
-      value.Delete(pos);
-      break;
+    case Key::kDel: value.Delete(pos); break;
     case Key::kLeft:
       if (pos > 0) --pos;
       break;
     case Key::kRight:
       if (pos < length) ++pos;
       break;
-    case Key::kHome:
-      pos = 0;
-      break;
-    case Key::kEnd:
-      pos = length;
-      break;
-    default:
-      break;
+    case Key::kHome: pos = 0; break;
+    case Key::kEnd: pos = length; break;
+    default: break;
   }
 }
 
@@ -282,15 +287,10 @@ bool EditField(FieldView& view, std::string_view undo, const SettingRow& row) {
       case Key::kLeft:
       case Key::kRight:
       case Key::kHome:
-      case Key::kEnd:
-        MoveOrDelete(key, value, pos);
-        break;
+      case Key::kEnd: MoveOrDelete(key, value, pos); break;
       case Key::kUp:
-      case Key::kDown:
-        view.LeaveByArrow();
-        return key == Key::kUp;
-      case Key::kEnter:
-        return false;
+      case Key::kDown: view.LeaveByArrow(); return key == Key::kUp;
+      case Key::kEnter: return false;
       case Key::kEsc:
         value.Assign(undo);
         view.ShowRestored();
@@ -303,11 +303,8 @@ bool EditField(FieldView& view, std::string_view undo, const SettingRow& row) {
         }
         replaceOnTyping = true;
         break;
-      case Key::kAltX:
-        quitFlag = true;
-        return false;
-      case Key::kOther:
-        break;
+      case Key::kAltX: quitFlag = true; return false;
+      case Key::kOther: break;
     }
     view.Follow(pos);
     key = ReadEditorKey();
@@ -497,14 +494,9 @@ bool EditSettingLine(int line) {
     moveUp = EditText(value, info, undo);
   }
   switch (info.after) {
-    case AfterLeaving::kNothing:
-      break;
-    case AfterLeaving::kCheckNumber:
-      CheckNumber(line, number);
-      break;
-    case AfterLeaving::kReadSourceFile:
-      AfterSourceLine();
-      break;
+    case AfterLeaving::kNothing: break;
+    case AfterLeaving::kCheckNumber: CheckNumber(line, number); break;
+    case AfterLeaving::kReadSourceFile: AfterSourceLine(); break;
   }
   return moveUp;
 }

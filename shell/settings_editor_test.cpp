@@ -24,7 +24,6 @@ using namespace zr::shelltest;  // NOLINT: key codes of the tests
 
 class SettingsEditorTest : public ShellTest {
  protected:
-
   // Runs the editor of one line on the given keys; returns move-up.
   bool Edit(int line, const std::string& keys) {
     QueueKeys(keys);
@@ -48,16 +47,21 @@ TEST_F(SettingsEditorTest, ShortFieldKeys) {
     bool moveUp;
   } cases[] = {
       {"first printable replaces", 1, "APROACH.BAT", "x" + kEnter, "x", false},
-      {"Right first inserts", 1, "APROACH.BAT", kRight + "x" + kDown, "AxPROACH.BAT", false},
-      {"full field replaces last", 3, "APR", kEnd + "x" + "y" + kEnter, "APy", false},
+      {"Right first inserts", 1, "APROACH.BAT", kRight + "x" + kDown,
+       "AxPROACH.BAT", false},
+      {"full field replaces last", 3, "APR", kEnd + "x" + "y" + kEnter, "APy",
+       false},
       {"Backspace at 0 does nothing", 1, "AB", kBack + kEnter, "AB", false},
       {"Del at end does nothing", 1, "AB", kEnd + kDel + kEnter, "AB", false},
       {"Backspace deletes left", 1, "ABC", kEnd + kBack + kEnter, "AB", false},
-      {"Del deletes under cursor", 1, "ABC", kHome + kDel + kEnter, "BC", false},
-      {"Left then insert", 1, "ABC", kEnd + kLeft + "x" + kEnter, "ABxC", false},
+      {"Del deletes under cursor", 1, "ABC", kHome + kDel + kEnter, "BC",
+       false},
+      {"Left then insert", 1, "ABC", kEnd + kLeft + "x" + kEnter, "ABxC",
+       false},
       {"Esc restores entry value", 1, "ABC", "zz" + kBack + kEsc, "ABC", false},
       {"Up moves up", 4, "C:\\FRACTINT", kUp, "C:\\FRACTINT", true},
-      {"blank is refused in the prefix", 3, "APR", std::string(" ") + kEnter, "APR", false},
+      {"blank is refused in the prefix", 3, "APR", std::string(" ") + kEnter,
+       "APR", false},
   };
   for (const Case& c : cases) {
     SetDefaultSettings();
@@ -77,7 +81,7 @@ TEST_F(SettingsEditorTest, RefusedCharactersSayWhyOnTheStatusLine) {
     const char* name;
     int line;
     const char* before;
-    std::string keys;     // after them the status line is read, then Enter
+    std::string keys;  // after them the status line is read, then Enter
     const char* after;
     const char* statusKey;  // nullptr: the status line was not touched
   } cases[] = {
@@ -91,8 +95,7 @@ TEST_F(SettingsEditorTest, RefusedCharactersSayWhyOnTheStatusLine) {
        "TYPED_SEMICOLON"},
       {"blanks and = between extra keys", 11, "reset",
        kEnd + " float=y  inside=0", "reset float=y  inside=0", nullptr},
-      {"blank in a file name", 2, "ANIMATIO.PAR", "MY ", "MY",
-       "TYPED_BLANK"},
+      {"blank in a file name", 2, "ANIMATIO.PAR", "MY ", "MY", "TYPED_BLANK"},
       {"= in a file name", 1, "APROACH.BAT", "A=", "A", "TYPED_EQUALS"},
       {"brace in the batch file name", 1, "APROACH.BAT", "}", "APROACH.BAT",
        "TYPED_BRACE"},
@@ -104,17 +107,16 @@ TEST_F(SettingsEditorTest, RefusedCharactersSayWhyOnTheStatusLine) {
       {"blank in the prefix", 3, "APR", "A ", "A", "TYPED_BLANK"},
       {"first key refused keeps the value", 3, "APR", "{", "APR",
        "TYPED_BRACE"},
-      {"taken key after a refusal brings the hint back", 3, "APR", "A{B",
-       "AB", "COMM_3"},
+      {"taken key after a refusal brings the hint back", 3, "APR", "A{B", "AB",
+       "COMM_3"},
       {"backslash in a picture folder", 4, "C:\\FRACTINT", "C:\\MY", "C:\\MY",
        nullptr},
-      {"blank in a picture folder", 4, "C:\\FRACTINT", "C:\\MY ",
-       "C:\\MY", "TYPED_BLANK"},
+      {"blank in a picture folder", 4, "C:\\FRACTINT", "C:\\MY ", "C:\\MY",
+       "TYPED_BLANK"},
       {"; in the fractal type", 5, "MANDEL", "JULIA;", "JULIA",
        "TYPED_SEMICOLON"},
       {"brace in the video mode", 6, "F3", "F{", "F", "TYPED_BRACE"},
-      {"blank in the colours", 7, "@APROACH.MAP", "@MY ", "@MY",
-       "TYPED_BLANK"},
+      {"blank in the colours", 7, "@APROACH.MAP", "@MY ", "@MY", "TYPED_BLANK"},
       {"brace in the colours", 7, "@APROACH.MAP", "@A}", "@A", "TYPED_BRACE"},
       {"blank in a number", 8, "10.0", "1 ", "1", "TYPED_BLANK"},
   };
@@ -240,7 +242,8 @@ TEST_F(SettingsEditorTest, NumberLineKeepsFocusUntilTheTextIsANumber) {
   });
   EXPECT_FALSE(EditSettingLine(8));
   SetKeySource(nullptr);
-  EXPECT_NE(statusWhenAsked.find(std::string(LangText("NOREAL"))), std::string::npos);
+  EXPECT_NE(statusWhenAsked.find(std::string(LangText("NOREAL"))),
+            std::string::npos);
   EXPECT_EQ(Settings.AnimationVelocity.View(), "12");
   EXPECT_DOUBLE_EQ(Settings.AnimationVelocityValue, 0.12);
 }
@@ -265,7 +268,8 @@ TEST_F(SettingsEditorTest, NumberChecksReplaceOutOfRangeValues) {
       {8, "10.0", "20", "20", 0.2, nullptr},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::string("line ") + std::to_string(c.line) + " typed " + c.typed);
+    SCOPED_TRACE(std::string("line ") + std::to_string(c.line) + " typed " +
+                 c.typed);
     OpenMessageWindow(0, 15, 79, 23);
     TextBackground(kLightGrey);
     ClearRect(1, 16, 78, 22);
@@ -322,10 +326,10 @@ TEST_F(SettingsEditorTest, EscOnANumberLineRestoresTheValueOnArrival) {
     double value;
   } cases[] = {
       {"after a refused text and Down", 8, "abc" + kDown + kEsc, "10.0", 0.1},
-      {"after two refused texts", 8,
-       "abc" + kEnter + "x" + kEnter + kEsc, "10.0", 0.1},
-      {"after a refused text on the factor line", 10,
-       "1e" + kDown + kEsc, "1.0", 1.0},
+      {"after two refused texts", 8, "abc" + kEnter + "x" + kEnter + kEsc,
+       "10.0", 0.1},
+      {"after a refused text on the factor line", 10, "1e" + kDown + kEsc,
+       "1.0", 1.0},
       {"after typing without a refusal", 9, "75" + kEsc, "50.0", 0.5},
       {"a valid number after a refusal is kept", 8,
        "abc" + kDown + "20" + kEnter, "20", 0.2},
@@ -366,11 +370,13 @@ TEST_F(SettingsEditorTest, F1OnAFileNameListsTheFolderOfTheFile) {
   } cases[] = {
       {"source file", 0, dir + "/APROACH.PAR", "KEYS.PAR", "RUN.BAT"},
       {"batch file", 1, dir + "/APROACH.BAT", "RUN.BAT", "KEYS.PAR"},
-      {"animation file", 2, dir + "/deeper/ANIMATIO.PAR", "INNER.PAR", "KEYS.PAR"},
+      {"animation file", 2, dir + "/deeper/ANIMATIO.PAR", "INNER.PAR",
+       "KEYS.PAR"},
       {"a folder itself", 0, dir + "/deeper", "INNER.PAR", "KEYS.PAR"},
-      {"a folder that does not exist", 2, dir + "/missing/A.PAR", notFound.substr(0, 30),
-       "INNER.PAR"},
-      {"picture folder still names a folder", 4, dir, "KEYS.PAR", notFound.substr(0, 30)},
+      {"a folder that does not exist", 2, dir + "/missing/A.PAR",
+       notFound.substr(0, 30), "INNER.PAR"},
+      {"picture folder still names a folder", 4, dir, "KEYS.PAR",
+       notFound.substr(0, 30)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -383,8 +389,10 @@ TEST_F(SettingsEditorTest, F1OnAFileNameListsTheFolderOfTheFile) {
     // takes no key of its own.
     Edit(c.line, kF1 + (c.line == 4 ? "" : kEsc) + kEnter);
     EXPECT_NE(WindowText().find(c.listed), std::string::npos) << WindowText();
-    EXPECT_EQ(WindowText().find(c.notListed), std::string::npos) << WindowText();
-    EXPECT_EQ(LineValue(c.line).View(), c.value) << "the listing changes nothing";
+    EXPECT_EQ(WindowText().find(c.notListed), std::string::npos)
+        << WindowText();
+    EXPECT_EQ(LineValue(c.line).View(), c.value)
+        << "the listing changes nothing";
   }
 
   // A bare name is a file of the current folder.
@@ -424,11 +432,13 @@ TEST_F(SettingsEditorTest, F1OnTheColoursLineListsTheMapsTheSearchFinds) {
     std::vector<std::string> notListed;
   } cases[] = {
       {"beside the source, in its maps/ and on the path",
-       (folder / "src" / "KEYS.PAR").string(), (folder / "env").string(),
+       (folder / "src" / "KEYS.PAR").string(),
+       (folder / "env").string(),
        {"SRC.MAP", "sub.map", "ENV.MAP", (folder / "env" / "maps").string()},
        {"NOTE.TXT", none}},
       {"none anywhere: the places looked in",
-       (folder / "empty" / "KEYS.PAR").string(), "",
+       (folder / "empty" / "KEYS.PAR").string(),
+       "",
        {none, (folder / "empty" / "maps").string(), "./maps"},
        {"SRC.MAP"}},
   };
@@ -481,16 +491,20 @@ TEST_F(SettingsEditorTest, F1OnAFileLineChoosesAFile) {
   } cases[] = {
       {"Enter takes the first", kF1 + kEnter + kEnter, dir + "/A.PAR"},
       {"Right moves one name", kF1 + kRight + kEnter + kEnter, dir + "/B.PAR"},
-      {"two Rights go to the third", kF1 + kRight + kRight + kEnter + kEnter, dir + "/C.PAR"},
-      {"a name the line refuses is not taken", kF1 + Ext(kScanEnd) + kEnter + kEnter,
-       dir + "/OLD.PAR"},
-      {"Right stops at the last", kF1 + kRight + kRight + kRight + kRight + kRight + kLeft +
-       kEnter + kEnter, dir + "/C.PAR"},
+      {"two Rights go to the third", kF1 + kRight + kRight + kEnter + kEnter,
+       dir + "/C.PAR"},
+      {"a name the line refuses is not taken",
+       kF1 + Ext(kScanEnd) + kEnter + kEnter, dir + "/OLD.PAR"},
+      {"Right stops at the last",
+       kF1 + kRight + kRight + kRight + kRight + kRight + kLeft + kEnter +
+           kEnter,
+       dir + "/C.PAR"},
       {"Esc leaves the line", kF1 + kRight + kEsc + kEnter, dir + "/OLD.PAR"},
       {"typing after F1 replaces", kF1 + kEsc + "NEW.PAR" + kEnter, "NEW.PAR"},
-      {"typing after a choice replaces", kF1 + kEnter + "X.PAR" + kEnter, "X.PAR"},
-      {"an arrow after F1 keeps the value", kF1 + kEsc + Ext(kScanEnd) + "S" + kEnter,
-       dir + "/OLD.PARS"},
+      {"typing after a choice replaces", kF1 + kEnter + "X.PAR" + kEnter,
+       "X.PAR"},
+      {"an arrow after F1 keeps the value",
+       kF1 + kEsc + Ext(kScanEnd) + "S" + kEnter, dir + "/OLD.PARS"},
   };
   for (const Case& c : cases) {
     OpenMessageWindow(0, 15, 79, 23);

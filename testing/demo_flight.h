@@ -58,8 +58,7 @@ inline DemoFlight MakeDemoFlight(const std::string& sourceDir, bool smooth) {
   const KeyFrames& keys = flight.lists.keys;
   TakeOverFirstEntry(keys.firstEntry, quiet);
   flight.calculation = FlightSettings{0.1};
-  flight.lists.frames =
-      CalculateFlight(keys, flight.calculation, quiet).frames;
+  flight.lists.frames = CalculateFlight(keys, flight.calculation, quiet).frames;
   if (smooth) {
     SmoothResult smoothed = SmoothFlight(std::move(flight.lists.frames),
                                          SmoothSettings{0.1, 0.5, 1.0}, quiet);

@@ -85,7 +85,8 @@ inline KittyTransfer ReadKitty(std::string_view bytes) {
 }
 
 // Decodes a PNG file to RGB pixels with libspng.
-inline std::vector<Rgb> DecodePng(const std::string& png, int& width, int& height) {
+inline std::vector<Rgb> DecodePng(const std::string& png, int& width,
+                                  int& height) {
   spng_ctx* ctx = spng_ctx_new(0);
   std::vector<Rgb> pixels;
   spng_set_png_buffer(ctx, png.data(), png.size());
@@ -106,16 +107,16 @@ inline std::vector<Rgb> DecodePng(const std::string& png, int& width, int& heigh
 
 // Decodes a sixel sequence with libsixel's own decoder.
 inline std::vector<Rgb> DecodeSixel(const std::string& sixel, int& width,
-                             int& height) {
+                                    int& height) {
   std::string copy = sixel;
   unsigned char* indices = nullptr;
   unsigned char* palette = nullptr;
   int colours = 0;
   std::vector<Rgb> pixels;
-  if (SIXEL_SUCCEEDED(sixel_decode_raw(
-          reinterpret_cast<unsigned char*>(copy.data()),
-          static_cast<int>(copy.size()), &indices, &width, &height, &palette,
-          &colours, nullptr))) {
+  if (SIXEL_SUCCEEDED(
+          sixel_decode_raw(reinterpret_cast<unsigned char*>(copy.data()),
+                           static_cast<int>(copy.size()), &indices, &width,
+                           &height, &palette, &colours, nullptr))) {
     for (int i = 0; i < width * height; ++i) {
       const unsigned char* c = palette + 3 * indices[i];
       pixels.push_back(Rgb{c[0], c[1], c[2]});

@@ -3,11 +3,11 @@
 // of them create files with fixed names (ZOOMREEL.INI, ANIMATIO.PAR, ...).
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <system_error>
-#include <unistd.h>
 
 namespace {
 

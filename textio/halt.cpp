@@ -1,8 +1,8 @@
 #include "textio/halt.h"
 
+#include <unistd.h>
 #include <cstdio>
 #include <cstdlib>
-#include <unistd.h>
 
 namespace zr {
 namespace {

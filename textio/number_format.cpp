@@ -154,8 +154,7 @@ class RealScanner {
       if (!accepted) return false;
     }
     return state_ == State::kIntegerDigits || state_ == State::kAfterPoint ||
-           state_ == State::kFractionDigits ||
-           state_ == State::kExponentDigits;
+           state_ == State::kFractionDigits || state_ == State::kExponentDigits;
   }
 
   // The scanned number; only meaningful after Scan returned TRUE.
@@ -163,8 +162,8 @@ class RealScanner {
     ScannedReal out;
     out.negative = negative_;
     // "E5" alone stands for 1E5.
-    out.mantissa = !mantissaHasDigits_ && exponentDigits_ > 0 ? 1.0L
-                                                              : mantissa_;
+    out.mantissa =
+        !mantissaHasDigits_ && exponentDigits_ > 0 ? 1.0L : mantissa_;
     out.scale = SignedExponent() + decimalShift_;
     return out;
   }
@@ -220,9 +219,7 @@ class RealScanner {
     switch (state_) {
       case State::kStart:
       case State::kAfterSign:
-      case State::kIntegerDigits:
-        state_ = State::kIntegerDigits;
-        break;
+      case State::kIntegerDigits: state_ = State::kIntegerDigits; break;
       case State::kAfterPoint:
       case State::kFractionDigits:
         state_ = State::kFractionDigits;

@@ -48,8 +48,7 @@ TEST(FormatReal, TwelveDecimalForm) {
       {"one and a half", 1.5, true, "1.500000000000"},
       {"zero", 0.0, true, "0.000000000000"},
       {"minus zero is not negative", -0.0, true, "0.000000000000"},
-      {"negative rounding to zero keeps sign", -1E-15, true,
-       "-0.000000000000"},
+      {"negative rounding to zero keeps sign", -1E-15, true, "-0.000000000000"},
       {"half unit rounds up", 0.0000000000005, true, "0.000000000001"},
       {"seven integer digits fit", 9999999.4, true, "9999999.400000000373"},
       {"largest seven digits", -9999999.0, true, "-9999999.000000000000"},
@@ -57,8 +56,8 @@ TEST(FormatReal, TwelveDecimalForm) {
       {"huge", 1E300, false, ""},
       {"smallest normal", DBL_MIN, true, "0.000000000000"},
       {"subnormal", DBL_MIN / 4, false, ""},
-      {"negative subnormal", -std::numeric_limits<double>::denorm_min(),
-       false, ""},
+      {"negative subnormal", -std::numeric_limits<double>::denorm_min(), false,
+       ""},
       {"not a number", std::numeric_limits<double>::quiet_NaN(), false, ""},
       {"infinity", std::numeric_limits<double>::infinity(), false, ""},
       {"minus infinity", -std::numeric_limits<double>::infinity(), false, ""},
@@ -199,8 +198,8 @@ TEST(FormatReal, ZeroDecimalsNeedsSignPositionAndDigits) {
 TEST(FormatReal, NeverWritesPastCapacityAndFailsEmpty) {
   constexpr std::size_t kGuard = 16;
   constexpr char kCanary = '\x5A';
-  const double values[] = {-9999999.9, 9999999.4, 1E7, -1E-15, 1E300,
-                           0.0,        2.675,     -123.456};
+  const double values[] = {-9999999.9, 9999999.4, 1E7,   -1E-15,
+                           1E300,      0.0,       2.675, -123.456};
   const unsigned widths[] = {0, 18, 21, 40};
   for (std::size_t capacity : {1u, 2u, 5u, 8u, 13u, 21u}) {
     for (double x : values) {
@@ -232,8 +231,8 @@ TEST(FormatReal, NeverWritesPastCapacityAndFailsEmpty) {
 }
 
 TEST(FormatReal, TwelveDecimalFormRoundTripsThroughParseReal) {
-  const double values[] = {-0.743643887037, 0.131825904205, 1.5, -2.25,
-                           123.000000000001, 0.0};
+  const double values[] = {-0.743643887037, 0.131825904205,   1.5,
+                           -2.25,           123.000000000001, 0.0};
   for (double x : values) {
     bool ok = false;
     std::string text = TwelveDecimalForm(x, ok);
@@ -438,16 +437,11 @@ TEST(ParseUnsigned, GrammarAndRange) {
     bool ok;
     std::uint16_t value;
   } cases[] = {
-      {"plain", "120", true, 120},
-      {"largest", "65535", true, 65535},
-      {"minus zero", "-0", true, 0},
-      {"minus blank zero", " - 0", true, 0},
-      {"plus", "+5", true, 5},
-      {"one too large", "65536", false, 0},
-      {"negative", "-1", false, 0},
-      {"trailing blank", "7 ", false, 0},
-      {"empty", "", false, 0},
-      {"sign only", "+", false, 0},
+      {"plain", "120", true, 120},   {"largest", "65535", true, 65535},
+      {"minus zero", "-0", true, 0}, {"minus blank zero", " - 0", true, 0},
+      {"plus", "+5", true, 5},       {"one too large", "65536", false, 0},
+      {"negative", "-1", false, 0},  {"trailing blank", "7 ", false, 0},
+      {"empty", "", false, 0},       {"sign only", "+", false, 0},
   };
   for (const Case& c : cases) {
     std::uint16_t value = 99;

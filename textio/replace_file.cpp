@@ -208,8 +208,9 @@ bool FileReplacement::Begin(std::string_view target, std::string& error,
   // Recorded at once: a signal in the few instructions before leaves a file
   // that the next run's clean-up of stale temporaries removes.
   Slot* slot = Register(name);
-  const mode_t mode = static_cast<mode_t>(options.mode) &
-                      (options.applyUmask ? ~Umask() : static_cast<mode_t>(07777));
+  const mode_t mode =
+      static_cast<mode_t>(options.mode) &
+      (options.applyUmask ? ~Umask() : static_cast<mode_t>(07777));
   if (fchmod(fd, mode) != 0) {
     error = target_ + ": " + Reason(errno);
     close(fd);
@@ -311,7 +312,8 @@ bool ReplaceFile(std::string_view target, std::string_view bytes,
 }
 
 void RemoveLiveTemporaries() {
-  for (Block* block = &firstBlock; block != nullptr; block = block->next.load()) {
+  for (Block* block = &firstBlock; block != nullptr;
+       block = block->next.load()) {
     for (Slot& slot : block->slots) {
       if (slot.live.load()) unlink(slot.path);
     }
@@ -333,7 +335,8 @@ long TemporaryOwner(std::string_view fileName) {
     return 0;
   }
   rest.remove_prefix(host.size() + 1);
-  if (rest.size() < kRandomChars || !RandomChars(rest.substr(0, kRandomChars)) ||
+  if (rest.size() < kRandomChars ||
+      !RandomChars(rest.substr(0, kRandomChars)) ||
       rest.size() - kRandomChars > kMaxSuffix ||
       rest.find('/') != std::string_view::npos) {
     return 0;
@@ -342,7 +345,8 @@ long TemporaryOwner(std::string_view fileName) {
 }
 
 std::size_t RemoveStaleTemporaries(std::string_view folder) {
-  const std::string dir = folder.empty() ? std::string(".") : std::string(folder);
+  const std::string dir =
+      folder.empty() ? std::string(".") : std::string(folder);
   std::unique_ptr<DIR, int (*)(DIR*)> listing(opendir(dir.c_str()), &closedir);
   if (!listing) return 0;
   std::size_t removed = 0;

@@ -75,7 +75,8 @@ TEST_F(ReplaceFileTest, ReplacesARegularFileOrMakesANewOneWithTheModeAsked) {
     options.mode = c.mode;
     options.applyUmask = c.applyUmask;
     std::string error;
-    EXPECT_TRUE(ReplaceFile(target, std::string("new\0bytes", 9), error, options))
+    EXPECT_TRUE(
+        ReplaceFile(target, std::string("new\0bytes", 9), error, options))
         << c.name << ": " << error;
     EXPECT_EQ(Bytes(target), std::string("new\0bytes", 9)) << c.name;
     struct stat info {};
@@ -83,8 +84,8 @@ TEST_F(ReplaceFileTest, ReplacesARegularFileOrMakesANewOneWithTheModeAsked) {
     EXPECT_EQ(info.st_mode & 07777, c.expected) << c.name;
   }
   umask(saved);
-  EXPECT_EQ(Names(), (std::vector<std::string>{"new.txt", "old.txt", "script.sh",
-                                                "sheet.png"}))
+  EXPECT_EQ(Names(), (std::vector<std::string>{"new.txt", "old.txt",
+                                               "script.sh", "sheet.png"}))
       << "no temporary file is left";
 }
 
@@ -129,7 +130,8 @@ TEST_F(ReplaceFileTest, WhatIsNotARegularFileIsRefusedAndKept) {
   EXPECT_EQ(Names(), (std::vector<std::string>{"device", "folder", "pipe"}));
 }
 
-TEST_F(ReplaceFileTest, TheTemporaryIsFreshBesideTheTargetAndNamedForItsProcess) {
+TEST_F(ReplaceFileTest,
+       TheTemporaryIsFreshBesideTheTargetAndNamedForItsProcess) {
   const std::string target = PathOf("out.png");
   std::string error;
   FileReplacement a;
@@ -221,17 +223,22 @@ TEST_F(ReplaceFileTest, OnlyTemporariesOfProcessesThatAreGoneAreSwept) {
   Put(PathOf(nameOf("APR00001.png", gone)), "half");
   Put(PathOf(nameOf("render.sbatch", gone)), "half");
   Put(PathOf(nameOf("APR00002.png", getppid())), "being written");
-  Put(PathOf("APR00003.png.zrtmp-" + std::to_string(gone) + "-otherhost-abcdef"),
+  Put(PathOf("APR00003.png.zrtmp-" + std::to_string(gone) +
+             "-otherhost-abcdef"),
       "another machine's");
-  Put(PathOf("APR00004.png.zrtmp-" + std::to_string(gone) + "-17"), "old style");
+  Put(PathOf("APR00004.png.zrtmp-" + std::to_string(gone) + "-17"),
+      "old style");
   Put(PathOf("notes.txt"), "a user's file");
   fs::create_directory(PathOf(nameOf("folder", gone)));
 
   EXPECT_EQ(RemoveStaleTemporaries(folder_.string()), 2u);
   const std::vector<std::string> names = Names();
-  EXPECT_EQ(std::count(names.begin(), names.end(), nameOf("APR00001.png", gone)), 0);
-  EXPECT_EQ(std::count(names.begin(), names.end(), nameOf("render.sbatch", gone)), 0);
-  EXPECT_EQ(names.size(), 6u) << "the live, foreign, unrelated and own ones stay";
+  EXPECT_EQ(
+      std::count(names.begin(), names.end(), nameOf("APR00001.png", gone)), 0);
+  EXPECT_EQ(
+      std::count(names.begin(), names.end(), nameOf("render.sbatch", gone)), 0);
+  EXPECT_EQ(names.size(), 6u)
+      << "the live, foreign, unrelated and own ones stay";
   EXPECT_TRUE(fs::exists(mine.TemporaryPath()));
 }
 
@@ -242,7 +249,8 @@ TEST(TemporaryOwnerTest, OnlyNamesOfThisMachinesTemporaries) {
   ASSERT_TRUE(r.Begin((folder / "x.png").string(), error)) << error;
   const std::string name = fs::path(r.TemporaryPath()).filename().string();
   EXPECT_EQ(TemporaryOwner(name), getpid());
-  const std::string afterPid = name.substr(name.find('-', name.find(".zrtmp-") + 7));
+  const std::string afterPid =
+      name.substr(name.find('-', name.find(".zrtmp-") + 7));
   struct Case {
     std::string name;
     long owner;
@@ -256,7 +264,8 @@ TEST(TemporaryOwnerTest, OnlyNamesOfThisMachinesTemporaries) {
       {".zrtmp-4242" + afterPid, 0},
       {"x.png", 0},
   };
-  for (const Case& c : cases) EXPECT_EQ(TemporaryOwner(c.name), c.owner) << c.name;
+  for (const Case& c : cases)
+    EXPECT_EQ(TemporaryOwner(c.name), c.owner) << c.name;
 }
 
 }  // namespace

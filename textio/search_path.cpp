@@ -29,14 +29,10 @@ std::vector<fs::path> Candidates(std::string_view name, NamedFileKind kind) {
 
 std::string_view KindFolder(NamedFileKind kind) {
   switch (kind) {
-    case NamedFileKind::kMap:
-      return "maps";
-    case NamedFileKind::kFormula:
-      return "formulas";
-    case NamedFileKind::kIfs:
-      return "ifs";
-    case NamedFileKind::kLsystem:
-      return "lsystem";
+    case NamedFileKind::kMap: return "maps";
+    case NamedFileKind::kFormula: return "formulas";
+    case NamedFileKind::kIfs: return "ifs";
+    case NamedFileKind::kLsystem: return "lsystem";
   }
   return "";
 }
@@ -108,7 +104,8 @@ std::vector<std::string> SearchPlaces(NamedFileKind kind,
   std::vector<std::string> places;
   for (const std::string& folder : folders) {
     places.push_back(folder);
-    places.push_back((fs::path(folder) / std::string(KindFolder(kind))).string());
+    places.push_back(
+        (fs::path(folder) / std::string(KindFolder(kind))).string());
   }
   return places;
 }

@@ -37,7 +37,8 @@ class SearchPathTest : public ::testing::Test {
   std::string root_;
 };
 
-TEST_F(SearchPathTest, FirstFolderThatHoldsTheFileWinsAndItsSubfolderComesRightAfterIt) {
+TEST_F(SearchPathTest,
+       FirstFolderThatHoldsTheFileWinsAndItsSubfolderComesRightAfterIt) {
   struct Case {
     const char* label;
     std::vector<std::string> files;
@@ -46,28 +47,61 @@ TEST_F(SearchPathTest, FirstFolderThatHoldsTheFileWinsAndItsSubfolderComesRightA
     const char* found;  // relative to the root; empty: not found
   };
   const Case cases[] = {
-      {"beside the PAR file", {"par/c.map", "par/maps/c.map", "path/c.map"},
-       "c.map", NamedFileKind::kMap, "par/c.map"},
+      {"beside the PAR file",
+       {"par/c.map", "par/maps/c.map", "path/c.map"},
+       "c.map",
+       NamedFileKind::kMap,
+       "par/c.map"},
       {"the PAR file's maps/ before a later folder",
-       {"par/maps/c.map", "path/c.map"}, "c.map", NamedFileKind::kMap,
+       {"par/maps/c.map", "path/c.map"},
+       "c.map",
+       NamedFileKind::kMap,
        "par/maps/c.map"},
-      {"a later folder's maps/", {"path/maps/chroma.map"}, "chroma.map",
-       NamedFileKind::kMap, "path/maps/chroma.map"},
-      {"the second later folder", {"env/c.map"}, "c.map", NamedFileKind::kMap,
+      {"a later folder's maps/",
+       {"path/maps/chroma.map"},
+       "chroma.map",
+       NamedFileKind::kMap,
+       "path/maps/chroma.map"},
+      {"the second later folder",
+       {"env/c.map"},
+       "c.map",
+       NamedFileKind::kMap,
        "env/c.map"},
-      {"a map name without extension takes .map", {"path/maps/chroma.map"},
-       "chroma", NamedFileKind::kMap, "path/maps/chroma.map"},
-      {"a map is not looked for in formulas/", {"par/formulas/c.map"}, "c.map",
-       NamedFileKind::kMap, ""},
-      {"a formula file in formulas/", {"env/formulas/fract.frm"}, "fract.frm",
-       NamedFileKind::kFormula, "env/formulas/fract.frm"},
-      {"an ifs file in ifs/", {"par/ifs/fractint.ifs"}, "fractint.ifs",
-       NamedFileKind::kIfs, "par/ifs/fractint.ifs"},
-      {"an lsystem file in lsystem/", {"path/lsystem/fractint.l"}, "fractint.l",
-       NamedFileKind::kLsystem, "path/lsystem/fractint.l"},
-      {"a folder is no file", {"par/c.map/x"}, "c.map", NamedFileKind::kMap, ""},
-      {"a name with a folder of its own", {"path/maps/sub/c.map"}, "sub/c.map",
-       NamedFileKind::kMap, "path/maps/sub/c.map"},
+      {"a map name without extension takes .map",
+       {"path/maps/chroma.map"},
+       "chroma",
+       NamedFileKind::kMap,
+       "path/maps/chroma.map"},
+      {"a map is not looked for in formulas/",
+       {"par/formulas/c.map"},
+       "c.map",
+       NamedFileKind::kMap,
+       ""},
+      {"a formula file in formulas/",
+       {"env/formulas/fract.frm"},
+       "fract.frm",
+       NamedFileKind::kFormula,
+       "env/formulas/fract.frm"},
+      {"an ifs file in ifs/",
+       {"par/ifs/fractint.ifs"},
+       "fractint.ifs",
+       NamedFileKind::kIfs,
+       "par/ifs/fractint.ifs"},
+      {"an lsystem file in lsystem/",
+       {"path/lsystem/fractint.l"},
+       "fractint.l",
+       NamedFileKind::kLsystem,
+       "path/lsystem/fractint.l"},
+      {"a folder is no file",
+       {"par/c.map/x"},
+       "c.map",
+       NamedFileKind::kMap,
+       ""},
+      {"a name with a folder of its own",
+       {"path/maps/sub/c.map"},
+       "sub/c.map",
+       NamedFileKind::kMap,
+       "path/maps/sub/c.map"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
@@ -83,7 +117,8 @@ TEST_F(SearchPathTest, FirstFolderThatHoldsTheFileWinsAndItsSubfolderComesRightA
   }
 }
 
-TEST_F(SearchPathTest, TheCurrentFolderComesAfterThePARFileAndKeepsTheBareName) {
+TEST_F(SearchPathTest,
+       TheCurrentFolderComesAfterThePARFileAndKeepsTheBareName) {
   Make("cwd/c.map");
   Make("cwd/maps/only.map");
   Make("par/only.map");
@@ -97,12 +132,14 @@ TEST_F(SearchPathTest, TheCurrentFolderComesAfterThePARFileAndKeepsTheBareName) 
   EXPECT_EQ(path, At("par/maps/c.map"));
   EXPECT_TRUE(FindNamedFile("only.map", NamedFileKind::kMap, {"."}, path));
   EXPECT_EQ(path, "./maps/only.map");
-  EXPECT_TRUE(FindNamedFile("c.map", NamedFileKind::kMap, SearchFolders("", {}), path));
+  EXPECT_TRUE(
+      FindNamedFile("c.map", NamedFileKind::kMap, SearchFolders("", {}), path));
   EXPECT_EQ(path, "c.map");
   // An absolute name is only itself.
   EXPECT_TRUE(FindNamedFile(At("par/only.map"), NamedFileKind::kMap, {}, path));
   EXPECT_EQ(path, At("par/only.map"));
-  EXPECT_FALSE(FindNamedFile(At("cwd/only.map"), NamedFileKind::kMap, {"."}, path));
+  EXPECT_FALSE(
+      FindNamedFile(At("cwd/only.map"), NamedFileKind::kMap, {"."}, path));
   fs::current_path(before);
 }
 
@@ -111,12 +148,16 @@ TEST(SearchPathListTest, ColonSeparatedFoldersAndTheMessage) {
             (std::vector<std::string>{"/a", "b", "/c d"}));
   EXPECT_TRUE(SplitSearchPath("").empty());
   // A folder named twice is searched once.
-  const std::vector<std::string> folders = SearchFolders("/p", {"/q", "/p", "."});
+  const std::vector<std::string> folders =
+      SearchFolders("/p", {"/q", "/p", "."});
   EXPECT_EQ(folders, (std::vector<std::string>{"/p", ".", "/q"}));
-  EXPECT_EQ(SearchedPlaces("c.map", NamedFileKind::kMap, folders, "the current folder"),
+  EXPECT_EQ(SearchedPlaces("c.map", NamedFileKind::kMap, folders,
+                           "the current folder"),
             "/p, /p/maps, the current folder, ./maps, /q, /q/maps");
-  EXPECT_EQ(SearchedPlaces("f.frm", NamedFileKind::kFormula, {"."}, "."), "., ./formulas");
-  EXPECT_EQ(SearchedPlaces("/x/c.map", NamedFileKind::kMap, folders, "."), "/x/c.map");
+  EXPECT_EQ(SearchedPlaces("f.frm", NamedFileKind::kFormula, {"."}, "."),
+            "., ./formulas");
+  EXPECT_EQ(SearchedPlaces("/x/c.map", NamedFileKind::kMap, folders, "."),
+            "/x/c.map");
 }
 
 TEST(SearchPathListTest, TheEnvironmentVariableIsRead) {

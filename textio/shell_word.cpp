@@ -19,8 +19,9 @@ std::string ShellWord(std::string_view word) {
   bool plain = !word.empty() && word.front() != '-';
   for (char c : word) {
     const bool safe = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
-                      (c >= '0' && c <= '9') || c == '.' || c == '_' || c == '-' ||
-                      c == '/' || c == '+' || c == ',' || c == ':' || c == '@';
+                      (c >= '0' && c <= '9') || c == '.' || c == '_' ||
+                      c == '-' || c == '/' || c == '+' || c == ',' ||
+                      c == ':' || c == '@';
     if (!safe) plain = false;
   }
   return plain ? std::string(word) : QuoteShellWord(word);
@@ -38,6 +39,8 @@ std::string QuoteShellPath(std::string_view path) {
   return QuoteShellWord(NotAnOption(path));
 }
 
-std::string ShellPath(std::string_view path) { return ShellWord(NotAnOption(path)); }
+std::string ShellPath(std::string_view path) {
+  return ShellWord(NotAnOption(path));
+}
 
 }  // namespace zr

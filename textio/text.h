@@ -93,7 +93,7 @@ struct Text {
 
   Text() = default;
   Text(std::string_view s) { Assign(s); }  // NOLINT: implicit by design
-  Text(const char* s) { Assign(s); }        // NOLINT: implicit by design
+  Text(const char* s) { Assign(s); }       // NOLINT: implicit by design
 
   template <std::size_t M>
   Text(const Text<M>& other) {  // NOLINT: implicit by design

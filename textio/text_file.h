@@ -80,7 +80,9 @@ class TextWriter {
   void WriteChar(char c);  // kLineEnd becomes CR LF
   void Write(std::string_view text);
   template <std::size_t N>
-  void Write(const Text<N>& text) { Write(text.View()); }
+  void Write(const Text<N>& text) {
+    Write(text.View());
+  }
   // FALSE once any write has failed.
   bool Ok() const { return ok_; }
   // Completing a file takes two steps, so that several files can be put in

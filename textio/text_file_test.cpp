@@ -88,18 +88,27 @@ TEST_F(TextFileTest, ReadingTurnsLineEndsIntoOneCharacter) {
       {"CR LF LF", "a\r\n\nb", "a" + kLE + kLE + "b"},
       {"no final line end", "one\r\nlast", "one" + kLE + "last"},
       {"CR as last byte", "ab\r", "ab" + kLE},
-      {"0x1A in the middle ends the file", "ab\x1A" "cd\r\n", "ab"},
-      {"0x1A right after CR", "a\r\x1A" "b", "a" + kLE},
-      {"0x1A first", "\x1A" "abc", ""},
+      {"0x1A in the middle ends the file",
+       "ab\x1A"
+       "cd\r\n",
+       "ab"},
+      {"0x1A right after CR",
+       "a\r\x1A"
+       "b",
+       "a" + kLE},
+      {"0x1A first",
+       "\x1A"
+       "abc",
+       ""},
       {"NUL byte passes through", std::string("a\0b", 3),
        std::string("a\0b", 3)},
       {"other control and high bytes unchanged", "\t\x1E\xB0\xFF",
        "\t\x1E\xB0\xFF"},
       {"empty file", "", ""},
-      {"CR LF split over the read buffer",
-       std::string(65535, 'x') + "\r\ny", std::string(65535, 'x') + kLE + "y"},
-      {"CR at the very end of a full buffer",
-       std::string(65535, 'x') + "\r", std::string(65535, 'x') + kLE},
+      {"CR LF split over the read buffer", std::string(65535, 'x') + "\r\ny",
+       std::string(65535, 'x') + kLE + "y"},
+      {"CR at the very end of a full buffer", std::string(65535, 'x') + "\r",
+       std::string(65535, 'x') + kLE},
   };
   for (const Case& c : cases) {
     WriteBytes("in.txt", c.bytes);
@@ -351,9 +360,9 @@ TEST_F(TextFileTest, OrderlyStopRemovesUnfinishedTemporary) {
 TEST_F(TextFileTest, FinishedFilesWaitBesideTheirTargetsUntilPublished) {
   struct Case {
     const char* name;
-    long long budget;     // bytes until writes fail; negative: no limit
+    long long budget;  // bytes until writes fail; negative: no limit
     bool abandonAfterFinish;
-    bool published;       // both targets replaced
+    bool published;  // both targets replaced
   } cases[] = {
       {"both finished, then published", -1, false, true},
       {"second file fails at its end byte", 1, false, false},
