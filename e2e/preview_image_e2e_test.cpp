@@ -108,9 +108,12 @@ TEST(PreviewImageE2ETest, TheFirstFrameDecodesToTheRenderersPicture) {
     ASSERT_TRUE(program.Send("\033"));
     ASSERT_TRUE(program.WaitForOutput("See the calculated frames"));
     if (c.kitty) {
-      EXPECT_NE(program.Output().find(KittyDeleteImage(1), before),
-                std::string::npos)
-          << "the image is taken away with the preview";
+      // The delete goes out with the main screen's cells and may arrive a
+      // moment after the status text; it may also stand before it.
+      const bool deleted = program.WaitForOutput(KittyDeleteImage(1)) ||
+                           program.Output().find(KittyDeleteImage(1), before) !=
+                               std::string::npos;
+      EXPECT_TRUE(deleted) << "the image is taken away with the preview";
     }
   }
 }
