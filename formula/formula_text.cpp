@@ -12,6 +12,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "textio/text.h"
+
 namespace zr::formula {
 namespace {
 
@@ -856,19 +858,9 @@ bool FindFormulaEntry(std::string_view text, std::string_view name,
   if (wanted.size() > kFormulaNameLength + 5) {
     wanted.resize(kFormulaNameLength + 5);
   }
-  auto equalNoCase = [](std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-      if (std::tolower(static_cast<unsigned char>(a[i])) !=
-          std::tolower(static_cast<unsigned char>(b[i]))) {
-        return false;
-      }
-    }
-    return true;
-  };
   auto startsNoCase = [&](std::string_view a, std::string_view prefix) {
     return a.size() >= prefix.size() &&
-           equalNoCase(a.substr(0, prefix.size()), prefix);
+           EqualsIgnoringCase(a.substr(0, prefix.size()), prefix);
   };
 
   Reader r{text, 0};
@@ -938,7 +930,7 @@ bool FindFormulaEntry(std::string_view text, std::string_view name,
     if (buf.size() > kFormulaNameLength + exclude) {
       buf.resize(kFormulaNameLength + exclude);
     }
-    if (equalNoCase(buf, wanted)) {
+    if (EqualsIgnoringCase(buf, wanted)) {
       offset = nameOffset + exclude;
       return true;
     }

@@ -97,17 +97,6 @@ void WriteHeader(ParLineWriter& out, const AnimationSettings& settings,
   out.WriteLineEnd();
 }
 
-bool SameInAnyCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (std::tolower(static_cast<unsigned char>(a[i])) !=
-        std::tolower(static_cast<unsigned char>(b[i]))) {
-      return false;
-    }
-  }
-  return true;
-}
-
 // A name as FRACTINT compares it: up to a blank, "(", "[", "{" or ";" (a
 // formula's symmetry may follow it) and at most 18 characters.
 std::string_view ItemName(std::string_view name) {
@@ -130,7 +119,7 @@ std::string_view ItemValue(std::string_view addPar,
     const std::size_t equals = item.find('=');
     if (equals == std::string_view::npos) continue;
     for (std::string_view key : keys) {
-      if (SameInAnyCase(item.substr(0, equals), key)) {
+      if (EqualsIgnoringCase(item.substr(0, equals), key)) {
         found = item.substr(equals + 1);
       }
     }
@@ -186,13 +175,13 @@ std::vector<const ParDefinition*> UsedDefinitions(
   };
   std::vector<const ParDefinition*> used;
   for (const Use& use : kUses) {
-    if (!SameInAnyCase(fracType, use.type)) continue;
+    if (!EqualsIgnoringCase(fracType, use.type)) continue;
     const std::string_view name = ItemValue(addPar, use.keys);
     if (name.empty()) break;
     for (const ParDefinition& definition : definitions) {
       const std::size_t colon = definition.name.find(':');
       if (definition.kind == use.kind && colon != std::string::npos &&
-          SameInAnyCase(
+          EqualsIgnoringCase(
               ItemName(std::string_view(definition.name).substr(colon + 1)),
               ItemName(name))) {
         used.push_back(&definition);

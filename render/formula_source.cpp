@@ -7,6 +7,8 @@
 #include <sstream>
 #include <system_error>
 
+#include "textio/text.h"
+
 namespace zr::render {
 namespace {
 
@@ -15,14 +17,6 @@ namespace fs = std::filesystem;
 // Formula files are small; a file far beyond any formula collection is
 // not read.
 constexpr std::uintmax_t kLargestFormulaFile = 64u << 20;
-
-bool SameNameCaseBlind(std::string_view a, std::string_view b) {
-  return a.size() == b.size() &&
-         std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return std::tolower(static_cast<unsigned char>(x)) ==
-                  std::tolower(static_cast<unsigned char>(y));
-         });
-}
 
 bool ReadWhole(const fs::path& path, std::string& text) {
   std::error_code ec;
@@ -51,7 +45,7 @@ bool FindInFolder(const fs::path& folder, const std::string& name,
   fs::directory_iterator it(folder, ec);
   if (ec) return false;
   for (const fs::directory_entry& entry : it) {
-    if (SameNameCaseBlind(entry.path().filename().string(), name) &&
+    if (EqualsIgnoringCase(entry.path().filename().string(), name) &&
         entry.is_regular_file(ec)) {
       found = entry.path();
       return true;
@@ -156,7 +150,7 @@ bool LoadFormula(const ViewSource& source, std::string_view formulaFile,
     if (ec) continue;
     for (const fs::directory_entry& entry : it) {
       std::string ext = entry.path().extension().string();
-      if (SameNameCaseBlind(ext, ".frm") && entry.is_regular_file(ec))
+      if (EqualsIgnoringCase(ext, ".frm") && entry.is_regular_file(ec))
         files.push_back(entry.path());
     }
     std::sort(files.begin(), files.end());

@@ -7,22 +7,10 @@
 #include <fstream>
 #include <iterator>
 
+#include "textio/text.h"
 #include "textio/text_file.h"
 
 namespace zr::rendertool {
-namespace {
-
-char Lower(char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; }
-
-bool SameIgnoringCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (Lower(a[i]) != Lower(b[i])) return false;
-  }
-  return true;
-}
-
-}  // namespace
 
 bool ReadParFileEntries(const std::string& path,
                         std::vector<ParFileEntry>& entries, std::string& error,
@@ -128,7 +116,7 @@ std::vector<render::FormulaDefinition> FormulaDefinitionsOf(
 std::string DefinitionNotice(const std::vector<ParDefinition>& definitions,
                              std::string_view name) {
   for (const ParDefinition& d : definitions) {
-    if (!SameIgnoringCase(d.name, name)) continue;
+    if (!EqualsIgnoringCase(d.name, name)) continue;
     const char* kind = d.kind == DefinitionKind::kFormula   ? "a formula"
                        : d.kind == DefinitionKind::kIfs     ? "an ifs"
                        : d.kind == DefinitionKind::kLsystem ? "an lsystem"
@@ -143,7 +131,7 @@ int FindEntry(const std::vector<ParFileEntry>& entries, std::string_view name) {
     if (entries[k].name == name) return static_cast<int>(k);
   }
   for (std::size_t k = 0; k < entries.size(); ++k) {
-    if (SameIgnoringCase(entries[k].name, name)) {
+    if (EqualsIgnoringCase(entries[k].name, name)) {
       return static_cast<int>(k);
     }
   }

@@ -1,22 +1,8 @@
 #include "screen/colour_term.h"
 
-#include <cctype>
+#include "textio/text.h"
 
 namespace zr {
-namespace {
-
-bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (std::tolower(static_cast<unsigned char>(a[i])) !=
-        std::tolower(static_cast<unsigned char>(b[i]))) {
-      return false;
-    }
-  }
-  return true;
-}
-
-}  // namespace
 
 std::string DirectColourTermFor(std::string_view term,
                                 std::string_view colorterm) {

@@ -16,6 +16,20 @@
 
 namespace zr {
 
+// TRUE when a and b differ at most in the case of the letters A to Z, as
+// FRACTINT and DOS compare names (type names, formula names, entry names).
+inline bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    char x = a[i];
+    char y = b[i];
+    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
+    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
+    if (x != y) return false;
+  }
+  return true;
+}
+
 // Inside the program a line ends with this one character. Reading a text file
 // yields it for CR LF, lone CR and lone LF; writing turns it into CR LF.
 // The keyboard delivers Enter as the same character.
