@@ -12,6 +12,7 @@
 #include "par/par_text.h"
 #include "picture/png_file.h"
 #include "render/escape_types.h"
+#include "render/fractint_pictures.h"
 #include "render/render.h"
 
 namespace zr::render {
@@ -56,29 +57,8 @@ void ExpectPictures(const std::string& folder, const std::string& par,
     View view;
     ASSERT_TRUE(BuildView(*entry, source, view, nullptr, error))
         << c.entry << ": " << error;
-    view.width = static_cast<int>(want.width);
-    view.height = static_cast<int>(want.height);
-    for (RenderMode mode : {RenderMode::kExact, RenderMode::kFast}) {
-      for (int threads : {1, 0}) {
-        RenderOptions options;
-        options.mode = mode;
-        options.threads = threads;
-        IndexedPicture got;
-        ASSERT_TRUE(RenderPicture(view, options, got, nullptr, error)) << error;
-        ASSERT_EQ(got.indices.size(), want.indices.size()) << c.entry;
-        std::size_t differing = 0;
-        std::size_t first = 0;
-        for (std::size_t i = 0; i < got.indices.size(); ++i) {
-          if (got.indices[i] != want.indices[i] && differing++ == 0) first = i;
-        }
-        EXPECT_EQ(differing, 0u)
-            << c.entry << " (" << c.shows << "), "
-            << (mode == RenderMode::kExact ? "exact" : "fast") << ", threads "
-            << threads << ": first at column " << first % want.width << ", row "
-            << first / want.width << ": ours " << int{got.indices[first]}
-            << ", FRACTINT's " << int{want.indices[first]};
-      }
-    }
+    ExpectFractintPixels(view, want,
+                         std::string(c.entry) + " (" + c.shows + ")");
   }
 }
 
