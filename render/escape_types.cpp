@@ -30,11 +30,14 @@ using formula::FormulaSymmetry;
 
 // The defaults are those of the entry type= names in FRACTINT's type table
 // (the integer type's where there is one: its view is kept when FRACTINT
-// switches to the floating-point type).
+// switches to the floating-point type). The table keeps the default view's
+// corners as floats: 3.7 there is 3.7f.
 using Fn = BuiltInType::FnSymmetry;
 constexpr double kStd = 4;  // FRACTINT's usual bailout
 constexpr double kPi = 3.14159265358979323846;
 constexpr double kTrig = 64;  // the bailout of its function types
+constexpr double kMagnet = 100;
+constexpr double kNoBailout = 0;  // types that end orbits by their own test
 
 // One row a type, its fields in the order of BuiltInType.
 // clang-format off
@@ -64,7 +67,7 @@ constexpr BuiltInType kTypes[] = {
     {"manlam(fn||fn)", TypeStart::kOtherMandel, TypeStep::kLambdaFnOrFn, false, {-4, 4, -3, 3},
      {0, 0, 10, 0}, FormulaSymmetry::kXAxisNoParam, true, kTrig, Fn::kManlamFnFn},
     {"fn(z)+fn(pix)", TypeStart::kOtherMandel, TypeStep::kFnPlusFnPix, false,
-     {-3.6, 3.6, -2.7, 2.7}, {0, 0, 1, 0}, FormulaSymmetry::kNone, false, kTrig},
+     {-3.6f, 3.6f, -2.7f, 2.7f}, {0, 0, 1, 0}, FormulaSymmetry::kNone, false, kTrig},
     {"sqr(1/fn)", TypeStart::kOtherJulia, TypeStep::kSqrOneOverFn, false, {-4, 4, -3, 3},
      {0, 0, 0, 0}, FormulaSymmetry::kNone, false, kTrig, Fn::kSqrFn},
     {"sqr(fn)", TypeStart::kOtherJulia, TypeStep::kSqrFn, false, {-4, 4, -3, 3},
@@ -97,6 +100,28 @@ constexpr BuiltInType kTypes[] = {
      {0, 0, 0, 0}, FormulaSymmetry::kXAxisNoParam, false, kStd},
     {"barnsleyj3", TypeStart::kOtherJulia, TypeStep::kBarnsley3, false, {-2, 2, -1.5, 1.5},
      {0.1, 0.36, 0, 0}, FormulaSymmetry::kNone, false, kStd},
+    {"magnet1m", TypeStart::kMagnetMandel, TypeStep::kMagnet1, false, {-4, 4, -3, 3},
+     {0, 0, 0, 0}, FormulaSymmetry::kXAxisNoParam, false, kMagnet},
+    {"magnet1j", TypeStart::kJulia, TypeStep::kMagnet1, false, {-8, 8, -6, 6},
+     {0, 0, 0, 0}, FormulaSymmetry::kXAxisNoImag, false, kMagnet},
+    {"magnet2m", TypeStart::kMagnetMandel, TypeStep::kMagnet2, false, {-1.5, 3.7f, -1.95f, 1.95f},
+     {0, 0, 0, 0}, FormulaSymmetry::kXAxisNoParam, false, kMagnet},
+    {"magnet2j", TypeStart::kJulia, TypeStep::kMagnet2, false, {-8, 8, -6, 6},
+     {0, 0, 0, 0}, FormulaSymmetry::kXAxisNoImag, false, kMagnet},
+    {"newton", TypeStart::kOtherJulia, TypeStep::kNewton, false, {-2, 2, -1.5, 1.5},
+     {3, 0, 0, 0}, FormulaSymmetry::kXAxis, false, kNoBailout},
+    {"newtbasin", TypeStart::kOtherJulia, TypeStep::kNewtonBasin, false, {-2, 2, -1.5, 1.5},
+     {3, 0, 0, 0}, FormulaSymmetry::kNone, false, kNoBailout},
+    {"complexnewton", TypeStart::kOtherJulia, TypeStep::kComplexNewton, false,
+     {-2, 2, -1.5, 1.5}, {3, 0, 1, 0}, FormulaSymmetry::kNone, false, kNoBailout},
+    {"complexbasin", TypeStart::kOtherJulia, TypeStep::kComplexBasin, false,
+     {-2, 2, -1.5, 1.5}, {3, 0, 1, 0}, FormulaSymmetry::kNone, false, kNoBailout},
+    {"halley", TypeStart::kOtherJulia, TypeStep::kHalley, false, {-2, 2, -1.5, 1.5},
+     {6, 1.0, 0.0001, 0}, FormulaSymmetry::kXYAxis, false, kNoBailout},
+    {"phoenixcplx", TypeStart::kPhoenixJulia, TypeStep::kPhoenixComplex, false,
+     {-2, 2, -1.5, 1.5}, {0.2, 0, 0.3, 0}, FormulaSymmetry::kOrigin, false, kStd},
+    {"mandphoenixclx", TypeStart::kPhoenixMandel, TypeStep::kPhoenixComplex, false,
+     {-2.5, 1.5, -1.5, 1.5}, {0, 0, 0.5, 0}, FormulaSymmetry::kXAxis, false, kStd},
 };
 
 // mandel and julia as FRACTINT's per-step engine draws them (for the
@@ -196,6 +221,7 @@ DeclaredParams BuiltInSymmetry(const View& view) {
     d.symmetry = (exponent & 1) == 0 ? FormulaSymmetry::kXYAxisNoParam
                                      : FormulaSymmetry::kXAxisNoParam;
   }
+  MoreTypesSymmetry(view, d);
   if (type.step == TypeStep::kZPower) {
     const int exponent = ExponentOf(p[2]);
     const bool whole = WholeExponent(view);
@@ -220,7 +246,8 @@ TypeOrbit::TypeOrbit(const View& view)
   constantIsPixel_ = type_.start == TypeStart::kMandel ||
                      type_.start == TypeStart::kOtherMandel ||
                      type_.start == TypeStart::kMarksMandel ||
-                     type_.start == TypeStart::kPhoenixMandel;
+                     type_.start == TypeStart::kPhoenixMandel ||
+                     type_.start == TypeStart::kMagnetMandel;
   rqlim2_ = std::sqrt(view.bailout);
   if (type_.step == TypeStep::kMarks) {
     // The exponent is at least 1; marksjulia's coefficient is p1^(n-1).
@@ -241,6 +268,7 @@ TypeOrbit::TypeOrbit(const View& view)
     case Function::kExp: trigBailout_ = TrigBailout::kExponent; break;
     default: trigBailout_ = TrigBailout::kBoth; break;
   }
+  SetUpMore();
 }
 
 // FRACTINT's integer power: the running square in doubles, the product in
@@ -481,6 +509,7 @@ bool TypeOrbit::Step() {
       tmp_ = old_;
       return Bailout();
     case TypeStep::kPhoenix:
+      if (more_.phoenixForm != 0) return PhoenixDegreeStep(c);
       // The real parts of p1 and p2 are FRACTINT's p and q; mandphoenix
       // takes both from the pixel.
       tmp_.x = old_.x * old_.y;
@@ -498,6 +527,7 @@ bool TypeOrbit::Step() {
       new_.x = c.x * tempSqrX_ - c.y * tempSqrY_;
       new_.y = c.x * tempSqrY_ + c.y * tempSqrX_;
       return Bailout();
+    default: return StepMore();
   }
   return true;
 }
@@ -560,13 +590,17 @@ GeneralOutcome TypeOrbit::Run(double re, double im, int /*col*/, int /*row*/) {
       }
       break;
     case TypeStart::kOtherJulia: old_ = {re, im}; break;
+    case TypeStart::kMagnetMandel: count = StartMore(re, im); break;
   }
   GeneralOutcome out;
   const bool records = NeedsOrbitRecords(view_);
   if (records) records_.Start(old_);
   while (++count < maxit) {
     ++out.iterations;
+    more_.count = count;
     if (Step() || flags_.overflow) {
+      count = more_.count;  // the basin types colour by their root
+      if (count >= maxit) break;  // FRACTINT draws a colour past it inside
       out.orbit.escaped = true;
       out.orbit.count =
           static_cast<std::uint32_t>(std::max<long long>(count, 1));
@@ -574,6 +608,13 @@ GeneralOutcome TypeOrbit::Run(double re, double im, int /*col*/, int /*row*/) {
       return out;
     }
     if (records) records_.Step(count, new_);
+    if (more_.attractorCount > 0 && Attracted()) {
+      // Eaten by a finite attractor: coloured by its count, as an escape.
+      out.orbit.escaped = true;
+      out.orbit.count = static_cast<std::uint32_t>(count);
+      records_.Finish(new_, colouring_, out);
+      return out;
+    }
   }
   out.orbit.count = view_.maxIterations;
   records_.Finish(new_, colouring_, out);

@@ -6,6 +6,7 @@
 #ifndef ZOOMREEL_RENDER_ESCAPE_TYPES_H
 #define ZOOMREEL_RENDER_ESCAPE_TYPES_H
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -27,6 +28,7 @@ enum class TypeStart {
   kPhoenixMandel,  // as kOtherMandel with the squares; the previous z is 0
   kPhoenixJulia,   // as kJulia; the previous z is 0
   kClassicJulia,   // as kJulia, counted from one step earlier (julia)
+  kMagnetMandel,   // z0 = p1 (the magnets' critical point 0), c = pixel
 };
 
 // The step of a type.
@@ -49,6 +51,15 @@ enum class TypeStep {
   kBarnsley1,     // c * (z - 1) or c * (z + 1) by the sign of z's real part
   kBarnsley2,     // the same by the sign of the imaginary part of z * c
   kBarnsley3,  // z^2 - 1, plus c's parts times z's real part where it is not positive
+  // The steps of escape_types_more.cpp:
+  kMagnet1,        // ((z^2 + c - 1) / (2z + c - 2))^2
+  kMagnet2,        // the same for the cubic of magnet 2
+  kNewton,         // Newton's method for z^n - 1, ended near 1
+  kNewtonBasin,    // the same, coloured by the root it nears (p2: stripes)
+  kComplexNewton,  // Newton's method for z^p1 - p2 (complex degree and root)
+  kComplexBasin,   // the same, coloured by the root it nears
+  kHalley,         // Halley's method for z^(n+1) - z, relaxed by p2 + i*p4
+  kPhoenixComplex,  // z^2 + c + p2 * previous z, complex p1 (or c) and p2
 };
 
 struct BuiltInType {
@@ -95,6 +106,29 @@ struct DeclaredParams {
   bool imagZero = true;
 };
 DeclaredParams BuiltInSymmetry(const View& view);
+
+// The part of BuiltInSymmetry for the steps of escape_types_more.cpp: the
+// symmetry their set-up gives d by the view's params.
+void MoreTypesSymmetry(const View& view, DeclaredParams& d);
+
+// The colours FRACTINT writes into the mirror of a computed pixel where
+// they are not the computed pixel's own: newtbasin's mirrors show the
+// conjugate root's colour (kept striped). Each table maps a computed
+// colour: row for the mirror across the x axis alone, and the three of
+// both axes' copies.
+struct MirrorColours {
+  std::uint8_t row[256];
+  std::uint8_t fourColumn[256];
+  std::uint8_t fourRow[256];
+  std::uint8_t fourCorner[256];
+};
+
+// True, with the tables, where the view's mirrors recolour (newtbasin).
+bool BasinMirrorColours(const View& view, MirrorColours& colours);
+
+// Whether FRACTINT gives up symmetry where a view of this type could only
+// mirror its columns (newtbasin: it has no such copy); forced yaxis copies.
+bool DropsColumnsOnlySymmetry(const View& view);
 
 // What FRACTINT's per-step engine records along an orbit for the inside
 // and outside rules that look at more than the last iterate: the closest
@@ -160,6 +194,35 @@ class TypeOrbit {
 
   // mandelfn's and lambdafn's step for fn1 (FRACTINT picks one by fn1).
   enum class TrigBailout { kImag, kReal, kBoth, kExponent };
+
+  // The types of escape_types_more.cpp: their once-per-view set-up (the
+  // constants of the step, the finite attractors), the start of a pixel for
+  // their own starts, the step, and whether new_ has come close enough to a
+  // finite attractor to end the orbit.
+  void SetUpMore();
+  long long StartMore(double re, double im);
+  bool StepMore();
+  bool Attracted() const;
+  bool PhoenixDegreeStep(const formula::Complex80& c);
+
+  // What those types keep per view.
+  struct More {
+    int attractorCount = 0;            // finite attractors (magnets)
+    formula::Complex80 attractors[8];  // FRACTINT keeps at most 8
+    // magnet 2's constants of c: 3(c - 1), 3(c - 2), (c - 1)(c - 2).
+    formula::Complex80 cm1, cm2, cm1cm2;
+    int degree = 3;         // newton, newtbasin, halley, a phoenix degree
+    double rOverD = 0.0;    // newton's 1 / n
+    double d1OverD = 0.0;   // newton's (n - 1) / n
+    double threshold = 0.0; // the distance that counts as converged
+    bool stripes = false;   // newtbasin's p2
+    int phoenixForm = 0;    // 0: z^2, 1: z^n (z + p), -1: z^n (z^2 + p)
+    formula::Complex80 cdegree, croot;  // complexnewton's p1 and p2
+    long double twoPi = 0.0L;
+    int aPlusOne = 0;       // halley's n + 1 and (n + 1) n
+    int aPlusOneTimesA = 0;
+    long long count = 0;    // the step's count, which a basin replaces
+  } more_;
 
   const View& view_;
   const BuiltInType& type_;

@@ -116,6 +116,40 @@ TEST(BuiltInTypes, PicturesOfTheUnixPortInEveryModeAndThreadCount) {
   ExpectPictures(kData, "TYPES.PAR", "", cases);
 }
 
+// The magnet, Newton, Halley and complex phoenix types and phoenix with a
+// degree: testdata/types/MORE.PAR and its pictures.
+TEST(BuiltInTypes, MagnetNewtonHalleyAndPhoenixDegreesLikeThePort) {
+  const TypeCase cases[] = {
+      {"magm1", "magnet1m's defaults: bailout 100, the attractor 1 ends orbits"},
+      {"magm1z", "magnet1m zoomed to the lakes' edge, XAXIS_NOPARM"},
+      {"magj1", "magnet1j: the orbit of 0 finds one more attractor"},
+      {"magm2", "magnet2m's defaults: the cubic's constants per pixel"},
+      {"magj2", "magnet2j with a real param: XAXIS_NOIMAG"},
+      {"magj2b", "magnet2j, outside=real on the attracted pixels' last z"},
+      {"newton", "newton's defaults: degree 3, XAXIS"},
+      {"newton4", "newton degree 4: XYAXIS"},
+      {"nbasin", "newtbasin: coloured by the root reached"},
+      {"nbasins", "newtbasin degree 5 with stripes: the count's parity too"},
+      {"nbasin4", "newtbasin degree 4, XYAXIS: the mirrors show the conjugate roots"},
+      {"nbasin4y", "newtbasin off the real axis: no copy by columns alone"},
+      {"nbasin4x", "newtbasin off the imaginary axis: the rows' mirror recoloured"},
+      {"nbasin4m", "newtbasin off both centres: windows of each kind"},
+      {"cnewton", "complexnewton's defaults, its threshold 0.001"},
+      {"cbasin", "complexbasin: the root's number from log(z)"},
+      {"cbasin2", "complexbasin, a complex degree and root"},
+      {"halley", "halley's defaults: degree 6, XYAXIS"},
+      {"halley3", "halley degree 3 with a complex relaxation: XAXIS"},
+      {"phoen3", "phoenix degree 3: z^2 (z + p)"},
+      {"phoenm3", "phoenix degree -3: z (z^2 + p)"},
+      {"mphoen2", "mandphoenix degree 2"},
+      {"phcplx", "phoenixcplx's defaults: XAXIS as both imaginary parts are 0"},
+      {"phcplx3", "phoenixcplx degree 3 (the fifth param), no symmetry"},
+      {"mphcplx", "mandphoenixclx's defaults, XAXIS"},
+      {"mphcplxm", "mandphoenixclx degree -4 with an imaginary p2"},
+  };
+  ExpectPictures(kData, "MORE.PAR", "", cases);
+}
+
 // The keys of FRACTINT's per-step engine on formulas, built-in types and
 // mandel and julia (which then go that way): testdata/formula/KEYS.PAR,
 // the pictures key_NAME.png.
@@ -144,8 +178,10 @@ TEST(BuiltInTypes, WhatIsRefused) {
   } const cases[] = {
       {"type=manzpower params=0/0/3 symmetry=xyaxis", ""},
       {"type=mandel symmetry=yaxis", "symmetry=yaxis is not supported"},
-      {"type=phoenix params=0.5/0.1/3",
-       "type=phoenix with a degree (third param) is not supported"},
+      {"type=phoenix params=0.5/0.1/3", ""},
+      {"type=complexbasin params=0/0/0/0",
+       "type=complexbasin with params=0/0/0/0 is not supported"},
+      {"type=complexbasin params=0/0/1/0", ""},
       {"type=phoenix params=0.5/0.1/1", ""},
       // sin gives lambdafn pi symmetry, on the default view 8 wide.
       {"type=lambdafn function=sin",

@@ -106,15 +106,46 @@ std::uint32_t BorderMinimum(Orbit& orbit, const View& view,
   return minimum;
 }
 
+// The mirrored copies of one computed row segment, recoloured: both axes'
+// copies by the four-way tables, the x axis's alone by the row table; a
+// copy through the origin keeps its colour.
+void CopyRecoloured(const RowTask& task, const std::uint8_t* indices,
+                    std::size_t n, const MirrorColours& recolour,
+                    std::uint8_t* pixels, int width) {
+  std::uint8_t* const line =
+      pixels + static_cast<std::size_t>(task.row) * width;
+  std::uint8_t* const mirror =
+      task.mirrorRow >= 0
+          ? pixels + static_cast<std::size_t>(task.mirrorRow) * width
+          : nullptr;
+  for (std::size_t k = 0; k < n; ++k) {
+    const int col = task.colStart + static_cast<int>(k);
+    const std::uint8_t c = indices[k];
+    if (task.fourWay) {
+      line[task.mirrorColumnSum - col] = recolour.fourColumn[c];
+      if (mirror != nullptr) {
+        mirror[col] = recolour.fourRow[c];
+        mirror[task.mirrorColumnSum - col] = recolour.fourCorner[c];
+      }
+    } else if (task.mirrorColumnSum >= 0) {
+      mirror[task.mirrorColumnSum - col] = c;
+    } else {
+      mirror[col] = recolour.row[c];
+    }
+  }
+}
+
 // Draws the tasks with orbits made by make() (one per executor slot, made
 // before the rows start so that no task allocates), or with one orbit on
 // one thread in task order when inOrder, made again where a window of
 // FRACTINT's work list starts (FRACTINT sets the formula up again there).
+// Mirrored copies take the colours of recolour where it is given.
 template <typename Orbit, typename Make>
 bool DrawSteps(const View& view, const RenderOptions& options,
                const PixelGrid& grid, const std::vector<RowTask>& tasks,
                bool inOrder, const Make& make, IndexedPicture& picture,
-               RenderStats* stats, std::string& error) {
+               RenderStats* stats, std::string& error,
+               const MirrorColours* recolour = nullptr) {
   const int width = view.width;
   // FRACTINT runs one engine over the whole picture: where a pixel sees
   // what the one before it left, the border pass for the log map and then
@@ -180,7 +211,9 @@ bool DrawSteps(const View& view, const RenderOptions& options,
     std::uint8_t* const line =
         pixels + static_cast<std::size_t>(task.row) * width;
     std::copy(indices, indices + n, line + task.colStart);
-    if (task.fourWay) {
+    if (recolour != nullptr && (task.fourWay || task.mirrorRow >= 0)) {
+      CopyRecoloured(task, indices, n, *recolour, pixels, width);
+    } else if (task.fourWay) {
       for (std::size_t k = 0; k < n; ++k) {
         const int col = task.colStart + static_cast<int>(k);
         line[task.mirrorColumnSum - col] = indices[k];
@@ -244,8 +277,25 @@ bool DrawBuiltInPicture(const View& view, const RenderOptions& options,
   // What one pixel leaves (the squares kept by some per-pixel starts) is
   // overwritten before it is read, so the pixels may run in any order.
   const auto make = [&] { return TypeOrbit(view); };
-  return DrawSteps<TypeOrbit>(view, options, grid, tasks, false, make, picture,
-                              stats, error);
+  MirrorColours recolour;
+  const bool recolours = BasinMirrorColours(view, recolour);
+  if (!DropsColumnsOnlySymmetry(view)) {
+    return DrawSteps<TypeOrbit>(view, options, grid, tasks, false, make,
+                                picture, stats, error,
+                                recolours ? &recolour : nullptr);
+  }
+  // A window mirrored by its columns alone is computed whole instead.
+  std::vector<RowTask> whole = tasks;
+  for (RowTask& task : whole) {
+    if (!task.fourWay && task.mirrorRow == task.row &&
+        task.mirrorColumnSum >= 0) {
+      task.colEnd = task.mirrorColumnSum - task.colStart;
+      task.mirrorRow = -1;
+      task.mirrorColumnSum = -1;
+    }
+  }
+  return DrawSteps<TypeOrbit>(view, options, grid, whole, false, make, picture,
+                              stats, error, recolours ? &recolour : nullptr);
 }
 
 }  // namespace zr::render

@@ -260,14 +260,11 @@ class Builder {
       if (!std::isfinite(p)) return Fail("params must be finite numbers");
     }
     if (view_.type == FractalType::kBuiltIn &&
-        view_.builtIn->step == TypeStep::kPhoenix) {
-      // A degree (the third param) of 2 or more, or -3 or less, picks other
-      // steps of FRACTINT's.
-      const double degree = std::trunc(view_.params[2]);
-      if (degree >= 2 || degree <= -3) {
-        return Fail("type=" + std::string(view_.builtIn->name) +
-                    " with a degree (third param) is not supported");
-      }
+        view_.builtIn->step == TypeStep::kComplexBasin &&
+        std::all_of(view_.params, view_.params + 4,
+                    [](double p) { return p == 0.0; })) {
+      // FRACTINT colours these basins by a division by zero.
+      return Fail("type=complexbasin with params=0/0/0/0 is not supported");
     }
     if (entry_.maxIter < 2)
       return Fail("maxiter=" + std::to_string(entry_.maxIter) + " is below 2");
