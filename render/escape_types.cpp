@@ -122,6 +122,14 @@ constexpr BuiltInType kTypes[] = {
      {-2, 2, -1.5, 1.5}, {0.2, 0, 0.3, 0}, FormulaSymmetry::kOrigin, false, kStd},
     {"mandphoenixclx", TypeStart::kPhoenixMandel, TypeStep::kPhoenixComplex, false,
      {-2.5, 1.5, -1.5, 1.5}, {0, 0, 0.5, 0}, FormulaSymmetry::kXAxis, false, kStd},
+    {"manzzpwr", TypeStart::kOtherMandel, TypeStep::kZToZPlusZPower, false,
+     {-2.5, 1.5, -1.5, 1.5}, {0, 0, 2, 0}, FormulaSymmetry::kXAxisNoParam, true, kStd},
+    {"julzzpwr", TypeStart::kOtherJulia, TypeStep::kZToZPlusZPower, false,
+     {-2, 2, -1.5, 1.5}, {-0.3, 0.3, 2, 0}, FormulaSymmetry::kNone, false, kStd},
+    {"manfn+zsqrd", TypeStart::kMandel, TypeStep::kFnPlusZSquared, false,
+     {-2.5, 1.5, -1.5, 1.5}, {0, 0, 0, 0}, FormulaSymmetry::kXAxisNoParam, false, kStd},
+    {"julfn+zsqrd", TypeStart::kJulia, TypeStep::kFnPlusZSquared, false,
+     {-2, 2, -1.5, 1.5}, {-0.5, 0.5, 0, 0}, FormulaSymmetry::kNone, false, kStd},
 };
 
 // mandel and julia as FRACTINT's per-step engine draws them (for the

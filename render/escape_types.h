@@ -60,6 +60,8 @@ enum class TypeStep {
   kComplexBasin,   // the same, coloured by the root it nears
   kHalley,         // Halley's method for z^(n+1) - z, relaxed by p2 + i*p4
   kPhoenixComplex,  // z^2 + c + p2 * previous z, complex p1 (or c) and p2
+  kZToZPlusZPower,  // z^z + z^n + c, n the whole number p2's real part
+  kFnPlusZSquared,  // fn1(z) + z^2 + c
 };
 
 struct BuiltInType {

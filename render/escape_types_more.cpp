@@ -1,5 +1,5 @@
-// The magnet, Newton, Halley and complex phoenix types, and phoenix with a
-// degree; see escape_types.h.
+// The magnet, Newton, Halley, complex phoenix, z^z and fn + z^2 types,
+// and phoenix with a degree; see escape_types.h.
 //
 // As in escape_types.cpp, each step is FRACTINT's own routine written out
 // operation by operation in the Unix port's arithmetic: long double
@@ -131,6 +131,16 @@ void MoreTypesSymmetry(const View& view, DeclaredParams& d) {
         d.symmetry = FormulaSymmetry::kNone;
       }
       if (imagZero) d.symmetry = FormulaSymmetry::kXAxis;
+      break;
+    }
+    case TypeStep::kFnPlusZSquared: {
+      // Both set-ups end in one rule: mirrored rows while p1 is real.
+      using formula::Function;
+      const Function fn1 = view.functions[0];
+      d.symmetry =
+          p[1] == 0.0 ? FormulaSymmetry::kXAxis : FormulaSymmetry::kNone;
+      if (fn1 == Function::kLog || fn1 == Function::kFlip)
+        d.symmetry = FormulaSymmetry::kNone;
       break;
     }
     default: break;
@@ -423,6 +433,20 @@ bool TypeOrbit::StepMore() {
       if (std::fabs(static_cast<double>(change)) < view_.params[2]) return true;
       old_ = new_;
       return false;
+    }
+    case TypeStep::kZToZPlusZPower: {
+      ZPower(old_, exponent_, new_);
+      old_ = formula::Power(old_, old_, flags_);
+      new_.x = new_.x + old_.x + c.x;
+      new_.y = new_.y + old_.y + c.y;
+      return Bailout();
+    }
+    case TypeStep::kFnPlusZSquared: {
+      new_ = old_;
+      Apply(view_.functions[0], new_);
+      new_.x += tempSqrX_ - tempSqrY_ + c.x;
+      new_.y += 2.0L * old_.x * old_.y + c.y;
+      return Bailout();
     }
     case TypeStep::kPhoenixComplex: {
       if (more_.phoenixForm != 0) return PhoenixDegreeStep(c);

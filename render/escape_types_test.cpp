@@ -116,8 +116,8 @@ TEST(BuiltInTypes, PicturesOfTheUnixPortInEveryModeAndThreadCount) {
   ExpectPictures(kData, "TYPES.PAR", "", cases);
 }
 
-// The magnet, Newton, Halley and complex phoenix types and phoenix with a
-// degree: testdata/types/MORE.PAR and its pictures.
+// The magnet, Newton, Halley, complex phoenix, z^z and fn + z^2 types and
+// phoenix with a degree: testdata/types/MORE.PAR and its pictures.
 TEST(BuiltInTypes, MagnetNewtonHalleyAndPhoenixDegreesLikeThePort) {
   const TypeCase cases[] = {
       {"magm1", "magnet1m's defaults: bailout 100, the attractor 1 ends orbits"},
@@ -146,6 +146,14 @@ TEST(BuiltInTypes, MagnetNewtonHalleyAndPhoenixDegreesLikeThePort) {
       {"phcplx3", "phoenixcplx degree 3 (the fifth param), no symmetry"},
       {"mphcplx", "mandphoenixclx's defaults, XAXIS"},
       {"mphcplxm", "mandphoenixclx degree -4 with an imaginary p2"},
+      {"manzzp", "manzzpwr's defaults: z^z + z^2 + c, XAXIS_NOPARM"},
+      {"manzzp3", "manzzpwr, exponent 3 and p1 set"},
+      {"julzzp", "julzzpwr's defaults"},
+      {"julzzpn", "julzzpwr, exponent -2: the reciprocal of the power"},
+      {"mfnzsq", "manfn+zsqrd's defaults (sin): XAXIS"},
+      {"mfnzsqc", "manfn+zsqrd with cosh and an imaginary p1: no symmetry"},
+      {"jfnzsq", "julfn+zsqrd's defaults, p1 imaginary: no symmetry"},
+      {"jfnzsqr", "julfn+zsqrd with sqr and a real p1: XAXIS"},
   };
   ExpectPictures(kData, "MORE.PAR", "", cases);
 }
