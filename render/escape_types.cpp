@@ -130,6 +130,12 @@ constexpr BuiltInType kTypes[] = {
      {-2.5, 1.5, -1.5, 1.5}, {0, 0, 0, 0}, FormulaSymmetry::kXAxisNoParam, false, kStd},
     {"julfn+zsqrd", TypeStart::kJulia, TypeStep::kFnPlusZSquared, false,
      {-2, 2, -1.5, 1.5}, {-0.5, 0.5, 0, 0}, FormulaSymmetry::kNone, false, kStd},
+    {"fn*z+z", TypeStart::kJulia, TypeStep::kFnTimesZPlusZ, false, {-4, 4, -3, 3},
+     {1, 0, 1, 0}, FormulaSymmetry::kXAxis, false, kTrig},
+    {"fn*fn", TypeStart::kOtherJulia, TypeStep::kFnTimesFn, false, {-4, 4, -3, 3},
+     {0, 0, 0, 0}, FormulaSymmetry::kXAxis, false, kTrig},
+    {"fn+fn", TypeStart::kJulia, TypeStep::kFnPlusFn, false, {-4, 4, -3, 3},
+     {1, 0, 1, 0}, FormulaSymmetry::kXAxis, false, kTrig},
 };
 
 // mandel and julia as FRACTINT's per-step engine draws them (for the

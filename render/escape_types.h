@@ -62,6 +62,9 @@ enum class TypeStep {
   kPhoenixComplex,  // z^2 + c + p2 * previous z, complex p1 (or c) and p2
   kZToZPlusZPower,  // z^z + z^n + c, n the whole number p2's real part
   kFnPlusZSquared,  // fn1(z) + z^2 + c
+  kFnTimesZPlusZ,   // p1 * z * fn1(z) + p2 * z
+  kFnTimesFn,       // fn1(z) * fn2(z)
+  kFnPlusFn,        // p1 * fn1(z) + p2 * fn2(z) (z^2 for fn2 = sqr)
 };
 
 struct BuiltInType {
@@ -224,6 +227,9 @@ class TypeOrbit {
     int aPlusOne = 0;       // halley's n + 1 and (n + 1) n
     int aPlusOneTimesA = 0;
     long long count = 0;    // the step's count, which a basin replaces
+    // fn*z+z and fn+fn with p1 = 1 and p2 = 1 or -1: FRACTINT's shorter
+    // steps that add (1) or subtract (-1) without the products.
+    int shortStep = 0;
   } more_;
 
   const View& view_;

@@ -89,6 +89,44 @@ Complex80 Minus(const Complex80& a, const Complex80& b) {
   return {a.x - b.x, a.y - b.y};
 }
 
+Complex80 Plus(const Complex80& a, const Complex80& b) {
+  return {a.x + b.x, a.y + b.y};
+}
+
+// The function types' product: no special cases, no guards.
+Complex80 Times(const Complex80& a, const Complex80& b) {
+  return {a.x * b.x - a.y * b.y, a.x * b.y + a.y * b.x};
+}
+
+using formula::Function;
+
+// FRACTINT's symmetry tables of fn*fn and fn+fn, for fn1 and fn2 among its
+// first seven functions: sin, cosxx, sinh, cosh, exp, log, sqr.
+constexpr FormulaSymmetry kX = FormulaSymmetry::kXAxis;
+constexpr FormulaSymmetry kY = FormulaSymmetry::kYAxis;
+constexpr FormulaSymmetry kXY = FormulaSymmetry::kXYAxis;
+constexpr FormulaSymmetry kPiSym = FormulaSymmetry::kPi;
+constexpr FormulaSymmetry kNo = FormulaSymmetry::kNone;
+constexpr FormulaSymmetry kFnTimesFnSymmetry[7][7] = {
+    {kPiSym, kY, kXY, kXY, kX, kNo, kXY},  {kY, kPiSym, kXY, kXY, kX, kNo, kXY},
+    {kXY, kXY, kXY, kXY, kX, kNo, kXY},    {kXY, kXY, kXY, kXY, kX, kNo, kXY},
+    {kX, kX, kX, kX, kX, kNo, kXY},        {kNo, kNo, kNo, kNo, kNo, kX, kNo},
+    {kXY, kXY, kXY, kXY, kXY, kNo, kXY},
+};
+constexpr FormulaSymmetry kFnPlusFnSymmetry[7][7] = {
+    {kPiSym, kX, kXY, kX, kX, kX, kX},  {kX, kPiSym, kX, kXY, kX, kX, kX},
+    {kXY, kX, kXY, kX, kX, kX, kX},     {kX, kXY, kX, kXY, kX, kX, kX},
+    {kX, kXY, kX, kX, kXY, kX, kX},     {kX, kX, kX, kX, kX, kX, kX},
+    {kX, kX, kX, kX, kX, kX, kXY},
+};
+
+// cosxx, cosh, sqr and the true cos: the functions that make fn*z+z
+// symmetric about both axes (or the origin).
+bool EvenForFnTimesZ(Function f) {
+  return f == Function::kCosxx || f == Function::kCosh ||
+         f == Function::kSqr || f == Function::kCos;
+}
+
 // magnet 2's constants of c: 3(c - 1), 3(c - 2) and (c - 1)(c - 2).
 void MagnetTwoConstants(const Complex80& c, Complex80& cm1, Complex80& cm2,
                         Complex80& product) {
@@ -133,9 +171,55 @@ void MoreTypesSymmetry(const View& view, DeclaredParams& d) {
       if (imagZero) d.symmetry = FormulaSymmetry::kXAxis;
       break;
     }
+    case TypeStep::kFnTimesZPlusZ: {
+      const Function fn1 = view.functions[0];
+      if (p[1] == 0.0 && p[3] == 0.0) {
+        d.symmetry = EvenForFnTimesZ(fn1)         ? kXY
+                     : fn1 == Function::kFlip ? kY
+                     : fn1 == Function::kLog  ? kNo
+                                              : kX;
+      } else {
+        d.symmetry = EvenForFnTimesZ(fn1) ? FormulaSymmetry::kOrigin : kNo;
+      }
+      break;
+    }
+    case TypeStep::kFnTimesFn: {
+      const auto f1 = static_cast<int>(view.functions[0]);
+      const auto f2 = static_cast<int>(view.functions[1]);
+      if (f1 < 7 && f2 < 7) {
+        d.symmetry = kFnTimesFnSymmetry[f1][f2];
+        break;
+      }
+      const auto either = [&](Function f) {
+        return view.functions[0] == f || view.functions[1] == f;
+      };
+      if (either(Function::kLog)) d.symmetry = kNo;
+      if (either(Function::kCos) &&
+          (either(Function::kSin) || either(Function::kCosxx))) {
+        d.symmetry = kPiSym;
+      }
+      if (view.functions[0] == Function::kCos &&
+          view.functions[1] == Function::kCos) {
+        d.symmetry = kPiSym;
+      }
+      break;
+    }
+    case TypeStep::kFnPlusFn: {
+      const auto f1 = static_cast<int>(view.functions[0]);
+      const auto f2 = static_cast<int>(view.functions[1]);
+      if (p[1] != 0.0 || p[3] != 0.0) {
+        d.symmetry = kNo;
+        break;
+      }
+      if (f1 < 7 && f2 < 7) d.symmetry = kFnPlusFnSymmetry[f1][f2];
+      if (view.functions[0] == Function::kFlip ||
+          view.functions[1] == Function::kFlip) {
+        d.symmetry = kNo;
+      }
+      break;
+    }
     case TypeStep::kFnPlusZSquared: {
       // Both set-ups end in one rule: mirrored rows while p1 is real.
-      using formula::Function;
       const Function fn1 = view.functions[0];
       d.symmetry =
           p[1] == 0.0 ? FormulaSymmetry::kXAxis : FormulaSymmetry::kNone;
@@ -211,6 +295,13 @@ void TypeOrbit::SetUpMore() {
       more_.degree = HalleyDegree(view_);
       more_.aPlusOne = more_.degree + 1;
       more_.aPlusOneTimesA = more_.aPlusOne * more_.degree;
+      return;
+    case TypeStep::kFnTimesZPlusZ:
+    case TypeStep::kFnPlusFn:
+      if (p[0] == 1.0 && p[1] == 0.0 && p[3] == 0.0) {
+        if (p[2] == 1.0) more_.shortStep = 1;
+        if (p[2] == -1.0) more_.shortStep = -1;
+      }
       return;
     case TypeStep::kMagnet1:
     case TypeStep::kMagnet2: break;
@@ -439,6 +530,48 @@ bool TypeOrbit::StepMore() {
       old_ = formula::Power(old_, old_, flags_);
       new_.x = new_.x + old_.x + c.x;
       new_.y = new_.y + old_.y + c.y;
+      return Bailout();
+    }
+    case TypeStep::kFnTimesZPlusZ: {
+      Complex80 t = old_;
+      Apply(view_.functions[0], t);
+      if (more_.shortStep != 0) {
+        new_ = Times(old_, t);
+        new_ = more_.shortStep > 0 ? Plus(new_, old_) : Minus(new_, old_);
+      } else {
+        t = Times(parm_, t);
+        const Complex80 t2 = Times(old_, t);
+        new_ = Plus(t2, Times(parm2_, old_));
+      }
+      return Bailout();
+    }
+    case TypeStep::kFnTimesFn: {
+      Complex80 t = old_;
+      Apply(view_.functions[0], t);
+      Apply(view_.functions[1], old_);
+      new_ = Times(t, old_);
+      return Bailout();
+    }
+    case TypeStep::kFnPlusFn: {
+      Complex80 t = old_;
+      Apply(view_.functions[0], t);
+      if (view_.functions[1] == Function::kSqr) {
+        // z^2 from the squares the bailout test kept.
+        const Complex80 square{tempSqrX_ - tempSqrY_, (old_.x + old_.x) * old_.y};
+        if (more_.shortStep != 0) {
+          new_ = more_.shortStep > 0 ? Plus(t, square) : Minus(t, square);
+        } else {
+          new_ = Plus(Times(parm_, t), Times(parm2_, square));
+        }
+        return Bailout();
+      }
+      Complex80 t2 = old_;
+      Apply(view_.functions[1], t2);
+      if (more_.shortStep != 0) {
+        new_ = more_.shortStep > 0 ? Plus(t, t2) : Minus(t, t2);
+      } else {
+        new_ = Plus(Times(parm_, t), Times(parm2_, t2));
+      }
       return Bailout();
     }
     case TypeStep::kFnPlusZSquared: {

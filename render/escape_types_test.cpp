@@ -116,8 +116,9 @@ TEST(BuiltInTypes, PicturesOfTheUnixPortInEveryModeAndThreadCount) {
   ExpectPictures(kData, "TYPES.PAR", "", cases);
 }
 
-// The magnet, Newton, Halley, complex phoenix, z^z and fn + z^2 types and
-// phoenix with a degree: testdata/types/MORE.PAR and its pictures.
+// The magnet, Newton, Halley, complex phoenix, z^z, fn + z^2 and other
+// function types and phoenix with a degree: testdata/types/MORE.PAR and its
+// pictures.
 TEST(BuiltInTypes, MagnetNewtonHalleyAndPhoenixDegreesLikeThePort) {
   const TypeCase cases[] = {
       {"magm1", "magnet1m's defaults: bailout 100, the attractor 1 ends orbits"},
@@ -154,6 +155,16 @@ TEST(BuiltInTypes, MagnetNewtonHalleyAndPhoenixDegreesLikeThePort) {
       {"mfnzsqc", "manfn+zsqrd with cosh and an imaginary p1: no symmetry"},
       {"jfnzsq", "julfn+zsqrd's defaults, p1 imaginary: no symmetry"},
       {"jfnzsqr", "julfn+zsqrd with sqr and a real p1: XAXIS"},
+      {"fzz", "fn*z+z's defaults: the short step z * sin(z) + z, XAXIS"},
+      {"fzzg", "fn*z+z, cosh and complex p1: the products, ORIGIN"},
+      {"fzzk", "fn*z+z, cosxx and p2 = -1: z * fn(z) - z, XYAXIS"},
+      {"ffn", "fn*fn's defaults: sin(z) * sqr(z), XYAXIS from the table"},
+      {"ffnsc", "fn*fn with sin and cosxx: YAXIS"},
+      {"ffnt", "fn*fn with tan and exp: beyond the table, XAXIS"},
+      {"fpf", "fn+fn's defaults: sin(z) + z^2 from the kept squares"},
+      {"fpfg", "fn+fn, sinh and cos with complex p1: no symmetry"},
+      {"fpfk", "fn+fn, p2 = -1: cosh(z) - sinh(z)"},
+      {"fpfs", "fn+fn, exp and sqr with p1 and p2: the products"},
   };
   ExpectPictures(kData, "MORE.PAR", "", cases);
 }
