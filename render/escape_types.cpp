@@ -136,6 +136,14 @@ constexpr BuiltInType kTypes[] = {
      {0, 0, 0, 0}, FormulaSymmetry::kXAxis, false, kTrig},
     {"fn+fn", TypeStart::kJulia, TypeStep::kFnPlusFn, false, {-4, 4, -3, 3},
      {1, 0, 1, 0}, FormulaSymmetry::kXAxis, false, kTrig},
+    {"hypercomplex", TypeStart::kQuaternion, TypeStep::kHypercomplex, false,
+     {-2, 2, -1.5, 1.5}, {0, 0, 0, 0}, FormulaSymmetry::kXAxis, false, kTrig},
+    {"hypercomplexj", TypeStart::kQuaternionJulia, TypeStep::kHypercomplex, false,
+     {-2, 2, -1.5, 1.5}, {-.745, 0, .113, .05}, FormulaSymmetry::kOrigin, false, kTrig},
+    {"quat", TypeStart::kQuaternion, TypeStep::kQuaternion, false, {-2, 2, -1.5, 1.5},
+     {0, 0, 0, 0}, FormulaSymmetry::kXAxis, false, kTrig},
+    {"quatjul", TypeStart::kQuaternionJulia, TypeStep::kQuaternion, false,
+     {-2, 2, -1.5, 1.5}, {-.745, 0, .113, .05}, FormulaSymmetry::kOrigin, false, kTrig},
 };
 
 // mandel and julia as FRACTINT's per-step engine draws them (for the
@@ -604,7 +612,9 @@ GeneralOutcome TypeOrbit::Run(double re, double im, int /*col*/, int /*row*/) {
       }
       break;
     case TypeStart::kOtherJulia: old_ = {re, im}; break;
-    case TypeStart::kMagnetMandel: count = StartMore(re, im); break;
+    case TypeStart::kMagnetMandel:
+    case TypeStart::kQuaternion:
+    case TypeStart::kQuaternionJulia: count = StartMore(re, im); break;
   }
   GeneralOutcome out;
   const bool records = NeedsOrbitRecords(view_);

@@ -29,6 +29,8 @@ enum class TypeStart {
   kPhoenixJulia,   // as kJulia; the previous z is 0
   kClassicJulia,   // as kJulia, counted from one step earlier (julia)
   kMagnetMandel,   // z0 = p1 (the magnets' critical point 0), c = pixel
+  kQuaternion,       // z0 = 0 in four parts, c = (pixel, p3, p4)
+  kQuaternionJulia,  // z0 = (pixel, p5, p6), c = (p1, p2, p3, p4)
 };
 
 // The step of a type.
@@ -65,6 +67,8 @@ enum class TypeStep {
   kFnTimesZPlusZ,   // p1 * z * fn1(z) + p2 * z
   kFnTimesFn,       // fn1(z) * fn2(z)
   kFnPlusFn,        // p1 * fn1(z) + p2 * fn2(z) (z^2 for fn2 = sqr)
+  kQuaternion,      // q^2 + c in quaternions, in doubles
+  kHypercomplex,    // fn1(h) + c in hypercomplex numbers, in doubles
 };
 
 struct BuiltInType {
@@ -230,6 +234,9 @@ class TypeOrbit {
     // fn*z+z and fn+fn with p1 = 1 and p2 = 1 or -1: FRACTINT's shorter
     // steps that add (1) or subtract (-1) without the products.
     int shortStep = 0;
+    // The 4D types: the third and fourth parts of z, and c's four parts.
+    formula::Complex80 jk;
+    double c4[4] = {0.0, 0.0, 0.0, 0.0};
   } more_;
 
   const View& view_;

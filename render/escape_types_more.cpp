@@ -1,4 +1,4 @@
-// The magnet, Newton, Halley, complex phoenix, z^z and fn + z^2 types,
+// The magnet, Newton, Halley, complex phoenix, z^z, function and 4D types,
 // and phoenix with a degree; see escape_types.h.
 //
 // As in escape_types.cpp, each step is FRACTINT's own routine written out
@@ -218,6 +218,18 @@ void MoreTypesSymmetry(const View& view, DeclaredParams& d) {
       }
       break;
     }
+    case TypeStep::kQuaternion:
+    case TypeStep::kHypercomplex: {
+      const bool julia = view.builtIn->start == TypeStart::kQuaternionJulia;
+      const bool hyper = view.builtIn->step == TypeStep::kHypercomplex;
+      if (hyper && p[2] != 0.0) d.symmetry = kNo;
+      if (hyper && !julia && view.functions[0] == Function::kFlip)
+        d.symmetry = kNo;
+      if (hyper && julia && view.functions[0] != Function::kSqr)
+        d.symmetry = kNo;
+      if (julia && (p[4] != 0.0 || p[5] != 0.0)) d.symmetry = kNo;
+      break;
+    }
     case TypeStep::kFnPlusZSquared: {
       // Both set-ups end in one rule: mirrored rows while p1 is real.
       const Function fn1 = view.functions[0];
@@ -336,6 +348,21 @@ void TypeOrbit::SetUpMore() {
 }
 
 long long TypeOrbit::StartMore(double re, double im) {
+  if (type_.start == TypeStart::kQuaternion) {
+    old_ = {};
+    more_.jk = {};
+    more_.c4[0] = re;
+    more_.c4[1] = im;
+    more_.c4[2] = view_.params[2];
+    more_.c4[3] = view_.params[3];
+    return 0;
+  }
+  if (type_.start == TypeStart::kQuaternionJulia) {
+    old_ = {re, im};
+    more_.jk = {view_.params[4], view_.params[5]};
+    for (int i = 0; i < 4; ++i) more_.c4[i] = view_.params[i];
+    return 0;
+  }
   // The magnets' critical point is 0; bof60 and bof61 start at p1 one step
   // earlier, as for mandel.
   init_ = {re, im};
@@ -573,6 +600,50 @@ bool TypeOrbit::StepMore() {
         new_ = Plus(Times(parm_, t), Times(parm2_, t2));
       }
       return Bailout();
+    }
+    case TypeStep::kQuaternion: {
+      // In doubles; the bailout looks at z before the step.
+      const double* q = more_.c4;
+      const double a0 = static_cast<double>(old_.x);
+      const double a1 = static_cast<double>(old_.y);
+      const double a2 = static_cast<double>(more_.jk.x);
+      const double a3 = static_cast<double>(more_.jk.y);
+      const double n0 = a0 * a0 - a1 * a1 - a2 * a2 - a3 * a3 + q[0];
+      const double n1 = 2 * a0 * a1 + q[1];
+      const double n2 = 2 * a0 * a2 + q[2];
+      const double n3 = 2 * a0 * a3 + q[3];
+      magnitude_ = a0 * a0 + a1 * a1 + a2 * a2 + a3 * a3;
+      if (magnitude_ > view_.bailout) return true;
+      old_ = new_ = {n0, n1};
+      more_.jk = {n2, n3};
+      return false;
+    }
+    case TypeStep::kHypercomplex: {
+      // fn1 of the two complex numbers of the duplex form, and back; the
+      // parts are kept in doubles.
+      const double hx = static_cast<double>(old_.x);
+      const double hy = static_cast<double>(old_.y);
+      const double hz = static_cast<double>(more_.jk.x);
+      const double ht = static_cast<double>(more_.jk.y);
+      Complex80 a{hx - ht, hy + hz};
+      Complex80 b{hx + ht, hy - hz};
+      Apply(view_.functions[0], a);
+      Apply(view_.functions[0], b);
+      double nx = static_cast<double>((a.x + b.x) / 2);
+      double ny = static_cast<double>((a.y + b.y) / 2);
+      double nz = static_cast<double>((a.y - b.y) / 2);
+      double nt = static_cast<double>((b.x - a.x) / 2);
+      const double* q = more_.c4;
+      nx += q[0];
+      ny += q[1];
+      nz += q[2];
+      nt += q[3];
+      old_ = new_ = {nx, ny};
+      more_.jk = {nz, nt};
+      magnitude_ = static_cast<double>(old_.x * old_.x + old_.y * old_.y +
+                                       more_.jk.x * more_.jk.x +
+                                       more_.jk.y * more_.jk.y);
+      return magnitude_ > view_.bailout;
     }
     case TypeStep::kFnPlusZSquared: {
       new_ = old_;

@@ -116,9 +116,8 @@ TEST(BuiltInTypes, PicturesOfTheUnixPortInEveryModeAndThreadCount) {
   ExpectPictures(kData, "TYPES.PAR", "", cases);
 }
 
-// The magnet, Newton, Halley, complex phoenix, z^z, fn + z^2 and other
-// function types and phoenix with a degree: testdata/types/MORE.PAR and its
-// pictures.
+// The magnet, Newton, Halley, complex phoenix, z^z, function and 4D types
+// and phoenix with a degree: testdata/types/MORE.PAR and its pictures.
 TEST(BuiltInTypes, MagnetNewtonHalleyAndPhoenixDegreesLikeThePort) {
   const TypeCase cases[] = {
       {"magm1", "magnet1m's defaults: bailout 100, the attractor 1 ends orbits"},
@@ -165,6 +164,14 @@ TEST(BuiltInTypes, MagnetNewtonHalleyAndPhoenixDegreesLikeThePort) {
       {"fpfg", "fn+fn, sinh and cos with complex p1: no symmetry"},
       {"fpfk", "fn+fn, p2 = -1: cosh(z) - sinh(z)"},
       {"fpfs", "fn+fn, exp and sqr with p1 and p2: the products"},
+      {"hyper", "hypercomplex's defaults: sin of the duplex parts, XAXIS"},
+      {"hypersq", "hypercomplex with sqr and a third param: no symmetry"},
+      {"hyperj", "hypercomplexj's defaults: sin, so no symmetry"},
+      {"hyperjsq", "hypercomplexj with sqr and p3 = 0: ORIGIN"},
+      {"quat", "quat's defaults: the bailout before the step, XAXIS"},
+      {"quat2", "quat with c's j and k parts, inside=zmag"},
+      {"quatj", "quatjul's defaults: ORIGIN"},
+      {"quatjk", "quatjul with z's j and k parts (the fifth and sixth params)"},
   };
   ExpectPictures(kData, "MORE.PAR", "", cases);
 }
