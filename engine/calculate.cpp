@@ -9,7 +9,9 @@
 // t summed step by step. When zooming in makes up at least a third of the
 // length, centre, size and bailout follow the magnification m, which shrinks
 // by the same ratio q every frame, so the zoom looks steady; otherwise all
-// components move linearly in t.
+// components move linearly in t. A mirrored view (flipped left for right)
+// is no component: the picture flips at the frame that reaches the key frame
+// that flips it.
 //
 // Arithmetic: each formula is evaluated in long double (64-bit mantissa)
 // and every value kept is rounded to double. The frame counts depend on it:
@@ -60,6 +62,9 @@ FrameNode InterpolateFrame(const FrameNode& B, const FrameNode& A, double t,
   f.velocity = -1.0;
   f.holdFrames = -1;
   f.flags = 0;
+  // A flip cannot be blended: the frames keep the mirror of the view they
+  // leave, and the frame that reaches the key frame takes the key frame's.
+  f.SetMirrored(t < 1.0 ? B.IsMirrored() : A.IsMirrored());
   f.next = nullptr;
   return f;
 }
@@ -95,8 +100,8 @@ SegmentEnd SegmentFrames(const FrameNode& B, const FrameNode& A, double v,
   const double Z = seg.Z;
   if (!std::isfinite(N) || !std::isfinite(Z)) return SegmentEnd::kInvalid;
   // Views that agree in every measured component: the last frame already
-  // stands for the target.
-  if (N == 0.0) return SegmentEnd::kDone;
+  // stands for the target, unless the key frame flips the picture.
+  if (N == 0.0 && B.IsMirrored() == A.IsMirrored()) return SegmentEnd::kDone;
   // A segment shorter than one step gets a single frame; landing it on the
   // key frame keeps it from overshooting by up to 1/N.
   if (N < 1.0) return emit(1.0, 1.0) ? SegmentEnd::kDone : SegmentEnd::kStopped;

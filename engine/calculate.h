@@ -39,7 +39,10 @@ struct FlightResult {
 };
 
 // The frame list of the flight through `keys`: one node per picture, the
-// first and the last node of every segment marked as key frames. On
+// first and the last node of every segment marked as key frames. A frame
+// is mirrored as the key frame it leaves is; the last frame of a segment
+// (and its hold frames) as the key frame it reaches, which is given a frame
+// of its own when it differs from the one before only by the mirror. On
 // success the report has the summary line (the number of frames and
 // "FRAMES_CALC"), then for a single key frame the "FRAMES_ONE_KEY" line,
 // otherwise where the flight's ends land (ReportFlightEnds, before
