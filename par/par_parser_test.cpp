@@ -325,6 +325,20 @@ const EntryCase kEntryCases[] = {
        e.xMin = 1, e.xMax = 2, e.yMin = 3, e.yMax = 4, e.x3rd = 5, e.y3rd = 6;
        e.hasThirdCorner = e.cornersGiven = true;
      }},
+    // FRACTINT reads a name of any length (and knows the entry by its first
+    // 18 characters); the record keeps 31 of them.
+    {"a name of 44 characters keeps its first 31",
+     "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789abcdefgh { maxiter=9 }",
+     [](ParEntry& e) {
+       e.name = "ABCDEFGHIJKLMNOPQRSTUVWXYZ01234";
+       e.maxIter = 9;
+     }},
+    {"a long name ends where a short one does",
+     Repeat('n', 40) + "(xaxis) more words { maxiter=10 }",
+     [](ParEntry& e) {
+       e.name = std::string(31, 'n');
+       e.maxIter = 10;
+     }},
     {"name and key word at their limits",
      Repeat('n', 31) + " { " + Repeat('k', 31) + "=1 }",
      [](ParEntry& e) {
@@ -626,8 +640,6 @@ const FaultCase kFaultCases[] = {
      ParFault::kNotClosed, 1, "a", ""},
     {"name alone", "a", ParFault::kNoOpeningBrace, 1, "a", ""},
     {"brace alone", "a {", ParFault::kNotClosed, 1, "a", ""},
-    {"name of 32 characters", Repeat('n', 32) + " { }", ParFault::kNameTooLong,
-     1, "nnnnnnnnnnnnnnnnnnnnnnnnnnnnnnn", "", 31},
     {"key word of 32 characters", "a { " + Repeat('k', 32) + "=1 }",
      ParFault::kKeyWordTooLong, 1, "a", "", 31},
     {"type of 16 characters", "a { type=" + Repeat('t', 16) + " }",
@@ -720,8 +732,8 @@ TEST(ParParserTest, EnglishTextsAreTheShippedLanguageFilesTexts) {
       {ParFault::kCornersCount, "corners=", 0, "corners= needs 4 or 6 numbers"},
       {ParFault::kValueTooLong, "type=", 15,
        "type= value too long; the most characters: 15"},
-      {ParFault::kNameTooLong, "", 31,
-       "entry name too long; the most characters: 31"},
+      {ParFault::kKeyWordTooLong, "", 31,
+       "key word too long; the most characters: 31"},
       {ParFault::kNone, "maxiter=", 0, ""},
   };
   for (const auto& c : cases) {

@@ -274,11 +274,14 @@ TEST_F(SourceReaderTest, NamesAreListedThenTheReadingIsReported) {
   const KeyFrames keys = ReadWhole(
       "a { corners=-2/2/-1.5/1.5 }\r\n"
       "b { corners=-1/1/-1/1 }\r\n"
-      "c { corners=-0.5/0.5/-0.5/0.5 }\r\n");
-  EXPECT_EQ(report_.Text(),
-            std::string("\n") + kReading + "\na, b, c, " + kRead + "\n");
-  EXPECT_EQ(keys.frames.Size(), 3u);
-  EXPECT_EQ(LiveNodeCount(), liveBefore_ + 3) << "only the key frames live";
+      "c { corners=-0.5/0.5/-0.5/0.5 }\r\n"
+      "Mandelbrot_Spiral_Deep_Zoom_Number_Five { corners=-1/1/-1/1 }\r\n");
+  // A name longer than the record holds is listed as far as it holds it.
+  EXPECT_EQ(report_.Text(), std::string("\n") + kReading +
+                                "\na, b, c, Mandelbrot_Spiral_Deep_Zoom_Num, " +
+                                kRead + "\n");
+  EXPECT_EQ(keys.frames.Size(), 4u);
+  EXPECT_EQ(LiveNodeCount(), liveBefore_ + 4) << "only the key frames live";
 }
 
 // Each entry leaves its name, FRACTINT's magnification of its own view
