@@ -358,7 +358,11 @@ T ParParser::ReadNearestReal(std::string& text) {
     ch_ = NextChar();
   }
   double checked = 0.0;
-  if (!ParseReal(text, checked)) {
+  bool number = ParseReal(text, checked);
+  // FRACTINT reads the magnification as a long double: past a double's
+  // range it is still a number (center-mag=0/0/1e400).
+  if (!number && sizeof(T) > sizeof(double)) number = IsRealText(text);
+  if (!number) {
     Fail(ParFault::kNotANumber);
     return 0;
   }

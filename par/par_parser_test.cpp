@@ -1,6 +1,7 @@
 #include "par/par_parser.h"
 
 #include "lang/language.h"
+#include "par/par_text.h"
 #include "testing/test_support.h"
 
 #include <algorithm>
@@ -379,6 +380,25 @@ TEST(ParParserTest, CentreMagKeepsEveryDigitAndPassesOverATrailingSlash) {
   ExpectSameEntry(read[0], same[0]);
   EXPECT_TRUE(same[0].hasThirdCorner);
   EXPECT_EQ(same[0].centreMagItems[0], shortest(x));
+}
+
+// FRACTINT reads the magnification as a long double: a view deeper than a
+// double reaches is read (its text kept for the deep renderer), one past a
+// long double's range is no number.
+TEST(ParParserTest, AMagnificationPastADoublesRangeIsRead) {
+  std::vector<ParEntry> read;
+  ASSERT_TRUE(ReadParText("a { center-mag=-0.74/0.13/1e400 }", read));
+  ASSERT_EQ(read.size(), 1u);
+  EXPECT_EQ(read[0].centreMagItems,
+            (std::vector<std::string>{"-0.74", "0.13", "1e400"}));
+  EXPECT_TRUE(read[0].cornersGiven);
+  ParProblem problem;
+  EXPECT_FALSE(
+      ReadParText("a { center-mag=-0.74/0.13/1e5000 }", read, &problem));
+  EXPECT_EQ(problem.fault, ParFault::kNotANumber);
+  EXPECT_FALSE(ReadParText("a { center-mag=-0.74/1e400/1 }", read, &problem))
+      << "a centre is a double";
+  EXPECT_EQ(problem.fault, ParFault::kNotANumber);
 }
 
 TEST(ParParserTest, EntriesYieldTheirValues) {
