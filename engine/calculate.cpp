@@ -139,6 +139,19 @@ Wide HoldsOf(const FrameNode& key) {
   return key.holdFrames > 0 ? key.holdFrames : 0;
 }
 
+// Key frame `index` (its node `key`) as the flight takes it: an entry
+// without bailout= takes the type's default, as FRACTINT draws it.
+FrameNode KeyView(const FrameNode& key, std::size_t index,
+                  const KeyFrames& keys, const FlightSettings& settings) {
+  FrameNode view;
+  CopyNode(key, view);
+  if (keys.entries.size() == keys.frames.Size() &&
+      !keys.entries[index].bailoutGiven) {
+    view.bailout = settings.defaultBailout;
+  }
+  return view;
+}
+
 }  // namespace
 
 long double CountFlightFrames(const KeyFrames& keys,
@@ -147,12 +160,12 @@ long double CountFlightFrames(const KeyFrames& keys,
   if (first == nullptr) return 0.0L;
   double v = settings.velocity;
   Wide total = 1.0L;  // the first key frame
-  FrameNode last;
-  CopyNode(*first, last);
+  FrameNode last = KeyView(*first, 0, keys, settings);
+  std::size_t index = 0;
   for (const FrameNode* cur = first; cur->next != nullptr; cur = cur->next) {
     if (cur->velocity > 0.0) v = cur->velocity / 100.0;
     total += HoldsOf(*cur);
-    const FrameNode& A = *cur->next;
+    const FrameNode A = KeyView(*cur->next, ++index, keys, settings);
     if (total <= kMaxListNodes) {
       // Frame by frame while the flight may still fit, as it is built.
       double lastT = 0.0;
@@ -182,7 +195,7 @@ long double CountFlightFrames(const KeyFrames& keys,
           MeasureSegment(last, A, v, keys.firstWidth, keys.firstHeight).N;
       if (std::isfinite(N)) total += std::ceil(static_cast<Wide>(N));
     }
-    CopyNode(A, last);
+    last = A;
   }
   return total + HoldsOf(*keys.frames.Last());
 }
@@ -240,7 +253,8 @@ bool BuildFrames(const KeyFrames& keys, const FlightSettings& settings,
   }
 
   FrameList& list = result.frames;
-  if (!list.Append(*cur)) {
+  std::size_t index = 0;
+  if (!list.Append(KeyView(*cur, index, keys, settings))) {
     result.failure = StepFailure::Plain(kHeapOverflow);
     return false;
   }
@@ -252,9 +266,8 @@ bool BuildFrames(const KeyFrames& keys, const FlightSettings& settings,
     if (cur->velocity > 0.0) v = cur->velocity / 100.0;
     if (!AppendKeyFrameHolds(*cur, list, result.failure)) return false;
     cur = cur->next;
-    FrameNode A;
+    const FrameNode A = KeyView(*cur, ++index, keys, settings);
     FrameNode B;
-    CopyNode(*cur, A);
     CopyNode(*list.Last(), B);
     if (!InterpolateSegment(B, A, v, keys, list, result.failure)) return false;
     ++i;

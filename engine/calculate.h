@@ -27,9 +27,12 @@ inline constexpr const char* kSmoothMovesLastKey = "LAND_HOLD_LAST";
 inline constexpr const char* kOneKeyFrameKey = "FRAMES_ONE_KEY";
 
 // What the calculation reads besides the key frames: the animation velocity
-// (the part of the view one step moves), until a key frame gives its own.
+// (the part of the view one step moves), until a key frame gives its own,
+// and the bailout of the key frames whose entries give none (FRACTINT's
+// default for the flight's type, which every frame is written with).
 struct FlightSettings {
   double velocity = 0.1;
+  double defaultBailout = 4.0;
 };
 
 // The frames of the calculation, or why it stopped.

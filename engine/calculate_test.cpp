@@ -536,6 +536,46 @@ TEST_F(CalculateTest, TheMirrorFlipsAtTheFrameThatReachesTheKeyFrame) {
   }
 }
 
+// Every frame is written with a bailout=, so a key frame whose entry gives
+// none flies with the bailout FRACTINT takes for the type without one (64
+// for lambda(fn||fn)), not with the reader's 4; a given one stays.
+TEST_F(CalculateTest, KeyFramesWithoutBailoutTakeTheTypesDefault) {
+  struct Case {
+    const char* name;
+    bool given[2];
+    double firstBailout, lastBailout;
+  } cases[] = {
+      {"neither given", {false, false}, 64.0, 64.0},
+      {"the second given", {false, true}, 64.0, 16.0},
+      {"both given", {true, true}, 4.0, 16.0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    keys_ = KeyFrames();
+    keys_.firstWidth = 4.0;
+    keys_.firstHeight = 3.0;
+    const double read[2] = {4.0, 16.0};  // as the reader left them
+    for (int k = 0; k < 2; ++k) {
+      FrameNode view = ParamView(0.25 * k);
+      view.bailout = read[k];
+      AddKeyFrame(view);
+      KeyFrameEntry entry;
+      entry.bailoutGiven = c.given[k];
+      keys_.entries.push_back(entry);
+    }
+    FlightSettings settings{velocity_, 64.0};
+    result_ = CalculateFlight(keys_, settings, report_);
+    ASSERT_FALSE(Failed());
+    const std::vector<FrameNode> list = ListOf(Frames());
+    ASSERT_GE(list.size(), 2u);
+    EXPECT_EQ(list.front().bailout, c.firstBailout);
+    // The last frame may overshoot its key frame by a part of a step.
+    EXPECT_NEAR(list.back().bailout, c.lastBailout, 0.5);
+    EXPECT_EQ(CountFlightFrames(keys_, settings),
+              static_cast<long double>(list.size()));
+  }
+}
+
 TEST_F(CalculateTest, RunningTwiceGivesTheSameList) {
   FrameNode a;
   a.holdFrames = 2;

@@ -147,6 +147,7 @@ KeyFrameRead ReadKeyFrames(std::string_view path, Report& report) {
     kept.name = entry.name;
     kept.magnification = height > 0.0 ? 2.0 / height : 0.0;
     kept.colors = entry.colors.View();
+    kept.bailoutGiven = entry.bailoutGiven;
     fresh.entries.push_back(std::move(kept));
 
     previousAngle = angle;
