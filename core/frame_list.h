@@ -67,6 +67,7 @@ struct KeyFrameEntry {
   Text<32> name;
   double magnification = 0.0;
   std::string colors;
+  bool bailoutGiven = true;  // FALSE: no bailout=, the type's default holds
 };
 
 // The key frames of a source file, one node per entry in file order, and

@@ -20,10 +20,12 @@ Corners CornersOf(const FrameNode& node, double firstWidth,
     outX = static_cast<double>(cx + (x * c - y * s));
     outY = static_cast<double>(cy + (x * s + y * c));
   };
+  // The flip exchanges the picture's left and right edges.
+  const long double left = node.IsMirrored() ? +halfW : -halfW;
   Corners corners{};
-  place(-halfW, +halfH, corners.xTL, corners.yTL);
-  place(+halfW, -halfH, corners.xBR, corners.yBR);
-  place(-halfW, -halfH, corners.xBL, corners.yBL);
+  place(left, +halfH, corners.xTL, corners.yTL);
+  place(-left, -halfH, corners.xBR, corners.yBR);
+  place(left, -halfH, corners.xBL, corners.yBL);
   return corners;
 }
 

@@ -74,6 +74,10 @@ struct ParDefinition {
 };
 
 inline constexpr std::uint16_t kKeyFrameFlag = 0x0001;
+// A mirrored view: the picture of the view with the same centre, size and
+// angle, flipped left for right on the screen (FRACTINT's view with a
+// negative Xmagfactor). Its angle is that of the view before the flip.
+inline constexpr std::uint16_t kMirroredFlag = 0x0002;
 
 // One view of the animation; the node of every frame list.
 struct FrameNode {
@@ -87,17 +91,25 @@ struct FrameNode {
   double colorRotation = 0.0;
   double velocity = -1.0;        // percent; not above 0: not given
   std::int16_t holdFrames = -1;  // -1: not given
-  std::uint16_t flags = 0;       // bit 0: keyFrame
+  std::uint16_t flags = 0;       // bit 0: keyFrame, bit 1: mirrored
   FrameNode* next = nullptr;
 
   bool IsKeyFrame() const { return (flags & kKeyFrameFlag) != 0; }
   void SetKeyFrame(bool on) {
     flags = on ? (flags | kKeyFrameFlag) : (flags & ~kKeyFrameFlag);
   }
+  // TRUE for a view flipped left for right (kMirroredFlag).
+  bool IsMirrored() const { return (flags & kMirroredFlag) != 0; }
+  // Marks the view as flipped left for right or not.
+  void SetMirrored(bool on) {
+    flags = on ? (flags | kMirroredFlag) : (flags & ~kMirroredFlag);
+  }
 };
 
 // Corners of a node's view: width firstWidth * size, height
-// firstHeight * size, rotated by angle around the centre.
+// firstHeight * size, rotated by angle around the centre. A mirrored view
+// has the corners of the same view with left and right exchanged: its
+// top-left corner is the unflipped view's top-right one, and so on.
 struct Corners {
   double xTL, yTL;  // top-left
   double xBR, yBR;  // bottom-right

@@ -9,7 +9,9 @@
 // t summed step by step. When zooming in makes up at least a third of the
 // length, centre, size and bailout follow the magnification m, which shrinks
 // by the same ratio q every frame, so the zoom looks steady; otherwise all
-// components move linearly in t.
+// components move linearly in t. A mirrored view (flipped left for right)
+// is no component: the picture flips at the frame that reaches the key frame
+// that flips it.
 //
 // Arithmetic: each formula is evaluated in long double (64-bit mantissa)
 // and every value kept is rounded to double. The frame counts depend on it:
@@ -60,6 +62,9 @@ FrameNode InterpolateFrame(const FrameNode& B, const FrameNode& A, double t,
   f.velocity = -1.0;
   f.holdFrames = -1;
   f.flags = 0;
+  // A flip cannot be blended: the frames keep the mirror of the view they
+  // leave, and the frame that reaches the key frame takes the key frame's.
+  f.SetMirrored(t < 1.0 ? B.IsMirrored() : A.IsMirrored());
   f.next = nullptr;
   return f;
 }
@@ -95,8 +100,8 @@ SegmentEnd SegmentFrames(const FrameNode& B, const FrameNode& A, double v,
   const double Z = seg.Z;
   if (!std::isfinite(N) || !std::isfinite(Z)) return SegmentEnd::kInvalid;
   // Views that agree in every measured component: the last frame already
-  // stands for the target.
-  if (N == 0.0) return SegmentEnd::kDone;
+  // stands for the target, unless the key frame flips the picture.
+  if (N == 0.0 && B.IsMirrored() == A.IsMirrored()) return SegmentEnd::kDone;
   // A segment shorter than one step gets a single frame; landing it on the
   // key frame keeps it from overshooting by up to 1/N.
   if (N < 1.0) return emit(1.0, 1.0) ? SegmentEnd::kDone : SegmentEnd::kStopped;
@@ -134,6 +139,19 @@ Wide HoldsOf(const FrameNode& key) {
   return key.holdFrames > 0 ? key.holdFrames : 0;
 }
 
+// Key frame `index` (its node `key`) as the flight takes it: an entry
+// without bailout= takes the type's default, as FRACTINT draws it.
+FrameNode KeyView(const FrameNode& key, std::size_t index,
+                  const KeyFrames& keys, const FlightSettings& settings) {
+  FrameNode view;
+  CopyNode(key, view);
+  if (keys.entries.size() == keys.frames.Size() &&
+      !keys.entries[index].bailoutGiven) {
+    view.bailout = settings.defaultBailout;
+  }
+  return view;
+}
+
 }  // namespace
 
 long double CountFlightFrames(const KeyFrames& keys,
@@ -142,12 +160,12 @@ long double CountFlightFrames(const KeyFrames& keys,
   if (first == nullptr) return 0.0L;
   double v = settings.velocity;
   Wide total = 1.0L;  // the first key frame
-  FrameNode last;
-  CopyNode(*first, last);
+  FrameNode last = KeyView(*first, 0, keys, settings);
+  std::size_t index = 0;
   for (const FrameNode* cur = first; cur->next != nullptr; cur = cur->next) {
     if (cur->velocity > 0.0) v = cur->velocity / 100.0;
     total += HoldsOf(*cur);
-    const FrameNode& A = *cur->next;
+    const FrameNode A = KeyView(*cur->next, ++index, keys, settings);
     if (total <= kMaxListNodes) {
       // Frame by frame while the flight may still fit, as it is built.
       double lastT = 0.0;
@@ -177,7 +195,7 @@ long double CountFlightFrames(const KeyFrames& keys,
           MeasureSegment(last, A, v, keys.firstWidth, keys.firstHeight).N;
       if (std::isfinite(N)) total += std::ceil(static_cast<Wide>(N));
     }
-    CopyNode(A, last);
+    last = A;
   }
   return total + HoldsOf(*keys.frames.Last());
 }
@@ -235,7 +253,8 @@ bool BuildFrames(const KeyFrames& keys, const FlightSettings& settings,
   }
 
   FrameList& list = result.frames;
-  if (!list.Append(*cur)) {
+  std::size_t index = 0;
+  if (!list.Append(KeyView(*cur, index, keys, settings))) {
     result.failure = StepFailure::Plain(kHeapOverflow);
     return false;
   }
@@ -247,9 +266,8 @@ bool BuildFrames(const KeyFrames& keys, const FlightSettings& settings,
     if (cur->velocity > 0.0) v = cur->velocity / 100.0;
     if (!AppendKeyFrameHolds(*cur, list, result.failure)) return false;
     cur = cur->next;
-    FrameNode A;
+    const FrameNode A = KeyView(*cur, ++index, keys, settings);
     FrameNode B;
-    CopyNode(*cur, A);
     CopyNode(*list.Last(), B);
     if (!InterpolateSegment(B, A, v, keys, list, result.failure)) return false;
     ++i;

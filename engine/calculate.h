@@ -27,9 +27,12 @@ inline constexpr const char* kSmoothMovesLastKey = "LAND_HOLD_LAST";
 inline constexpr const char* kOneKeyFrameKey = "FRAMES_ONE_KEY";
 
 // What the calculation reads besides the key frames: the animation velocity
-// (the part of the view one step moves), until a key frame gives its own.
+// (the part of the view one step moves), until a key frame gives its own,
+// and the bailout of the key frames whose entries give none (FRACTINT's
+// default for the flight's type, which every frame is written with).
 struct FlightSettings {
   double velocity = 0.1;
+  double defaultBailout = 4.0;
 };
 
 // The frames of the calculation, or why it stopped.
@@ -39,7 +42,10 @@ struct FlightResult {
 };
 
 // The frame list of the flight through `keys`: one node per picture, the
-// first and the last node of every segment marked as key frames. On
+// first and the last node of every segment marked as key frames. A frame
+// is mirrored as the key frame it leaves is; the last frame of a segment
+// (and its hold frames) as the key frame it reaches, which is given a frame
+// of its own when it differs from the one before only by the mirror. On
 // success the report has the summary line (the number of frames and
 // "FRAMES_CALC"), then for a single key frame the "FRAMES_ONE_KEY" line,
 // otherwise where the flight's ends land (ReportFlightEnds, before

@@ -488,6 +488,94 @@ TEST_F(CalculateTest, HoldFramesInTheMiddleCopyTheFrameThatReachedTheKey) {
   EXPECT_EQ(report_.ProgressCalls(), (std::vector<Step>{{0, 3}, {1, 3}}));
 }
 
+// A flip cannot be blended: the frames of a segment keep the mirror of the
+// key frame they leave, and the frame that reaches the next key frame (and
+// its hold frames) takes that key frame's. Views that differ only in the
+// mirror still get the frame that flips.
+TEST_F(CalculateTest, TheMirrorFlipsAtTheFrameThatReachesTheKeyFrame) {
+  struct Case {
+    const char* name;
+    std::vector<double> params;  // params[0] of each key frame
+    std::vector<bool> mirrored;
+    const char* frames;  // '-' upright, 'm' mirrored, frame by frame
+  };
+  const Case cases[] = {
+      // 1 + 3 in-between + 3 holds + 3 in-between, as above
+      {"mirrored in the middle",
+       {0.0, 0.25, 0.55},
+       {false, true, false},
+       "---mmmmmm-"},
+      {"mirrored at the start",
+       {0.0, 0.25, 0.55},
+       {true, false, false},
+       "mmm-------"},
+      {"all mirrored", {0.0, 0.25, 0.55}, {true, true, true}, "mmmmmmmmmm"},
+      {"only the mirror differs",
+       {0.25, 0.25, 0.25},
+       {false, true, false},
+       "-mmmm-"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    keys_ = KeyFrames();
+    keys_.firstWidth = 4.0;
+    keys_.firstHeight = 3.0;
+    for (std::size_t k = 0; k < c.params.size(); ++k) {
+      FrameNode& key = AddKeyFrame(ParamView(c.params[k]));
+      key.SetMirrored(c.mirrored[k]);
+      if (k == 1) key.holdFrames = 3;
+    }
+    Calculate();
+    ASSERT_FALSE(Failed());
+    std::string got;
+    for (const FrameNode& f : ListOf(Frames()))
+      got += f.IsMirrored() ? 'm' : '-';
+    EXPECT_EQ(got, c.frames);
+    EXPECT_EQ(Count(), static_cast<long double>(got.size()))
+        << "the count knows the frame that flips";
+  }
+}
+
+// Every frame is written with a bailout=, so a key frame whose entry gives
+// none flies with the bailout FRACTINT takes for the type without one (64
+// for lambda(fn||fn)), not with the reader's 4; a given one stays.
+TEST_F(CalculateTest, KeyFramesWithoutBailoutTakeTheTypesDefault) {
+  struct Case {
+    const char* name;
+    bool given[2];
+    double firstBailout, lastBailout;
+  } cases[] = {
+      {"neither given", {false, false}, 64.0, 64.0},
+      {"the second given", {false, true}, 64.0, 16.0},
+      {"both given", {true, true}, 4.0, 16.0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    keys_ = KeyFrames();
+    keys_.firstWidth = 4.0;
+    keys_.firstHeight = 3.0;
+    const double read[2] = {4.0, 16.0};  // as the reader left them
+    for (int k = 0; k < 2; ++k) {
+      FrameNode view = ParamView(0.25 * k);
+      view.bailout = read[k];
+      AddKeyFrame(view);
+      KeyFrameEntry entry;
+      entry.bailoutGiven = c.given[k];
+      keys_.entries.push_back(entry);
+    }
+    FlightSettings settings{velocity_, 64.0};
+    result_ = CalculateFlight(keys_, settings, report_);
+    ASSERT_FALSE(Failed());
+    const std::vector<FrameNode> list = ListOf(Frames());
+    ASSERT_GE(list.size(), 2u);
+    EXPECT_EQ(list.front().bailout, c.firstBailout);
+    // The last frame may overshoot its key frame by a part of a step.
+    EXPECT_NEAR(list.back().bailout, c.lastBailout, 0.5);
+    EXPECT_EQ(CountFlightFrames(keys_, settings),
+              static_cast<long double>(list.size()));
+  }
+}
+
 TEST_F(CalculateTest, RunningTwiceGivesTheSameList) {
   FrameNode a;
   a.holdFrames = 2;

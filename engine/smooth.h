@@ -26,7 +26,8 @@ struct SmoothResult {
 };
 
 // Smooths the frames (one smoothed node per frame, in order), with its
-// progress in the report. Releases the frames that lie more than 128 places
+// progress in the report. A smoothed frame keeps its frame's key-frame mark
+// and mirror; the means are of the unflipped views. Releases the frames that lie more than 128 places
 // behind the frame being smoothed, so that it never holds two whole lists
 // (a flight of more frames than that comes back used up). On failure
 // `failure` says why ("Heap overflow!", the "ANV_BIGGER_0" text when the

@@ -150,7 +150,9 @@ TEST_F(SmoothTest, OnlyCentreSizeAngleAndParamsMove) {
   b.bailout = 8.0;
   b.colorRotation = 64.0;
   b.holdFrames = 2;
+  b.SetMirrored(true);
   FrameNode c = b;
+  c.SetMirrored(false);
   c.centreY = 2.0;
   c.angle = 1.0;
   c.params[1] = 0.3;
@@ -175,15 +177,20 @@ TEST_F(SmoothTest, OnlyCentreSizeAngleAndParamsMove) {
   ASSERT_EQ(out.size(), in.size());
   EXPECT_EQ(result_.smoothed.Size(), in.size());
   double largestMove = 0.0;
+  std::size_t mirrored = 0;
   for (std::size_t k = 0; k < in.size(); ++k) {
     EXPECT_EQ(out[k].maxIter, in[k].maxIter) << k;
     EXPECT_EQ(out[k].bailout, in[k].bailout) << k;
     EXPECT_EQ(out[k].colorRotation, in[k].colorRotation) << k;
     EXPECT_EQ(out[k].IsKeyFrame(), in[k].IsKeyFrame()) << k;
+    EXPECT_EQ(out[k].IsMirrored(), in[k].IsMirrored()) << k;
+    mirrored += in[k].IsMirrored() ? 1 : 0;
     largestMove =
         std::fmax(largestMove, std::fabs(out[k].centreY - in[k].centreY));
   }
   EXPECT_GT(largestMove, 0.01);
+  EXPECT_GT(mirrored, 0u) << "the flight flips at b";
+  EXPECT_LT(mirrored, in.size()) << "and back at c";
 }
 
 TEST_F(SmoothTest, SamplesLieAtRepeatedSumsOfTheVelocity) {

@@ -137,7 +137,6 @@ const KeyUse kKeys[] = {
     {"PAR_IN_ENTRY", Place::kAfterWhere},
     {"PAR_NO_BRACE", Place::kAfterWhere},
     {"PAR_NOT_CLOSED", Place::kAfterWhere},
-    {"PAR_NAME_LONG", Place::kAfterWhere},
     {"PAR_KEY_LONG", Place::kAfterWhere},
     {"PAR_NO_EQUALS", Place::kAfterWhere},
     {"PAR_NUMBER", Place::kAfterWhere},

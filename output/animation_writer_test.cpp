@@ -342,6 +342,38 @@ TEST_F(AnimationWriterTest, RotatedViewGivesAllSixCorners) {
             "-1.000000000000/0.500000000000/-1.000000000000");
 }
 
+// A mirrored frame is written with left and right exchanged, corners that
+// FRACTINT reads as they stand and draws flipped left for right.
+TEST_F(AnimationWriterTest, MirroredViewGivesTheFlippedCorners) {
+  struct Case {
+    const char* name;
+    double angle;
+    const char* corners;
+  };
+  const Case cases[] = {
+      {"upright: x from right to left", 0.0,
+       "  corners=1.000000000000/-1.000000000000/-0.500000000000/"
+       "0.500000000000/1.000000000000/-0.500000000000"},
+      {"a quarter turn", std::numbers::pi / 2,
+       "  corners=-0.500000000000/0.500000000000/-1.000000000000/"
+       "1.000000000000/0.500000000000/1.000000000000"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    list_.Clear();
+    settings_.entries.firstWidth = 2.0;
+    settings_.entries.firstHeight = 1.0;
+    FrameNode frame = KeyFrameAt(0.0, 0.0, 1.0);
+    frame.angle = c.angle;
+    frame.SetMirrored(true);
+    AddFrame(frame);
+    ASSERT_TRUE(Write());
+    const std::vector<std::string> joined = Joined(EntryLines());
+    ASSERT_GE(joined.size(), 4u);
+    EXPECT_EQ(joined[3], c.corners);
+  }
+}
+
 TEST_F(AnimationWriterTest, ColoursWithAndWithoutRotation) {
   std::string map;
   for (int i = 0; i < 256; ++i) {

@@ -134,6 +134,10 @@ DefinitionKind DefinitionKindOf(std::string_view name) {
   return DefinitionKind::kNone;
 }
 
+std::string_view FractintEntryName(std::string_view name) {
+  return name.substr(0, kFractintEntryNameLength);
+}
+
 const ParFaultRow* ParFaultRowOf(ParFault fault) {
   for (const ParFaultRow& row : kParFaults) {
     if (row.fault == fault) return &row;
@@ -354,7 +358,11 @@ T ParParser::ReadNearestReal(std::string& text) {
     ch_ = NextChar();
   }
   double checked = 0.0;
-  if (!ParseReal(text, checked)) {
+  bool number = ParseReal(text, checked);
+  // FRACTINT reads the magnification as a long double: past a double's
+  // range it is still a number (center-mag=0/0/1e400).
+  if (!number && sizeof(T) > sizeof(double)) number = IsRealText(text);
+  if (!number) {
     Fail(ParFault::kNotANumber);
     return 0;
   }
@@ -703,9 +711,12 @@ ParStatus ParParser::ReadNext(ParEntry& entry, bool& passedDefinition) {
       break;
     }
     if (length == entry.name.Capacity() - 1) {
-      entryName_ = entry.name;
-      Fail(ParFault::kNameTooLong,
-           static_cast<unsigned>(entry.name.Capacity() - 1));
+      // FRACTINT reads a longer name on to its end and knows the entry by
+      // its first characters (FractintEntryName); the record keeps as many
+      // as it holds.
+      while (ch_ != kBlank && !EndsEntryName(ch_) && !AtFileEnd()) {
+        ch_ = NextChar();
+      }
       break;
     }
     entry.name.data[length++] = ch_;

@@ -30,7 +30,6 @@ enum class ParFault : std::uint8_t {
   kNone,
   kNoOpeningBrace,
   kNotClosed,
-  kNameTooLong,
   kKeyWordTooLong,
   kNoEquals,
   kNotANumber,
@@ -64,8 +63,6 @@ inline constexpr ParFaultRow kParFaults[] = {
      "the entry name must be followed by {"},
     {ParFault::kNotClosed, "PAR_NOT_CLOSED", false,
      "the file ends before the entry's closing }"},
-    {ParFault::kNameTooLong, "PAR_NAME_LONG", false,
-     "entry name too long; the most characters:"},
     {ParFault::kKeyWordTooLong, "PAR_KEY_LONG", false,
      "key word too long; the most characters:"},
     {ParFault::kNoEquals, "PAR_NO_EQUALS", true,
@@ -123,6 +120,16 @@ struct ParProblem {
 
 // The kind the name's prefix (any case) gives; kNone for a picture's name.
 DefinitionKind DefinitionKindOf(std::string_view name);
+
+// FRACTINT reads an entry name of any length but knows the entry by its
+// first 18 characters: its list of entries shows them, and @FILE/NAME finds
+// the first entry whose first 18 characters are NAME, case-blind (a longer
+// NAME finds none). An entry record keeps the first 31 characters.
+inline constexpr std::size_t kFractintEntryNameLength = 18;
+
+// The name by which FRACTINT knows the entry named `name`: its first
+// kFractintEntryNameLength characters.
+std::string_view FractintEntryName(std::string_view name);
 
 enum class ParStatus : std::uint8_t {
   kEntry,  // an entry was read

@@ -1,6 +1,7 @@
 #include "par/par_parser.h"
 
 #include "lang/language.h"
+#include "par/par_text.h"
 #include "testing/test_support.h"
 
 #include <algorithm>
@@ -325,6 +326,20 @@ const EntryCase kEntryCases[] = {
        e.xMin = 1, e.xMax = 2, e.yMin = 3, e.yMax = 4, e.x3rd = 5, e.y3rd = 6;
        e.hasThirdCorner = e.cornersGiven = true;
      }},
+    // FRACTINT reads a name of any length (and knows the entry by its first
+    // 18 characters); the record keeps 31 of them.
+    {"a name of 44 characters keeps its first 31",
+     "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789abcdefgh { maxiter=9 }",
+     [](ParEntry& e) {
+       e.name = "ABCDEFGHIJKLMNOPQRSTUVWXYZ01234";
+       e.maxIter = 9;
+     }},
+    {"a long name ends where a short one does",
+     Repeat('n', 40) + "(xaxis) more words { maxiter=10 }",
+     [](ParEntry& e) {
+       e.name = std::string(31, 'n');
+       e.maxIter = 10;
+     }},
     {"name and key word at their limits",
      Repeat('n', 31) + " { " + Repeat('k', 31) + "=1 }",
      [](ParEntry& e) {
@@ -365,6 +380,25 @@ TEST(ParParserTest, CentreMagKeepsEveryDigitAndPassesOverATrailingSlash) {
   ExpectSameEntry(read[0], same[0]);
   EXPECT_TRUE(same[0].hasThirdCorner);
   EXPECT_EQ(same[0].centreMagItems[0], shortest(x));
+}
+
+// FRACTINT reads the magnification as a long double: a view deeper than a
+// double reaches is read (its text kept for the deep renderer), one past a
+// long double's range is no number.
+TEST(ParParserTest, AMagnificationPastADoublesRangeIsRead) {
+  std::vector<ParEntry> read;
+  ASSERT_TRUE(ReadParText("a { center-mag=-0.74/0.13/1e400 }", read));
+  ASSERT_EQ(read.size(), 1u);
+  EXPECT_EQ(read[0].centreMagItems,
+            (std::vector<std::string>{"-0.74", "0.13", "1e400"}));
+  EXPECT_TRUE(read[0].cornersGiven);
+  ParProblem problem;
+  EXPECT_FALSE(
+      ReadParText("a { center-mag=-0.74/0.13/1e5000 }", read, &problem));
+  EXPECT_EQ(problem.fault, ParFault::kNotANumber);
+  EXPECT_FALSE(ReadParText("a { center-mag=-0.74/1e400/1 }", read, &problem))
+      << "a centre is a double";
+  EXPECT_EQ(problem.fault, ParFault::kNotANumber);
 }
 
 TEST(ParParserTest, EntriesYieldTheirValues) {
@@ -626,8 +660,6 @@ const FaultCase kFaultCases[] = {
      ParFault::kNotClosed, 1, "a", ""},
     {"name alone", "a", ParFault::kNoOpeningBrace, 1, "a", ""},
     {"brace alone", "a {", ParFault::kNotClosed, 1, "a", ""},
-    {"name of 32 characters", Repeat('n', 32) + " { }", ParFault::kNameTooLong,
-     1, "nnnnnnnnnnnnnnnnnnnnnnnnnnnnnnn", "", 31},
     {"key word of 32 characters", "a { " + Repeat('k', 32) + "=1 }",
      ParFault::kKeyWordTooLong, 1, "a", "", 31},
     {"type of 16 characters", "a { type=" + Repeat('t', 16) + " }",
@@ -720,8 +752,8 @@ TEST(ParParserTest, EnglishTextsAreTheShippedLanguageFilesTexts) {
       {ParFault::kCornersCount, "corners=", 0, "corners= needs 4 or 6 numbers"},
       {ParFault::kValueTooLong, "type=", 15,
        "type= value too long; the most characters: 15"},
-      {ParFault::kNameTooLong, "", 31,
-       "entry name too long; the most characters: 31"},
+      {ParFault::kKeyWordTooLong, "", 31,
+       "key word too long; the most characters: 31"},
       {ParFault::kNone, "maxiter=", 0, ""},
   };
   for (const auto& c : cases) {

@@ -4,6 +4,8 @@
 // bottom edge gives the width and the rotation, the left edge the height; a
 // skewed view is taken as the rectangle with these two edge lengths. Sizes
 // are relative to the first view's width, so the first key frame has size 1.
+// A view whose left edge lies clockwise of its bottom edge is mirrored: it
+// is kept as the unflipped view, marked as flipped left for right.
 //
 // Rotations are unwrapped so that consecutive key frames never differ by more
 // than half a turn: the engine then always turns the short way round.
@@ -86,13 +88,24 @@ KeyFrameRead ReadKeyFrames(std::string_view path, Report& report) {
       entry.x3rd = entry.xMin;
       entry.y3rd = entry.yMin;
     }
+    const double leftX = entry.xMin - entry.x3rd;
+    const double leftY = entry.yMax - entry.y3rd;
+    const double bottomX = entry.xMax - entry.x3rd;
+    const double bottomY = entry.yMin - entry.y3rd;
+    // The left edge lies clockwise of the bottom edge in a mirrored view
+    // (FRACTINT's negative Xmagfactor flips x): its angle is the one of the
+    // unflipped view, whose bottom edge runs the other way.
+    const bool mirrored = bottomX * leftY - bottomY * leftX < 0.0;
     double height = 0.0;
     double leftEdgeAngle = 0.0;
-    ToPolar(entry.xMin - entry.x3rd, entry.yMax - entry.y3rd, height,
-            leftEdgeAngle);
+    ToPolar(leftX, leftY, height, leftEdgeAngle);
     double width = 0.0;
     double angle = 0.0;
-    ToPolar(entry.xMax - entry.x3rd, entry.yMin - entry.y3rd, width, angle);
+    if (mirrored) {
+      ToPolar(-bottomX, -bottomY, width, angle);
+    } else {
+      ToPolar(bottomX, bottomY, width, angle);
+    }
 
     if (first && !(width > 0.0 && std::isfinite(width))) {
       // Every size is measured in the first view's width.
@@ -122,6 +135,7 @@ KeyFrameRead ReadKeyFrames(std::string_view path, Report& report) {
     if (entry.colorRotation != 0.0) rotates = true;
     node.velocity = entry.velocity;
     node.holdFrames = entry.holdFrames;
+    node.SetMirrored(mirrored);
     // The list stops at what a 16-bit counter can hold, like exhausted
     // memory.
     if (!fresh.frames.Append(node)) {
@@ -133,6 +147,7 @@ KeyFrameRead ReadKeyFrames(std::string_view path, Report& report) {
     kept.name = entry.name;
     kept.magnification = height > 0.0 ? 2.0 / height : 0.0;
     kept.colors = entry.colors.View();
+    kept.bailoutGiven = entry.bailoutGiven;
     fresh.entries.push_back(std::move(kept));
 
     previousAngle = angle;

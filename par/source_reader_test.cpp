@@ -14,6 +14,7 @@
 #include "core/records.h"
 #include "lang/language.h"
 #include "par/par_parser.h"
+#include "par/par_text.h"
 #include "testing/recording_report.h"
 #include "testing/test_support.h"
 
@@ -123,11 +124,6 @@ TEST_F(SourceReaderTest, ViewsBecomeKeyFrames) {
        4.0,
        3.0,
        {{-0.5, 0.0, 1.0, 0.0}}},
-      {"xMax below xMin is turned half round",
-       "a { corners=2/-2/-1.5/1.5 }\r\n",
-       4.0,
-       3.0,
-       {{0.0, 0.0, 1.0, kPi}}},
       {"angles just either side of zero",
        RotatedEntry("a", 2.0, 0.1) + RotatedEntry("b", 1.0, kTwoPi - 0.1),
        2.0,
@@ -171,6 +167,56 @@ TEST_F(SourceReaderTest, ViewsBecomeKeyFrames) {
       EXPECT_NEAR(nodes[i]->size, c.nodes[i].size, kTolerance);
       EXPECT_NEAR(nodes[i]->angle, c.nodes[i].angle, kTolerance);
     }
+  }
+}
+
+// A view whose x runs from right to left is FRACTINT's mirrored view: the
+// key frame keeps the unflipped view and the mark, and its corners are the
+// entry's own again (FRACTINT's corners of the negative width factor, which
+// flips x only). A view flipped top for bottom is the mirror turned half
+// round.
+TEST_F(SourceReaderTest, MirroredViewsKeepTheirFlip) {
+  struct Case {
+    const char* name;
+    const char* view;
+    bool mirrored;
+    double angle;
+  };
+  const Case cases[] = {
+      {"upright", "center-mag=-2.00627/1.71859/0.6666667/1", false, 0.0},
+      {"negative width factor", "center-mag=-2.00627/1.71859/0.6666667/-1",
+       true, 0.0},
+      {"xMax below xMin", "corners=2/-2/-1.5/1.5", true, 0.0},
+      {"yMax below yMin", "corners=-2/2/1.5/-1.5", true, kPi},
+      {"rotated, negative width factor", "center-mag=0.3/-0.2/2/-1.5/30/0",
+       true, -30.0 * kPi / 180.0},
+      {"rotated and skewed, negative width factor",
+       "center-mag=0.3/-0.2/2/-1.5/30/10", true, -30.0 * kPi / 180.0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string file = std::string("a { ") + c.view + " }\r\n";
+    const KeyFrames keys = ReadWhole(file);
+    std::vector<ParEntry> entries;
+    ASSERT_TRUE(ReadParText(file, entries));
+    const ParEntry& e = entries[0];
+    const std::vector<const FrameNode*> nodes = NodesOf(keys);
+    ASSERT_EQ(nodes.size(), 1u);
+    const FrameNode& node = *nodes[0];
+    EXPECT_EQ(node.IsMirrored(), c.mirrored);
+    EXPECT_NEAR(node.angle, c.angle, kTolerance);
+    EXPECT_NEAR(node.centreX, (e.xMin + e.xMax) / 2, kTolerance);
+    EXPECT_NEAR(node.centreY, (e.yMin + e.yMax) / 2, kTolerance);
+    if (std::string(c.name).find("skewed") != std::string::npos) continue;
+    const Corners got = CornersOf(node, keys.firstWidth, keys.firstHeight);
+    const double x3rd = e.hasThirdCorner ? e.x3rd : e.xMin;
+    const double y3rd = e.hasThirdCorner ? e.y3rd : e.yMin;
+    EXPECT_NEAR(got.xTL, e.xMin, kTolerance);
+    EXPECT_NEAR(got.yTL, e.yMax, kTolerance);
+    EXPECT_NEAR(got.xBR, e.xMax, kTolerance);
+    EXPECT_NEAR(got.yBR, e.yMin, kTolerance);
+    EXPECT_NEAR(got.xBL, x3rd, kTolerance);
+    EXPECT_NEAR(got.yBL, y3rd, kTolerance);
   }
 }
 
@@ -228,11 +274,14 @@ TEST_F(SourceReaderTest, NamesAreListedThenTheReadingIsReported) {
   const KeyFrames keys = ReadWhole(
       "a { corners=-2/2/-1.5/1.5 }\r\n"
       "b { corners=-1/1/-1/1 }\r\n"
-      "c { corners=-0.5/0.5/-0.5/0.5 }\r\n");
-  EXPECT_EQ(report_.Text(),
-            std::string("\n") + kReading + "\na, b, c, " + kRead + "\n");
-  EXPECT_EQ(keys.frames.Size(), 3u);
-  EXPECT_EQ(LiveNodeCount(), liveBefore_ + 3) << "only the key frames live";
+      "c { corners=-0.5/0.5/-0.5/0.5 }\r\n"
+      "Mandelbrot_Spiral_Deep_Zoom_Number_Five { corners=-1/1/-1/1 }\r\n");
+  // A name longer than the record holds is listed as far as it holds it.
+  EXPECT_EQ(report_.Text(), std::string("\n") + kReading +
+                                "\na, b, c, Mandelbrot_Spiral_Deep_Zoom_Num, " +
+                                kRead + "\n");
+  EXPECT_EQ(keys.frames.Size(), 4u);
+  EXPECT_EQ(LiveNodeCount(), liveBefore_ + 4) << "only the key frames live";
 }
 
 // Each entry leaves its name, FRACTINT's magnification of its own view

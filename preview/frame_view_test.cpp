@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -96,6 +97,51 @@ TEST_F(DemoFlightTest, EveryFrameRendersAsTheSavedFileRendersIt) {
       ASSERT_TRUE(a.palette == b.palette) << frame << ": palettes differ";
     }
   }
+}
+
+// A mirrored frame is shown flipped left for right: its picture is its
+// unflipped twin's read from right to left.
+TEST_F(DemoFlightTest, AMirroredFrameIsShownFlipped) {
+  constexpr int kWidth = 40;
+  constexpr int kHeight = 30;
+  FrameNode upright;
+  CopyNode(*Smoothed().Head(), upright);
+  upright.angle = 0.3;
+  FrameNode mirrored = upright;
+  mirrored.SetMirrored(true);
+  FrameList list;
+  ASSERT_TRUE(list.Append(upright));
+  ASSERT_TRUE(list.Append(mirrored));
+  render::ViewSource source;
+  source.parFolder = ".";
+  IndexedPicture pictures[2];
+  for (std::size_t k = 0; k < 2; ++k) {
+    deep::EntryView built;
+    std::string error;
+    ASSERT_TRUE(BuildFrameView(list.Head(), k, demo_->entries, source, kWidth,
+                               kHeight, built, nullptr, nullptr, error))
+        << error;
+    ASSERT_TRUE(render::RenderPicture(built.view, render::RenderOptions{},
+                                      pictures[k], nullptr, error))
+        << error;
+  }
+  int flippedDiffer = 0;
+  int sameDiffer = 0;
+  for (int y = 0; y < kHeight; ++y) {
+    for (int x = 0; x < kWidth; ++x) {
+      const auto at = [&](int col) {
+        return static_cast<std::size_t>(y * kWidth + col);
+      };
+      const std::uint8_t seen = pictures[1].indices[at(x)];
+      flippedDiffer += seen != pictures[0].indices[at(kWidth - 1 - x)];
+      sameDiffer += seen != pictures[0].indices[at(x)];
+    }
+  }
+  // The twins' pixel grids meet only to the last bits of a double, so a
+  // boundary pixel may land on the other side.
+  EXPECT_LE(flippedDiffer, kWidth * kHeight / 100);
+  EXPECT_GT(sameDiffer, kWidth * kHeight / 10)
+      << "the picture is not symmetric";
 }
 
 TEST_F(DemoFlightTest, AFrameBeyondTheFlightIsRefused) {

@@ -110,7 +110,7 @@ std::string FirstDifference(const IndexedPicture& a, const IndexedPicture& b) {
 
 TEST(ReferenceTest, ExactModeGivesFractintsIndicesForEveryEntry) {
   const std::vector<Reference> refs = LoadReferences();
-  EXPECT_EQ(refs.size(), 29u);
+  EXPECT_EQ(refs.size(), 30u);
   for (const Reference& ref : refs) {
     const std::string name = ref.entry.name.Str();
     ASSERT_EQ(ref.png.width, static_cast<std::uint32_t>(ref.width)) << name;
@@ -143,7 +143,7 @@ TEST(ReferenceTest, ExactModeGivesFractintsIndicesForEveryEntry) {
 
 TEST(ReferenceTest, FastModeAgreesOnAtLeastNinetyPercentOfEachEntry) {
   const std::vector<Reference> refs = LoadReferences();
-  EXPECT_EQ(refs.size(), 29u);
+  EXPECT_EQ(refs.size(), 30u);
   for (const Reference& ref : refs) {
     const std::string name = ref.entry.name.Str();
     IndexedPicture picture;

@@ -128,14 +128,26 @@ std::string DefinitionNotice(const std::vector<ParDefinition>& definitions,
 
 int FindEntry(const std::vector<ParFileEntry>& entries, std::string_view name) {
   for (std::size_t k = 0; k < entries.size(); ++k) {
-    if (entries[k].name == name) return static_cast<int>(k);
+    if (FractintEntryName(entries[k].name) == name) return static_cast<int>(k);
   }
   for (std::size_t k = 0; k < entries.size(); ++k) {
-    if (EqualsIgnoringCase(entries[k].name, name)) {
+    if (EqualsIgnoringCase(FractintEntryName(entries[k].name), name)) {
       return static_cast<int>(k);
     }
   }
   return -1;
+}
+
+std::string ShortNameHint(const std::vector<ParFileEntry>& entries,
+                          std::string_view name) {
+  if (name.size() <= kFractintEntryNameLength) return {};
+  const int k = FindEntry(entries, FractintEntryName(name));
+  if (k < 0) return {};
+  const std::string_view known =
+      FractintEntryName(entries[static_cast<std::size_t>(k)].name);
+  return "FRACTINT knows an entry by the first " +
+         std::to_string(kFractintEntryNameLength) +
+         " characters of its name: ask for " + std::string(known);
 }
 
 }  // namespace zr::rendertool

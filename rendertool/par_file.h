@@ -46,10 +46,18 @@ std::string DefinitionNotice(const std::vector<ParDefinition>& definitions,
 bool ParseParFileEntry(const ParFileEntry& entry, ParEntry& parsed,
                        std::string& error);
 
-// Index of the entry named name: the first with exactly that name, else the
-// first whose name differs only in the case of the letters a to z; -1 when
-// there is none.
+// Index of the entry named name, each entry known by its first 18
+// characters as FRACTINT knows it (FractintEntryName): the first whose such
+// name is exactly name, else the first whose such name differs only in the
+// case of the letters a to z; -1 when there is none (always for a name of
+// more than 18 characters, which FRACTINT finds nowhere either).
 int FindEntry(const std::vector<ParFileEntry>& entries, std::string_view name);
+
+// For a name FindEntry does not find: when it is longer than the names
+// FRACTINT knows and the first of the entries FindEntry finds by its first
+// 18 characters, a sentence that names what to ask for instead; else empty.
+std::string ShortNameHint(const std::vector<ParFileEntry>& entries,
+                          std::string_view name);
 
 }  // namespace zr::rendertool
 

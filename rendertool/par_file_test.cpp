@@ -108,19 +108,62 @@ TEST_F(ParFileTest, FilesThatCannotBeUsedAreReportedAndGiveNoEntries) {
   EXPECT_EQ(parsed.maxIter, 7);
 }
 
+// Each entry is known by its first 18 characters, as FRACTINT's
+// @FILE/NAME finds it (checked with its Unix port: the first 18 find a
+// 44-character entry, its whole name and its first 17 do not).
 TEST(FindEntryTest, ExactNameFirstThenIgnoringCase) {
-  std::vector<ParFileEntry> entries(4);
+  std::vector<ParFileEntry> entries(6);
   entries[0].name = "start";
   entries[1].name = "Start";
   entries[2].name = "Deep";
   entries[3].name = "DEEP";
+  entries[4].name = "ABCDEFGHIJKLMNOPQRSTUVWXYZ01234";
+  entries[5].name = "abcdefghijklmnopqrother";
   struct Case {
     const char* name;
     int expected;
-  } cases[] = {{"Start", 1}, {"start", 0}, {"START", 0}, {"DEEP", 3},
-               {"deep", 2},  {"Dee", -1},  {"", -1},     {"Deeper", -1}};
+  } cases[] = {{"Start", 1},
+               {"start", 0},
+               {"START", 0},
+               {"DEEP", 3},
+               {"deep", 2},
+               {"Dee", -1},
+               {"", -1},
+               {"Deeper", -1},
+               {"ABCDEFGHIJKLMNOPQR", 4},
+               {"abcdefghijklmnopqr", 5},
+               {"AbcdefghijklmnopqR", 4},
+               {"ABCDEFGHIJKLMNOPQ", -1},
+               {"ABCDEFGHIJKLMNOPQRS", -1},
+               {"ABCDEFGHIJKLMNOPQRSTUVWXYZ01234", -1},
+               {"abcdefghijklmnopqrother", -1}};
   for (const Case& c : cases) {
     EXPECT_EQ(FindEntry(entries, c.name), c.expected) << c.name;
+  }
+}
+
+// A whole long name finds nothing, as in FRACTINT; the message then names
+// what does find the entry.
+TEST(FindEntryTest, AWholeLongNameIsToldTheNameThatFindsIt) {
+  std::vector<ParFileEntry> entries(2);
+  entries[0].name = "Short";
+  entries[1].name = "Mandelbrot_Spiral_Deep_Zoom_Num";
+  struct Case {
+    const char* name;
+    std::string hint;
+  } cases[] = {
+      {"Mandelbrot_Spiral_Deep_Zoom_Number_Five",
+       "FRACTINT knows an entry by the first 18 characters of its name: ask "
+       "for Mandelbrot_Spiral_"},
+      {"mandelbrot_spiral_deep",
+       "FRACTINT knows an entry by the first 18 characters of its name: ask "
+       "for Mandelbrot_Spiral_"},
+      {"Mandelbrot_Spiral", ""},
+      {"Mandelbrot_Spiral_", ""},
+      {"Mandelbrot_Fractal_Deep_Zoom", ""},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(ShortNameHint(entries, c.name), c.hint) << c.name;
   }
 }
 

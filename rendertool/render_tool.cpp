@@ -81,11 +81,15 @@ int RunRenderTool(const std::vector<std::string>& args, std::ostream& out,
       std::string names;
       constexpr std::size_t kNamesShown = 8;
       for (std::size_t k = 0; k < entries.size() && k < kNamesShown; ++k) {
-        names += (k == 0 ? "" : ", ") + entries[k].name;
+        // The names that find them.
+        names += (k == 0 ? "" : ", ");
+        names += FractintEntryName(entries[k].name);
       }
       if (entries.size() > kNamesShown) names += ", ...";
+      const std::string hint = ShortNameHint(entries, request.entryName);
       Report(err, request.parFile + ": no entry named " + request.entryName +
-                      " (it has " + names + ")");
+                      (hint.empty() ? " (it has " + names + ")"
+                                    : " (" + hint + ")"));
       return kExitBadInput;
     }
   }

@@ -78,6 +78,12 @@ int LineCount(const std::string& text) {
   return lines;
 }
 
+// Names longer than the 31 characters an entry record keeps; the second
+// shares the first 18 characters of the first.
+constexpr const char* kLongNames =
+    "Mandelbrot_Spiral_Deep_Zoom_Number_Five { type=mandel maxiter=30 }\n"
+    "Mandelbrot_Spiral_Other { type=julia params=-0.8/0.156 maxiter=30 }\n";
+
 class RenderToolTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -109,6 +115,7 @@ TEST_F(RenderToolTest, BadInputIsOneLineAndExitTwoAndLeavesNothing) {
             "Picture { type=mandel maxiter=20 }\n"
             "ifs:fern { 0 0 0 .16 0 0 .01 }\n");
   WriteFile("rt/ONLYDEFS.PAR", "lsys:Koch {\n  Axiom F\n  F=F-F++F-F\n  }\n");
+  WriteFile("rt/LONG.PAR", kLongNames);
   struct Case {
     std::vector<std::string> args;
     const char* fragment;
@@ -132,6 +139,11 @@ TEST_F(RenderToolTest, BadInputIsOneLineAndExitTwoAndLeavesNothing) {
       {{"rt/DEFS.PAR/frm:None"},
        "rt/DEFS.PAR: no entry named frm:None (it has Picture)"},
       {{"rt/ONLYDEFS.PAR"}, "rt/ONLYDEFS.PAR: holds no entry"},
+      // FRACTINT finds a long-named entry only by its first 18 characters.
+      {{"rt/LONG.PAR/Mandelbrot_Spiral_Deep_Zoom_Number_Five"},
+       "rt/LONG.PAR: no entry named Mandelbrot_Spiral_Deep_Zoom_Number_Five "
+       "(FRACTINT knows an entry by the first 18 characters of its name: ask "
+       "for Mandelbrot_Spiral_)"},
       {{"rt/ONLYDEFS.PAR/lsys:Koch"},
        "lsys:Koch is an lsystem definition, not a picture"},
       {{"rt/REFUSED.PAR/Lorenz"},
@@ -166,6 +178,33 @@ TEST_F(RenderToolTest, BadInputIsOneLineAndExitTwoAndLeavesNothing) {
     EXPECT_EQ(FolderEntries("."), (std::vector<std::string>{"rt"}))
         << label << "in the current folder";
   }
+}
+
+// A long name is read, and its entry is found as FRACTINT finds it: by its
+// first 18 characters, in any case, the first entry that has them winning.
+TEST_F(RenderToolTest, ALongNameIsFoundByItsFirst18Characters) {
+  WriteFile("rt/LONG.PAR", kLongNames);
+  const ToolRun run = RunInProcess(
+      {"rt/LONG.PAR/MANDELBROT_SPIRAL_", "--size", "16x12", "-o", "rt/l.png"});
+  ASSERT_EQ(run.code, kExitOk) << run.err;
+  std::vector<ParFileEntry> entries;
+  std::string error;
+  ASSERT_TRUE(ReadParFileEntries("rt/LONG.PAR", entries, error)) << error;
+  ASSERT_EQ(entries.size(), 2u);
+  EXPECT_EQ(entries[0].name, "Mandelbrot_Spiral_Deep_Zoom_Num");
+  ParEntry parsed;
+  ASSERT_TRUE(ParseParFileEntry(entries[0], parsed, error)) << error;
+  render::View view;
+  ASSERT_TRUE(render::BuildView(parsed, {}, view, nullptr, error)) << error;
+  view.width = 16;
+  view.height = 12;
+  IndexedPicture expected;
+  ASSERT_TRUE(render::RenderPicture(view, {}, expected, nullptr, error));
+  PngContents png;
+  ASSERT_TRUE(ReadPngFile("rt/l.png", png, error)) << error;
+  EXPECT_TRUE(png.indices == expected.indices) << "the first entry, mandel";
+  ASSERT_FALSE(png.texts.empty());
+  EXPECT_EQ(png.texts[0].text, "Mandelbrot_Spiral_Deep_Zoom_Num");
 }
 
 // A picture that is written holds exactly what the renderer made of the

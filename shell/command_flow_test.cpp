@@ -328,15 +328,11 @@ TEST_F(CommandFlowTest, BrokenSourceFilesAreReportedAndChangeNothing) {
     std::string file;
     std::string message;
   };
-  const std::string n31(31, 'n');
   const Case cases[] = {
       {"name without brace on its line", "a b\r\n{ }",
        "B.PAR line 1, entry a: the entry name must be followed by {"},
       {"entry not closed", "a { }\r\nb {\r\n maxiter=5",
        "B.PAR line 2, entry b: the file ends before the entry's closing }"},
-      {"name too long", n31 + "n { }",
-       "B.PAR line 1, entry " + n31 +
-           ": entry name too long; the most characters: 31"},
       {"key word too long", "a { " + std::string(32, 'k') + "=1 }",
        "B.PAR line 1, entry a: key word too long; the most characters: 31"},
       {"no equals sign", "a {\r\n maxiter 5 }",

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <utility>
 
+#include "render/escape_types.h"
 #include "settings/settings.h"
 #include "shell/error_report.h"
 #include "shell/window_report.h"
@@ -13,8 +14,16 @@ namespace zr {
 FlightLists programFlight;
 bool colorRotationUsed = false;
 
+// FRACTINT's bailout for a type when an entry gives none: the built-in
+// types' own, 4 for mandel, julia, formulas and the types not drawn here.
+double DefaultBailoutOf(std::string_view type) {
+  const render::BuiltInType* builtIn = render::FindBuiltInType(type);
+  return builtIn != nullptr ? builtIn->bailout : 4.0;
+}
+
 FlightSettings CurrentFlightSettings() {
-  return FlightSettings{Settings.AnimationVelocityValue};
+  return FlightSettings{Settings.AnimationVelocityValue,
+                        DefaultBailoutOf(Settings.FracTyp.View())};
 }
 
 SmoothSettings CurrentSmoothSettings() {

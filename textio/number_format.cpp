@@ -131,6 +131,11 @@ struct ScannedReal {
 // character either moves the state on or refuses the text.
 class RealScanner {
  public:
+  // Magnitudes (powers of ten) the scan accepts: a double's by default.
+  explicit RealScanner(long long highest = kHighestMagnitude,
+                       long long lowest = kLowestMagnitude)
+      : highest_(highest), lowest_(lowest) {}
+
   // FALSE when the text leaves the grammar or the exponent makes the
   // magnitude leave the parser's range.
   bool Scan(std::string_view text) {
@@ -243,7 +248,7 @@ class RealScanner {
     if (exponentDigits_ < 2) return true;
     const long long counted = significantDigits_ == 0 ? 1 : significantDigits_;
     const long long magnitude = SignedExponent() - fractionDigits_ + counted;
-    return magnitude <= kHighestMagnitude && magnitude >= kLowestMagnitude;
+    return magnitude <= highest_ && magnitude >= lowest_;
   }
 
   void MantissaDigit(int digit, bool fraction) {
@@ -257,6 +262,8 @@ class RealScanner {
     }
   }
 
+  long long highest_;
+  long long lowest_;
   State state_ = State::kStart;
   bool negative_ = false;
   bool exponentNegative_ = false;
@@ -298,6 +305,12 @@ bool ParseReal(std::string_view text, double& value) {
   RealScanner scanner;
   if (!scanner.Scan(text)) return false;
   return ScaleReal(scanner.Result(), value);
+}
+
+bool IsRealText(std::string_view text) {
+  // A long double's range, ten to the 4932 down to its smallest subnormal.
+  RealScanner scanner(4932, -4950);
+  return scanner.Scan(text);
 }
 
 void FormatUnsigned(std::uint16_t n, unsigned width, char* out,

@@ -33,6 +33,11 @@ bool FormatReal(double x, int decimals, unsigned width, Text<N>& out) {
 // FALSE on any text outside that grammar or out of range.
 bool ParseReal(std::string_view text, double& value);
 
+// TRUE when text is a number of ParseReal's grammar within a long double's
+// range, which a double's does not bound (a magnification FRACTINT keeps in
+// a long double may pass it).
+bool IsRealText(std::string_view text);
+
 // Decimal digits of n, right-aligned with blanks in `width` (never cut below
 // the digits; the capacity bounds everything).
 void FormatUnsigned(std::uint16_t n, unsigned width, char* out,

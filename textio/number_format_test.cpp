@@ -327,6 +327,21 @@ TEST(ParseReal, AcceptsTheGrammar) {
   }
 }
 
+// The grammar without a double's range, up to a long double's.
+TEST(IsRealText, TakesTheGrammarToALongDoublesRange) {
+  struct Case {
+    const char* text;
+    bool real;
+  } cases[] = {
+      {"1e400", true},   {"-2.5E-4000", true}, {"1e4900", true},
+      {"1e5000", false}, {"1e-5000", false},   {"1e40x", false},
+      {"1e", false},     {"--1", false},       {"", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(IsRealText(c.text), c.real) << c.text;
+  double value = 0;
+  EXPECT_FALSE(ParseReal("1e400", value)) << "a double's range still holds";
+}
+
 TEST(ParseReal, MinusZeroIsZero) {
   double value = 1;
   ASSERT_TRUE(ParseReal("-0", value));
