@@ -60,7 +60,7 @@ GeneralOutcome RunFormulaPixel(formula::FormulaRunner& runner,
       records.Finish(runner.z(), colouring, out);
       return out;
     }
-    if (record) records.Step(count, runner.z());
+    if (record && records.Step(count, runner.z())) break;
   }
   out.orbit.count = view.maxIterations;
   records.Finish(runner.z(), colouring, out);
@@ -180,7 +180,9 @@ bool DrawSteps(const View& view, const RenderOptions& options,
     std::uint8_t* const line =
         pixels + static_cast<std::size_t>(task.row) * width;
     std::copy(indices, indices + n, line + task.colStart);
-    if (task.fourWay) {
+    if (task.period > 0) {
+      WritePeriodCopies(task, indices, pixels, width);
+    } else if (task.fourWay) {
       for (std::size_t k = 0; k < n; ++k) {
         const int col = task.colStart + static_cast<int>(k);
         line[task.mirrorColumnSum - col] = indices[k];
