@@ -102,7 +102,8 @@ std::vector<std::uint8_t> BuildRangesTable(const std::vector<int>& ranges,
     }
     if (limit > size || i >= ranges.size()) limit = size;
     while (l <= limit) {
-      table[static_cast<std::size_t>(l++)] = static_cast<std::uint8_t>(k + flip);
+      table[static_cast<std::size_t>(l++)] =
+          static_cast<std::uint8_t>(k + flip);
       if (++m >= alternate) {
         flip ^= 1;
         m = 0;

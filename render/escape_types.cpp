@@ -659,8 +659,8 @@ OrbitRecords::OrbitRecords(const View& view)
     periodicity = 4;
   }
   const long long maxit = view.maxIterations;
-  nextSavedIncrement_ = std::max(4, static_cast<int>(std::log10(
-                                        static_cast<double>(maxit))));
+  nextSavedIncrement_ =
+      std::max(4, static_cast<int>(std::log10(static_cast<double>(maxit))));
   const long long firstSavedAnd = nextSavedIncrement_ * 2 + 1;
   checkAfter_ = periodicity == 0 ? std::numeric_limits<long long>::max()
                                  : std::max((maxit / 5) * 4, firstSavedAnd);

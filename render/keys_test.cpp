@@ -90,12 +90,21 @@ TEST(ColouringKeys, DecompositionSectorsRunAroundTheCircle) {
     long double x, y;
     long long colour;
   } const cases[] = {
-      {2, 1, 0.5, 1},       {2, -1, 0.5, 1},    {2, -1, -0.5, 2},
-      {4, 1, 0.5, 1},       {4, -1, 0.5, 2},    {4, -1, -0.5, 3},
-      {4, 1, -0.5, 4},      {8, 1, 0.1, 1},     {8, 0.1, 1, 2},
-      {8, -0.1, 1, 3},      {8, 1, -0.1, 8},
+      {2, 1, 0.5, 1},
+      {2, -1, 0.5, 1},
+      {2, -1, -0.5, 2},
+      {4, 1, 0.5, 1},
+      {4, -1, 0.5, 2},
+      {4, -1, -0.5, 3},
+      {4, 1, -0.5, 4},
+      {8, 1, 0.1, 1},
+      {8, 0.1, 1, 2},
+      {8, -0.1, 1, 3},
+      {8, 1, -0.1, 8},
       // With all 256 colours in use the sectors start at 0.
-      {256, 1, 0.001, 0},   {256, 1, 0.03, 1},  {256, 1, -0.001, 255},
+      {256, 1, 0.001, 0},
+      {256, 1, 0.03, 1},
+      {256, 1, -0.001, 255},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(Decomposition(c.x, c.y, c.sectors, 2004), c.colour)
@@ -117,7 +126,8 @@ TEST(ColouringKeys, WhatIsRefusedAndHowValuesAreRead) {
       {"type=mandel ranges=-3", "ranges=-3: ranges= takes ascending"},
       {"type=mandel ranges=0", "ranges=0: ranges= takes ascending"},
       {"type=mandel decomp=8/x", "decomp=8/x: decomp= takes"},
-      {"type=mandel periodicity=maybe", "periodicity=maybe: periodicity= takes"},
+      {"type=mandel periodicity=maybe",
+       "periodicity=maybe: periodicity= takes"},
       {"type=formula formulaname=x inside=star",
        "inside=star is not supported for type=formula"},
       {"type=mandel symmetry=yaxis", "symmetry=yaxis is not supported"},

@@ -383,9 +383,7 @@ bool SymmetryFor(const View& view, const CornerSet& c, SymmetryKind& kind,
     case SymmetryRequest::kNone: return true;
     case SymmetryRequest::kXAxis: kind = SymmetryKind::kXAxis; break;
     case SymmetryRequest::kOrigin: kind = SymmetryKind::kOrigin; break;
-    case SymmetryRequest::kPi:
-      kind = PiKind(view, c);
-      break;
+    case SymmetryRequest::kPi: kind = PiKind(view, c); break;
     case SymmetryRequest::kYAxis:
     case SymmetryRequest::kXYAxis:
       if (view.type != FractalType::kFormula &&
@@ -480,7 +478,8 @@ namespace zr::render {
 
 void WritePeriodCopies(const RowTask& task, const std::uint8_t* values,
                        std::uint8_t* pixels, int width) {
-  std::uint8_t* const line = pixels + static_cast<std::size_t>(task.row) * width;
+  std::uint8_t* const line =
+      pixels + static_cast<std::size_t>(task.row) * width;
   std::uint8_t* const mirror =
       task.mirrorRow >= 0
           ? pixels + static_cast<std::size_t>(task.mirrorRow) * width

@@ -184,7 +184,8 @@ TEST(SymmetryTest, ViewsThatMirror) {
   forcedRotated.symmetry = SymmetryRequest::kXAxis;
   SymmetryKind kind;
   std::string error;
-  EXPECT_TRUE(SymmetryFor(forcedRotated, CornersOf(forcedRotated), kind, error));
+  EXPECT_TRUE(
+      SymmetryFor(forcedRotated, CornersOf(forcedRotated), kind, error));
   EXPECT_EQ(kind, SymmetryKind::kNone);
 }
 

@@ -427,7 +427,8 @@ class Builder {
     } else if (value[0] == 's') {
       view_.periodicity = -1;
     } else if (ParseWhole(value, number)) {
-      view_.periodicity = static_cast<int>(std::clamp<long long>(number, -255, 255));
+      view_.periodicity =
+          static_cast<int>(std::clamp<long long>(number, -255, 255));
     } else {
       return Fail(item + ": periodicity= takes yes, no, show or a number");
     }
@@ -716,18 +717,18 @@ class Builder {
     if (decompBailout_ >= 0) {
       if (decompBailout_ > kMaxBailout)
         return Fail("bailout must lie within 1 .. 2100000000");
-      view_.bailout = decompBailout_ == 0 ? 4.0 : static_cast<double>(decompBailout_);
+      view_.bailout =
+          decompBailout_ == 0 ? 4.0 : static_cast<double>(decompBailout_);
     }
-    const bool perStepOnly = view_.bailoutTest != BailoutTest::kMod ||
-                             view_.biomorph >= 0 ||
-                             view_.inside == InsideRule::kAtan ||
-                             view_.inside == InsideRule::kFmod ||
-                             view_.outside == OutsideRule::kTdis ||
-                             view_.outside == OutsideRule::kFmod ||
-                             view_.inside == InsideRule::kPeriod ||
-                             view_.inside == InsideRule::kEpsCross ||
-                             view_.inside == InsideRule::kStar ||
-                             view_.decomp > 0;
+    const bool perStepOnly =
+        view_.bailoutTest != BailoutTest::kMod || view_.biomorph >= 0 ||
+        view_.inside == InsideRule::kAtan ||
+        view_.inside == InsideRule::kFmod ||
+        view_.outside == OutsideRule::kTdis ||
+        view_.outside == OutsideRule::kFmod ||
+        view_.inside == InsideRule::kPeriod ||
+        view_.inside == InsideRule::kEpsCross ||
+        view_.inside == InsideRule::kStar || view_.decomp > 0;
     if (perStepOnly && (view_.type == FractalType::kMandel ||
                         view_.type == FractalType::kJulia)) {
       view_.builtIn = ClassicType(view_.type == FractalType::kJulia);
@@ -737,9 +738,8 @@ class Builder {
         view_.type != FractalType::kFormula)
       return true;
     const bool bailoutGiven =
-        decompBailout_ > 0 ||
-        (decompBailout_ < 0 && entry_.bailoutGiven &&
-         std::trunc(entry_.bailout) != 0);
+        decompBailout_ > 0 || (decompBailout_ < 0 && entry_.bailoutGiven &&
+                               std::trunc(entry_.bailout) != 0);
     if (!bailoutGiven) {
       view_.bailout = view_.biomorph >= 0 ? 100.0
                       : view_.type == FractalType::kBuiltIn
