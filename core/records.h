@@ -74,6 +74,9 @@ struct ParDefinition {
 };
 
 inline constexpr std::uint16_t kKeyFrameFlag = 0x0001;
+// The view names its bailout (else its type's default holds, which for
+// some types is not 4).
+inline constexpr std::uint16_t kBailoutGivenFlag = 0x0002;
 
 // One view of the animation; the node of every frame list.
 struct FrameNode {
@@ -87,12 +90,16 @@ struct FrameNode {
   double colorRotation = 0.0;
   double velocity = -1.0;        // percent; not above 0: not given
   std::int16_t holdFrames = -1;  // -1: not given
-  std::uint16_t flags = 0;       // bit 0: keyFrame
+  std::uint16_t flags = 0;       // bit 0: keyFrame, bit 1: bailout given
   FrameNode* next = nullptr;
 
   bool IsKeyFrame() const { return (flags & kKeyFrameFlag) != 0; }
   void SetKeyFrame(bool on) {
     flags = on ? (flags | kKeyFrameFlag) : (flags & ~kKeyFrameFlag);
+  }
+  bool BailoutGiven() const { return (flags & kBailoutGivenFlag) != 0; }
+  void SetBailoutGiven(bool on) {
+    flags = on ? (flags | kBailoutGivenFlag) : (flags & ~kBailoutGivenFlag);
   }
 };
 

@@ -60,6 +60,10 @@ FrameNode InterpolateFrame(const FrameNode& B, const FrameNode& A, double t,
   f.velocity = -1.0;
   f.holdFrames = -1;
   f.flags = 0;
+  // Between a key frame that names its bailout and one that leaves the
+  // type's default, whose value is not known here, the frames keep the
+  // default: the blend runs only between two named bailouts.
+  f.SetBailoutGiven(B.BailoutGiven() && A.BailoutGiven());
   f.next = nullptr;
   return f;
 }
@@ -253,7 +257,9 @@ bool BuildFrames(const KeyFrames& keys, const FlightSettings& settings,
     CopyNode(*list.Last(), B);
     if (!InterpolateSegment(B, A, v, keys, list, result.failure)) return false;
     ++i;
+    // The frame that lands on the key frame names a bailout as it does.
     list.Last()->SetKeyFrame(true);
+    list.Last()->SetBailoutGiven(cur->BailoutGiven());
   }
   if (!AppendKeyFrameHolds(*cur, list, result.failure)) return false;
   list.Head()->SetKeyFrame(true);

@@ -5,6 +5,7 @@
 
 #include "core/frame_list.h"
 #include "textio/search_path.h"
+#include "textio/text.h"
 
 namespace zr {
 namespace {
@@ -150,9 +151,15 @@ bool FrameEntryFormatter::Write(ParLineWriter& out, const FrameNode& node,
   out.WriteParText(settings_.videoMode);
   out.WriteParText(" maxiter=");
   out.WriteParCount(node.maxIter);
-  out.WriteParText(" bailout=");
-  out.WriteParNumberRepeating(node.bailout);
-  NoteWritten(out, "bailout=", node.bailout);
+  // A frame without a bailout of its own is drawn with its type's default;
+  // mandel and julia, whose default is the 4 such a frame holds, keep the
+  // key as they always had it.
+  if (node.BailoutGiven() || EqualsIgnoringCase(settings_.fracType, "mandel") ||
+      EqualsIgnoringCase(settings_.fracType, "julia")) {
+    out.WriteParText(" bailout=");
+    out.WriteParNumberRepeating(node.bailout);
+    NoteWritten(out, "bailout=", node.bailout);
+  }
   out.WriteLineEnd();
   int lastParam = -1;
   for (int i = 0; i < kMaxParams; ++i) {

@@ -116,6 +116,7 @@ KeyFrameRead ReadKeyFrames(std::string_view path, Report& report) {
     node.size = width / fresh.firstWidth;
     node.maxIter = entry.maxIter;
     node.bailout = entry.bailout;
+    node.SetBailoutGiven(entry.bailoutGiven);
     for (int i = 0; i < kMaxParams; ++i) node.params[i] = entry.params[i];
     node.angle = angle;
     node.colorRotation = entry.colorRotation;

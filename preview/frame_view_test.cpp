@@ -98,6 +98,91 @@ TEST_F(DemoFlightTest, EveryFrameRendersAsTheSavedFileRendersIt) {
   }
 }
 
+// A frame is drawn with the bailout its key frames give it: a mandelfn
+// flight (default bailout 64) whose first key frame names none draws the
+// frames up to the next key frame with 64; between two key frames that
+// name theirs the bailout runs from one to the other. A mandel flight keeps
+// writing the 4 of a key frame without one, as it always did.
+TEST(FrameViewBailout, EachFrameKeepsTheBailoutItsKeyFramesGive) {
+  struct Case {
+    const char* type;
+    const char* secondBailout;  // the second key frame's bailout= key
+    bool firstWritesBailout;    // the first frame's entry has bailout=
+    double firstBailout;        // the first segment's views
+  } const cases[] = {
+      {"mandelfn", " bailout=100", false, 64},
+      {"mandelfn", "", false, 64},
+      {"mandel", " bailout=100", true, 4},
+  };
+  for (const Case& c : cases) {
+    const std::string type = c.type;
+    const std::string third = c.secondBailout[0] != '\0' ? " bailout=200" : "";
+    WriteFile("FLIGHT.PAR",
+              "First {\n  type=" + type +
+                  "\n  corners=-4/4/-3/3 maxiter=50\n  colors=000fff\n  }\n\n"
+                  "Second {\n  type=" +
+                  type + "\n  corners=-2/2/-1.5/1.5 maxiter=50" +
+                  c.secondBailout +
+                  "\n  colors=000fff\n  }\n\n"
+                  "Third {\n  type=" +
+                  type + "\n  corners=-1/1/-0.75/0.75 maxiter=50" + third +
+                  "\n  colors=000fff\n  }\n");
+    SilentReport quiet;
+    ResetProgramState();
+    KeyFrameRead read = ReadKeyFrames("FLIGHT.PAR", quiet);
+    // The type and the other values the save writes come from the first
+    // entry, as the program takes them over.
+    TakeOverFirstEntry(read.keys.firstEntry, quiet);
+    const FrameList frames =
+        CalculateFlight(read.keys, FlightSettings{0.5}, quiet).frames;
+    ASSERT_GT(frames.Size(), 4u) << type;
+    const EntrySettings entries = EntrySettingsFor(read.keys, false);
+    // The frames from the second key frame on, up to the third.
+    std::size_t second = 0;
+    std::size_t k = 0;
+    for (const FrameNode* n = frames.Head(); n != nullptr; n = n->next, ++k) {
+      if (k > 0 && n->IsKeyFrame() && second == 0) second = k;
+    }
+    ASSERT_GT(second, 1u) << type;
+    const std::size_t between = second + (frames.Size() - 1 - second) / 2;
+    ASSERT_GT(between, second) << type;
+    ASSERT_LT(between, frames.Size() - 1) << type;
+    for (const std::size_t index :
+         {std::size_t{0}, std::size_t{1}, second, between}) {
+      deep::EntryView view;
+      std::string text;
+      std::string error;
+      ASSERT_TRUE(BuildFrameView(frames.Head(), index, entries, {}, 0, 0, view,
+                                 &text, nullptr, error))
+          << type << " frame " << index << ": " << error;
+      const double bailout = view.view.bailout;
+      if (index == 0) {
+        EXPECT_EQ(text.find("bailout=") != std::string::npos,
+                  c.firstWritesBailout)
+            << type << ": " << text;
+        EXPECT_EQ(bailout, c.firstBailout) << type << ": " << text;
+      } else if (index == 1 && c.firstWritesBailout) {
+        // mandel blends from the 4 it holds, as before.
+        EXPECT_GT(bailout, 4) << type << ": " << text;
+        EXPECT_LT(bailout, 100) << type << ": " << text;
+      } else if (index == 1) {
+        EXPECT_EQ(text.find("bailout="), std::string::npos)
+            << type << ": " << text;
+        EXPECT_EQ(bailout, c.firstBailout) << type << ": " << text;
+      } else if (index == second && c.secondBailout[0] != '\0') {
+        // The frame that lands on the key frame, about where it stands.
+        EXPECT_NE(text.find("bailout="), std::string::npos) << type;
+        EXPECT_NEAR(bailout, 100, 5) << type << ": " << text;
+      } else if (c.secondBailout[0] != '\0') {
+        EXPECT_GT(bailout, 100) << type << ": " << text;
+        EXPECT_LT(bailout, 200) << type << ": " << text;
+      } else {
+        EXPECT_EQ(bailout, c.firstBailout) << type << ": " << text;
+      }
+    }
+  }
+}
+
 TEST_F(DemoFlightTest, AFrameBeyondTheFlightIsRefused) {
   deep::EntryView view;
   std::string text = "untouched";
