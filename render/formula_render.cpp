@@ -32,6 +32,7 @@ formula::FormulaSetup SetupOf(const View& view, const CornerSet& corners) {
   setup.rotation = centre.rotation;
   setup.skew = centre.skew;
   setup.functions = view.functions;
+  setup.portPower = view.formulaPortPower;
   return setup;
 }
 

@@ -101,6 +101,7 @@ TEST(FormulaRender, PicturesOfTheUnixPortInEveryModeAndThreadCount) {
     ASSERT_TRUE(
         BuildView(ReadEntry(par, c.entry), source, view, nullptr, error))
         << c.entry << ": " << error;
+    view.formulaPortPower = true;  // the port's own ^
     ExpectFractintPixels(view, want,
                          std::string(c.entry) + " (" + c.shows + ")");
   }

@@ -111,6 +111,10 @@ struct View {
   std::shared_ptr<const formula::FormulaProgram> formula;
   formula::FunctionBindings functions = formula::kDefaultFunctionBindings;
   std::string formulaSource;
+  // The formula's ^ as FRACTINT's Unix port computes it (0 ^ x ends the
+  // orbit, a negative real's power is 1), not as DOS FRACTINT did: only to
+  // compare with the port's pictures.
+  bool formulaPortPower = false;
   // For kBuiltIn: the type (a row of a static table) and its bailout test.
   const BuiltInType* builtIn = nullptr;
   BailoutTest bailoutTest = BailoutTest::kMod;
