@@ -3,7 +3,8 @@
 // settings, the three number lines are left as they stand, then CALC, SAVE,
 // SMOO and SAVE again. Every animation file written is read back with our
 // own parser: after the header block it must hold one entry per frame,
-// named in order, with the frame's corners, iteration limit and bailout.
+// named in order, with the frame's corners, iteration limit and bailout
+// (where the frame has one of its own).
 //
 // Refusals (the error state, a source file with a fault, a save refused
 // for a value the number forms cannot hold or a colour string that breaks
@@ -36,6 +37,7 @@
 #include "shell/settings_editor.h"
 #include "shell/settings_lines.h"
 #include "shell/window_report.h"
+#include "textio/text.h"
 
 namespace {
 
@@ -117,7 +119,16 @@ void CheckAnimationFile(const zr::FrameNode* list) {
               Near(c.xBL, entry.x3rd) && Near(c.yBL, entry.y3rd),
           "the corners read back as the frame's view");
     Check(entry.maxIter == node->maxIter, "the iteration limit reads back");
-    Check(Near(node->bailout, entry.bailout), "the bailout reads back");
+    // A frame without a bailout of its own leaves it to its type's default
+    // (mandel's and julia's 4, which they write).
+    const bool classic = zr::EqualsIgnoringCase(entry.type.View(), "mandel") ||
+                         zr::EqualsIgnoringCase(entry.type.View(), "julia");
+    if (node->BailoutGiven() || classic) {
+      Check(entry.bailoutGiven && Near(node->bailout, entry.bailout),
+            "the bailout reads back");
+    } else {
+      Check(!entry.bailoutGiven, "a frame without a bailout writes none");
+    }
     for (int k = 0; k < zr::kMaxParams; ++k) {
       Check(Near(node->params[k], entry.params[k]), "the params read back");
     }
