@@ -83,11 +83,11 @@ TEST(EntryRender, BuildViewAcceptsDeepViewsOnlyWhenAsked) {
   EXPECT_EQ(error, render::TooDeepMessage("D", 1e20L));
   render::BuildOptions options;
   options.acceptDeep = true;
-  EXPECT_FALSE(render::BuildView(Read("D { " + deep + " decomp=256 }\n"), {},
+  EXPECT_FALSE(render::BuildView(Read("D { " + deep + " distest=1 }\n"), {},
                                  options, view, nullptr, error));
   EXPECT_EQ(
       error,
-      "D: decomp=256 is not supported: the renderer does not draw decomp");
+      "D: distest=1 is not supported: the renderer does not draw distest");
   ASSERT_TRUE(render::BuildView(Read("D { " + deep + " }\n"), {}, options, view,
                                 nullptr, error))
       << error;

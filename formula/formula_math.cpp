@@ -199,17 +199,26 @@ Complex80 Divide(const Complex80& left, const Complex80& right,
   return {tx, left.x * yymod + left.y * yxmod};
 }
 
-Complex80 Power(const Complex80& left, const Complex80& right,
-                MathFlags& flags) {
-  if (left.x == 0.0L && left.y == 0.0L) {
-    flags.overflow = true;
-    return {};
-  }
+namespace {
+
+// exp(log * right), the tail of both powers below, with the shortcuts the
+// port takes for a real exponent 0 or 1.
+Complex80 PowerOfLog(const Complex80& left, const Complex80& right,
+                     bool dosLog) {
   if (right.y == 0.0L) {
     if (right.x == 0.0L) return {1.0L, 0.0L};
     if (right.x == 1.0L) return left;
   }
-  const Complex80 t = Multiply(Log(left), right);
+  Complex80 log;
+  if (dosLog && left.y == 0.0L && left.x < 0.0L) {
+    // The x87 arctangent of a negative real: pi, or -pi for a negative
+    // zero imaginary part.
+    log.x = 0.5L * logl(left.x * left.x);
+    log.y = atan2l(left.y, left.x);
+  } else {
+    log = Log(left);
+  }
+  const Complex80 t = Multiply(log, right);
   long double e2x = t.x < -690.0L ? 0.0L : expl(t.x);
   if (NotFinite(e2x)) e2x = 1.0L;
   long double s;
@@ -217,6 +226,22 @@ Complex80 Power(const Complex80& left, const Complex80& right,
   SinCos(t.y, s, c);
   // This path rounds its result to double.
   return {static_cast<double>(e2x * c), static_cast<double>(e2x * s)};
+}
+
+}  // namespace
+
+Complex80 Power(const Complex80& left, const Complex80& right,
+                MathFlags& flags) {
+  if (left.x == 0.0L && left.y == 0.0L) {
+    flags.overflow = true;
+    return {};
+  }
+  return PowerOfLog(left, right, false);
+}
+
+Complex80 FormulaPower(const Complex80& left, const Complex80& right) {
+  if (left.x == 0.0L && left.y == 0.0L) return {};
+  return PowerOfLog(left, right, true);
 }
 
 void ApplyFunction(Function function, Complex80& a, Complex80& lastSqr,

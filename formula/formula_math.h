@@ -28,10 +28,17 @@ Complex80 Multiply(const Complex80& left, const Complex80& right);
 // overflow.
 Complex80 Divide(const Complex80& left, const Complex80& right,
                  MathFlags& flags);
-// left ^ right through log, multiply and exp; 0 ^ anything is 0 with
-// overflow set, x^0 is 1 and x^1 is x.
+// left ^ right through log, multiply and exp, as the Unix port's C code
+// computes it (FRACTINT's built-in types): 0 ^ anything is 0 with overflow
+// set, x^0 is 1 and x^1 is x, and the logarithm of a negative real is the C
+// library's (NaN, which makes the power 1).
 Complex80 Power(const Complex80& left, const Complex80& right,
                 MathFlags& flags);
+// The ^ of formulas as DOS FRACTINT's formula code for the 387 computes it,
+// which the formulas' users saw: 0 ^ anything is 0 and the orbit goes on,
+// and a negative real's logarithm has the angle pi (-pi with a negative
+// zero imaginary part); otherwise as Power.
+Complex80 FormulaPower(const Complex80& left, const Complex80& right);
 
 // The functions of formulas and of fn1..fn4, applied in place. lastSqr
 // receives sqr's side result (x*x + y*y, 0). kSrand, kFn1..kFn4 are not

@@ -156,7 +156,9 @@ void FormulaRunner::Run(std::size_t from, std::size_t to) {
             break;
           case OpCode::kMul: a = Multiply(a, b); break;
           case OpCode::kDiv: a = Divide(a, b, flags_); break;
-          case OpCode::kPower: a = Power(a, b, flags_); break;
+          case OpCode::kPower:
+            a = setup_.portPower ? Power(a, b, flags_) : FormulaPower(a, b);
+            break;
           case OpCode::kLess: a = {a.x < b.x ? 1.0L : 0.0L, 0.0L}; break;
           case OpCode::kLessEqual: a = {a.x <= b.x ? 1.0L : 0.0L, 0.0L}; break;
           case OpCode::kGreater: a = {a.x > b.x ? 1.0L : 0.0L, 0.0L}; break;

@@ -49,6 +49,9 @@ struct FormulaSetup {
   // FRACTINT seeds `rand` from the clock when the formula never calls
   // srand; this seed stands in for the clock.
   std::uint32_t clockSeed = 1;
+  // ^ as the Unix port's C code computes it (Power) instead of as DOS
+  // FRACTINT did (FormulaPower), to compare with the port's pictures.
+  bool portPower = false;
 };
 
 // The end of one pixel's orbit.

@@ -193,10 +193,44 @@ TEST(FormulaEvaluate, FunctionsAgainstTheComplexLibrary) {
   }
 }
 
+// ^ as DOS FRACTINT's 387 formula code computes it: a negative real base
+// has the angle pi, or -pi with a negative zero imaginary part, and 0 ^ x
+// is 0 without ending the orbit.
+TEST(FormulaEvaluate, PowerAsDosFractintComputesIt) {
+  const struct {
+    const char* expression;
+    C want;
+  } cases[] = {
+      {"(-2,0) ^ 2", C(4, 0)},
+      {"(-4,0) ^ 0.5", C(0, 2)},
+      {"conj((-4,0)) ^ 0.5", C(0, -2)},
+      {"-4 ^ 0.5", C(0, 2)},  // a negative number, its zero positive
+      {"(-8,0) ^ (1/3)", C(1, std::sqrt(3.0L))},
+      {"0 ^ 2.5 + (1,2)", C(1, 2)},
+      {"(0,0) ^ (0,1) + 3", C(3, 0)},
+  };
+  for (const auto& c : cases) {
+    EXPECT_TRUE(Near(Evaluate(c.expression), c.want, 1e-15L))
+        << c.expression << " gave " << Evaluate(c.expression) << ", want "
+        << c.want;
+  }
+  // The orbit from z = 0 goes on: the port's ends at the first step.
+  FormulaSetup setup = TestSetup();
+  setup.maxIterations = 30;
+  const std::string body = "z = 0:\n z = z ^ 2.5 + pixel, |z| < 4";
+  EXPECT_FALSE(RunBody(body, setup).escaped);
+  setup.portPower = true;
+  const FormulaOutcome port = RunBody(body, setup);
+  EXPECT_TRUE(port.escaped);
+  EXPECT_EQ(port.count, 1u);
+}
+
 TEST(FormulaEvaluate, PortArithmeticSpecialCases) {
   // The port takes the real logarithm of a negative real base, which is
   // NaN; its guards turn the power into exp(1e300) -> 1, so (-2)^2 is 1.
-  EXPECT_EQ(Evaluate("-2 ^ 2"), C(1, 0));
+  FormulaSetup port = TestSetup();
+  port.portPower = true;
+  EXPECT_EQ(Evaluate("-2 ^ 2", port), C(1, 0));
   // sqr's side result.
   EXPECT_EQ(Evaluate("sqr((3,4)) + lastsqr"), C(-7 + 25, 24));
   // A non-finite product part becomes 1e300 (exp(20000) is (inf, NaN)).

@@ -76,6 +76,7 @@ TEST(FormulaReference, PicturesOfTheUnixPortPixelForPixel) {
     ASSERT_TRUE(CompileFormula(text, c.formula, program, error))
         << c.formula << ": " << DescribeFormulaError(error);
     FormulaSetup setup;
+    setup.portPower = true;  // the port's own ^
     setup.maxIterations = c.maxit;
     setup.params = c.params;
     setup.width = want.width;

@@ -82,6 +82,39 @@ std::vector<std::uint8_t> BuildLogTable(const LogMapRule& rule) {
   return table;
 }
 
+// FRACTINT's table for ranges=: each range one colour (k counts them),
+// a striped one two colours alternating every `width` values; the last
+// range reaches the end of the table. Colours are bytes.
+std::vector<std::uint8_t> BuildRangesTable(const std::vector<int>& ranges,
+                                           long long size) {
+  std::vector<std::uint8_t> table(static_cast<std::size_t>(size + 1));
+  std::size_t i = 0;
+  long long k = 0;
+  long long l = 0;
+  while (i < ranges.size()) {
+    long long m = 0;
+    int flip = 0;
+    long long alternate = 32767;
+    long long limit = ranges[i++];
+    if (limit < 0) {
+      alternate = ranges[i++];
+      limit = ranges[i++];
+    }
+    if (limit > size || i >= ranges.size()) limit = size;
+    while (l <= limit) {
+      table[static_cast<std::size_t>(l++)] =
+          static_cast<std::uint8_t>(k + flip);
+      if (++m >= alternate) {
+        flip ^= 1;
+        m = 0;
+      }
+    }
+    ++k;
+    if (alternate != 32767) ++k;
+  }
+  return table;
+}
+
 // Truncation toward zero; values beyond the range of long long (an orbit
 // that overflowed in double arithmetic) saturate, NaN gives 0.
 long long Trunc(long double v) {
@@ -218,6 +251,12 @@ GeneralOutcome IterateGeneral(const View& view, double re, double im,
 }
 
 Colouring::Colouring(const View& view, long logMap) : view_(view) {
+  if (!view.ranges.empty()) {
+    logMap_ = true;
+    logRule_.size = view.maxIterations >= 32767 ? 32766 : view.maxIterations;
+    logTable_ = BuildRangesTable(view.ranges, logRule_.size);
+    return;
+  }
   if (logMap == 0) return;
   logMap_ = true;
   logRule_ = MakeLogMapRule(logMap, view.maxIterations, view.release);
@@ -280,9 +319,13 @@ std::uint8_t Colouring::Index(const GeneralOutcome& g) const {
   long long value;
   bool mapped;
   if (g.orbit.escaped) {
-    value = g.escapedValueGiven && view_.outside != OutsideRule::kNumber
-                ? g.escapedValue
-                : EscapedValue(g.orbit);
+    if (view_.decomp > 0 && view_.outside != OutsideRule::kNumber) {
+      value = Decomposition(g.orbit.x, g.orbit.y, view_.decomp, view_.release);
+    } else {
+      value = g.escapedValueGiven && view_.outside != OutsideRule::kNumber
+                  ? g.escapedValue
+                  : EscapedValue(g.orbit);
+    }
     // This engine gives a fixed outside colour as it is.
     mapped = view_.outside != OutsideRule::kNumber;
   } else {
@@ -291,6 +334,82 @@ std::uint8_t Colouring::Index(const GeneralOutcome& g) const {
   }
   if (mapped && logMap_) value = LogMapped(value);
   return WrapIndex(value);
+}
+
+// The quadrant, then halves of each sector down to 1/256 of the turn, each
+// folded onto the lower half by a swap or a rotation in FRACTINT's
+// constants; the bits of the sectors chosen give a Gray-code colour.
+long long Decomposition(long double x, long double y, int sectors,
+                        int release) {
+  constexpr double kSin45 = 0.70710678118654750;
+  constexpr double kCos22_5 = 0.92387953251128670;
+  constexpr double kSin22_5 = 0.38268343236508980;
+  constexpr double kCos11_25 = 0.98078528040323040;
+  constexpr double kSin11_25 = 0.19509032201612820;
+  constexpr double kCos5_625 = 0.99518472667219690;
+  constexpr double kSin5_625 = 0.09801714032956060;
+  constexpr double kTan22_5 = 0.41421356237309500;
+  constexpr double kTan11_25 = 0.19891236737965800;
+  constexpr double kTan5_625 = 0.09849140335716425;
+  constexpr double kTan2_8125 = 0.04912684976946725;
+  constexpr double kTan1_4063 = 0.02454862210892544;
+  struct Fold {
+    int from;  // the sectors from which this halving applies
+    double tan, cos, sin;
+  };
+  static constexpr Fold kFolds[] = {
+      {16, kTan22_5, kSin45, kSin45},
+      {32, kTan11_25, kCos22_5, kSin22_5},
+      {64, kTan5_625, kCos11_25, kSin11_25},
+      {128, kTan2_8125, kCos5_625, kSin5_625},
+  };
+  long long temp = 0;
+  if (y < 0) {
+    temp = 2;
+    y = -y;
+  }
+  if (x < 0) {
+    ++temp;
+    x = -x;
+  }
+  const bool twoNew = sectors == 2 && release >= 1827;
+  long long quadrant = temp;
+  if (temp == 2) quadrant = 3;
+  if (temp == 3) quadrant = 2;
+  if (sectors >= 8) {
+    temp <<= 1;
+    if (x < y) {
+      ++temp;
+      std::swap(x, y);
+    }
+    for (const Fold& fold : kFolds) {
+      if (sectors < fold.from) break;
+      temp <<= 1;
+      if (x * fold.tan < y) {
+        ++temp;
+        const long double ax = x;
+        const long double ay = y;
+        x = ax * fold.cos + ay * fold.sin;
+        y = ax * fold.sin - ay * fold.cos;
+      }
+    }
+    if (sectors == 256) {
+      temp <<= 1;
+      if (x * kTan1_4063 < y) ++temp;
+    }
+  }
+  long long colour = 0;
+  for (int i = 1; temp > 0; ++i) {
+    if ((temp & 1) != 0) colour = (1LL << i) - 1 - colour;
+    temp >>= 1;
+  }
+  if (twoNew) {
+    colour = (quadrant & 2) != 0 ? 1 : 0;
+  } else if (sectors == 2) {
+    colour &= 1;
+  }
+  if (kColours > sectors) ++colour;
+  return colour;
 }
 
 std::uint8_t WrapIndex(long long value) {

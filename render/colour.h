@@ -75,10 +75,15 @@ class Colouring {
   long long LogMapped(long long value) const;
 
   const View& view_;
+  // ranges= fills the table in place of the log map.
   bool logMap_ = false;
   LogMapRule logRule_;
   std::vector<std::uint8_t> logTable_;  // empty: none, or mapped as it comes
 };
+
+// FRACTINT's decomposition of an escaped iterate (x, y) into `sectors`
+// angle sectors (decomp=, 2 to 256), at a release: the sector's colour.
+long long Decomposition(long double x, long double y, int sectors, int release);
 
 // The colour value v (0 or more) as a palette index: values from 256 on
 // cycle through 1..255.

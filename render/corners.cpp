@@ -6,6 +6,7 @@
 // order of operations is part of the contract.
 #include "render/corners.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -201,6 +202,23 @@ std::string TooDeepMessage(const std::string& entry,
   return entry + ": magnification " + text +
          " is too deep for double arithmetic (FRACTINT switches to arbitrary "
          "precision there); deep zooms are not supported yet";
+}
+
+double SmallestStep(const CornerSet& c, int width, int height) {
+  const long double columns = width - 1;
+  const long double rows = height - 1;
+  const double delxx = std::fabs(
+      static_cast<double>(static_cast<long double>(c.xMax - c.x3rd) / columns));
+  const double delyy = std::fabs(
+      static_cast<double>(static_cast<long double>(c.yMax - c.y3rd) / rows));
+  const double delxx2 = std::fabs(
+      static_cast<double>(static_cast<long double>(c.x3rd - c.xMin) / rows));
+  const double delyy2 = std::fabs(
+      static_cast<double>(static_cast<long double>(c.y3rd - c.yMin) / columns));
+  double smallest = std::max(delxx, delxx2);
+  const double y = delyy > delyy2 ? delyy : delyy2;
+  if (y < smallest) smallest = y;
+  return smallest;
 }
 
 PixelGrid::PixelGrid(const CornerSet& c, int width, int height)

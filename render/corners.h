@@ -47,6 +47,11 @@ bool BeyondDoublePrecision(const CornerSet& corners, int width, int height,
 // The message for such a view, naming the entry and its magnification.
 std::string TooDeepMessage(const std::string& entry, long double magnification);
 
+// FRACTINT's smallest pixel step of the cleaned corners at this size (the
+// larger of the two x steps against the y step of the larger magnitude,
+// whichever is smaller), the scale of its periodicity check.
+double SmallestStep(const CornerSet& corners, int width, int height);
+
 // The coordinates of every pixel, as FRACTINT forms them: long double
 // steps, per-row and per-column arrays each rounded to double once, summed
 // in double. Pixel (col, row) is (Re(col, row), Im(col, row)); row 0 is the

@@ -19,7 +19,10 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <limits>
+#include <string>
 
+#include "render/corners.h"
 #include "textio/text.h"
 
 namespace zr::render {
@@ -619,10 +622,16 @@ GeneralOutcome TypeOrbit::Run(double re, double im, int /*col*/, int /*row*/) {
   GeneralOutcome out;
   const bool records = NeedsOrbitRecords(view_);
   if (records) records_.Start(old_);
-  while (++count < maxit) {
+  // startrail runs a fixed number of steps past any bailout, each iterate
+  // kept within float range and taken as the next step's start.
+  const bool star = view_.inside == InsideRule::kStar;
+  const bool starSteps = star && view_.release > 1824;
+  const long long limit = starSteps ? kStarSteps : maxit;
+  while (++count < limit) {
     ++out.iterations;
     more_.count = count;
-    if (Step() || flags_.overflow) {
+    const bool bailout = Step();
+    if ((bailout && !star) || flags_.overflow) {
       count = more_.count;  // the basin types colour by their root
       if (count >= maxit) break;  // FRACTINT draws a colour past it inside
       out.orbit.escaped = true;
@@ -631,7 +640,16 @@ GeneralOutcome TypeOrbit::Run(double re, double im, int /*col*/, int /*row*/) {
       records_.Finish(new_, colouring_, out);
       return out;
     }
-    if (records) records_.Step(count, new_);
+    if (starSteps && 0 < count && count < kStarSteps) {
+      constexpr long double kFloatMax = std::numeric_limits<float>::max();
+      new_.x = std::clamp(new_.x, -kFloatMax, kFloatMax);
+      new_.y = std::clamp(new_.y, -kFloatMax, kFloatMax);
+      tempSqrX_ = new_.x * new_.x;
+      tempSqrY_ = new_.y * new_.y;
+      magnitude_ = static_cast<double>(tempSqrX_ + tempSqrY_);
+      old_ = new_;
+    }
+    if (records && records_.Step(count, new_)) break;
     if (more_.attractorCount > 0 && Attracted()) {
       // Eaten by a finite attractor: coloured by its count, as an escape.
       out.orbit.escaped = true;
@@ -667,6 +685,10 @@ long long InsideValue(const View& view, const Complex80& z, double closest,
           std::fabs(atan2l(z.y, z.x) * span / static_cast<long double>(kPi)));
     }
     case InsideRule::kFmod: return trunc(memory * 256 / view.proximity);
+    // Given by OrbitRecords from what it watched along the orbit.
+    case InsideRule::kPeriod:
+    case InsideRule::kEpsCross:
+    case InsideRule::kStar:
     case InsideRule::kNumber: break;
   }
   return view.insideColor;
@@ -674,6 +696,9 @@ long long InsideValue(const View& view, const Complex80& z, double closest,
 
 bool NeedsOrbitRecords(const View& view) {
   return view.inside == InsideRule::kBof60 ||
+         view.inside == InsideRule::kPeriod ||
+         view.inside == InsideRule::kEpsCross ||
+         view.inside == InsideRule::kStar ||
          view.inside == InsideRule::kBof61 ||
          view.inside == InsideRule::kFmod ||
          view.outside == OutsideRule::kTdis ||
@@ -686,9 +711,40 @@ OrbitRecords::OrbitRecords(const View& view)
            view.inside == InsideRule::kBof61),
       tdis_(view.outside == OutsideRule::kTdis),
       fmod_(view.inside == InsideRule::kFmod ||
-            view.outside == OutsideRule::kFmod) {}
+            view.outside == OutsideRule::kFmod),
+      period_(view.inside == InsideRule::kPeriod),
+      epsCross_(view.inside == InsideRule::kEpsCross),
+      star_(view.inside == InsideRule::kStar) {
+  if (!period_) return;
+  // The check starts near the end of the orbit, every 16th step at first;
+  // spider's set-up makes the default closeness exponent 4.
+  int periodicity = view.periodicity;
+  if (periodicity == 1 && view.type == FractalType::kBuiltIn &&
+      view.builtIn != nullptr && view.builtIn->step == TypeStep::kSpider) {
+    periodicity = 4;
+  }
+  const long long maxit = view.maxIterations;
+  nextSavedIncrement_ =
+      std::max(4, static_cast<int>(std::log10(static_cast<double>(maxit))));
+  const long long firstSavedAnd = nextSavedIncrement_ * 2 + 1;
+  checkAfter_ = periodicity == 0 ? std::numeric_limits<long long>::max()
+                                 : std::max((maxit / 5) * 4, firstSavedAnd);
+  CornerSet corners;
+  std::string error;
+  if (CleanCorners(CornersOf(view), corners, error)) {
+    closeEnough_ = SmallestStep(corners, view.width, view.height) *
+                   std::pow(2.0, -static_cast<double>(std::abs(periodicity)));
+  }
+}
 
 void OrbitRecords::Start(const Complex80& z) {
+  savedAnd_ = 16;
+  savedIncrement_ = 1;
+  savedAt_ = 0;
+  saved_ = {};
+  cycleLength_ = -1;
+  hooper_ = 0;
+  std::fill(std::begin(slopes_), std::end(slopes_), 0.0);
   closest_ = 100000.0;
   closestStep_ = 0;
   totalDistance_ = 0.0L;
@@ -721,7 +777,24 @@ static long double FmodMeasure(const View& view, const Complex80& z) {
   return z.x * z.x + z.y * z.y;
 }
 
-void OrbitRecords::Step(long long count, const Complex80& z) {
+bool OrbitRecords::Step(long long count, const Complex80& z) {
+  if (epsCross_) {
+    const long double proximity = std::fabs(view_.proximity);
+    const int sign = view_.proximity > 0 ? 1 : -1;
+    if (std::fabs(z.x) < proximity) {
+      hooper_ = sign;
+      hooperStep_ = count;
+      return true;
+    }
+    if (std::fabs(z.y) < proximity) {
+      hooper_ = 2 * sign;
+      hooperStep_ = count;
+      return true;
+    }
+  }
+  if (star_ && 0 < count && count < kStarSteps) {
+    slopes_[count - 1] = static_cast<double>(z.y / (z.x + 0.000001));
+  }
   if (bof_) {
     const double magnitude = static_cast<double>(z.x * z.x + z.y * z.y);
     if (magnitude < closest_) {
@@ -739,6 +812,21 @@ void OrbitRecords::Step(long long count, const Complex80& z) {
     const long double m = FmodMeasure(view_, z);
     if (m < view_.proximity) memory_ = static_cast<double>(m);
   }
+  if (period_ && count > checkAfter_) {
+    if ((count & savedAnd_) == 0) {
+      savedAt_ = count;
+      saved_ = z;
+      if (--savedIncrement_ == 0) {
+        savedAnd_ = savedAnd_ * 2 + 1;
+        savedIncrement_ = nextSavedIncrement_;
+      }
+    } else if (std::fabs(saved_.x - z.x) < closeEnough_ &&
+               std::fabs(saved_.y - z.y) < closeEnough_) {
+      cycleLength_ = count - savedAt_;
+      return true;
+    }
+  }
+  return false;
 }
 
 void OrbitRecords::Finish(const Complex80& z, const Colouring* colouring,
@@ -747,6 +835,29 @@ void OrbitRecords::Finish(const Complex80& z, const Colouring* colouring,
   out.orbit.y = z.y;
   if (!out.orbit.escaped) {
     out.insideValue = InsideValue(view_, z, closest_, closestStep_, memory_);
+    if (period_) {
+      if (cycleLength_ > 0) {
+        out.insideValue = view_.periodicity < 0 ? 7 : cycleLength_;
+      } else {
+        out.insideValue = view_.maxIterations;
+      }
+    } else if (epsCross_) {
+      switch (hooper_) {
+        case 0: out.insideValue = view_.maxIterations; break;
+        case 1: out.insideValue = 2; break;  // FRACTINT's green
+        case 2: out.insideValue = 6; break;  // and yellow
+        default: out.insideValue = hooperStep_; break;
+      }
+    } else if (star_) {
+      // The first step whose slope is within 0.05 of the first one's.
+      out.insideValue = 0;
+      for (int i = 1; i < kStarSteps; ++i) {
+        if (std::fabs(slopes_[0] - slopes_[i]) < 0.05) {
+          out.insideValue = i;
+          break;
+        }
+      }
+    }
     return;
   }
   if (!tdis_ && view_.outside != OutsideRule::kFmod && view_.biomorph < 0)

@@ -149,7 +149,9 @@ class OrbitRecords {
   // Before the first step, z the start of the orbit.
   void Start(const formula::Complex80& z);
   // After each step that did not end the orbit (count: the step's number).
-  void Step(long long count, const formula::Complex80& z);
+  // TRUE when the rules end the orbit here as inside: an iterate near an
+  // axis (epsiloncross), a cycle caught (period).
+  bool Step(long long count, const formula::Complex80& z);
   // The outcome's inside value (never escaped) or escaped value, by the
   // view's rules, z the last iterate.
   void Finish(const formula::Complex80& z, const Colouring* colouring,
@@ -165,7 +167,30 @@ class OrbitRecords {
   long double totalDistance_ = 0.0L;
   formula::Complex80 last_;
   double memory_ = 0.0;
+  // inside=period: FRACTINT's periodicity check, from the step it starts
+  // at, with its closeness and its growing save interval.
+  bool period_;
+  double closeEnough_ = 0.0;
+  long long checkAfter_ = 0;
+  int nextSavedIncrement_ = 4;
+  long long savedAnd_ = 16;
+  int savedIncrement_ = 1;
+  long long savedAt_ = 0;
+  formula::Complex80 saved_;
+  long long cycleLength_ = -1;
+  // inside=epsiloncross: which axis the orbit came near (1 the imaginary,
+  // 2 the real axis; negative with a negative proximity) and when.
+  bool epsCross_;
+  int hooper_ = 0;
+  long long hooperStep_ = 0;
+  // inside=startrail: the iterates' slopes of the first 15 steps.
+  bool star_;
+  double slopes_[16] = {};
 };
+
+// The iteration limit of the startrail rule (FRACTINT's since release
+// 1825): it looks at the first 15 steps.
+inline constexpr long long kStarSteps = 16;
 
 // The value the view's inside rule gives a pixel that never escaped: z its
 // last iterate, closest the least magnitude of its iterates as a double

@@ -210,9 +210,7 @@ TEST(BuiltInTypes, WhatIsRefused) {
       {"type=complexbasin params=0/0/1/0", ""},
       {"type=phoenix params=0.5/0.1/1", ""},
       // sin gives lambdafn pi symmetry, on the default view 8 wide.
-      {"type=lambdafn function=sin",
-       "type=lambdafn: its PI_SYM symmetry is not supported"},
-      {"type=lambdafn function=sin symmetry=none", ""},
+      {"type=lambdafn function=sin", ""},
       {"type=lambda bailoutest=sideways",
        "bailoutest=sideways: not a bailoutest= value"},
       {"type=formula bailoutest=manh", "type=formula needs formulaname="},

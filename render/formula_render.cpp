@@ -32,6 +32,7 @@ formula::FormulaSetup SetupOf(const View& view, const CornerSet& corners) {
   setup.rotation = centre.rotation;
   setup.skew = centre.skew;
   setup.functions = view.functions;
+  setup.portPower = view.formulaPortPower;
   return setup;
 }
 
@@ -60,7 +61,7 @@ GeneralOutcome RunFormulaPixel(formula::FormulaRunner& runner,
       records.Finish(runner.z(), colouring, out);
       return out;
     }
-    if (record) records.Step(count, runner.z());
+    if (record && records.Step(count, runner.z())) break;
   }
   out.orbit.count = view.maxIterations;
   records.Finish(runner.z(), colouring, out);
@@ -213,6 +214,8 @@ bool DrawSteps(const View& view, const RenderOptions& options,
     std::copy(indices, indices + n, line + task.colStart);
     if (recolour != nullptr && (task.fourWay || task.mirrorRow >= 0)) {
       CopyRecoloured(task, indices, n, *recolour, pixels, width);
+    } else if (task.period > 0) {
+      WritePeriodCopies(task, indices, pixels, width);
     } else if (task.fourWay) {
       for (std::size_t k = 0; k < n; ++k) {
         const int col = task.colStart + static_cast<int>(k);

@@ -101,6 +101,7 @@ TEST(FormulaRender, PicturesOfTheUnixPortInEveryModeAndThreadCount) {
     ASSERT_TRUE(
         BuildView(ReadEntry(par, c.entry), source, view, nullptr, error))
         << c.entry << ": " << error;
+    view.formulaPortPower = true;  // the port's own ^
     ExpectFractintPixels(view, want,
                          std::string(c.entry) + " (" + c.shows + ")");
   }
@@ -185,9 +186,6 @@ TEST_F(FormulaLookup, RefusalsSayWhatAndWhere) {
       {"formulafile=bad.frm formulaname=BadInPar",
        "frm: entry, line 7: a '(' is not closed"},
       {"formulafile=bad.frm", "type=formula needs formulaname="},
-      // A view pi/4 wide or more: FRACTINT would copy columns pi apart.
-      {"formulafile=bad.frm formulaname=Side",
-       "its PI_SYM symmetry is not supported"},
   };
   for (const Case& c : cases) {
     View view;
@@ -196,13 +194,15 @@ TEST_F(FormulaLookup, RefusalsSayWhatAndWhere) {
     EXPECT_NE(error.find(c.message), std::string::npos)
         << c.keys << ": " << error;
   }
-  // On a narrower view FRACTINT leaves the symmetry unused.
-  View view;
-  std::string error;
-  EXPECT_TRUE(
-      Build("formulafile=bad.frm formulaname=Side corners=1/1.5/0.5/0.875",
-            inPar, view, error))
-      << error;
+  // A pi symmetry is drawn on any view (on one narrower than pi/4 FRACTINT
+  // leaves it unused).
+  for (const char* keys :
+       {"formulafile=bad.frm formulaname=Side",
+        "formulafile=bad.frm formulaname=Side corners=1/1.5/0.5/0.875"}) {
+    View view;
+    std::string error;
+    EXPECT_TRUE(Build(keys, inPar, view, error)) << keys << ": " << error;
+  }
 }
 
 }  // namespace

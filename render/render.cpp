@@ -195,7 +195,9 @@ bool DrawPicture(const View& view, const RenderOptions& options,
     std::uint8_t* const line =
         pixels + static_cast<std::size_t>(task.row) * width;
     std::copy(indices, indices + n, line + task.colStart);
-    if (task.mirrorRow >= 0) {
+    if (task.period > 0) {
+      WritePeriodCopies(task, indices, pixels, width);
+    } else if (task.mirrorRow >= 0) {
       std::uint8_t* const mirror =
           pixels + static_cast<std::size_t>(task.mirrorRow) * width;
       for (std::size_t k = 0; k < n; ++k) {

@@ -90,12 +90,6 @@ const RefusedCase kRefused[] = {
        v.yMax = 0.5 + 3e-14;
      },
      "is too deep"},
-    {"forced symmetry on a rotated view",
-     [](View& v) {
-       v.x3rd = -2.0;
-       v.symmetry = SymmetryRequest::kXAxis;
-     },
-     "rotated"},
 };
 
 TEST(RenderTest, RefusesWhatItCannotDraw) {

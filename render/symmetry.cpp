@@ -11,12 +11,15 @@
 // stays and nothing is copied.
 #include "render/symmetry.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "render/escape_types.h"
 
 namespace zr::render {
 namespace {
+
+constexpr double kPi = 3.14159265358979323846;
 
 int Sign(double v) { return v > 0 ? 1 : (v < 0 ? -1 : 0); }
 
@@ -198,15 +201,114 @@ class AxesPlanner {
   std::vector<Rect> pending_;
 };
 
+// The pi symmetry FRACTINT uses on this view: none on a view narrower than
+// pi / 4, else with both axes when the second param is 0.
+SymmetryKind PiKind(const View& view, const CornerSet& c) {
+  if (std::fabs(c.xMax - c.xMin) < kPi / 4) return SymmetryKind::kNone;
+  return view.params[1] == 0.0 ? SymmetryKind::kPiAxes
+                               : SymmetryKind::kPiOrigin;
+}
+
+// The pi planner, as FRACTINT's work list runs it: each window tries the
+// row split and, when that gives a symmetric part, the column split (the
+// parts split off go to the list, each decided again). Where both give a
+// symmetric part the window copies through the origin or both axes as
+// well; otherwise its rows are all computed. Each computed row covers the
+// columns of one period from the window's left edge (for both axes at most
+// to its middle), repeated every period.
+class PiPlanner {
+ public:
+  PiPlanner(bool axes, int period, Axis rowAxis, Axis colAxis,
+            std::vector<RowTask>& tasks)
+      : axes_(axes),
+        period_(period),
+        rowAxis_(rowAxis),
+        colAxis_(colAxis),
+        tasks_(tasks) {}
+
+  void Run(const Rect& whole) {
+    pending_.push_back(whole);
+    while (!pending_.empty()) {
+      const Rect w = pending_.front();
+      pending_.erase(pending_.begin());
+      Decide(w);
+    }
+  }
+
+ private:
+  void Later(const Rect& w) {
+    auto at = pending_.begin();
+    while (at != pending_.end() &&
+           (at->top < w.top || (at->top == w.top && at->left <= w.left))) {
+      ++at;
+    }
+    pending_.insert(at, w);
+  }
+
+  void Decide(Rect w) {
+    bool xsym = false;
+    bool ysym = false;
+    const int r = rowAxis_.index;
+    if (r > w.top && r < w.bot) {
+      const int i = 2 * r - w.top + rowAxis_.between;
+      if (i > w.bot) {
+        const int s = r - (w.bot - r) - (rowAxis_.between != 0 ? 0 : 1);
+        Later({s + 1, w.bot, w.left, w.right});
+        w.bot = s;
+      } else {
+        if (i < w.bot) Later({i + 1, w.bot, w.left, w.right});
+        w.bot = i;
+        xsym = true;
+      }
+    }
+    const int c = colAxis_.index;
+    if (xsym && c > w.left && c < w.right) {
+      const int j = 2 * c - w.left + colAxis_.between;
+      if (j > w.right) {
+        const int s = c - (w.right - c) - (colAxis_.between != 0 ? 0 : 1);
+        Later({w.top, w.bot, s + 1, w.right});
+        w.right = s;
+      } else {
+        if (j < w.right) Later({w.top, w.bot, j + 1, w.right});
+        w.right = j;
+        ysym = true;
+      }
+    }
+    const bool both = xsym && ysym;
+    const bool fourWay = both && axes_;
+    const int lastRow = both ? r : w.bot;
+    int lastCol = std::min(w.left + period_ - 1, w.right);
+    const int middle = (w.left + w.right) / 2;
+    if (fourWay) lastCol = std::min(lastCol, middle);
+    const bool later = !tasks_.empty();
+    for (int y = w.top; y <= lastRow; ++y) {
+      RowTask task{y, w.left, lastCol, -1, -1, false, later && y == w.top};
+      task.period = period_;
+      task.periodLimit = fourWay ? middle : w.right;
+      if (both) {
+        const int mirror = w.bot - (y - w.top);
+        task.mirrorRow = mirror > r ? mirror : -1;
+        task.mirrorColumnSum = w.left + w.right;
+        task.fourWay = fourWay;
+      }
+      tasks_.push_back(task);
+    }
+  }
+
+  bool axes_;
+  int period_;
+  Axis rowAxis_;
+  Axis colAxis_;
+  std::vector<RowTask>& tasks_;
+  std::vector<Rect> pending_;
+};
+
 // A declared symmetry as FRACTINT applies it: the "no param" forms only
 // while the params they look at are 0 (the real or imaginary parts alone
-// for the x-axis forms that say so). The pi symmetry, which copies
-// columns a period of pi apart, is not copied here: such a view is refused
-// when FRACTINT would use it (the picture is at least pi/4 wide). owner
-// names the formula or type.
-bool DeclaredSymmetry(const DeclaredParams& d, const std::string& owner,
-                      const CornerSet& c, SymmetryKind& kind,
-                      std::string& error) {
+// for the x-axis forms that say so). owner names the formula or type.
+bool DeclaredSymmetry(const View& view, const DeclaredParams& d,
+                      const std::string& owner, const CornerSet& c,
+                      SymmetryKind& kind, std::string& error) {
   using formula::FormulaSymmetry;
   const FormulaSymmetry declared = d.symmetry;
   const bool zero = d.zero;
@@ -238,10 +340,7 @@ bool DeclaredSymmetry(const DeclaredParams& d, const std::string& owner,
       break;
     case FormulaSymmetry::kPi:
     case FormulaSymmetry::kPiNoParam:
-      if ((declared == FormulaSymmetry::kPi || zero) &&
-          !(std::fabs(c.xMax - c.xMin) < 3.14159265358979323846 / 4)) {
-        refused = "PI_SYM";
-      }
+      if (declared == FormulaSymmetry::kPi || zero) kind = PiKind(view, c);
       break;
     case FormulaSymmetry::kNoPlot: refused = "NOPLOT"; break;
     case FormulaSymmetry::kNone: break;
@@ -277,10 +376,14 @@ bool SymmetryFor(const View& view, const CornerSet& c, SymmetryKind& kind,
                  std::string& error) {
   kind = SymmetryKind::kNone;
   const bool unrotated = c.xMin == c.x3rd && c.yMin == c.y3rd;
+  // FRACTINT copies nothing of a decomposition or of a rotated or skewed
+  // view, whatever symmetry= asks.
+  if (view.decomp != 0 || !unrotated) return true;
   switch (view.symmetry) {
     case SymmetryRequest::kNone: return true;
     case SymmetryRequest::kXAxis: kind = SymmetryKind::kXAxis; break;
     case SymmetryRequest::kOrigin: kind = SymmetryKind::kOrigin; break;
+    case SymmetryRequest::kPi: kind = PiKind(view, c); break;
     case SymmetryRequest::kYAxis:
     case SymmetryRequest::kXYAxis:
       if (view.type != FractalType::kFormula &&
@@ -297,14 +400,15 @@ bool SymmetryFor(const View& view, const CornerSet& c, SymmetryKind& kind,
                                  view.outside == OutsideRule::kNumber) &&
                                 view.bailoutTest != BailoutTest::kManr &&
                                 view.inside != InsideRule::kFmod;
-      if (!unrotated || !plainOutside) return true;
+      if (!plainOutside) return true;
       if (view.type == FractalType::kFormula) {
         const std::string owner =
             "formula " + (view.formula != nullptr ? view.formula->name : "");
-        return DeclaredSymmetry(FormulaDeclared(view), owner, c, kind, error);
+        return DeclaredSymmetry(view, FormulaDeclared(view), owner, c, kind,
+                                error);
       }
       if (view.type == FractalType::kBuiltIn && view.builtIn != nullptr) {
-        return DeclaredSymmetry(BuiltInSymmetry(view),
+        return DeclaredSymmetry(view, BuiltInSymmetry(view),
                                 "type=" + std::string(view.builtIn->name), c,
                                 kind, error);
       }
@@ -315,10 +419,6 @@ bool SymmetryFor(const View& view, const CornerSet& c, SymmetryKind& kind,
       }
       break;
     }
-  }
-  if (kind != SymmetryKind::kNone && !unrotated) {
-    error = "symmetry= on a rotated or skewed view is not supported";
-    return false;
   }
   return true;
 }
@@ -352,6 +452,15 @@ std::vector<RowTask> PlanRows(SymmetryKind kind, const CornerSet& c, int width,
         .Run({0, height - 1, 0, width - 1});
     return tasks;
   }
+  if (kind == SymmetryKind::kPiOrigin || kind == SymmetryKind::kPiAxes) {
+    const int period =
+        static_cast<int>((kPi / std::fabs(c.xMax - c.xMin)) * width);
+    PiPlanner(kind == SymmetryKind::kPiAxes, std::max(period, 1),
+              rowAxisOnScreen ? rowAxis : none,
+              colAxisOnScreen ? colAxis : none, tasks)
+        .Run({0, height - 1, 0, width - 1});
+    return tasks;
+  }
   if (kind == SymmetryKind::kXAxis) {
     // The same rows as the split below, in FRACTINT's order (the part
     // split off after the symmetric one), which a formula that carries
@@ -361,6 +470,36 @@ std::vector<RowTask> PlanRows(SymmetryKind kind, const CornerSet& c, int width,
   }
   Planner(kind, rowAxis, colAxis, tasks).Decide({0, height - 1, 0, width - 1});
   return tasks;
+}
+
+}  // namespace zr::render
+
+namespace zr::render {
+
+void WritePeriodCopies(const RowTask& task, const std::uint8_t* values,
+                       std::uint8_t* pixels, int width) {
+  std::uint8_t* const line =
+      pixels + static_cast<std::size_t>(task.row) * width;
+  std::uint8_t* const mirror =
+      task.mirrorRow >= 0
+          ? pixels + static_cast<std::size_t>(task.mirrorRow) * width
+          : nullptr;
+  const int sum = task.mirrorColumnSum;
+  for (int col = task.colStart; col <= task.colEnd; ++col) {
+    const std::uint8_t v = values[col - task.colStart];
+    for (int x = col; x <= task.periodLimit; x += task.period) {
+      line[x] = v;
+      if (task.fourWay) {
+        line[sum - x] = v;
+        if (mirror != nullptr) {
+          mirror[x] = v;
+          mirror[sum - x] = v;
+        }
+      } else if (mirror != nullptr) {
+        mirror[sum - x] = v;
+      }
+    }
+  }
 }
 
 }  // namespace zr::render

@@ -9,6 +9,7 @@
 #ifndef ZOOMREEL_RENDER_SYMMETRY_H
 #define ZOOMREEL_RENDER_SYMMETRY_H
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,11 @@ enum class SymmetryKind {
   kOrigin,  // pixels mirrored through the origin
   kYAxis,  // columns mirrored about the imaginary axis (formulas and built-in types)
   kXYAxis,  // both (formulas and built-in types)
+  // Columns repeated every pi across the picture, with the origin's copies
+  // through the centre (kPiOrigin) or both axes' (kPiAxes) where the axes
+  // cross the window.
+  kPiOrigin,
+  kPiAxes,
 };
 
 // The symmetry FRACTINT uses for the view with these (cleaned) corners.
@@ -46,7 +52,18 @@ struct RowTask {
   // (set for the x-axis, y-axis and both-axes plans): FRACTINT sets the
   // fractal up again there, which gives a formula's variables fresh values.
   bool windowStart = false;
+  // With a period (pi in columns), each computed pixel stands also for the
+  // columns col + k * period up to periodLimit (k >= 1), and the mirrors
+  // above are written for each of those columns as for col.
+  int period = 0;
+  int periodLimit = -1;
 };
+
+// Writes the copies of a task with a period (the computed pixels, values[0]
+// at colStart, are the caller's): every repeated column and its mirrors
+// into the picture of the given width.
+void WritePeriodCopies(const RowTask& task, const std::uint8_t* values,
+                       std::uint8_t* pixels, int width);
 
 // The row segments that together cover every pixel of a width x height
 // picture exactly once, computed or copied; for the x-axis, y-axis and

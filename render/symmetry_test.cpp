@@ -179,12 +179,14 @@ TEST(SymmetryTest, ViewsThatMirror) {
         << c.name << error;
     EXPECT_EQ(kind, c.expected) << c.name;
   }
+  // FRACTINT copies nothing of a rotated view, even when asked to.
   View forcedRotated = MakeView(FractalType::kMandel, rotated, 320, 240);
   forcedRotated.symmetry = SymmetryRequest::kXAxis;
   SymmetryKind kind;
   std::string error;
-  EXPECT_FALSE(
+  EXPECT_TRUE(
       SymmetryFor(forcedRotated, CornersOf(forcedRotated), kind, error));
+  EXPECT_EQ(kind, SymmetryKind::kNone);
 }
 
 struct CopyCase {

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "core/records.h"
 #include "formula/formula.h"
@@ -34,6 +35,9 @@ enum class InsideRule {
   kBof61,    // the step of that closest approach
   kAtan,     // the angle of the last iterate (formulas and the per-step types)
   kFmod,     // the last iterate nearer than the proximity, scaled (likewise)
+  kPeriod,   // the length of the cycle the periodicity check caught (likewise)
+  kEpsCross,  // the iterate near an axis (epsiloncross), else the limit (likewise)
+  kStar,      // the step whose angle repeats the first one's (startrail)
 };
 
 // How an escaped pixel is coloured.
@@ -50,7 +54,15 @@ enum class OutsideRule {
 };
 
 // What the symmetry= key asked for; kAuto lets the type decide.
-enum class SymmetryRequest { kAuto, kNone, kXAxis, kYAxis, kXYAxis, kOrigin };
+enum class SymmetryRequest {
+  kAuto,
+  kNone,
+  kXAxis,
+  kYAxis,
+  kXYAxis,
+  kOrigin,
+  kPi,
+};
 
 // Where the palette of a view came from.
 enum class PaletteSource { kDefault, kInline, kMapFile };
@@ -99,12 +111,24 @@ struct View {
   std::shared_ptr<const formula::FormulaProgram> formula;
   formula::FunctionBindings functions = formula::kDefaultFunctionBindings;
   std::string formulaSource;
+  // The formula's ^ as FRACTINT's Unix port computes it (0 ^ x ends the
+  // orbit, a negative real's power is 1), not as DOS FRACTINT did: only to
+  // compare with the port's pictures.
+  bool formulaPortPower = false;
   // For kBuiltIn: the type (a row of a static table) and its bailout test.
   const BuiltInType* builtIn = nullptr;
   BailoutTest bailoutTest = BailoutTest::kMod;
   // biomorph= (-1: off) and proximity= (for the fmod rules).
   int biomorph = -1;
   double proximity = 0.01;
+  // periodicity= (0 off, 1 on, -1 show, else the closeness exponent): only
+  // inside=period reads it, every other rule computes every step.
+  int periodicity = 1;
+  // decomp= (0: off): the escaped iterate's angle sector as the colour.
+  int decomp = 0;
+  // ranges= as FRACTINT keeps it: limits, a striping width as -1, width,
+  // limit; empty: none. It replaces the log map.
+  std::vector<int> ranges;
 };
 
 // The palette used when an entry has neither colors= nor a map file: the

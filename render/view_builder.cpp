@@ -41,6 +41,9 @@ enum class KeyAction {
   kBailoutTest,
   kBiomorph,
   kProximity,
+  kPeriodicity,
+  kDecomp,
+  kRanges,
   kRefused,  // changes the picture in a way not drawn here
 };
 
@@ -60,13 +63,13 @@ constexpr KeyRule kKeyRules[] = {
     {"logmap", KeyAction::kLogMap},
     {"float", KeyAction::kFloat},
     {"reset", KeyAction::kReset},
-    {"periodicity", KeyAction::kAccepted},
+    {"periodicity", KeyAction::kPeriodicity},
     {"passes", KeyAction::kAccepted},
     {"symmetry", KeyAction::kSymmetry},
     {"formulafile", KeyAction::kFormulaFile},
     {"formulaname", KeyAction::kFormulaName},
     {"function", KeyAction::kFunction},
-    {"decomp", KeyAction::kRefused, "0 0/0"},
+    {"decomp", KeyAction::kDecomp},
     {"biomorph", KeyAction::kBiomorph},
     {"proximity", KeyAction::kProximity},
     {"distest", KeyAction::kRefused, "0"},
@@ -76,7 +79,7 @@ constexpr KeyRule kKeyRules[] = {
     {"finattract", KeyAction::kRefused, "no n"},
     {"bailoutest", KeyAction::kBailoutTest},
     {"nobof", KeyAction::kRefused, "no n"},
-    {"ranges", KeyAction::kRefused},
+    {"ranges", KeyAction::kRanges},
     {"3d", KeyAction::kIgnoredWhenOff, "no n"},
     {"sphere", KeyAction::kRefused, "no n"},
     {"stereo", KeyAction::kRefused, "0"},
@@ -362,6 +365,9 @@ class Builder {
         view_.proximity = v;
         return true;
       }
+      case KeyAction::kPeriodicity: return Periodicity(item, value);
+      case KeyAction::kDecomp: return Decomp(item, value);
+      case KeyAction::kRanges: return Ranges(item, value);
       case KeyAction::kRefused:
         if (hasValue && HasWord(rule->harmlessValues, value)) return true;
         return Fail(item + " is not supported: the renderer does not draw " +
@@ -407,6 +413,77 @@ class Builder {
     return Ignore(key);
   }
 
+  // FRACTINT's reading: no (or 0) turns the check off, yes is 1, show is
+  // -1, another number is the closeness exponent, kept within 255.
+  bool Periodicity(const std::string& item, const std::string& value) {
+    long long number = 0;
+    if (value.empty() || value[0] == 'y') {
+      view_.periodicity = 1;
+    } else if (value[0] == 'n') {
+      view_.periodicity = 0;
+    } else if (value[0] == 's') {
+      view_.periodicity = -1;
+    } else if (ParseWhole(value, number)) {
+      view_.periodicity =
+          static_cast<int>(std::clamp<long long>(number, -255, 255));
+    } else {
+      return Fail(item + ": periodicity= takes yes, no, show or a number");
+    }
+    return true;
+  }
+
+  // Whole numbers separated by slashes, as FRACTINT takes them.
+  static bool WholeList(std::string_view value, std::vector<long long>& out) {
+    out.clear();
+    while (true) {
+      const std::size_t slash = value.find('/');
+      long long number = 0;
+      if (!ParseWhole(value.substr(0, slash), number)) return false;
+      out.push_back(number);
+      if (slash == std::string_view::npos) return true;
+      value.remove_prefix(slash + 1);
+    }
+  }
+
+  // decomp=N[/B]: the second value is the bailout, as in old releases.
+  bool Decomp(const std::string& item, const std::string& value) {
+    std::vector<long long> numbers;
+    if (!WholeList(value, numbers) || numbers.size() > 2 ||
+        std::llabs(numbers[0]) > 32767) {
+      return Fail(item + ": decomp= takes a number of sectors and a bailout");
+    }
+    view_.decomp = static_cast<int>(numbers[0]);
+    if (numbers.size() == 2) decompBailout_ = numbers[1];
+    return true;
+  }
+
+  // ranges=: ascending limits, a negative value -W before a limit stripes
+  // its range in bands W wide; FRACTINT's own checks and its 128 entries.
+  bool Ranges(const std::string& item, const std::string& value) {
+    std::vector<long long> numbers;
+    const std::string bad =
+        item + ": ranges= takes ascending limits (-W/L stripes up to L)";
+    if (!WholeList(value, numbers)) return Fail(bad);
+    std::vector<int> entries;
+    long long previous = 0;
+    for (std::size_t i = 0; i < numbers.size();) {
+      long long limit = numbers[i++];
+      if (limit < 0) {
+        const long long width = -limit;
+        if (width >= 16384 || i >= numbers.size()) return Fail(bad);
+        entries.push_back(-1);
+        entries.push_back(static_cast<int>(width));
+        limit = numbers[i++];
+      }
+      if (limit < previous || limit > 2000000000) return Fail(bad);
+      entries.push_back(static_cast<int>(limit));
+      previous = limit;
+    }
+    if (previous == 0 || entries.size() > 128) return Fail(bad);
+    view_.ranges = std::move(entries);
+    return true;
+  }
+
   // An empty inside= or outside= is colour 0 in FRACTINT, which reads a
   // missing number as 0, not the key's default.
   bool Inside(const std::string& item, const std::string& value) {
@@ -425,16 +502,20 @@ class Builder {
     } else if (ParseWhole(value, number) && number >= 0 && number <= 32767) {
       view_.inside = InsideRule::kNumber;
       view_.insideColor = static_cast<int>(number);
-    } else if (value == "atan") {
-      view_.inside = InsideRule::kAtan;
-    } else if (value == "fmod") {
+    } else if (value.starts_with("eps")) {
+      view_.inside = InsideRule::kEpsCross;
+    } else if (value.starts_with("star")) {
+      // The formula runner ends an orbit at its bailout; startrail runs on.
+      if (view_.type == FractalType::kFormula) {
+        return Fail(item + " is not supported for type=formula");
+      }
+      view_.inside = InsideRule::kStar;
+    } else if (value.starts_with("per")) {
+      view_.inside = InsideRule::kPeriod;
+    } else if (value.starts_with("fmo")) {
       view_.inside = InsideRule::kFmod;
-    } else if (value == "epscross" || value == "startrail" ||
-               value == "period") {
-      return Fail(
-          item +
-          " is not supported (inside= takes a colour number, maxiter, zmag, "
-          "bof60, bof61, atan or fmod)");
+    } else if (value.starts_with("ata")) {
+      view_.inside = InsideRule::kAtan;
     } else {
       return Fail(item + ": not an inside= value");
     }
@@ -514,6 +595,7 @@ class Builder {
         {"yaxis", SymmetryRequest::kYAxis},
         {"xyaxis", SymmetryRequest::kXYAxis},
         {"origin", SymmetryRequest::kOrigin},
+        {"pi", SymmetryRequest::kPi},
     };
     for (const auto& [name, request] : kNames) {
       if (value == name) {
@@ -523,15 +605,12 @@ class Builder {
              view_.type == FractalType::kJulia)) {
           return Fail(
               item +
-              " is not supported (symmetry= takes none, xaxis or origin)");
+              " is not supported (symmetry= takes none, xaxis, origin or pi)");
         }
         view_.symmetry = request;
         return true;
       }
     }
-    if (value == "pi")
-      return Fail(item +
-                  " is not supported (symmetry= takes none, xaxis or origin)");
     return Fail(item + ": not a symmetry= value");
   }
 
@@ -630,12 +709,23 @@ class Builder {
   // engine, as FRACTINT draws them. Without bailout= the per-step engine
   // takes the type's bailout, or 100 with biomorph.
   bool PerStep() {
-    const bool perStepOnly = view_.bailoutTest != BailoutTest::kMod ||
-                             view_.biomorph >= 0 ||
-                             view_.inside == InsideRule::kAtan ||
-                             view_.inside == InsideRule::kFmod ||
-                             view_.outside == OutsideRule::kTdis ||
-                             view_.outside == OutsideRule::kFmod;
+    // ranges= replaces any log map; decomp='s second value is the bailout.
+    if (!view_.ranges.empty()) view_.logMap = 0;
+    if (decompBailout_ >= 0) {
+      if (decompBailout_ > kMaxBailout)
+        return Fail("bailout must lie within 1 .. 2100000000");
+      view_.bailout =
+          decompBailout_ == 0 ? 4.0 : static_cast<double>(decompBailout_);
+    }
+    const bool perStepOnly =
+        view_.bailoutTest != BailoutTest::kMod || view_.biomorph >= 0 ||
+        view_.inside == InsideRule::kAtan ||
+        view_.inside == InsideRule::kFmod ||
+        view_.outside == OutsideRule::kTdis ||
+        view_.outside == OutsideRule::kFmod ||
+        view_.inside == InsideRule::kPeriod ||
+        view_.inside == InsideRule::kEpsCross ||
+        view_.inside == InsideRule::kStar || view_.decomp > 0;
     if (perStepOnly && (view_.type == FractalType::kMandel ||
                         view_.type == FractalType::kJulia)) {
       view_.builtIn = ClassicType(view_.type == FractalType::kJulia);
@@ -644,7 +734,10 @@ class Builder {
     if (view_.type != FractalType::kBuiltIn &&
         view_.type != FractalType::kFormula)
       return true;
-    if (!entry_.bailoutGiven || std::trunc(entry_.bailout) == 0) {
+    const bool bailoutGiven =
+        decompBailout_ > 0 || (decompBailout_ < 0 && entry_.bailoutGiven &&
+                               std::trunc(entry_.bailout) != 0);
+    if (!bailoutGiven) {
       view_.bailout = view_.biomorph >= 0 ? 100.0
                       : view_.type == FractalType::kBuiltIn
                           ? view_.builtIn->bailout
@@ -686,6 +779,7 @@ class Builder {
 
   std::string formulaFile_;
   std::string formulaName_;
+  long long decompBailout_ = -1;  // decomp='s second value; -1: none
   const ParEntry& entry_;
   const ViewSource& source_;
   const BuildOptions& options_;

@@ -36,7 +36,6 @@ struct ErrorCase {
 
 const ErrorCase kErrorCases[] = {
     {"type=plasma", "type=plasma is not supported"},
-    {"decomp=256", "decomp=256 is not supported"},
     {"biomorph=x", "biomorph=x: biomorph= takes a colour number"},
     {"distest=1", "distest=1 is not supported"},
     {"potential=255/820/0", "potential=255/820/0 is not supported"},
@@ -44,14 +43,10 @@ const ErrorCase kErrorCases[] = {
     {"invert=1/0/0", "invert=1/0/0 is not supported"},
     {"bailoutest=sideways", "bailoutest=sideways: not a bailoutest= value"},
     {"finattract=yes", "finattract=yes is not supported"},
-    {"ranges=1/2/3", "ranges=1/2/3 is not supported"},
-    {"inside=period", "inside=period is not supported"},
-    {"inside=epscross", "inside=epscross is not supported"},
     {"inside=blue", "inside=blue: not an inside= value"},
     {"proximity=0", "proximity=0: proximity= takes a number other than 0"},
     {"outside=300", "outside=300: not an outside= value"},
     {"logmap=sometimes", "logmap=sometimes: not a logmap= value"},
-    {"symmetry=pi", "symmetry=pi is not supported"},
     {"symmetry=yaxis", "symmetry=yaxis is not supported"},
     {"symmetry=round", "symmetry=round: not a symmetry= value"},
     {"3d=yes", "3d=yes is not supported"},

@@ -95,10 +95,10 @@ class RenderToolTest : public ::testing::Test {
     WriteFile("rt/BROKEN.PAR", "Bad { maxiter=x }\n");
     WriteFile("rt/REFUSED.PAR",
               "Lorenz { type=lorenz }\n"
-              "Decomp { type=mandel decomp=256 }\n"
+              "Distest { type=mandel distest=1 }\n"
               "NoMap { type=mandel colors=@NONE.MAP }\n"
               "LowIter { type=mandel maxiter=1 }\n"
-              "Inside { type=mandel inside=epscross }\n"
+              "Inside { type=formula formulaname=x inside=star }\n"
               "Deep { type=mandel corners=-0.74364388703721762/"
               "-0.74364388703708439/0.13182590420528001/0.13182590420537998 }\n"
               "Fine { type=mandel corners=-0.743643887037151/"
@@ -148,10 +148,11 @@ TEST_F(RenderToolTest, BadInputIsOneLineAndExitTwoAndLeavesNothing) {
        "lsys:Koch is an lsystem definition, not a picture"},
       {{"rt/REFUSED.PAR/Lorenz"},
        "Lorenz: type=lorenz is not supported (mandel, julia, formula, manzpower"},
-      {{"rt/REFUSED.PAR/Decomp"}, "Decomp: decomp=256 is not supported"},
+      {{"rt/REFUSED.PAR/Distest"}, "Distest: distest=1 is not supported"},
       {{"rt/REFUSED.PAR/NoMap"}, "NoMap: colors=@NONE.MAP: map file not found"},
       {{"rt/REFUSED.PAR/LowIter"}, "LowIter: maxiter=1 is below 2"},
-      {{"rt/REFUSED.PAR/Inside"}, "Inside: inside=epscross is not supported"},
+      {{"rt/REFUSED.PAR/Inside"},
+       "Inside: inside=star is not supported for type=formula"},
       {{"rt/REFUSED.PAR/Deep"}, "Deep: magnification 2e+13 is too deep"},
       // Fine enough at its own size, too fine at the size asked for.
       {{"rt/REFUSED.PAR/Fine", "--size", "16000x12000"},

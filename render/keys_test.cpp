@@ -1,0 +1,154 @@
+// The colouring and symmetry keys against pictures of FRACTINT's Unix port
+// (80x60, passes=1; periodicity=0 except where the entry names its own):
+// every colour index, in both modes and on one thread and all.
+// testdata/keys/KEYS.PAR holds the entries (keys.frm their formulas),
+// NAME.png the port's pictures.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "par/par_text.h"
+#include "picture/png_file.h"
+#include "render/colour.h"
+#include "render/fractint_pictures.h"
+#include "render/render.h"
+
+namespace zr::render {
+namespace {
+
+const std::string kData = ZR_SOURCE_DIR "/render/testdata/keys/";
+
+std::vector<ParTextEntry> ReadEntries(const std::string& text) {
+  std::vector<ParTextEntry> entries;
+  ParTextFailure failure;
+  if (!ReadParEntries(text, entries, failure)) {
+    ADD_FAILURE() << "line " << failure.line << ": " << failure.subject;
+  }
+  return entries;
+}
+
+TEST(ColouringKeys, PicturesOfTheUnixPortInEveryModeAndThreadCount) {
+  struct Case {
+    const char* entry;
+    const char* shows;
+  } const cases[] = {
+      {"mper", "inside=period: the cycle length, periodicity on by default"},
+      {"jper", "inside=period on julia with periodicity=3"},
+      {"lpers", "inside=period with periodicity=show: caught cycles 7"},
+      {"meps", "inside=epscross: 2 near the imaginary axis, 6 near the real"},
+      {"jepsn", "epsiloncross with a negative proximity: the step it came"},
+      {"mstar", "inside=star: 15 steps past any bailout"},
+      {"lstar", "startrail on lambda through the log map"},
+      {"mdec2", "decomp=2 (release 2004): the half planes"},
+      {"mdec2o", "decomp=2 with reset=1826: the older rule"},
+      {"mdec256", "decomp=256 with its second value as the bailout"},
+      {"jdec32", "decomp=32 through the log map, inside=maxiter"},
+      {"mdec16o", "decomp=16 under outside=5: the fixed colour wins"},
+      {"mrng", "ranges= with a striped range"},
+      {"jrng", "ranges= past maxiter; it overrides logmap=yes"},
+      {"msymo", "forced origin symmetry where the params break it"},
+      {"jsymx", "forced x-axis symmetry on julia, off-centre axis"},
+      {"msymn", "symmetry=none with outside=real"},
+      {"mrotx", "forced symmetry on a rotated view: nothing copied"},
+      {"mpi", "forced pi symmetry, both axes (p2 = 0)"},
+      {"mpip", "forced pi symmetry with p2 set: origin copies, axis split"},
+      {"lfnpi", "lambdafn with sin declares pi symmetry"},
+      {"sqfnpi", "sqr(fn) with cos: pi symmetry, rows split off"},
+      {"feps", "a formula with inside=epscross, origin symmetry"},
+      {"fper", "a formula with inside=period"},
+  };
+  std::ifstream in(kData + "KEYS.PAR", std::ios::binary);
+  const std::vector<ParTextEntry> entries =
+      ReadEntries(std::string(std::istreambuf_iterator<char>(in), {}));
+  for (const Case& c : cases) {
+    const ParEntry* entry = nullptr;
+    for (const ParTextEntry& e : entries) {
+      if (e.entry.name.Str() == c.entry) entry = &e.entry;
+    }
+    ASSERT_NE(entry, nullptr) << c.entry;
+    PngContents want;
+    std::string error;
+    ASSERT_TRUE(ReadPngFile(kData + c.entry + ".png", want, error)) << error;
+    View view;
+    ViewSource source;
+    source.parFolder = kData;
+    ASSERT_TRUE(BuildView(*entry, source, view, nullptr, error))
+        << c.entry << ": " << error;
+    ExpectFractintPixels(view, want,
+                         std::string(c.entry) + " (" + c.shows + ")");
+  }
+}
+
+// Points on either side of the sectors' edges for a few sector counts: a
+// fold or a Gray-code step out of place moves one of them.
+TEST(ColouringKeys, DecompositionSectorsRunAroundTheCircle) {
+  struct Case {
+    int sectors;
+    long double x, y;
+    long long colour;
+  } const cases[] = {
+      {2, 1, 0.5, 1},
+      {2, -1, 0.5, 1},
+      {2, -1, -0.5, 2},
+      {4, 1, 0.5, 1},
+      {4, -1, 0.5, 2},
+      {4, -1, -0.5, 3},
+      {4, 1, -0.5, 4},
+      {8, 1, 0.1, 1},
+      {8, 0.1, 1, 2},
+      {8, -0.1, 1, 3},
+      {8, 1, -0.1, 8},
+      // With all 256 colours in use the sectors start at 0.
+      {256, 1, 0.001, 0},
+      {256, 1, 0.03, 1},
+      {256, 1, -0.001, 255},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Decomposition(c.x, c.y, c.sectors, 2004), c.colour)
+        << c.sectors << " at (" << static_cast<double>(c.x) << ", "
+        << static_cast<double>(c.y) << ")";
+  }
+}
+
+TEST(ColouringKeys, WhatIsRefusedAndHowValuesAreRead) {
+  struct Case {
+    const char* keys;
+    const char* message;  // empty: built
+  } const cases[] = {
+      {"type=mandel inside=epsiloncross", ""},
+      {"type=mandel inside=startrail", ""},
+      {"type=mandel inside=periodic", ""},
+      {"type=mandel ranges=5/-20/30", ""},
+      {"type=mandel ranges=5/3", "ranges=5/3: ranges= takes ascending"},
+      {"type=mandel ranges=-3", "ranges=-3: ranges= takes ascending"},
+      {"type=mandel ranges=0", "ranges=0: ranges= takes ascending"},
+      {"type=mandel decomp=8/x", "decomp=8/x: decomp= takes"},
+      {"type=mandel periodicity=maybe",
+       "periodicity=maybe: periodicity= takes"},
+      {"type=formula formulaname=x inside=star",
+       "inside=star is not supported for type=formula"},
+      {"type=mandel symmetry=yaxis", "symmetry=yaxis is not supported"},
+  };
+  for (const Case& c : cases) {
+    const std::vector<ParTextEntry> entries =
+        ReadEntries(std::string("t {\n  ") + c.keys + "\n}\n");
+    ASSERT_EQ(entries.size(), 1u) << c.keys;
+    View view;
+    std::string error;
+    const bool built =
+        BuildView(entries[0].entry, ViewSource{}, view, nullptr, error);
+    if (c.message[0] == '\0') {
+      EXPECT_TRUE(built) << c.keys << ": " << error;
+    } else {
+      EXPECT_FALSE(built) << c.keys;
+      EXPECT_NE(error.find(c.message), std::string::npos)
+          << c.keys << ": " << error;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace zr::render
