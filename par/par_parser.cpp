@@ -8,6 +8,7 @@
 #include <system_error>
 #include <utility>
 
+#include "bigreal/big_real.h"
 #include "textio/number_format.h"
 #include "textio/text.h"
 #include "textio/text_file.h"
@@ -354,7 +355,11 @@ T ParParser::ReadNearestReal(std::string& text) {
     ch_ = NextChar();
   }
   double checked = 0.0;
-  if (!ParseReal(text, checked)) {
+  // A magnification may lie past a double's range (1e1000) where the
+  // position keeps its digits in arbitrary precision.
+  BigReal beyond;
+  if (!ParseReal(text, checked) &&
+      !(sizeof(T) > sizeof(double) && BigReal::Parse(text, 64, beyond))) {
     Fail(ParFault::kNotANumber);
     return 0;
   }
