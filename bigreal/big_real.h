@@ -73,6 +73,15 @@ class BigReal {
   std::unique_ptr<Impl> impl_;
 };
 
+// The arithmetic and comparisons above, also by their qualified names.
+BigReal operator+(const BigReal& a, const BigReal& b);
+BigReal operator-(const BigReal& a, const BigReal& b);
+BigReal operator*(const BigReal& a, const BigReal& b);
+BigReal operator/(const BigReal& a, const BigReal& b);
+long double Ratio(const BigReal& a, const BigReal& b);
+bool operator==(const BigReal& a, const BigReal& b);
+bool operator<(const BigReal& a, const BigReal& b);
+
 }  // namespace zr
 
 #endif  // ZOOMREEL_BIGREAL_BIG_REAL_H
