@@ -70,7 +70,8 @@ TEST(BigReal, FixedTextRoundsToNearest) {
   EXPECT_EQ(Read("0.125", 64).FixedText(2), "0.12");  // ties to even
   EXPECT_EQ(Read("-0.126", 64).FixedText(2), "-0.13");
   EXPECT_EQ(Read("12", 64).FixedText(0), "12");
-  EXPECT_EQ(BigReal(1.0 / 3.0, 64).ScientificText(17), "3.3333333333333331e-01");
+  EXPECT_EQ(BigReal(1.0 / 3.0, 64).ScientificText(17),
+            "3.3333333333333331e-01");
 }
 
 }  // namespace

@@ -91,7 +91,8 @@ TEST(WrittenFrame, FractintDrawsTheSavedDeepFrameAsWeDo) {
     IndexedPicture drawn;
     ASSERT_TRUE(RenderEntryView(view, render::RenderOptions{}, drawn, error))
         << error;
-    const IndexedPicture fractint = FractintPicture("1e-" + std::to_string(c.depth));
+    const IndexedPicture fractint =
+        FractintPicture("1e-" + std::to_string(c.depth));
     ASSERT_EQ(fractint.width, kWidth) << "fixture";
     EXPECT_GE(testing::Agreement(drawn, fractint), c.agreement) << c.depth;
   }

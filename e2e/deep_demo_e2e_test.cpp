@@ -48,7 +48,8 @@ TEST(DeepDemoE2E, FlightToTenToTheHundredAndTwentyIsSavedAndDrawn) {
   session.SendKeys({"Right", "Enter"});
   ASSERT_TRUE(session.WaitForRow(24, "Smooth the motion")) << session.Screen();
   session.SendKeys({"Right", "Enter"});
-  ASSERT_TRUE(session.WaitForRow(24, "Write the animation")) << session.Screen();
+  ASSERT_TRUE(session.WaitForRow(24, "Write the animation"))
+      << session.Screen();
   session.SendKeys({"M-x"});
   ASSERT_EQ(session.WaitForExit(), 0);
 
@@ -73,7 +74,8 @@ TEST(DeepDemoE2E, FlightToTenToTheHundredAndTwentyIsSavedAndDrawn) {
   ASSERT_FALSE(pictures.empty());
   // The deepest pictures are drawn, and differ from one another.
   const std::string last = ReadFile(dir / "frames" / pictures.back());
-  const std::string before = ReadFile(dir / "frames" / pictures[pictures.size() - 2]);
+  const std::string before =
+      ReadFile(dir / "frames" / pictures[pictures.size() - 2]);
   EXPECT_FALSE(last.empty());
   EXPECT_NE(last, before);
 }

@@ -188,8 +188,8 @@ SegmentEnd SegmentFrames(const FrameNode& B, const FrameNode& A, double v,
     point.t = static_cast<double>(point.t + step);
     m = static_cast<double>(m / static_cast<Wide>(q));
     deepM /= static_cast<Wide>(q);
-    point.w = geometric ? static_cast<double>((m - 1.0L) / (ratio - 1.0L))
-                        : point.t;
+    point.w =
+        geometric ? static_cast<double>((m - 1.0L) / (ratio - 1.0L)) : point.t;
     if (geometric) {
       point.m = deepM;
       point.near = (deepM - 1.0L) / (ratio - 1.0L);
@@ -210,8 +210,7 @@ bool InterpolateSegment(const FrameNode& B, const FrameNode& A, double v,
                         StepFailure& failure) {
   const SegmentEnd end =
       SegmentFrames(B, A, v, keys, [&](const PathPoint& p, bool geometric) {
-        return AppendFrame(InterpolateFrame(B, A, p, geometric), list,
-                           failure);
+        return AppendFrame(InterpolateFrame(B, A, p, geometric), list, failure);
       });
   if (end == SegmentEnd::kInvalid) failure = StepFailure::Key(kInvalidValueKey);
   return end == SegmentEnd::kDone;
@@ -378,8 +377,7 @@ std::string FrameMagnificationText(const FrameNode& frame, double firstHeight) {
   if (!frame.deep) {
     return MagnificationText(MagnificationOf(frame.size, firstHeight));
   }
-  const double log10 =
-      std::log10(2.0 / firstHeight) - SizeLog10(frame);
+  const double log10 = std::log10(2.0 / firstHeight) - SizeLog10(frame);
   if (!std::isfinite(log10)) return MagnificationText(0.0);
   if (log10 < 300.0) return MagnificationText(std::pow(10.0, log10));
   double exponent = std::floor(log10);
@@ -454,8 +452,8 @@ SegmentLength MeasureSegment(const FrameNode& B, const FrameNode& A, double v,
     panX = Ratio(b.centreX - a.centreX, b.size) / (wv * firstWidth);
     panY = Ratio(b.centreY - a.centreY, b.size) / (wv * firstHeight);
   } else {
-    panX = (static_cast<Wide>(B.centreX) - A.centreX) /
-           (wv * firstWidth * B.size);
+    panX =
+        (static_cast<Wide>(B.centreX) - A.centreX) / (wv * firstWidth * B.size);
     panY = (static_cast<Wide>(B.centreY) - A.centreY) /
            (wv * firstHeight * B.size);
   }

@@ -39,8 +39,8 @@ std::string LongDecimal(const std::string& lead, int decimals, unsigned seed) {
 // A key-frame entry of the flights here.
 std::string Entry(const std::string& name, const std::string& centreMag,
                   const std::string& directives) {
-  return name + " { ; #ZR " + directives + "\n  type=mandel center-mag=" +
-         centreMag + "\n  maxiter=500\n  }\n\n";
+  return name + " { ; #ZR " + directives +
+         "\n  type=mandel center-mag=" + centreMag + "\n  maxiter=500\n  }\n\n";
 }
 
 KeyFrames ReadKeys(const std::string& par) {
@@ -87,10 +87,10 @@ const std::string kPointY =
 // Three key frames on one point, at 1, 1e30 and 1e1000, holds at both
 // ends; every frame between them is meant to sit on the point.
 KeyFrames ZoomToTheThousand() {
-  return ReadKeys(Entry("Whole", kPointX + "/" + kPointY + "/1", "S(3) V(100)") +
-                  Entry("Deep", kPointX + "/" + kPointY + "/1e30", "") +
-                  Entry("Deeper", kPointX + "/" + kPointY + "/1e1000",
-                        "S(4)"));
+  return ReadKeys(
+      Entry("Whole", kPointX + "/" + kPointY + "/1", "S(3) V(100)") +
+      Entry("Deep", kPointX + "/" + kPointY + "/1e30", "") +
+      Entry("Deeper", kPointX + "/" + kPointY + "/1e1000", "S(4)"));
 }
 
 // Checks that every frame sits on the point and that each one zooms past
@@ -125,7 +125,8 @@ void CheckZoomOnThePoint(const FrameList& frames, double firstWidth,
   ASSERT_TRUE(last.deep);
   // Sizes are in the first view's width: 1e1000 times narrower.
   EXPECT_LE(SizeLog10(last), -1000.0 + 1e-9);
-  EXPECT_GE(SizeLog10(last), -1000.0 - std::log10(static_cast<double>(maxStep)));
+  EXPECT_GE(SizeLog10(last),
+            -1000.0 - std::log10(static_cast<double>(maxStep)));
 }
 
 TEST(DeepFlight, ZoomToOneInTenToTheThousandStaysOnItsPointAndMovesEveryFrame) {
@@ -137,8 +138,10 @@ TEST(DeepFlight, ZoomToOneInTenToTheThousandStaysOnItsPointAndMovesEveryFrame) {
   EXPECT_EQ(keys.frames.Last()->deep->centreX.FixedText(1000),
             kPointX.substr(0, 1003));
   RecordingReport report;
-  const FlightResult flight = CalculateFlight(keys, FlightSettings{0.1}, report);
-  ASSERT_FALSE(flight.failure.Failed()) << flight.failure.lead << flight.failure.key;
+  const FlightResult flight =
+      CalculateFlight(keys, FlightSettings{0.1}, report);
+  ASSERT_FALSE(flight.failure.Failed())
+      << flight.failure.lead << flight.failure.key;
   // Velocity 100 %: each frame doubles the magnification, 3322 doublings.
   EXPECT_NEAR(static_cast<double>(flight.frames.Size()), 3 + 3322 + 4 + 1, 3);
   // Only the hold frames repeat a view.
@@ -152,8 +155,8 @@ TEST(DeepFlight, SmoothingAZoomToTheThousandKeepsItOnItsPoint) {
   FlightResult flight = CalculateFlight(keys, FlightSettings{0.1}, quiet);
   ASSERT_FALSE(flight.failure.Failed());
   // Weights over two frames each way at velocity 100 %.
-  SmoothResult smooth =
-      SmoothFlight(std::move(flight.frames), SmoothSettings{1.0, 2.0, 1.0}, quiet);
+  SmoothResult smooth = SmoothFlight(std::move(flight.frames),
+                                     SmoothSettings{1.0, 2.0, 1.0}, quiet);
   ASSERT_FALSE(smooth.failure.Failed());
   // A mean of neighbours that each double the zoom stays below a doubling
   // per frame; at each end one pair of frames sees nothing but the view
@@ -168,9 +171,9 @@ TEST(DeepFlight, SmoothingAZoomToTheThousandKeepsItOnItsPoint) {
 // more than a step's share; a centre rounded at the precision of the
 // coordinates instead of the frame would throw the deep frames anywhere.
 TEST(DeepFlight, APanToTheThousandClosesOnItsTargetInEveryFrame) {
-  const KeyFrames keys = ReadKeys(
-      Entry("Whole", "-0.5/0/1", "V(100)") +
-      Entry("Deeper", kPointX + "/" + kPointY + "/1e1000", "S(2)"));
+  const KeyFrames keys =
+      ReadKeys(Entry("Whole", "-0.5/0/1", "V(100)") +
+               Entry("Deeper", kPointX + "/" + kPointY + "/1e1000", "S(2)"));
   SilentReport quiet;
   const FlightResult flight = CalculateFlight(keys, FlightSettings{0.1}, quiet);
   ASSERT_FALSE(flight.failure.Failed());
@@ -179,9 +182,10 @@ TEST(DeepFlight, APanToTheThousandClosesOnItsTargetInEveryFrame) {
   const std::vector<const FrameNode*> nodes = Nodes(flight.frames);
   ASSERT_GT(nodes.size(), 3000u);
   const double start = PixelsOff(*nodes[0], x, y, keys.firstWidth);
-  EXPECT_NEAR(start, std::hypot(0.2436438870371587, 0.1318259042053120) /
-                        (8.0 / 3.0) * 1920.0,
-              1e-6);
+  EXPECT_NEAR(
+      start,
+      std::hypot(0.2436438870371587, 0.1318259042053120) / (8.0 / 3.0) * 1920.0,
+      1e-6);
   double before = start;
   for (std::size_t i = 1; i < nodes.size(); ++i) {
     const double off = PixelsOff(*nodes[i], x, y, keys.firstWidth);
@@ -218,8 +222,8 @@ TEST(DeepFlight, ADeepFlightIsTheShallowOneScaledDown) {
     EXPECT_TRUE(BigReal::Parse(x0, bits, cx));
     EXPECT_TRUE(BigReal::Parse(y0, bits, cy));
     BigReal firstWidth;
-    EXPECT_TRUE(BigReal::Parse("1e" + std::to_string(-log10Mag), bits,
-                               firstWidth));
+    EXPECT_TRUE(
+        BigReal::Parse("1e" + std::to_string(-log10Mag), bits, firstWidth));
     firstWidth = firstWidth.Times(2.0L / 0.75L);
     std::string par;
     for (const Key& k : path) {
@@ -230,8 +234,9 @@ TEST(DeepFlight, ADeepFlightIsTheShallowOneScaledDown) {
       const int decimals = log10Mag + 24;
       char extra[64];
       std::snprintf(extra, sizeof extra, "/1/%.17g", k.rotation);
-      par += Entry("K", x.FixedText(decimals) + "/" + y.FixedText(decimals) +
-                            "/" + mag.Times(k.zoom).ScientificText(20) + extra,
+      par += Entry("K",
+                   x.FixedText(decimals) + "/" + y.FixedText(decimals) + "/" +
+                       mag.Times(k.zoom).ScientificText(20) + extra,
                    k.directives);
     }
     SilentReport quiet;

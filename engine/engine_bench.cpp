@@ -45,9 +45,9 @@ KeyFrames BuildFlight(bool deep) {
   if (deep) {
     const long bits = PrecisionBitsFor(1000.0);
     for (FrameNode* key = keys.frames.Head(); key != nullptr; key = key->next) {
-      SetDeepPosition(*key, {BigReal(key->centreX, bits),
-                             BigReal(key->centreY, bits),
-                             BigReal(key->size, bits)});
+      SetDeepPosition(*key,
+                      {BigReal(key->centreX, bits), BigReal(key->centreY, bits),
+                       BigReal(key->size, bits)});
     }
   }
   return keys;

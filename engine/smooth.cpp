@@ -30,9 +30,9 @@
 // smoothed list plus 128 frames rather than two whole lists.
 #include "engine/smooth.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
-#include <algorithm>
 #include <cstdint>
 #include <utility>
 

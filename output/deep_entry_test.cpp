@@ -18,8 +18,7 @@
 namespace zr {
 namespace {
 
-constexpr const char* kCentreX =
-    "-0.74364388703715870475219150611477416";
+constexpr const char* kCentreX = "-0.74364388703715870475219150611477416";
 constexpr const char* kCentreY = "0.13182590420531197049313205638513974";
 
 // A frame of a flight whose first view is 4 x 3, `log10Width` deep, at
@@ -36,8 +35,8 @@ FrameNode Frame(double log10Width, bool deep, double angle = 0.0) {
   EXPECT_TRUE(BigReal::Parse(kCentreX, bits, x));
   EXPECT_TRUE(BigReal::Parse(kCentreY, bits, y));
   EXPECT_TRUE(BigReal::Parse(
-      "1e" + std::to_string(static_cast<int>(std::floor(log10Width))),
-                             bits, width));
+      "1e" + std::to_string(static_cast<int>(std::floor(log10Width))), bits,
+      width));
   width = width.Times(std::pow(10.0L, log10Width - std::floor(log10Width)));
   DeepPosition p{x, y, width.Times(0.25L)};
   if (deep) {
@@ -80,8 +79,8 @@ TEST(DeepEntry, DigitsFollowTheDepth) {
     int decimals;  // of the centre, with center-mag=
   };
   const Case cases[] = {
-      {-3.0, true, 0},     {-6.0, true, 0},      {-6.05, false, 13},
-      {-9.0, false, 15},   {-20.0, false, 26},   {-100.0, false, 106},
+      {-3.0, true, 0},        {-6.0, true, 0},    {-6.05, false, 13},
+      {-9.0, false, 15},      {-20.0, false, 26}, {-100.0, false, 106},
       {-1000.0, false, 1006},
   };
   for (const Case& c : cases) {
@@ -127,8 +126,7 @@ TEST(DeepEntry, CentreMagReadsBackAsTheFrame) {
   for (const double log10Width : {-20.0, -1000.0}) {
     const double angle = -0.5235987755982988;  // 30 degrees clockwise
     const FrameNode node = Frame(log10Width, true, angle);
-    const std::string name =
-        "deep_entry_" + std::to_string(getpid()) + ".par";
+    const std::string name = "deep_entry_" + std::to_string(getpid()) + ".par";
     WriteFile(name, EntryOf(node));
     ParParser parser;
     ASSERT_TRUE(parser.Open(name));
@@ -144,15 +142,13 @@ TEST(DeepEntry, CentreMagReadsBackAsTheFrame) {
     ASSERT_TRUE(BigReal::Parse(entry.centreMagItems[1], bits, y));
     ASSERT_TRUE(BigReal::Parse(entry.centreMagItems[2], bits, mag));
     const BigReal width = node.deep->size.Times(4.0L);
-    const long double pixelsX =
-        Ratio(x - node.deep->centreX, width) * 1920.0L;
-    const long double pixelsY =
-        Ratio(y - node.deep->centreY, width) * 1920.0L;
+    const long double pixelsX = Ratio(x - node.deep->centreX, width) * 1920.0L;
+    const long double pixelsY = Ratio(y - node.deep->centreY, width) * 1920.0L;
     EXPECT_LT(std::fabs(pixelsX), 1e-3L) << log10Width;
     EXPECT_LT(std::fabs(pixelsY), 1e-3L) << log10Width;
     // Magnification 2 / height, the height 0.75 of the width.
-    EXPECT_NEAR(static_cast<double>(Ratio(mag, BigReal(2.0, bits) /
-                                                   width.Times(0.75L))),
+    EXPECT_NEAR(static_cast<double>(
+                    Ratio(mag, BigReal(2.0, bits) / width.Times(0.75L))),
                 1.0, 1e-11)
         << log10Width;
     EXPECT_EQ(entry.centreMagItems[3], "1") << log10Width;

@@ -84,8 +84,7 @@ std::string CentreMagValue(const FrameNode& node, double firstWidth,
 }  // namespace
 
 bool CornersHoldView(const FrameNode& node, double firstWidth) {
-  const long double width =
-      SizeOf(node) * static_cast<long double>(firstWidth);
+  const long double width = SizeOf(node) * static_cast<long double>(firstWidth);
   if (!(width > 0.0L) && node.deep) return false;
   return kCornerRounding <= width * kHeldPixelPart;
 }
@@ -188,8 +187,7 @@ bool FrameEntryFormatter::Write(ParLineWriter& out, const FrameNode& node,
   if (node.deep && !std::isfinite(1.0 / node.size)) {
     // Past a double's range: the zoom from the deep size.
     const long bits = PositionBits(node);
-    out.WriteParText(
-        (BigReal(1.0, bits) / node.deep->size).ScientificText(17));
+    out.WriteParText((BigReal(1.0, bits) / node.deep->size).ScientificText(17));
   } else {
     out.WriteParZoom(1.0 / node.size);
     NoteWritten(out, "z=", 1.0 / node.size);
@@ -207,8 +205,8 @@ bool FrameEntryFormatter::Write(ParLineWriter& out, const FrameNode& node,
   out.WriteLineEnd();
   if (centreMag) {
     out.WriteParText("  center-mag=");
-    out.WriteParText(CentreMagValue(node, settings_.firstWidth,
-                                    settings_.firstHeight));
+    out.WriteParText(
+        CentreMagValue(node, settings_.firstWidth, settings_.firstHeight));
   } else {
     // The order in which FRACTINT reads corners=: xMin, xMax, yMin, yMax,
     // then the third corner.

@@ -83,9 +83,10 @@ class FrameEntryFormatter {
   // Appends the entry of one frame, ending with its empty line. fslk counts
   // the frames since the last key frame. A deep node whose view the corners
   // do not hold (CornersHoldView) is written with center-mag= and as many
-  // digits as it needs; every other node as corners=. FALSE when a corner, the zoom, the
-  // bailout or a param is not finite (a finite value past its fixed form is
-  // written in its shortest round-trip form); the entry is then incomplete.
+  // digits as it needs; every other node as corners=. FALSE when a corner,
+  // the zoom, the bailout or a param is not finite (a finite value past its
+  // fixed form is written in its shortest round-trip form); the entry is
+  // then incomplete.
   //
   // With rotation, the palette is rotated by the frame's colorRotation
   // rounded half up, taken modulo the length of the cycle range, so that

@@ -77,8 +77,7 @@ bool ReadDeepEntryView(const ParEntry& entry, DeepEntryView& view) {
   view.angle = std::fmod(-rotation, kTwoPi);
   if (view.angle < 0.0) view.angle += kTwoPi;
   const double cosSkew = std::cos(skew);
-  view.height =
-      static_cast<double>((2.0L / mag.ToLongDouble()) / cosSkew);
+  view.height = static_cast<double>((2.0L / mag.ToLongDouble()) / cosSkew);
   view.magnification = mag.ToDouble() * cosSkew;
   return true;
 }
@@ -206,7 +205,7 @@ KeyFrameRead ReadKeyFrames(std::string_view path, Report& report) {
     }
     KeyFrameEntry kept;
     kept.name = entry.name;
-    kept.magnification = deep ? deepView.magnification
+    kept.magnification = deep           ? deepView.magnification
                          : height > 0.0 ? 2.0 / height
                                         : 0.0;
     kept.colors = entry.colors.View();
