@@ -44,7 +44,7 @@ struct DeepEntryView {
 // corners' doubles describe as well as the file does.
 bool ReadDeepEntryView(const ParEntry& entry, DeepEntryView& view) {
   const std::vector<std::string>& items = entry.centreMagItems;
-  if (items.size() < 3) return false;
+  if (items.size() < 3 || items.size() > 6) return false;
   BigReal mag;
   if (!BigReal::Parse(items[2], 64, mag) || mag.Sign() <= 0) return false;
   double extra[3] = {1.0, 0.0, 0.0};
