@@ -13,6 +13,9 @@ bool DoubleHoldsView(double centreX, double centreY, long double width) {
   // The spacing of doubles at the larger coordinate, rounded up to its
   // power of two.
   const double reach = std::max(std::fabs(centreX), std::fabs(centreY));
+  // A centre that is no number is no deep view either: it stays the
+  // invalid view it is.
+  if (!std::isfinite(reach)) return true;
   const long double spacing =
       reach > 0.0 ? std::ldexp(1.0L, std::ilogb(reach) - 52) : 0.0L;
   return spacing <= width * kHeldPixelPart;

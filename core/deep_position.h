@@ -26,7 +26,8 @@ inline constexpr double kHeldPixelPart = 1.0 / (1920.0 * 1000.0);
 
 // TRUE when doubles hold a view centred at (centreX, centreY) that is
 // `width` wide to kHeldPixelPart of its width: the spacing of doubles
-// around the centre is no larger, and the width is a normal double.
+// around the centre is no larger, and the width is a normal double. TRUE
+// as well for a centre that is not finite (no precision makes it a view).
 bool DoubleHoldsView(double centreX, double centreY, long double width);
 
 // Makes node deep with this position, its doubles set to the nearest

@@ -150,7 +150,15 @@ struct DeepSums {
 
   void Add(double g, const FrameNode& f) {
     if (g == 0.0) return;
-    const DeepPosition p = PositionOf(f, origin.size.Bits());
+    // A sample at the precision of the sums is taken as it is, uncopied.
+    if (f.deep && f.deep->size.Bits() == origin.size.Bits()) {
+      AddPosition(g, *f.deep);
+    } else {
+      AddPosition(g, PositionOf(f, origin.size.Bits()));
+    }
+  }
+
+  void AddPosition(double g, const DeepPosition& p) {
     const BigReal weight(g, origin.size.Bits());
     sum.centreX = sum.centreX + (p.centreX - origin.centreX) * weight;
     sum.centreY = sum.centreY + (p.centreY - origin.centreY) * weight;
