@@ -3,6 +3,7 @@
 #define ZOOMREEL_CORE_RECORDS_H
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -79,6 +80,9 @@ inline constexpr std::uint16_t kKeyFrameFlag = 0x0001;
 // negative Xmagfactor). Its angle is that of the view before the flip.
 inline constexpr std::uint16_t kMirroredFlag = 0x0002;
 
+// The position of a view deeper than a double holds (core/deep_position.h).
+struct DeepPosition;
+
 // One view of the animation; the node of every frame list.
 struct FrameNode {
   double centreX = 0.0;
@@ -92,6 +96,8 @@ struct FrameNode {
   double velocity = -1.0;        // percent; not above 0: not given
   std::int16_t holdFrames = -1;  // -1: not given
   std::uint16_t flags = 0;       // bit 0: keyFrame, bit 1: mirrored
+  // Set only for a view deeper than a double holds; shared by copies.
+  std::shared_ptr<const DeepPosition> deep;
   FrameNode* next = nullptr;
 
   bool IsKeyFrame() const { return (flags & kKeyFrameFlag) != 0; }

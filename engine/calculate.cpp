@@ -16,6 +16,13 @@
 // Arithmetic: each formula is evaluated in long double (64-bit mantissa)
 // and every value kept is rounded to double. The frame counts depend on it:
 // with N = 5 the rounded sums reach 1.0 only at the sixth step.
+//
+// A segment with a deep end (a view whose position a double cannot hold)
+// computes every other value the same way, and its centres and sizes at the
+// precision of its deeper end: the size of a zooming frame is the last
+// frame's times m (which is what the blend of the two sizes comes to), and
+// a centre is blended from the end it is nearer to in weight, so that the
+// small weight of the far end is what rounds, not the weight near 1.
 #include "engine/calculate.h"
 
 #include <cmath>
@@ -23,6 +30,7 @@
 #include <limits>
 #include <string>
 
+#include "core/deep_position.h"
 #include "core/frame_list.h"
 #include "core/real_helpers.h"
 
@@ -39,6 +47,45 @@ using Wide = long double;
 double Blend(double b, double a, double s) {
   Wide ws = s;
   return static_cast<double>(b * (1.0L - ws) + a * ws);
+}
+
+// Where a frame of a segment stands: progress t and path weight w, and for a
+// segment with a deep end the weight's two parts in long double (`near`, w
+// itself, and `rest`, 1 - w, each without the rounding of the other) and
+// the factor m of the size (size = B.size * m).
+struct PathPoint {
+  double t = 0.0;
+  double w = 0.0;
+  Wide near = 0.0L;
+  Wide rest = 1.0L;
+  Wide m = 1.0L;
+};
+
+bool IsDeepSegment(const FrameNode& B, const FrameNode& A) {
+  return B.deep != nullptr || A.deep != nullptr;
+}
+
+// A.size / B.size: below 1 zooming in.
+Wide SizeRatio(const FrameNode& B, const FrameNode& A) {
+  if (!IsDeepSegment(B, A)) return static_cast<Wide>(A.size) / B.size;
+  const long bits = std::max(PositionBits(A), PositionBits(B));
+  return Ratio(PositionOf(A, bits).size, PositionOf(B, bits).size);
+}
+
+// log(B.size / A.size).
+Wide LogSizeRatio(const FrameNode& B, const FrameNode& A) {
+  if (!IsDeepSegment(B, A)) {
+    return std::log(static_cast<Wide>(B.size) / A.size);
+  }
+  return -std::log(SizeRatio(B, A));
+}
+
+// b + (a - b) * near, or a - (a - b) * rest where that weight is the
+// smaller one.
+BigReal BlendDeep(const BigReal& b, const BigReal& a, const PathPoint& p) {
+  const BigReal span = a - b;
+  if (std::fabs(p.near) <= std::fabs(p.rest)) return b + span.Times(p.near);
+  return a - span.Times(p.rest);
 }
 
 // The interpolated frame at progress t with path weight w.
@@ -69,6 +116,27 @@ FrameNode InterpolateFrame(const FrameNode& B, const FrameNode& A, double t,
   return f;
 }
 
+// The interpolated frame at a point of the segment, deep where an end is.
+FrameNode InterpolateFrame(const FrameNode& B, const FrameNode& A,
+                           const PathPoint& p, bool geometric) {
+  FrameNode f = InterpolateFrame(B, A, p.t, p.w);
+  if (!IsDeepSegment(B, A)) return f;
+  const long bits = std::max(PositionBits(A), PositionBits(B));
+  const DeepPosition b = PositionOf(B, bits);
+  const DeepPosition a = PositionOf(A, bits);
+  DeepPosition out;
+  if (p.rest == 0.0L) {
+    // On the key frame itself.
+    out = a;
+  } else {
+    out.centreX = BlendDeep(b.centreX, a.centreX, p);
+    out.centreY = BlendDeep(b.centreY, a.centreY, p);
+    out.size = geometric ? b.size.Times(p.m) : BlendDeep(b.size, a.size, p);
+  }
+  SetDeepPosition(f, std::move(out));
+  return f;
+}
+
 // Appends `frame` to the list; false (and why in `failure`) when that
 // failed.
 bool AppendFrame(const FrameNode& frame, FrameList& list,
@@ -87,7 +155,7 @@ bool AppendFrame(const FrameNode& frame, FrameList& list,
 enum class SegmentEnd { kDone, kStopped, kInvalid };
 
 // The frames of the segment from B (the last frame) to the key frame A, as
-// progress t and path weight w, each passed to emit(t, w); emit returns
+// points of the path, each passed to emit(point, geometric); emit returns
 // false to stop. Building and counting a flight share this, so that a count
 // gives exactly the frames a build makes.
 template <typename Emit>
@@ -102,24 +170,41 @@ SegmentEnd SegmentFrames(const FrameNode& B, const FrameNode& A, double v,
   // Views that agree in every measured component: the last frame already
   // stands for the target, unless the key frame flips the picture.
   if (N == 0.0 && B.IsMirrored() == A.IsMirrored()) return SegmentEnd::kDone;
+  const bool geometric = 3.0L * Z >= N;
   // A segment shorter than one step gets a single frame; landing it on the
   // key frame keeps it from overshooting by up to 1/N.
-  if (N < 1.0) return emit(1.0, 1.0) ? SegmentEnd::kDone : SegmentEnd::kStopped;
+  if (N < 1.0) {
+    PathPoint end;
+    end.t = 1.0;
+    end.w = 1.0;
+    end.near = 1.0L;
+    end.rest = 0.0L;
+    return emit(end, geometric) ? SegmentEnd::kDone : SegmentEnd::kStopped;
+  }
 
-  const Wide ratio = static_cast<Wide>(A.size) / B.size;  // below 1 zooming in
-  const bool geometric = 3.0L * Z >= N;
+  const Wide ratio = SizeRatio(B, A);  // below 1 zooming in
   const Wide step = 1.0L / N;
-  const double q = static_cast<double>(
-      std::exp(step * std::log(static_cast<Wide>(B.size) / A.size)));
+  const double q = static_cast<double>(std::exp(step * LogSizeRatio(B, A)));
   double m = 1.0;
-  double t = 0.0;
+  // m again without rounding to a double, whose range a deep zoom leaves.
+  Wide deepM = 1.0L;
+  PathPoint point;
   do {
-    t = static_cast<double>(t + step);
+    point.t = static_cast<double>(point.t + step);
     m = static_cast<double>(m / static_cast<Wide>(q));
-    const double w =
-        geometric ? static_cast<double>((m - 1.0L) / (ratio - 1.0L)) : t;
-    if (!emit(t, w)) return SegmentEnd::kStopped;
-  } while (t < 1.0);
+    deepM /= static_cast<Wide>(q);
+    point.w =
+        geometric ? static_cast<double>((m - 1.0L) / (ratio - 1.0L)) : point.t;
+    if (geometric) {
+      point.m = deepM;
+      point.near = (deepM - 1.0L) / (ratio - 1.0L);
+      point.rest = (deepM - ratio) / (1.0L - ratio);
+    } else {
+      point.near = point.t;
+      point.rest = 1.0L - static_cast<Wide>(point.t);
+    }
+    if (!emit(point, geometric)) return SegmentEnd::kStopped;
+  } while (point.t < 1.0);
   return SegmentEnd::kDone;
 }
 
@@ -128,9 +213,10 @@ SegmentEnd SegmentFrames(const FrameNode& B, const FrameNode& A, double v,
 bool InterpolateSegment(const FrameNode& B, const FrameNode& A, double v,
                         const KeyFrames& keys, FrameList& list,
                         StepFailure& failure) {
-  const SegmentEnd end = SegmentFrames(B, A, v, keys, [&](double t, double w) {
-    return AppendFrame(InterpolateFrame(B, A, t, w), list, failure);
-  });
+  const SegmentEnd end =
+      SegmentFrames(B, A, v, keys, [&](const PathPoint& p, bool geometric) {
+        return AppendFrame(InterpolateFrame(B, A, p, geometric), list, failure);
+      });
   if (end == SegmentEnd::kInvalid) failure = StepFailure::Key(kInvalidValueKey);
   return end == SegmentEnd::kDone;
 }
@@ -168,19 +254,21 @@ long double CountFlightFrames(const KeyFrames& keys,
     const FrameNode A = KeyView(*cur->next, ++index, keys, settings);
     if (total <= kMaxListNodes) {
       // Frame by frame while the flight may still fit, as it is built.
-      double lastT = 0.0;
-      double lastW = 0.0;
-      const SegmentEnd end =
-          SegmentFrames(last, A, v, keys, [&](double t, double w) {
+      PathPoint lastPoint;
+      bool lastGeometric = false;
+      const SegmentEnd end = SegmentFrames(
+          last, A, v, keys, [&](const PathPoint& p, bool geometric) {
             total += 1.0L;
-            lastT = t;
-            lastW = w;
+            lastPoint = p;
+            lastGeometric = geometric;
             return total <= kMaxListNodes;
           });
+      const double lastT = lastPoint.t;
       // The build reports a view it cannot use itself.
       if (end == SegmentEnd::kInvalid) return total;
       if (end == SegmentEnd::kDone) {
-        if (lastT > 0.0) last = InterpolateFrame(last, A, lastT, lastW);
+        if (lastT > 0.0)
+          last = InterpolateFrame(last, A, lastPoint, lastGeometric);
         continue;
       }
       // Too long already: the rest of this segment by its length.
@@ -301,6 +389,26 @@ std::string MagnificationText(double magnification) {
   return text;
 }
 
+// The magnification a frame reaches, for deep frames past a double's range
+// as well ("1.23e+1000", in the form of the shallow ones).
+std::string FrameMagnificationText(const FrameNode& frame, double firstHeight) {
+  if (!frame.deep) {
+    return MagnificationText(MagnificationOf(frame.size, firstHeight));
+  }
+  const double log10 = std::log10(2.0 / firstHeight) - SizeLog10(frame);
+  if (!std::isfinite(log10)) return MagnificationText(0.0);
+  if (log10 < 300.0) return MagnificationText(std::pow(10.0, log10));
+  double exponent = std::floor(log10);
+  double mantissa = std::pow(10.0, log10 - exponent);
+  if (mantissa >= 9.995) {
+    mantissa /= 10.0;
+    exponent += 1.0;
+  }
+  char text[48];
+  std::snprintf(text, sizeof text, "%.3ge+%.0f", mantissa, exponent);
+  return text;
+}
+
 // "<lands> <reached><key> <name> <asks> <asked>." and a line end.
 void ReportEnd(const char* landsKey, const FrameNode& frame,
                const FrameNode& key, std::size_t keyIndex,
@@ -308,8 +416,7 @@ void ReportEnd(const char* landsKey, const FrameNode& frame,
   const bool named = keys.entries.size() == keys.frames.Size();
   report.MessageKey(landsKey);
   report.Message(" ");
-  report.Message(
-      MagnificationText(MagnificationOf(frame.size, keys.firstHeight)));
+  report.Message(FrameMagnificationText(frame, keys.firstHeight));
   report.MessageKey(kKeyFrameAsksKey);
   report.Message(" ");
   report.Message(named ? std::string(keys.entries[keyIndex].name.View())
@@ -317,9 +424,12 @@ void ReportEnd(const char* landsKey, const FrameNode& frame,
   report.Message(" ");
   report.MessageKey(kAsksForKey);
   report.Message(" ");
-  report.Message(
-      MagnificationText(named ? keys.entries[keyIndex].magnification
-                              : MagnificationOf(key.size, keys.firstHeight)));
+  const bool entryHolds =
+      named &&
+      (std::isfinite(keys.entries[keyIndex].magnification) || !key.deep);
+  report.Message(entryHolds
+                     ? MagnificationText(keys.entries[keyIndex].magnification)
+                     : FrameMagnificationText(key, keys.firstHeight));
   report.Message(".");
   report.LineEnd();
 }
@@ -327,7 +437,13 @@ void ReportEnd(const char* landsKey, const FrameNode& frame,
 }  // namespace
 
 bool IsUsableView(const FrameNode& node) {
-  if (!std::isfinite(node.size) || !(node.size > 0.0)) return false;
+  if (node.deep) {
+    const DeepPosition& deep = *node.deep;
+    if (!deep.size.IsFinite() || deep.size.Sign() <= 0) return false;
+    if (!deep.centreX.IsFinite() || !deep.centreY.IsFinite()) return false;
+  } else if (!std::isfinite(node.size) || !(node.size > 0.0)) {
+    return false;
+  }
   if (!std::isfinite(node.centreX) || !std::isfinite(node.centreY)) {
     return false;
   }
@@ -342,12 +458,27 @@ bool IsUsableView(const FrameNode& node) {
 SegmentLength MeasureSegment(const FrameNode& B, const FrameNode& A, double v,
                              double firstWidth, double firstHeight) {
   const Wide wv = v;
-  const Wide zoom =
-      std::log(static_cast<Wide>(B.size) / A.size) / std::log(1.0L + wv);
+  const Wide zoom = LogSizeRatio(B, A) / std::log(1.0L + wv);
+  Wide panX = 0.0L;
+  Wide panY = 0.0L;
+  if (IsDeepSegment(B, A)) {
+    // The pan in units of the last frame's size, which a long double holds
+    // where the coordinates themselves differ past its range.
+    const long bits = std::max(PositionBits(A), PositionBits(B));
+    const DeepPosition b = PositionOf(B, bits);
+    const DeepPosition a = PositionOf(A, bits);
+    panX = Ratio(b.centreX - a.centreX, b.size) / (wv * firstWidth);
+    panY = Ratio(b.centreY - a.centreY, b.size) / (wv * firstHeight);
+  } else {
+    panX =
+        (static_cast<Wide>(B.centreX) - A.centreX) / (wv * firstWidth * B.size);
+    panY = (static_cast<Wide>(B.centreY) - A.centreY) /
+           (wv * firstHeight * B.size);
+  }
   const Wide steps[6] = {
       zoom,
-      (static_cast<Wide>(B.centreX) - A.centreX) / (wv * firstWidth * B.size),
-      (static_cast<Wide>(B.centreY) - A.centreY) / (wv * firstHeight * B.size),
+      panX,
+      panY,
       (static_cast<Wide>(B.angle) - A.angle) / (wv * static_cast<Wide>(kPi)),
       (static_cast<Wide>(B.colorRotation) - A.colorRotation) / (wv * 256.0L),
       (static_cast<Wide>(B.bailout) - A.bailout) / (wv * 4.0L),

@@ -1,10 +1,14 @@
 // Frame calculation and smoothing on the longest animation the counters
-// allow: 65,535 frames from two key frames.
+// allow: 65,535 frames from two key frames, with positions in doubles and
+// the same flight with its positions at the precision of a view 1e1000
+// deep (3,400 bits), which is what a deep flight computes in.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
 #include <utility>
 
+#include "bigreal/big_real.h"
+#include "core/deep_position.h"
 #include "core/frame_list.h"
 #include "core/records.h"
 #include "core/report.h"
@@ -19,7 +23,7 @@ constexpr unsigned kFlightFrames = 65535;
 // Two key frames 65,533.5 steps apart at a velocity of 0.01 percent: a zoom
 // by about 700 with a small pan and turn, which makes 65,534 in-between
 // frames after the first one.
-KeyFrames BuildFlight() {
+KeyFrames BuildFlight(bool deep) {
   KeyFrames keys;
   keys.firstWidth = 4.0;
   keys.firstHeight = 3.0;
@@ -38,6 +42,14 @@ KeyFrames BuildFlight() {
   last.angle = -turnSteps * v * 3.141592653589793;
   last.maxIter = 5000;
   keys.frames.Append(last);
+  if (deep) {
+    const long bits = PrecisionBitsFor(1000.0);
+    for (FrameNode* key = keys.frames.Head(); key != nullptr; key = key->next) {
+      SetDeepPosition(*key,
+                      {BigReal(key->centreX, bits), BigReal(key->centreY, bits),
+                       BigReal(key->size, bits)});
+    }
+  }
   return keys;
 }
 
@@ -50,8 +62,8 @@ FrameList Calculate(const KeyFrames& keys, benchmark::State& state) {
   return std::move(result.frames);
 }
 
-void BM_CalculateFrames(benchmark::State& state) {
-  const KeyFrames keys = BuildFlight();
+void BM_CalculateFrames(benchmark::State& state, bool deep) {
+  const KeyFrames keys = BuildFlight(deep);
   std::size_t frames = 0;
   for (auto _ : state) {
     FrameList list = Calculate(keys, state);
@@ -62,12 +74,16 @@ void BM_CalculateFrames(benchmark::State& state) {
   }
   state.counters["frames"] = static_cast<double>(frames);
 }
-BENCHMARK(BM_CalculateFrames)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_CalculateFrames, doubles, false)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_CalculateFrames, deep_1e1000, true)
+    ->Unit(benchmark::kMillisecond);
 
 // Smoothing with the environment as a multiple of the velocity of 10
 // percent: 5 is the default setting, 99.9 the widest the editor accepts.
-void BM_SmoothFrames(benchmark::State& state, double environmentSteps) {
-  const KeyFrames keys = BuildFlight();
+void BM_SmoothFrames(benchmark::State& state, double environmentSteps,
+                     bool deep) {
+  const KeyFrames keys = BuildFlight(deep);
   const SmoothSettings settings{0.1, environmentSteps * 0.1, 1.0};
   SilentReport quiet;
   long peakNodes = 0;
@@ -87,9 +103,11 @@ void BM_SmoothFrames(benchmark::State& state, double environmentSteps) {
   // Key frames, the smoothed list and what the window kept of the frames.
   state.counters["nodes_after"] = static_cast<double>(peakNodes);
 }
-BENCHMARK_CAPTURE(BM_SmoothFrames, default_window, 5.0)
+BENCHMARK_CAPTURE(BM_SmoothFrames, default_window, 5.0, false)
     ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_SmoothFrames, widest_window, 99.9)
+BENCHMARK_CAPTURE(BM_SmoothFrames, widest_window, 99.9, false)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_SmoothFrames, default_window_deep_1e1000, 5.0, true)
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace

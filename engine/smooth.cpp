@@ -16,6 +16,13 @@
 // out once per run. Past either end of the list the end frame stands in for
 // the missing ones, so the path does not shrink toward the middle there.
 //
+// Where a sample is deep (a view whose position a double cannot hold), the
+// centre and the size are averaged at the precision of the deepest sample,
+// as the weighted mean of each sample's difference from the frame being
+// smoothed, so that the rounding of the weights moves the result by a part
+// of the differences (of the order of the frame's size), not of the
+// coordinates.
+//
 // Looking back uses a window of the last 128 frames smoothed, newest first.
 // The settings editor keeps E below 100 v, so a look-back takes at most about
 // 100 of them; a frame that falls out of the window is never needed again
@@ -23,6 +30,7 @@
 // smoothed list plus 128 frames rather than two whole lists.
 #include "engine/smooth.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -30,6 +38,7 @@
 
 #include <vector>
 
+#include "core/deep_position.h"
 #include "core/frame_list.h"
 #include "core/records.h"
 #include "engine/calculate.h"
@@ -129,6 +138,57 @@ struct Sums {
   }
 };
 
+// The deep part of the sums: the weighted differences of centre and size
+// from those of the frame smoothed.
+struct DeepSums {
+  DeepPosition origin;
+  DeepPosition sum;
+
+  DeepSums(const FrameNode& cur, long bits)
+      : origin(PositionOf(cur, bits)),
+        sum{BigReal(0.0, bits), BigReal(0.0, bits), BigReal(0.0, bits)} {}
+
+  void Add(double g, const FrameNode& f) {
+    if (g == 0.0) return;
+    // A sample at the precision of the sums is taken as it is, uncopied.
+    if (f.deep && f.deep->size.Bits() == origin.size.Bits()) {
+      AddPosition(g, *f.deep);
+    } else {
+      AddPosition(g, PositionOf(f, origin.size.Bits()));
+    }
+  }
+
+  void AddPosition(double g, const DeepPosition& p) {
+    const BigReal weight(g, origin.size.Bits());
+    sum.centreX = sum.centreX + (p.centreX - origin.centreX) * weight;
+    sum.centreY = sum.centreY + (p.centreY - origin.centreY) * weight;
+    sum.size = sum.size + (p.size - origin.size) * weight;
+  }
+
+  DeepPosition Mean(double weight) const {
+    const BigReal w(weight, origin.size.Bits());
+    return {origin.centreX + sum.centreX / w, origin.centreY + sum.centreY / w,
+            origin.size + sum.size / w};
+  }
+};
+
+// The precision of the deepest sample, 0 when none is deep.
+long DeepestSample(const FrameNode& cur, const Window& window,
+                   const Weights& weights) {
+  long bits = 0;
+  for (std::size_t i = 0; i < weights.back.size(); ++i) {
+    const FrameNode* f = window[static_cast<int>(i)];
+    if (f->deep) bits = std::max(bits, PositionBits(*f));
+  }
+  const FrameNode* f = &cur;
+  for (std::size_t i = 0; i < weights.ahead.size(); ++i) {
+    if (f->deep) bits = std::max(bits, PositionBits(*f));
+    if (f->next == nullptr) break;
+    f = f->next;
+  }
+  return bits;
+}
+
 FrameNode SmoothedFrame(const FrameNode& cur, const Window& window,
                         const Weights& weights) {
   Sums sums;
@@ -150,6 +210,18 @@ FrameNode SmoothedFrame(const FrameNode& cur, const Window& window,
   for (int k = 0; k < kMaxParams; ++k) {
     out.params[k] = static_cast<double>(sums.params[k] / sw);
   }
+  const long deepBits = DeepestSample(cur, window, weights);
+  if (deepBits == 0) return out;
+  DeepSums deep(cur, deepBits);
+  for (std::size_t i = 0; i < weights.back.size(); ++i) {
+    deep.Add(weights.back[i], *window[static_cast<int>(i)]);
+  }
+  f = &cur;
+  for (double g : weights.ahead) {
+    deep.Add(g, *f);
+    if (f->next != nullptr) f = f->next;
+  }
+  SetDeepPosition(out, deep.Mean(sums.weight));
   return out;
 }
 

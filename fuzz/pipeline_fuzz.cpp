@@ -18,6 +18,8 @@
 #include <string>
 #include <string_view>
 
+#include "bigreal/big_real.h"
+#include "core/deep_position.h"
 #include "core/frame_list.h"
 #include "core/records.h"
 #include "engine/calculate.h"
@@ -25,6 +27,7 @@
 #include "fuzz/fuzz_support.h"
 #include "lang/language.h"
 #include "output/animation_writer.h"
+#include "output/frame_entry.h"
 #include "palette/palette.h"
 #include "par/par_parser.h"
 #include "screen/keyboard.h"
@@ -109,13 +112,29 @@ void CheckAnimationFile(const zr::FrameNode* list) {
           "every frame has its entry");
     Check(entry.name == frameName.View(), "entries are named in order");
     const zr::KeyFrames& keys = zr::programFlight.keys;
-    const zr::Corners c =
-        zr::CornersOf(*node, keys.firstWidth, keys.firstHeight);
-    Check(entry.hasThirdCorner, "all six corners are written");
-    Check(Near(c.xTL, entry.xMin) && Near(c.xBR, entry.xMax) &&
-              Near(c.yBR, entry.yMin) && Near(c.yTL, entry.yMax) &&
-              Near(c.xBL, entry.x3rd) && Near(c.yBL, entry.y3rd),
-          "the corners read back as the frame's view");
+    if (node->deep && !zr::CornersHoldView(*node, keys.firstWidth)) {
+      // A view the corners cannot hold comes back as its centre, to a
+      // small part of a pixel of its width.
+      Check(entry.centreMagItems.size() >= 3, "a deep view is a center-mag");
+      const zr::DeepPosition p = zr::PositionOf(*node, zr::PositionBits(*node));
+      zr::BigReal x;
+      zr::BigReal y;
+      Check(zr::BigReal::Parse(entry.centreMagItems[0], p.size.Bits(), x) &&
+                zr::BigReal::Parse(entry.centreMagItems[1], p.size.Bits(), y),
+            "the centre is a number");
+      const zr::BigReal width = p.size.Times(keys.firstWidth);
+      Check(std::fabs(zr::Ratio(x - p.centreX, width)) < 1e-5L &&
+                std::fabs(zr::Ratio(y - p.centreY, width)) < 1e-5L,
+            "the centre reads back as the frame's");
+    } else {
+      const zr::Corners c =
+          zr::CornersOf(*node, keys.firstWidth, keys.firstHeight);
+      Check(entry.hasThirdCorner, "all six corners are written");
+      Check(Near(c.xTL, entry.xMin) && Near(c.xBR, entry.xMax) &&
+                Near(c.yBR, entry.yMin) && Near(c.yTL, entry.yMax) &&
+                Near(c.xBL, entry.x3rd) && Near(c.yBL, entry.y3rd),
+            "the corners read back as the frame's view");
+    }
     Check(entry.maxIter == node->maxIter, "the iteration limit reads back");
     Check(Near(node->bailout, entry.bailout), "the bailout reads back");
     for (int k = 0; k < zr::kMaxParams; ++k) {

@@ -1,8 +1,10 @@
 #include "output/frame_entry.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 
+#include "core/deep_position.h"
 #include "core/frame_list.h"
 #include "textio/search_path.h"
 
@@ -34,7 +36,65 @@ std::string FileBytes(std::string_view text) {
   return bytes;
 }
 
+// The shortest text that reads back as x.
+std::string ShortestText(double x) {
+  char text[32];
+  const std::to_chars_result r = std::to_chars(text, text + sizeof text, x);
+  return std::string(text, static_cast<std::size_t>(r.ptr - text));
+}
+
+// The rounding of a 12-decimal corner: half its last place.
+constexpr long double kCornerRounding = 0.5e-12L;
+
+// log10 of the node's width.
+double WidthLog10(const FrameNode& node, double firstWidth) {
+  return SizeLog10(node) + std::log10(firstWidth);
+}
+
+// center-mag=X/Y/M[/Xmagfactor/Rotation] of a deep node: X and Y in plain
+// decimals to the digits the view needs, M (2 / the height) to 12
+// significant digits, Xmagfactor (the first view's height over 0.75 of
+// its width) and the rotation (degrees, the bottom edge turned clockwise)
+// only where the view needs them, as FRACTINT itself writes them.
+std::string CentreMagValue(const FrameNode& node, double firstWidth,
+                           double firstHeight) {
+  const DeepPosition p = PositionOf(node, PositionBits(node));
+  const int decimals = CentreDecimals(node, firstWidth);
+  const long bits = p.size.Bits();
+  const BigReal mag =
+      BigReal(2.0, bits) / p.size.Times(static_cast<long double>(firstHeight));
+  std::string value = p.centreX.FixedText(decimals);
+  value += '/';
+  value += p.centreY.FixedText(decimals);
+  value += '/';
+  value += mag.ScientificText(12);
+  const double xMag = firstHeight / (0.75 * firstWidth);
+  const double rotation = -node.angle * (180.0 / 3.14159265358979323846);
+  if (xMag != 1.0 || rotation != 0.0) {
+    value += '/';
+    value += ShortestText(xMag);
+  }
+  if (rotation != 0.0) {
+    value += '/';
+    value += ShortestText(rotation);
+  }
+  return value;
+}
+
 }  // namespace
+
+bool CornersHoldView(const FrameNode& node, double firstWidth) {
+  const long double width = SizeOf(node) * static_cast<long double>(firstWidth);
+  if (!(width > 0.0L) && node.deep) return false;
+  return kCornerRounding <= width * kHeldPixelPart;
+}
+
+int CentreDecimals(const FrameNode& node, double firstWidth) {
+  // Half a unit of the last decimal may be a thousandth of a pixel.
+  const double needed =
+      WidthLog10(node, firstWidth) + std::log10(2.0 * kHeldPixelPart);
+  return std::max(12, static_cast<int>(std::ceil(-needed)));
+}
 
 FrameName FirstFrameName(std::string_view picName) {
   FrameName name = picName;
@@ -122,8 +182,16 @@ bool FrameEntryFormatter::Write(ParLineWriter& out, const FrameNode& node,
       CornersOf(node, settings_.firstWidth, settings_.firstHeight);
   out.WriteParText(frameName);
   out.WriteParText("           { ; z=");
-  out.WriteParZoom(1.0 / node.size);
-  NoteWritten(out, "z=", 1.0 / node.size);
+  const bool centreMag =
+      node.deep != nullptr && !CornersHoldView(node, settings_.firstWidth);
+  if (node.deep && !std::isfinite(1.0 / node.size)) {
+    // Past a double's range: the zoom from the deep size.
+    const long bits = PositionBits(node);
+    out.WriteParText((BigReal(1.0, bits) / node.deep->size).ScientificText(17));
+  } else {
+    out.WriteParZoom(1.0 / node.size);
+    NoteWritten(out, "z=", 1.0 / node.size);
+  }
   out.WriteParText(", fslk=");
   out.WriteParCount(fslk);
   out.WriteLineEnd();
@@ -135,15 +203,21 @@ bool FrameEntryFormatter::Write(ParLineWriter& out, const FrameNode& node,
   out.WriteParText("  type=");
   out.WriteParText(settings_.fracType);
   out.WriteLineEnd();
-  // The order in which FRACTINT reads corners=: xMin, xMax, yMin, yMax,
-  // then the third corner.
-  out.WriteParText("  corners=");
-  const double values[6] = {corners.xTL, corners.xBR, corners.yBR,
-                            corners.yTL, corners.xBL, corners.yBL};
-  for (int i = 0; i < 6; ++i) {
-    if (i > 0) out.WriteParText("/");
-    out.WriteParNumber(values[i]);
-    NoteWritten(out, "corners=", values[i]);
+  if (centreMag) {
+    out.WriteParText("  center-mag=");
+    out.WriteParText(
+        CentreMagValue(node, settings_.firstWidth, settings_.firstHeight));
+  } else {
+    // The order in which FRACTINT reads corners=: xMin, xMax, yMin, yMax,
+    // then the third corner.
+    out.WriteParText("  corners=");
+    const double values[6] = {corners.xTL, corners.xBR, corners.yBR,
+                              corners.yTL, corners.xBL, corners.yBL};
+    for (int i = 0; i < 6; ++i) {
+      if (i > 0) out.WriteParText("/");
+      out.WriteParNumber(values[i]);
+      NoteWritten(out, "corners=", values[i]);
+    }
   }
   out.WriteLineEnd();
   out.WriteParText("  video=");

@@ -1,5 +1,8 @@
 // One frame of an animation as a complete FRACTINT entry: its name, the
-// fractal type, the six corners of its view, iteration limit, bailout,
+// fractal type, the six corners of its view (or, for a deep view that
+// corners cannot hold, its centre and magnification at the precision it
+// needs, as center-mag=, the form FRACTINT reads in its arbitrary
+// precision), iteration limit, bailout,
 // params, the palette rotated by the frame's colour rotation, and the extra
 // keys of the settings.
 //
@@ -78,9 +81,12 @@ class FrameEntryFormatter {
   char BreakChar() const { return breakChar_; }
 
   // Appends the entry of one frame, ending with its empty line. fslk counts
-  // the frames since the last key frame. FALSE when a corner, the zoom, the
-  // bailout or a param is not finite (a finite value past its fixed form is
-  // written in its shortest round-trip form); the entry is then incomplete.
+  // the frames since the last key frame. A deep node whose view the corners
+  // do not hold (CornersHoldView) is written with center-mag= and as many
+  // digits as it needs; every other node as corners=. FALSE when a corner,
+  // the zoom, the bailout or a param is not finite (a finite value past its
+  // fixed form is written in its shortest round-trip form); the entry is
+  // then incomplete.
   //
   // With rotation, the palette is rotated by the frame's colorRotation
   // rounded half up, taken modulo the length of the cycle range, so that
@@ -116,6 +122,15 @@ class FrameEntryFormatter {
   std::vector<std::string> encodedByShift_;  // empty: not made yet
   std::vector<BrokenText> writtenByShift_;
 };
+
+// TRUE when the 12-decimal corners hold the node's view (of a flight whose
+// first view is firstWidth wide) to a thousandth of a pixel of a 1920-wide
+// picture: their rounding moves a corner by no more than that.
+bool CornersHoldView(const FrameNode& node, double firstWidth);
+
+// The decimals after the point that a deep node's centre needs to stand
+// within a thousandth of a pixel of a 1920-wide picture.
+int CentreDecimals(const FrameNode& node, double firstWidth);
 
 enum class FrameEntryStatus {
   kOk,

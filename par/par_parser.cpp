@@ -555,6 +555,8 @@ void ParParser::ReadCentreMag(ParEntry& entry) {
   if (ch_ != '=') return;
   ch_ = NextChar();
   if (lineEndDropped_ || ch_ == kBlank || ch_ == '}' || AtFileEnd()) return;
+  // A later view replaces an earlier one, its text too.
+  entry.centreMagItems.clear();
   double values[6] = {0.0, 0.0, 0.0, 0.0, 0.0, 0.0};
   long double mag = 0.0L;
   int given = 0;
@@ -618,6 +620,7 @@ void ParParser::ReadItem(ParEntry& entry) {
     case kTypeKey: ReadTextValue(entry.type); break;
     case kCornersKey:
       entry.cornersGiven = true;
+      entry.centreMagItems.clear();
       ReadCorners(entry);
       break;
     case kColorsKey: ReadTextValue(entry.colors); break;

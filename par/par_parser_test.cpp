@@ -401,6 +401,19 @@ TEST(ParParserTest, AMagnificationPastADoublesRangeIsRead) {
   EXPECT_EQ(problem.fault, ParFault::kNotANumber);
 }
 
+// The last view of an entry is its view, and only its text is kept: a
+// second center-mag= replaces the first, corners= drops it.
+TEST(ParParserTest, ALaterViewReplacesTheCentreMagText) {
+  const std::vector<ParEntry> read =
+      ReadAll(WriteFixture("a { center-mag=1/2/3 center-mag=-0.5/0/4/1/10 }\n"
+                           "b { center-mag=1/2/3 corners=-2/2/-1.5/1.5 }",
+                           0));
+  ASSERT_EQ(read.size(), 2u);
+  EXPECT_EQ(read[0].centreMagItems,
+            (std::vector<std::string>{"-0.5", "0", "4", "1", "10"}));
+  EXPECT_TRUE(read[1].centreMagItems.empty());
+}
+
 TEST(ParParserTest, EntriesYieldTheirValues) {
   int number = 0;
   for (const EntryCase& c : kEntryCases) {

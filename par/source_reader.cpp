@@ -17,6 +17,7 @@
 #include <string>
 #include <utility>
 
+#include "core/deep_position.h"
 #include "core/frame_list.h"
 #include "core/real_helpers.h"
 #include "core/records.h"
@@ -25,6 +26,69 @@
 #include "textio/text_file.h"
 
 namespace zr {
+
+namespace {
+
+// What a center-mag= view too deep for doubles gives: its position at the
+// precision its depth needs, and the lengths and direction the reader
+// otherwise takes from the corners (which collapse onto one double there).
+struct DeepEntryView {
+  BigReal centreX;
+  BigReal centreY;
+  BigReal width;
+  double height = 0.0;
+  double angle = 0.0;  // of the bottom edge, in [0, 2 pi) as ToPolar has it
+  double magnification = 0.0;
+  // A negative Xmagfactor: the view flipped left for right, the lengths
+  // and angle those of the view before the flip.
+  bool mirrored = false;
+};
+
+// TRUE, with `view`, for an entry whose center-mag= view doubles cannot
+// hold to a small part of a pixel; FALSE for every other entry, which the
+// corners' doubles describe as well as the file does.
+bool ReadDeepEntryView(const ParEntry& entry, DeepEntryView& view) {
+  const std::vector<std::string>& items = entry.centreMagItems;
+  if (items.size() < 3 || items.size() > 6) return false;
+  BigReal mag;
+  if (!BigReal::Parse(items[2], 64, mag) || mag.Sign() <= 0) return false;
+  double extra[3] = {1.0, 0.0, 0.0};
+  for (std::size_t i = 3; i < items.size(); ++i) {
+    BigReal value;
+    if (!BigReal::Parse(items[i], 64, value)) return false;
+    extra[i - 3] = value.ToDouble();
+  }
+  view.mirrored = extra[0] < 0.0;
+  const double xMag = extra[0] == 0.0 ? 1.0 : std::fabs(extra[0]);
+  const double rotation = extra[1] * (kPi / 180.0);
+  const double skew = extra[2] * (kPi / 180.0);
+  // Half the height is 1 / magnification; the width is the height over
+  // 0.75 Xmagfactor.
+  const long double width =
+      2.0L / (mag.ToLongDouble() * (0.75L * static_cast<long double>(xMag)));
+  const double centreX = (entry.xMin + entry.xMax) / 2.0;
+  const double centreY = (entry.yMin + entry.yMax) / 2.0;
+  if (DoubleHoldsView(centreX, centreY, width) && std::isfinite(width))
+    return false;
+  const long bits = PrecisionBitsFor(mag.Log10Abs());
+  if (!BigReal::Parse(items[0], bits, view.centreX) ||
+      !BigReal::Parse(items[1], bits, view.centreY) ||
+      !BigReal::Parse(items[2], bits, mag)) {
+    return false;
+  }
+  view.width = (BigReal(2.0, bits) / mag)
+                   .Times(1.0L / (0.75L * static_cast<long double>(xMag)));
+  // The bottom edge turns clockwise by the rotation; the left edge leans
+  // by the skew, so that it is the height over cos(skew) long.
+  view.angle = std::fmod(-rotation, kTwoPi);
+  if (view.angle < 0.0) view.angle += kTwoPi;
+  const double cosSkew = std::cos(skew);
+  view.height = static_cast<double>((2.0L / mag.ToLongDouble()) / cosSkew);
+  view.magnification = mag.ToDouble() * cosSkew;
+  return true;
+}
+
+}  // namespace
 
 void WriteParProblem(std::string_view fileName, const ParProblem& problem,
                      Report& report) {
@@ -95,13 +159,21 @@ KeyFrameRead ReadKeyFrames(std::string_view path, Report& report) {
     // The left edge lies clockwise of the bottom edge in a mirrored view
     // (FRACTINT's negative Xmagfactor flips x): its angle is the one of the
     // unflipped view, whose bottom edge runs the other way.
-    const bool mirrored = bottomX * leftY - bottomY * leftX < 0.0;
+    bool mirrored = bottomX * leftY - bottomY * leftX < 0.0;
     double height = 0.0;
     double leftEdgeAngle = 0.0;
     ToPolar(leftX, leftY, height, leftEdgeAngle);
     double width = 0.0;
     double angle = 0.0;
-    if (mirrored) {
+    DeepEntryView deepView;
+    const bool deep = ReadDeepEntryView(entry, deepView);
+    if (deep) {
+      width = deepView.width.ToDouble();
+      height = deepView.height;
+      angle = deepView.angle;
+      // The corners collapse at this depth; the sign of Xmagfactor says.
+      mirrored = deepView.mirrored;
+    } else if (mirrored) {
       ToPolar(-bottomX, -bottomY, width, angle);
     } else {
       ToPolar(bottomX, bottomY, width, angle);
@@ -136,6 +208,13 @@ KeyFrameRead ReadKeyFrames(std::string_view path, Report& report) {
     node.velocity = entry.velocity;
     node.holdFrames = entry.holdFrames;
     node.SetMirrored(mirrored);
+    if (deep) {
+      const long bits = deepView.width.Bits();
+      BigReal size = first ? BigReal(1.0, bits)
+                           : deepView.width / BigReal(fresh.firstWidth, bits);
+      SetDeepPosition(node, {std::move(deepView.centreX),
+                             std::move(deepView.centreY), std::move(size)});
+    }
     // The list stops at what a 16-bit counter can hold, like exhausted
     // memory.
     if (!fresh.frames.Append(node)) {
@@ -145,7 +224,9 @@ KeyFrameRead ReadKeyFrames(std::string_view path, Report& report) {
     }
     KeyFrameEntry kept;
     kept.name = entry.name;
-    kept.magnification = height > 0.0 ? 2.0 / height : 0.0;
+    kept.magnification = deep           ? deepView.magnification
+                         : height > 0.0 ? 2.0 / height
+                                        : 0.0;
     kept.colors = entry.colors.View();
     kept.bailoutGiven = entry.bailoutGiven;
     fresh.entries.push_back(std::move(kept));
