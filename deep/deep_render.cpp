@@ -13,15 +13,14 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
-#include <mutex>
 #include <type_traits>
 #include <vector>
 
 #include "deep/bla.h"
 #include "deep/mp_number.h"
 #include "deep/reference.h"
-#include "deep/row_runner.h"
 #include "render/colour.h"
+#include "render/executor.h"
 #include "render/orbit.h"
 #include "render/render.h"
 
@@ -78,6 +77,7 @@ struct Scene {
 };
 
 struct Counters {
+  std::uint64_t pixels = 0;
   std::uint64_t steps = 0;
   std::uint64_t blaSteps = 0;
   std::uint64_t skipped = 0;
@@ -321,10 +321,10 @@ struct SceneOf {
 // doubles throughout; past it each pixel starts with the extended-range
 // type and crosses to doubles while its delta is large enough for them
 // (dc, far below the delta then, is kept as the double it rounds to).
-void RenderPixels(const DeepView& view, const DeepOptions& options,
-                  const Prepared& prepared,
-                  std::vector<render::OrbitOutcome>& outcomes,
-                  DeepStats& stats) {
+render::TasksEnd RenderPixels(const DeepView& view, const DeepOptions& options,
+                              const Prepared& prepared,
+                              std::vector<render::OrbitOutcome>& outcomes,
+                              DeepStats& stats) {
   const render::View& s = view.settings;
   const int width = s.width;
   const int height = s.height;
@@ -355,13 +355,21 @@ void RenderPixels(const DeepView& view, const DeepOptions& options,
                          (prepared.start ? prepared.start->Bytes() : 0) +
                          (extended ? extended->Bytes() : 0);
 
-  std::mutex mutex;
-  RunRows(height, options.threads, [&](int row) {
-    Counters counters;
+  // Rows are the shared executor's tasks; each slot counts for itself,
+  // in memory set aside before the rows start.
+  const unsigned threads =
+      options.threads > 0 ? static_cast<unsigned>(options.threads) : 0u;
+  const std::size_t rows = static_cast<std::size_t>(height);
+  std::vector<Counters> slots(render::Executor::Slots(rows, threads));
+  const render::StopToken stop = options.stop;
+  const render::Executor::Task task = [&](std::size_t row, unsigned slot) {
+    Counters& counters = slots[slot];
     for (int col = 0; col < width; ++col) {
+      // A pixel takes at most maxiter steps: a stop is seen within one.
+      if (stop.StopRequested()) return;
       double a = 0.0;
       double b = 0.0;
-      PixelUnitOffset(view, col, row, a, b);
+      PixelUnitOffset(view, col, static_cast<int>(row), a, b);
       PixelState st;
       st.pos = prepared.startPos;
       st.n = julia ? 0 : 1;
@@ -390,16 +398,21 @@ void RenderPixels(const DeepView& view, const DeepOptions& options,
           dzy = FloatExp(y);
         }
       }
-      outcomes[static_cast<std::size_t>(row) * static_cast<std::size_t>(width) +
+      outcomes[row * static_cast<std::size_t>(width) +
                static_cast<std::size_t>(col)] = st.out;
     }
-    const std::lock_guard<std::mutex> lock(mutex);
-    stats.pixels += static_cast<std::uint64_t>(width);
-    stats.steps += counters.steps;
-    stats.blaSteps += counters.blaSteps;
-    stats.skipped += counters.skipped;
-    stats.rebases += counters.rebases;
-  });
+    counters.pixels += static_cast<std::uint64_t>(width);
+  };
+  const render::TasksEnd end =
+      render::Executor::Shared().Run(rows, threads, task, stop);
+  for (const Counters& c : slots) {
+    stats.pixels += c.pixels;
+    stats.steps += c.steps;
+    stats.blaSteps += c.blaSteps;
+    stats.skipped += c.skipped;
+    stats.rebases += c.rebases;
+  }
+  return end;
 }
 
 }  // namespace
@@ -434,7 +447,13 @@ bool RenderDeep(const DeepView& view, const DeepOptions& options,
   const std::size_t count =
       static_cast<std::size_t>(s.width) * static_cast<std::size_t>(s.height);
   std::vector<render::OrbitOutcome> outcomes(count);
-  RenderPixels(view, options, prepared, outcomes, total);
+  switch (RenderPixels(view, options, prepared, outcomes, total)) {
+    case render::TasksEnd::kDone: break;
+    case render::TasksEnd::kStopped: error = s.name + ": stopped"; return false;
+    case render::TasksEnd::kOutOfMemory:
+      error = s.name + ": " + std::string(render::kOutOfMemory);
+      return false;
+  }
 
   long logMap = s.logMap;
   if (render::IsAutoLogMap(logMap)) {

@@ -4,7 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdio>
+#include <thread>
 
 #include "render/render.h"
 
@@ -261,6 +264,34 @@ TEST(DeepRender, AgreesAtShallowDepth) {
         100.0 * testing::Agreement(reference, brute));
     EXPECT_GE(testing::Agreement(deep, reference), 0.85) << name;
   }
+}
+
+// A stop asked for while the pixels are being drawn ends the render: it
+// fails as stopped, with an empty picture, instead of drawing the rest (a
+// minute of work on two threads).
+TEST(DeepRender, AStopEndsTheRender) {
+  DeepView view;
+  view.settings.name = "long";
+  view.settings.maxIterations = 30000;
+  view.settings.width = 1920;
+  view.settings.height = 1080;
+  std::string error;
+  ASSERT_TRUE(SetCentreMag(
+      "-0.743643887037158704752191506114774/0.131825904205311970493132056385139/1e20",
+      view, error))
+      << error;
+  std::atomic<bool> flag{false};
+  DeepOptions options;
+  options.threads = 2;
+  options.stop = render::StopToken(&flag);
+  std::jthread asker([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    flag = true;
+  });
+  IndexedPicture picture;
+  EXPECT_FALSE(RenderDeep(view, options, picture, nullptr, error));
+  EXPECT_EQ(error, "long: stopped");
+  EXPECT_TRUE(picture.indices.empty());
 }
 
 TEST(DeepRender, RefusesWhatItCannotDraw) {
