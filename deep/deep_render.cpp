@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "deep/bla.h"
+#include "deep/delta_lanes.h"
 #include "deep/mp_number.h"
 #include "deep/reference.h"
 #include "render/colour.h"
@@ -313,7 +314,40 @@ struct SceneOf {
   }
 
   std::size_t Bytes() const {
-    return criticalBla->Bytes() + (startBla ? startBla->Bytes() : 0);
+    return criticalBla->Bytes() + (startBla ? startBla->Bytes() : 0) +
+           (lanesRe.capacity() + lanesIm.capacity()) * sizeof(double);
+  }
+
+  // The orbits as the vector lanes read them (doubles only).
+  std::vector<double> lanesRe, lanesIm;
+  LaneScene lanes;
+
+  void PrepareLanes(const Prepared& prepared) {
+    const ReferenceOrbit& critical = *prepared.critical;
+    const ReferenceOrbit* start = prepared.start.get();
+    auto append = [&](const ReferenceOrbit& orbit, const BlaTable<T>& bla) {
+      lanesRe.insert(lanesRe.end(), orbit.re.begin(), orbit.re.end());
+      lanesIm.insert(lanesIm.end(), orbit.im.begin(), orbit.im.end());
+      if (scene.bla) {
+        for (std::size_t pos = 0; pos < orbit.Size(); ++pos)
+          lanes.largestFirstRadius2 =
+              std::max(lanes.largestFirstRadius2, bla.FirstRadius2(pos));
+      }
+    };
+    append(critical, *criticalBla);
+    if (start != nullptr) append(*start, *startBla);
+    lanes.re = lanesRe.data();
+    lanes.im = lanesIm.data();
+    lanes.criticalBase = 0;
+    lanes.criticalSize = critical.Size();
+    lanes.criticalBla = criticalBla.get();
+    lanes.startBase = start != nullptr ? critical.Size() : 0;
+    lanes.startSize = start != nullptr ? start->Size() : critical.Size();
+    lanes.startBla = start != nullptr ? startBla.get() : criticalBla.get();
+    lanes.startPos = scene.startPos;
+    lanes.startCount = scene.julia ? 0 : 1;
+    lanes.maxIterations = scene.maxIterations;
+    lanes.bailout = scene.bailout;
   }
 };
 
@@ -341,7 +375,10 @@ render::TasksEnd RenderPixels(const DeepView& view, const DeepOptions& options,
     unitMax = std::max(unitMax, std::hypot(a, b));
   }
   const FloatExp dcMaxExt = julia ? FloatExp() : prepared.halfHeight * unitMax;
-  const SceneOf<double> plain(s, options, prepared, dcMaxExt);
+  SceneOf<double> plain(s, options, prepared, dcMaxExt);
+  // The lanes follow the rebasing loop only.
+  const bool useLanes = !prepared.extended && options.lanes && options.rebase;
+  if (useLanes) plain.PrepareLanes(prepared);
   std::unique_ptr<SceneOf<FloatExp>> extended;
   if (prepared.extended)
     extended =
@@ -362,8 +399,35 @@ render::TasksEnd RenderPixels(const DeepView& view, const DeepOptions& options,
   const std::size_t rows = static_cast<std::size_t>(height);
   std::vector<Counters> slots(render::Executor::Slots(rows, threads));
   const render::StopToken stop = options.stop;
+  std::vector<std::vector<LanePixel>> lanePixels(
+      useLanes ? slots.size() : 0,
+      std::vector<LanePixel>(static_cast<std::size_t>(width)));
   const render::Executor::Task task = [&](std::size_t row, unsigned slot) {
     Counters& counters = slots[slot];
+    if (useLanes) {
+      std::vector<LanePixel>& pixels = lanePixels[slot];
+      const double h = prepared.halfHeight.ToDouble();
+      for (int col = 0; col < width; ++col) {
+        double a = 0.0;
+        double b = 0.0;
+        PixelUnitOffset(view, col, static_cast<int>(row), a, b);
+        LanePixel& p = pixels[static_cast<std::size_t>(col)];
+        p.dzx = a * h;
+        p.dzy = b * h;
+        p.dcx = julia ? 0.0 : p.dzx;
+        p.dcy = julia ? 0.0 : p.dzy;
+      }
+      LaneCounters c;
+      RunLanes(plain.lanes, pixels.data(), pixels.size(),
+               outcomes.data() + row * static_cast<std::size_t>(width), c,
+               stop);
+      counters.pixels += static_cast<std::uint64_t>(width);
+      counters.steps += c.steps;
+      counters.blaSteps += c.blaSteps;
+      counters.skipped += c.skipped;
+      counters.rebases += c.rebases;
+      return;
+    }
     for (int col = 0; col < width; ++col) {
       // A pixel takes at most maxiter steps: a stop is seen within one.
       if (stop.StopRequested()) return;

@@ -41,6 +41,9 @@ struct DeepOptions {
   // The bilinear steps' tolerance: the dropped square's size relative to
   // the terms kept.
   double blaEpsilon = 0x1p-44;
+  // Pixels in vector lanes where deltas are doubles throughout (off: one
+  // pixel at a time, for tests that compare the two).
+  bool lanes = true;
   // Delta arithmetic with a separate exponent even where doubles would
   // do (for tests of that path at shallow depths).
   bool forceExtendedRange = false;

@@ -266,6 +266,71 @@ TEST(DeepRender, AgreesAtShallowDepth) {
   }
 }
 
+// The vector lanes run the one-pixel loop's operations in its order: the
+// pictures are the same index for index, and so are the steps, bilinear
+// steps and rebases, for mandel with and without params, julia, and
+// without bilinear steps. The rows are narrower than two vectors of lanes
+// and wider, so that lanes are parked and refilled.
+TEST(DeepRender, LanesDrawWhatOnePixelAtATimeDraws) {
+  std::string jx;
+  std::string jy;
+  JuliaFixedPoint(jx, jy);
+  struct Case {
+    const char* what;
+    const char* magnification;
+    int width;
+    void (*change)(DeepView&, DeepOptions&);
+  };
+  static const std::string* juliaX = &jx;
+  static const std::string* juliaY = &jy;
+  const Case cases[] = {
+      {"mandel 1e20", "1e20", 61, [](DeepView&, DeepOptions&) {}},
+      // Long orbits that rebase often, where a rounding apart shows.
+      {"flight centre", "1e20", 48,
+       [](DeepView& v, DeepOptions&) {
+         std::string error;
+         SetCentreMag(
+             "-0.743643887037158704752191506114774/"
+             "0.131825904205311970493132056385139/1e20",
+             v, error);
+         v.settings.maxIterations = 20000;
+       }},
+      {"mandel 1e100 narrow", "1e100", 5, [](DeepView&, DeepOptions&) {}},
+      {"mandel params", "1e30", 48,
+       [](DeepView& v, DeepOptions&) { v.settings.params[0] = 3e-31; }},
+      {"julia", "1e30", 48,
+       [](DeepView& v, DeepOptions&) {
+         v.settings.type = render::FractalType::kJulia;
+         v.settings.params[0] = -0.8;
+         v.settings.params[1] = 0.156;
+         v.centreX = *juliaX;
+         v.centreY = *juliaY;
+       }},
+      {"no bilinear steps", "1e20", 48,
+       [](DeepView&, DeepOptions& o) { o.bla = false; }},
+  };
+  for (const Case& c : cases) {
+    DeepView view = SeahorseView(c.magnification, 5000, c.width, 36);
+    DeepOptions options;
+    c.change(view, options);
+    IndexedPicture lanes;
+    IndexedPicture single;
+    DeepStats lanesStats;
+    DeepStats singleStats;
+    std::string error;
+    ASSERT_TRUE(RenderDeep(view, options, lanes, &lanesStats, error)) << error;
+    options.lanes = false;
+    ASSERT_TRUE(RenderDeep(view, options, single, &singleStats, error))
+        << error;
+    EXPECT_EQ(lanes.indices, single.indices) << c.what;
+    EXPECT_EQ(lanesStats.steps, singleStats.steps) << c.what;
+    EXPECT_EQ(lanesStats.blaSteps, singleStats.blaSteps) << c.what;
+    EXPECT_EQ(lanesStats.skipped, singleStats.skipped) << c.what;
+    EXPECT_EQ(lanesStats.rebases, singleStats.rebases) << c.what;
+    EXPECT_GT(lanesStats.rebases, 0u) << c.what;
+  }
+}
+
 // A stop asked for while the pixels are being drawn ends the render: it
 // fails as stopped, with an empty picture, instead of drawing the rest (a
 // minute of work on two threads).
