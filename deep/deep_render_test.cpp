@@ -7,8 +7,13 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <fstream>
+#include <sstream>
 #include <thread>
 
+#include "deep/entry_render.h"
+#include "par/par_text.h"
+#include "picture/png_file.h"
 #include "render/render.h"
 
 #include "deep/deep_testing.h"
@@ -329,6 +334,43 @@ TEST(DeepRender, LanesDrawWhatOnePixelAtATimeDraws) {
     EXPECT_EQ(lanesStats.rebases, singleStats.rebases) << c.what;
     EXPECT_GT(lanesStats.rebases, 0u) << c.what;
   }
+}
+
+// A view deeper than 1e55 against FRACTINT's own picture of it (its
+// arbitrary precision, testdata/misiurewicz55.png), through the entry path
+// a user's entry takes. The two are different computations: the 8 pixels
+// of 19,200 where they differ were each checked by hand against every
+// pixel iterated in MPFR at 330 bits, which gave this renderer's index in
+// all 8.
+TEST(DeepRender, AgreesWithFractintOnADeepEntry) {
+  const std::string folder = ZR_SOURCE_DIR "/deep/testdata/";
+  std::ifstream file(folder + "DEEP.PAR");
+  std::stringstream text;
+  text << file.rdbuf();
+  std::vector<ParEntry> entries;
+  ASSERT_TRUE(ReadParText(text.str(), entries));
+  ASSERT_EQ(entries.size(), 1u);
+  PngContents fractint;
+  std::string error;
+  ASSERT_TRUE(ReadPngFile(folder + "misiurewicz55.png", fractint, error))
+      << error;
+  EntryView view;
+  ASSERT_TRUE(BuildEntryView(entries[0], {}, static_cast<int>(fractint.width),
+                             static_cast<int>(fractint.height), view, nullptr,
+                             error))
+      << error;
+  ASSERT_TRUE(view.view.deep);
+  IndexedPicture ours;
+  ASSERT_TRUE(RenderEntryView(view, render::RenderOptions{}, ours, error))
+      << error;
+  IndexedPicture theirs;
+  theirs.width = static_cast<int>(fractint.width);
+  theirs.height = static_cast<int>(fractint.height);
+  theirs.indices = fractint.indices;
+  const double agreement = testing::Agreement(ours, theirs);
+  std::printf("misiurewicz55 at 160x120: %.2f %% equal to FRACTINT\n",
+              100.0 * agreement);
+  EXPECT_GE(agreement, 0.995);
 }
 
 // A stop asked for while the pixels are being drawn ends the render: it
