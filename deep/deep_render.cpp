@@ -7,7 +7,9 @@
 // centre itself (dz = the pixel's offset, dc = 0); both rebase onto the
 // orbit of 0 under the same c. The delta loop is written once for both
 // number types: double while every offset of the view is a normal double,
-// the extended-range type beyond.
+// the extended-range type beyond. Orbits come from those kept by earlier
+// renders where one matches (KeptOrbit): a flight's frames along one
+// centre share them.
 #include "deep/deep_render.h"
 
 #include <algorithm>
@@ -238,6 +240,10 @@ bool Prepare(const DeepView& view, const DeepOptions& options, Prepared& p,
           ? 0L
           : static_cast<long>(mpfr_get_exp(probeY.get())));
   p.bits += std::max(0L, whole);
+  // MPFR computes in 64-bit limbs: a whole number of them costs no more
+  // time, and the frames of a flight along one centre then share their
+  // precision, and with it their reference orbits, over many frames.
+  p.bits = (p.bits + 63) / 64 * 64;
   MpReal cx(p.bits), cy(p.bits), m(p.bits);
   cx.Parse(view.centreX);
   cy.Parse(view.centreY);
@@ -249,6 +255,14 @@ bool Prepare(const DeepView& view, const DeepOptions& options, Prepared& p,
 
   const render::View& s = view.settings;
   const std::size_t values = static_cast<std::size_t>(s.maxIterations) + 1;
+  const auto orbit = [&](const MpReal& startX, const MpReal& startY,
+                         const MpReal& orbitCx, const MpReal& orbitCy,
+                         std::size_t maxValues, double escape, bool ext) {
+    return options.keepOrbits ? KeptOrbit(startX, startY, orbitCx, orbitCy,
+                                          maxValues, escape, ext)
+                              : ComputeOrbit(startX, startY, orbitCx, orbitCy,
+                                             maxValues, escape, ext);
+  };
   // A reference escapes a little later than the pixels' bailout asks:
   // pixels beside it still read its values there.
   const double escape = std::max(s.bailout, 4.0);
@@ -257,13 +271,13 @@ bool Prepare(const DeepView& view, const DeepOptions& options, Prepared& p,
   mpfr_set_d(p2.get(), s.params[1], MPFR_RNDN);
   if (s.type == render::FractalType::kJulia) {
     p.critical = std::make_unique<ReferenceOrbit>(
-        ComputeOrbit(zero, zero, p1, p2, values, escape, p.extended));
+        orbit(zero, zero, p1, p2, values, escape, p.extended));
     p.start = std::make_unique<ReferenceOrbit>(
-        ComputeOrbit(cx, cy, p1, p2, values, escape, p.extended));
+        orbit(cx, cy, p1, p2, values, escape, p.extended));
     p.startPos = 0;
   } else {
     p.critical = std::make_unique<ReferenceOrbit>(
-        ComputeOrbit(zero, zero, cx, cy, values + 1, escape, p.extended));
+        orbit(zero, zero, cx, cy, values + 1, escape, p.extended));
     if (s.params[0] == 0.0 && s.params[1] == 0.0) {
       p.startPos = 1;
     } else {
@@ -271,7 +285,7 @@ bool Prepare(const DeepView& view, const DeepOptions& options, Prepared& p,
       mpfr_add(sx.get(), p1.get(), cx.get(), MPFR_RNDN);
       mpfr_add(sy.get(), p2.get(), cy.get(), MPFR_RNDN);
       p.start = std::make_unique<ReferenceOrbit>(
-          ComputeOrbit(sx, sy, cx, cy, values, escape, p.extended));
+          orbit(sx, sy, cx, cy, values, escape, p.extended));
       p.startPos = 0;
     }
   }

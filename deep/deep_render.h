@@ -38,6 +38,9 @@ struct DeepOptions {
   // an inside point, as a renderer without glitch handling leaves it.
   bool rebase = true;
   bool bla = true;
+  // Reference orbits taken from, and kept for, other renders of the
+  // process where they match (off: computed for this render alone).
+  bool keepOrbits = true;
   // The bilinear steps' tolerance: the dropped square's size relative to
   // the terms kept.
   double blaEpsilon = 0x1p-44;

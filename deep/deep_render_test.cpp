@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "deep/entry_render.h"
+#include "deep/reference.h"
 #include "par/par_text.h"
 #include "picture/png_file.h"
 #include "render/render.h"
@@ -115,11 +116,13 @@ TEST(DeepRender, FlightCentreAgreesWithBruteForce) {
 }
 
 // The reference orbit through the centre of this view (the Misiurewicz
-// point rounded to the view's precision) escapes after 108 steps, before
-// some of the pixels: without rebasing those cannot be followed past its
-// end (the glitch, 4 % of this picture), with it they come out right.
+// point to 30 digits) escapes after 118 steps, before some of the pixels:
+// without rebasing those cannot be followed past its end (the glitch,
+// 2.5 % of this picture), with it they come out right.
 TEST(DeepRender, RebasingMendsWhatTheReferenceCannotFollow) {
-  const DeepView view = SeahorseView("1e20", 5000, 48, 36);
+  DeepView view = SeahorseView("1e20", 5000, 48, 36);
+  view.centreX = "-0.774672446935673808046117176532";
+  view.centreY = "0.137429292340916890591543464098";
   IndexedPicture brute;
   ASSERT_TRUE(testing::BruteForceRender(view, brute));
   for (const bool rebase : {true, false}) {
@@ -371,6 +374,50 @@ TEST(DeepRender, AgreesWithFractintOnADeepEntry) {
   std::printf("misiurewicz55 at 160x120: %.2f %% equal to FRACTINT\n",
               100.0 * agreement);
   EXPECT_GE(agreement, 0.995);
+}
+
+// Frames along one centre share their reference orbit: a deeper frame
+// with fewer iterations takes the first frame's (its first values), and
+// draws what it draws with an orbit of its own.
+TEST(DeepRender, FramesAlongOneCentreShareTheirOrbit) {
+  auto frame = [](const char* magnification, std::uint32_t maxit) {
+    DeepView view;
+    view.settings.maxIterations = maxit;
+    view.settings.width = 48;
+    view.settings.height = 36;
+    std::string error;
+    SetCentreMag(std::string("-0.743643887037158704752191506114774/"
+                             "0.131825904205311970493132056385139/") +
+                     magnification,
+                 view, error);
+    return view;
+  };
+  const DeepView first = frame("1e20", 20000);
+  const DeepView later = frame("3e20", 7000);
+  DeepOptions alone;
+  alone.keepOrbits = false;
+  IndexedPicture own;
+  std::string error;
+  ASSERT_TRUE(RenderDeep(later, alone, own, nullptr, error)) << error;
+
+  IndexedPicture picture;
+  ASSERT_TRUE(RenderDeep(first, DeepOptions{}, picture, nullptr, error))
+      << error;
+  const KeptOrbitCounts before = KeptOrbitCountsSoFar();
+  IndexedPicture shared;
+  ASSERT_TRUE(RenderDeep(later, DeepOptions{}, shared, nullptr, error))
+      << error;
+  const KeptOrbitCounts after = KeptOrbitCountsSoFar();
+  EXPECT_EQ(after.reused - before.reused, 1u);
+  EXPECT_EQ(after.computed, before.computed);
+  EXPECT_EQ(shared.indices, own.indices);
+
+  // Deeper by a factor that needs more precision: an orbit of its own.
+  IndexedPicture deeper;
+  ASSERT_TRUE(
+      RenderDeep(frame("1e40", 7000), DeepOptions{}, deeper, nullptr, error))
+      << error;
+  EXPECT_EQ(KeptOrbitCountsSoFar().computed, after.computed + 1);
 }
 
 // A stop asked for while the pixels are being drawn ends the render: it
