@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <new>
 #include <type_traits>
 #include <vector>
 
@@ -495,9 +496,11 @@ render::TasksEnd RenderPixels(const DeepView& view, const DeepOptions& options,
 
 }  // namespace
 
-bool RenderDeep(const DeepView& view, const DeepOptions& options,
-                IndexedPicture& picture, DeepStats* stats, std::string& error) {
-  picture = IndexedPicture{};
+namespace {
+
+// RenderDeep without its clean-up: may throw std::bad_alloc.
+bool DrawDeep(const DeepView& view, const DeepOptions& options,
+              IndexedPicture& picture, DeepStats* stats, std::string& error) {
   const render::View& s = view.settings;
   if (s.width < render::kMinPictureSide || s.height < render::kMinPictureSide ||
       s.width > render::kMaxPictureSide || s.height > render::kMaxPictureSide) {
@@ -576,6 +579,21 @@ bool RenderDeep(const DeepView& view, const DeepOptions& options,
   }
   if (stats != nullptr) *stats = total;
   return true;
+}
+
+}  // namespace
+
+bool RenderDeep(const DeepView& view, const DeepOptions& options,
+                IndexedPicture& picture, DeepStats* stats, std::string& error) {
+  picture = IndexedPicture{};
+  try {
+    if (DrawDeep(view, options, picture, stats, error)) return true;
+  } catch (const std::bad_alloc&) {
+    // The orbits, their tables or the picture's outcomes.
+    error = view.settings.name + ": " + std::string(render::kOutOfMemory);
+  }
+  picture = IndexedPicture{};
+  return false;
 }
 
 }  // namespace zr::deep

@@ -678,6 +678,17 @@ TEST_F(WholeFileTest, ScarceMemoryAndThreadsFailCleanlyOrGoOnWithLess) {
   EXPECT_EQ(one.result.exitCode, 1) << one.err;
   EXPECT_NE(one.err.find("out of memory"), std::string::npos) << one.err;
   EXPECT_FALSE(fs::exists("huge.png"));
+  // A deep frame as well: the message names the entry.
+  WriteFile("DEEP1.PAR",
+            "Deep { type=mandel maxiter=1000 center-mag=-0.743643887037158704"
+            "752191506114774/0.131825904205311970493132056385139/1e20 }\n");
+  const ProgramRun deep =
+      RunLimited("ulimit -v 250000",
+                 {"DEEP1.PAR", "-o", "huge.png", "--size", "16384x16384"});
+  EXPECT_EQ(deep.result.exitCode, 1) << deep.err;
+  EXPECT_NE(deep.err.find("Deep: out of memory"), std::string::npos)
+      << deep.err;
+  EXPECT_FALSE(fs::exists("huge.png"));
 }
 
 // Ctrl-C or SIGTERM in the middle of a single large frame stops the frame
