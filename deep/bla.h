@@ -62,6 +62,13 @@ class BlaTable {
     return nullptr;
   }
 
+  // The squared radius of the single step from orbit position pos, 0 where
+  // there is none: Find finds nothing for a delta not below it.
+  T FirstRadius2(std::size_t pos) const {
+    if (pos == 0 || levels_.empty() || pos - 1 >= levels_[0].size()) return T();
+    return levels_[0][pos - 1].radius2;
+  }
+
   // The bytes the table takes.
   std::size_t Bytes() const;
 

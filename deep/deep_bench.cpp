@@ -56,8 +56,10 @@ void BM_DeepFrame(benchmark::State& state, const char* magnification) {
 }
 
 // The centre of the seahorse-valley flight at 1e20, 320x240, maxiter
-// 20000: the view of the timing of FRACTINT's arbitrary precision in the
-// notes (224 s on one core), on all threads and on one.
+// 20000: the view FRACTINT's arbitrary precision takes minutes for on one
+// core (scripts/deep_vs_fractint.sh times both), on all threads and on
+// one, with the vector lanes and one pixel at a time (lanes:0, the
+// baseline). Counters per pixel: single steps, bilinear steps, rebases.
 void BM_FlightPoint(benchmark::State& state) {
   DeepView view;
   view.settings.maxIterations = 20000;
@@ -69,6 +71,7 @@ void BM_FlightPoint(benchmark::State& state) {
       view, error);
   DeepOptions options;
   options.threads = static_cast<int>(state.range(0));
+  options.lanes = state.range(1) != 0;
   DeepStats stats;
   for (auto _ : state) {
     IndexedPicture picture;
@@ -83,12 +86,18 @@ void BM_FlightPoint(benchmark::State& state) {
   state.counters["skipped_share"] =
       static_cast<double>(stats.skipped) /
       static_cast<double>(stats.skipped + stats.steps);
+  state.counters["steps_px"] = static_cast<double>(stats.steps) / stats.pixels;
+  state.counters["bla_px"] = static_cast<double>(stats.blaSteps) / stats.pixels;
+  state.counters["rebases_px"] =
+      static_cast<double>(stats.rebases) / stats.pixels;
 }
 
 BENCHMARK(BM_FlightPoint)
-    ->Arg(0)
-    ->Arg(1)
-    ->ArgName("threads")
+    ->Args({0, 1})
+    ->Args({1, 1})
+    ->Args({0, 0})
+    ->Args({1, 0})
+    ->ArgNames({"threads", "lanes"})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 BENCHMARK_CAPTURE(BM_DeepFrame, 1e20, "1e20")

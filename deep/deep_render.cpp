@@ -7,21 +7,24 @@
 // centre itself (dz = the pixel's offset, dc = 0); both rebase onto the
 // orbit of 0 under the same c. The delta loop is written once for both
 // number types: double while every offset of the view is a normal double,
-// the extended-range type beyond.
+// the extended-range type beyond. Orbits come from those kept by earlier
+// renders where one matches (KeptOrbit): a flight's frames along one
+// centre share them.
 #include "deep/deep_render.h"
 
 #include <algorithm>
 #include <cmath>
 #include <memory>
-#include <mutex>
+#include <new>
 #include <type_traits>
 #include <vector>
 
 #include "deep/bla.h"
+#include "deep/delta_lanes.h"
 #include "deep/mp_number.h"
 #include "deep/reference.h"
-#include "deep/row_runner.h"
 #include "render/colour.h"
+#include "render/executor.h"
 #include "render/orbit.h"
 #include "render/render.h"
 
@@ -78,6 +81,7 @@ struct Scene {
 };
 
 struct Counters {
+  std::uint64_t pixels = 0;
   std::uint64_t steps = 0;
   std::uint64_t blaSteps = 0;
   std::uint64_t skipped = 0;
@@ -237,6 +241,10 @@ bool Prepare(const DeepView& view, const DeepOptions& options, Prepared& p,
           ? 0L
           : static_cast<long>(mpfr_get_exp(probeY.get())));
   p.bits += std::max(0L, whole);
+  // MPFR computes in 64-bit limbs: a whole number of them costs no more
+  // time, and the frames of a flight along one centre then share their
+  // precision, and with it their reference orbits, over many frames.
+  p.bits = (p.bits + 63) / 64 * 64;
   MpReal cx(p.bits), cy(p.bits), m(p.bits);
   cx.Parse(view.centreX);
   cy.Parse(view.centreY);
@@ -248,6 +256,14 @@ bool Prepare(const DeepView& view, const DeepOptions& options, Prepared& p,
 
   const render::View& s = view.settings;
   const std::size_t values = static_cast<std::size_t>(s.maxIterations) + 1;
+  const auto orbit = [&](const MpReal& startX, const MpReal& startY,
+                         const MpReal& orbitCx, const MpReal& orbitCy,
+                         std::size_t maxValues, double escape, bool ext) {
+    return options.keepOrbits ? KeptOrbit(startX, startY, orbitCx, orbitCy,
+                                          maxValues, escape, ext)
+                              : ComputeOrbit(startX, startY, orbitCx, orbitCy,
+                                             maxValues, escape, ext);
+  };
   // A reference escapes a little later than the pixels' bailout asks:
   // pixels beside it still read its values there.
   const double escape = std::max(s.bailout, 4.0);
@@ -256,13 +272,13 @@ bool Prepare(const DeepView& view, const DeepOptions& options, Prepared& p,
   mpfr_set_d(p2.get(), s.params[1], MPFR_RNDN);
   if (s.type == render::FractalType::kJulia) {
     p.critical = std::make_unique<ReferenceOrbit>(
-        ComputeOrbit(zero, zero, p1, p2, values, escape, p.extended));
+        orbit(zero, zero, p1, p2, values, escape, p.extended));
     p.start = std::make_unique<ReferenceOrbit>(
-        ComputeOrbit(cx, cy, p1, p2, values, escape, p.extended));
+        orbit(cx, cy, p1, p2, values, escape, p.extended));
     p.startPos = 0;
   } else {
     p.critical = std::make_unique<ReferenceOrbit>(
-        ComputeOrbit(zero, zero, cx, cy, values + 1, escape, p.extended));
+        orbit(zero, zero, cx, cy, values + 1, escape, p.extended));
     if (s.params[0] == 0.0 && s.params[1] == 0.0) {
       p.startPos = 1;
     } else {
@@ -270,7 +286,7 @@ bool Prepare(const DeepView& view, const DeepOptions& options, Prepared& p,
       mpfr_add(sx.get(), p1.get(), cx.get(), MPFR_RNDN);
       mpfr_add(sy.get(), p2.get(), cy.get(), MPFR_RNDN);
       p.start = std::make_unique<ReferenceOrbit>(
-          ComputeOrbit(sx, sy, cx, cy, values, escape, p.extended));
+          orbit(sx, sy, cx, cy, values, escape, p.extended));
       p.startPos = 0;
     }
   }
@@ -313,7 +329,40 @@ struct SceneOf {
   }
 
   std::size_t Bytes() const {
-    return criticalBla->Bytes() + (startBla ? startBla->Bytes() : 0);
+    return criticalBla->Bytes() + (startBla ? startBla->Bytes() : 0) +
+           (lanesRe.capacity() + lanesIm.capacity()) * sizeof(double);
+  }
+
+  // The orbits as the vector lanes read them (doubles only).
+  std::vector<double> lanesRe, lanesIm;
+  LaneScene lanes;
+
+  void PrepareLanes(const Prepared& prepared) {
+    const ReferenceOrbit& critical = *prepared.critical;
+    const ReferenceOrbit* start = prepared.start.get();
+    auto append = [&](const ReferenceOrbit& orbit, const BlaTable<T>& bla) {
+      lanesRe.insert(lanesRe.end(), orbit.re.begin(), orbit.re.end());
+      lanesIm.insert(lanesIm.end(), orbit.im.begin(), orbit.im.end());
+      if (scene.bla) {
+        for (std::size_t pos = 0; pos < orbit.Size(); ++pos)
+          lanes.largestFirstRadius2 =
+              std::max(lanes.largestFirstRadius2, bla.FirstRadius2(pos));
+      }
+    };
+    append(critical, *criticalBla);
+    if (start != nullptr) append(*start, *startBla);
+    lanes.re = lanesRe.data();
+    lanes.im = lanesIm.data();
+    lanes.criticalBase = 0;
+    lanes.criticalSize = critical.Size();
+    lanes.criticalBla = criticalBla.get();
+    lanes.startBase = start != nullptr ? critical.Size() : 0;
+    lanes.startSize = start != nullptr ? start->Size() : critical.Size();
+    lanes.startBla = start != nullptr ? startBla.get() : criticalBla.get();
+    lanes.startPos = scene.startPos;
+    lanes.startCount = scene.julia ? 0 : 1;
+    lanes.maxIterations = scene.maxIterations;
+    lanes.bailout = scene.bailout;
   }
 };
 
@@ -321,10 +370,10 @@ struct SceneOf {
 // doubles throughout; past it each pixel starts with the extended-range
 // type and crosses to doubles while its delta is large enough for them
 // (dc, far below the delta then, is kept as the double it rounds to).
-void RenderPixels(const DeepView& view, const DeepOptions& options,
-                  const Prepared& prepared,
-                  std::vector<render::OrbitOutcome>& outcomes,
-                  DeepStats& stats) {
+render::TasksEnd RenderPixels(const DeepView& view, const DeepOptions& options,
+                              const Prepared& prepared,
+                              std::vector<render::OrbitOutcome>& outcomes,
+                              DeepStats& stats) {
   const render::View& s = view.settings;
   const int width = s.width;
   const int height = s.height;
@@ -341,7 +390,10 @@ void RenderPixels(const DeepView& view, const DeepOptions& options,
     unitMax = std::max(unitMax, std::hypot(a, b));
   }
   const FloatExp dcMaxExt = julia ? FloatExp() : prepared.halfHeight * unitMax;
-  const SceneOf<double> plain(s, options, prepared, dcMaxExt);
+  SceneOf<double> plain(s, options, prepared, dcMaxExt);
+  // The lanes follow the rebasing loop only.
+  const bool useLanes = !prepared.extended && options.lanes && options.rebase;
+  if (useLanes) plain.PrepareLanes(prepared);
   std::unique_ptr<SceneOf<FloatExp>> extended;
   if (prepared.extended)
     extended =
@@ -355,13 +407,48 @@ void RenderPixels(const DeepView& view, const DeepOptions& options,
                          (prepared.start ? prepared.start->Bytes() : 0) +
                          (extended ? extended->Bytes() : 0);
 
-  std::mutex mutex;
-  RunRows(height, options.threads, [&](int row) {
-    Counters counters;
+  // Rows are the shared executor's tasks; each slot counts for itself,
+  // in memory set aside before the rows start.
+  const unsigned threads =
+      options.threads > 0 ? static_cast<unsigned>(options.threads) : 0u;
+  const std::size_t rows = static_cast<std::size_t>(height);
+  std::vector<Counters> slots(render::Executor::Slots(rows, threads));
+  const render::StopToken stop = options.stop;
+  std::vector<std::vector<LanePixel>> lanePixels(
+      useLanes ? slots.size() : 0,
+      std::vector<LanePixel>(static_cast<std::size_t>(width)));
+  const render::Executor::Task task = [&](std::size_t row, unsigned slot) {
+    Counters& counters = slots[slot];
+    if (useLanes) {
+      std::vector<LanePixel>& pixels = lanePixels[slot];
+      const double h = prepared.halfHeight.ToDouble();
+      for (int col = 0; col < width; ++col) {
+        double a = 0.0;
+        double b = 0.0;
+        PixelUnitOffset(view, col, static_cast<int>(row), a, b);
+        LanePixel& p = pixels[static_cast<std::size_t>(col)];
+        p.dzx = a * h;
+        p.dzy = b * h;
+        p.dcx = julia ? 0.0 : p.dzx;
+        p.dcy = julia ? 0.0 : p.dzy;
+      }
+      LaneCounters c;
+      RunLanes(plain.lanes, pixels.data(), pixels.size(),
+               outcomes.data() + row * static_cast<std::size_t>(width), c,
+               stop);
+      counters.pixels += static_cast<std::uint64_t>(width);
+      counters.steps += c.steps;
+      counters.blaSteps += c.blaSteps;
+      counters.skipped += c.skipped;
+      counters.rebases += c.rebases;
+      return;
+    }
     for (int col = 0; col < width; ++col) {
+      // A pixel takes at most maxiter steps: a stop is seen within one.
+      if (stop.StopRequested()) return;
       double a = 0.0;
       double b = 0.0;
-      PixelUnitOffset(view, col, row, a, b);
+      PixelUnitOffset(view, col, static_cast<int>(row), a, b);
       PixelState st;
       st.pos = prepared.startPos;
       st.n = julia ? 0 : 1;
@@ -390,23 +477,30 @@ void RenderPixels(const DeepView& view, const DeepOptions& options,
           dzy = FloatExp(y);
         }
       }
-      outcomes[static_cast<std::size_t>(row) * static_cast<std::size_t>(width) +
+      outcomes[row * static_cast<std::size_t>(width) +
                static_cast<std::size_t>(col)] = st.out;
     }
-    const std::lock_guard<std::mutex> lock(mutex);
-    stats.pixels += static_cast<std::uint64_t>(width);
-    stats.steps += counters.steps;
-    stats.blaSteps += counters.blaSteps;
-    stats.skipped += counters.skipped;
-    stats.rebases += counters.rebases;
-  });
+    counters.pixels += static_cast<std::uint64_t>(width);
+  };
+  const render::TasksEnd end =
+      render::Executor::Shared().Run(rows, threads, task, stop);
+  for (const Counters& c : slots) {
+    stats.pixels += c.pixels;
+    stats.steps += c.steps;
+    stats.blaSteps += c.blaSteps;
+    stats.skipped += c.skipped;
+    stats.rebases += c.rebases;
+  }
+  return end;
 }
 
 }  // namespace
 
-bool RenderDeep(const DeepView& view, const DeepOptions& options,
-                IndexedPicture& picture, DeepStats* stats, std::string& error) {
-  picture = IndexedPicture{};
+namespace {
+
+// RenderDeep without its clean-up: may throw std::bad_alloc.
+bool DrawDeep(const DeepView& view, const DeepOptions& options,
+              IndexedPicture& picture, DeepStats* stats, std::string& error) {
   const render::View& s = view.settings;
   if (s.width < render::kMinPictureSide || s.height < render::kMinPictureSide ||
       s.width > render::kMaxPictureSide || s.height > render::kMaxPictureSide) {
@@ -434,7 +528,13 @@ bool RenderDeep(const DeepView& view, const DeepOptions& options,
   const std::size_t count =
       static_cast<std::size_t>(s.width) * static_cast<std::size_t>(s.height);
   std::vector<render::OrbitOutcome> outcomes(count);
-  RenderPixels(view, options, prepared, outcomes, total);
+  switch (RenderPixels(view, options, prepared, outcomes, total)) {
+    case render::TasksEnd::kDone: break;
+    case render::TasksEnd::kStopped: error = s.name + ": stopped"; return false;
+    case render::TasksEnd::kOutOfMemory:
+      error = s.name + ": " + std::string(render::kOutOfMemory);
+      return false;
+  }
 
   long logMap = s.logMap;
   if (render::IsAutoLogMap(logMap)) {
@@ -479,6 +579,21 @@ bool RenderDeep(const DeepView& view, const DeepOptions& options,
   }
   if (stats != nullptr) *stats = total;
   return true;
+}
+
+}  // namespace
+
+bool RenderDeep(const DeepView& view, const DeepOptions& options,
+                IndexedPicture& picture, DeepStats* stats, std::string& error) {
+  picture = IndexedPicture{};
+  try {
+    if (DrawDeep(view, options, picture, stats, error)) return true;
+  } catch (const std::bad_alloc&) {
+    // The orbits, their tables or the picture's outcomes.
+    error = view.settings.name + ": " + std::string(render::kOutOfMemory);
+  }
+  picture = IndexedPicture{};
+  return false;
 }
 
 }  // namespace zr::deep

@@ -22,20 +22,31 @@
 
 #include "deep/deep_view.h"
 #include "palette/indexed_picture.h"
+#include "render/stop_token.h"
 
 namespace zr::deep {
 
 struct DeepOptions {
-  int threads = 0;  // 0: one per hardware thread
+  // Threads of the shared render executor the picture may use at once
+  // (0: one per hardware thread).
+  int threads = 0;
+  // Set: the render ends early, within a pixel or so, and fails.
+  render::StopToken stop;
   // Rebasing, where |Z + dz| < |dz| and where the reference orbit ends
   // before the pixel's. Only a test turns it off, to show the glitches it
   // mends: a pixel that outlives the reference then keeps the colour of
   // an inside point, as a renderer without glitch handling leaves it.
   bool rebase = true;
   bool bla = true;
+  // Reference orbits taken from, and kept for, other renders of the
+  // process where they match (off: computed for this render alone).
+  bool keepOrbits = true;
   // The bilinear steps' tolerance: the dropped square's size relative to
   // the terms kept.
   double blaEpsilon = 0x1p-44;
+  // Pixels in vector lanes where deltas are doubles throughout (off: one
+  // pixel at a time, for tests that compare the two).
+  bool lanes = true;
   // Delta arithmetic with a separate exponent even where doubles would
   // do (for tests of that path at shallow depths).
   bool forceExtendedRange = false;
@@ -59,7 +70,8 @@ struct DeepStats {
 // view's). FALSE with a message when the view cannot be drawn: a size
 // below 2x2 or above 16384 on a side, a maxiter below 2, a position that
 // is not a number, or an inside rule this renderer does not follow
-// (bof60, bof61); picture is then empty. stats may be null.
+// (bof60, bof61), a stop ("NAME: stopped"), memory that ran out ("NAME:
+// out of memory"); picture is then empty. stats may be null.
 bool RenderDeep(const DeepView& view, const DeepOptions& options,
                 IndexedPicture& picture, DeepStats* stats, std::string& error);
 

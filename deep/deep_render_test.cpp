@@ -4,8 +4,17 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <thread>
 
+#include "deep/entry_render.h"
+#include "deep/reference.h"
+#include "par/par_text.h"
+#include "picture/png_file.h"
 #include "render/render.h"
 
 #include "deep/deep_testing.h"
@@ -107,11 +116,13 @@ TEST(DeepRender, FlightCentreAgreesWithBruteForce) {
 }
 
 // The reference orbit through the centre of this view (the Misiurewicz
-// point rounded to the view's precision) escapes after 108 steps, before
-// some of the pixels: without rebasing those cannot be followed past its
-// end (the glitch, 4 % of this picture), with it they come out right.
+// point to 30 digits) escapes after 118 steps, before some of the pixels:
+// without rebasing those cannot be followed past its end (the glitch,
+// 2.5 % of this picture), with it they come out right.
 TEST(DeepRender, RebasingMendsWhatTheReferenceCannotFollow) {
-  const DeepView view = SeahorseView("1e20", 5000, 48, 36);
+  DeepView view = SeahorseView("1e20", 5000, 48, 36);
+  view.centreX = "-0.774672446935673808046117176532";
+  view.centreY = "0.137429292340916890591543464098";
   IndexedPicture brute;
   ASSERT_TRUE(testing::BruteForceRender(view, brute));
   for (const bool rebase : {true, false}) {
@@ -261,6 +272,180 @@ TEST(DeepRender, AgreesAtShallowDepth) {
         100.0 * testing::Agreement(reference, brute));
     EXPECT_GE(testing::Agreement(deep, reference), 0.85) << name;
   }
+}
+
+// The vector lanes run the one-pixel loop's operations in its order: the
+// pictures are the same index for index, and so are the steps, bilinear
+// steps and rebases, for mandel with and without params, julia, and
+// without bilinear steps. The rows are narrower than two vectors of lanes
+// and wider, so that lanes are parked and refilled.
+TEST(DeepRender, LanesDrawWhatOnePixelAtATimeDraws) {
+  std::string jx;
+  std::string jy;
+  JuliaFixedPoint(jx, jy);
+  struct Case {
+    const char* what;
+    const char* magnification;
+    int width;
+    void (*change)(DeepView&, DeepOptions&);
+  };
+  static const std::string* juliaX = &jx;
+  static const std::string* juliaY = &jy;
+  const Case cases[] = {
+      {"mandel 1e20", "1e20", 61, [](DeepView&, DeepOptions&) {}},
+      // Long orbits that rebase often, where a rounding apart shows.
+      {"flight centre", "1e20", 48,
+       [](DeepView& v, DeepOptions&) {
+         std::string error;
+         SetCentreMag(
+             "-0.743643887037158704752191506114774/"
+             "0.131825904205311970493132056385139/1e20",
+             v, error);
+         v.settings.maxIterations = 20000;
+       }},
+      {"mandel 1e100 narrow", "1e100", 5, [](DeepView&, DeepOptions&) {}},
+      {"mandel params", "1e30", 48,
+       [](DeepView& v, DeepOptions&) { v.settings.params[0] = 3e-31; }},
+      {"julia", "1e30", 48,
+       [](DeepView& v, DeepOptions&) {
+         v.settings.type = render::FractalType::kJulia;
+         v.settings.params[0] = -0.8;
+         v.settings.params[1] = 0.156;
+         v.centreX = *juliaX;
+         v.centreY = *juliaY;
+       }},
+      {"no bilinear steps", "1e20", 48,
+       [](DeepView&, DeepOptions& o) { o.bla = false; }},
+  };
+  for (const Case& c : cases) {
+    DeepView view = SeahorseView(c.magnification, 5000, c.width, 36);
+    DeepOptions options;
+    c.change(view, options);
+    IndexedPicture lanes;
+    IndexedPicture single;
+    DeepStats lanesStats;
+    DeepStats singleStats;
+    std::string error;
+    ASSERT_TRUE(RenderDeep(view, options, lanes, &lanesStats, error)) << error;
+    options.lanes = false;
+    ASSERT_TRUE(RenderDeep(view, options, single, &singleStats, error))
+        << error;
+    EXPECT_EQ(lanes.indices, single.indices) << c.what;
+    EXPECT_EQ(lanesStats.steps, singleStats.steps) << c.what;
+    EXPECT_EQ(lanesStats.blaSteps, singleStats.blaSteps) << c.what;
+    EXPECT_EQ(lanesStats.skipped, singleStats.skipped) << c.what;
+    EXPECT_EQ(lanesStats.rebases, singleStats.rebases) << c.what;
+    EXPECT_GT(lanesStats.rebases, 0u) << c.what;
+  }
+}
+
+// A view deeper than 1e55 against FRACTINT's own picture of it (its
+// arbitrary precision, testdata/misiurewicz55.png), through the entry path
+// a user's entry takes. The two are different computations: the 8 pixels
+// of 19,200 where they differ were each checked by hand against every
+// pixel iterated in MPFR at 330 bits, which gave this renderer's index in
+// all 8.
+TEST(DeepRender, AgreesWithFractintOnADeepEntry) {
+  const std::string folder = ZR_SOURCE_DIR "/deep/testdata/";
+  std::ifstream file(folder + "DEEP.PAR");
+  std::stringstream text;
+  text << file.rdbuf();
+  std::vector<ParEntry> entries;
+  ASSERT_TRUE(ReadParText(text.str(), entries));
+  ASSERT_EQ(entries.size(), 1u);
+  PngContents fractint;
+  std::string error;
+  ASSERT_TRUE(ReadPngFile(folder + "misiurewicz55.png", fractint, error))
+      << error;
+  EntryView view;
+  ASSERT_TRUE(BuildEntryView(entries[0], {}, static_cast<int>(fractint.width),
+                             static_cast<int>(fractint.height), view, nullptr,
+                             error))
+      << error;
+  ASSERT_TRUE(view.view.deep);
+  IndexedPicture ours;
+  ASSERT_TRUE(RenderEntryView(view, render::RenderOptions{}, ours, error))
+      << error;
+  IndexedPicture theirs;
+  theirs.width = static_cast<int>(fractint.width);
+  theirs.height = static_cast<int>(fractint.height);
+  theirs.indices = fractint.indices;
+  const double agreement = testing::Agreement(ours, theirs);
+  std::printf("misiurewicz55 at 160x120: %.2f %% equal to FRACTINT\n",
+              100.0 * agreement);
+  EXPECT_GE(agreement, 0.995);
+}
+
+// Frames along one centre share their reference orbit: a deeper frame
+// with fewer iterations takes the first frame's (its first values), and
+// draws what it draws with an orbit of its own.
+TEST(DeepRender, FramesAlongOneCentreShareTheirOrbit) {
+  auto frame = [](const char* magnification, std::uint32_t maxit) {
+    DeepView view;
+    view.settings.maxIterations = maxit;
+    view.settings.width = 48;
+    view.settings.height = 36;
+    std::string error;
+    SetCentreMag(std::string("-0.743643887037158704752191506114774/"
+                             "0.131825904205311970493132056385139/") +
+                     magnification,
+                 view, error);
+    return view;
+  };
+  const DeepView first = frame("1e20", 20000);
+  const DeepView later = frame("3e20", 7000);
+  DeepOptions alone;
+  alone.keepOrbits = false;
+  IndexedPicture own;
+  std::string error;
+  ASSERT_TRUE(RenderDeep(later, alone, own, nullptr, error)) << error;
+
+  IndexedPicture picture;
+  ASSERT_TRUE(RenderDeep(first, DeepOptions{}, picture, nullptr, error))
+      << error;
+  const KeptOrbitCounts before = KeptOrbitCountsSoFar();
+  IndexedPicture shared;
+  ASSERT_TRUE(RenderDeep(later, DeepOptions{}, shared, nullptr, error))
+      << error;
+  const KeptOrbitCounts after = KeptOrbitCountsSoFar();
+  EXPECT_EQ(after.reused - before.reused, 1u);
+  EXPECT_EQ(after.computed, before.computed);
+  EXPECT_EQ(shared.indices, own.indices);
+
+  // Deeper by a factor that needs more precision: an orbit of its own.
+  IndexedPicture deeper;
+  ASSERT_TRUE(
+      RenderDeep(frame("1e40", 7000), DeepOptions{}, deeper, nullptr, error))
+      << error;
+  EXPECT_EQ(KeptOrbitCountsSoFar().computed, after.computed + 1);
+}
+
+// A stop asked for while the pixels are being drawn ends the render: it
+// fails as stopped, with an empty picture, instead of drawing the rest (a
+// minute of work on two threads).
+TEST(DeepRender, AStopEndsTheRender) {
+  DeepView view;
+  view.settings.name = "long";
+  view.settings.maxIterations = 30000;
+  view.settings.width = 1920;
+  view.settings.height = 1080;
+  std::string error;
+  ASSERT_TRUE(SetCentreMag(
+      "-0.743643887037158704752191506114774/0.131825904205311970493132056385139/1e20",
+      view, error))
+      << error;
+  std::atomic<bool> flag{false};
+  DeepOptions options;
+  options.threads = 2;
+  options.stop = render::StopToken(&flag);
+  std::jthread asker([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    flag = true;
+  });
+  IndexedPicture picture;
+  EXPECT_FALSE(RenderDeep(view, options, picture, nullptr, error));
+  EXPECT_EQ(error, "long: stopped");
+  EXPECT_TRUE(picture.indices.empty());
 }
 
 TEST(DeepRender, RefusesWhatItCannotDraw) {

@@ -7,13 +7,14 @@
 #include <mpfr.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "deep/deep_view.h"
 #include "deep/mp_number.h"
-#include "deep/row_runner.h"
 #include "palette/indexed_picture.h"
 #include "render/colour.h"
 
@@ -54,57 +55,68 @@ inline bool BruteForceRender(const DeepView& view, IndexedPicture& picture) {
   const bool julia = s.type == render::FractalType::kJulia;
   std::vector<render::OrbitOutcome> outcomes(
       static_cast<std::size_t>(s.width) * static_cast<std::size_t>(s.height));
-  RunRows(s.height, 0, [&](int row) {
-    MpReal px(bits), py(bits), x(bits), y(bits), xx(bits), yy(bits), xy(bits),
-        kx(bits), ky(bits);
-    for (int col = 0; col < s.width; ++col) {
-      double a = 0.0;
-      double b = 0.0;
-      PixelUnitOffset(view, col, row, a, b);
-      mpfr_mul_d(px.get(), h.get(), a, MPFR_RNDN);
-      mpfr_add(px.get(), px.get(), cx.get(), MPFR_RNDN);
-      mpfr_mul_d(py.get(), h.get(), b, MPFR_RNDN);
-      mpfr_add(py.get(), py.get(), cy.get(), MPFR_RNDN);
-      std::uint64_t n;
-      if (julia) {
-        mpfr_set(x.get(), px.get(), MPFR_RNDN);
-        mpfr_set(y.get(), py.get(), MPFR_RNDN);
-        mpfr_set_d(kx.get(), s.params[0], MPFR_RNDN);
-        mpfr_set_d(ky.get(), s.params[1], MPFR_RNDN);
-        n = 0;
-      } else {
-        mpfr_add_d(x.get(), px.get(), s.params[0], MPFR_RNDN);
-        mpfr_add_d(y.get(), py.get(), s.params[1], MPFR_RNDN);
-        mpfr_set(kx.get(), px.get(), MPFR_RNDN);
-        mpfr_set(ky.get(), py.get(), MPFR_RNDN);
-        n = 1;
-      }
-      render::OrbitOutcome out;
-      out.count = s.maxIterations;
-      while (n < s.maxIterations) {
-        mpfr_sqr(xx.get(), x.get(), MPFR_RNDN);
-        mpfr_sqr(yy.get(), y.get(), MPFR_RNDN);
-        mpfr_mul(xy.get(), x.get(), y.get(), MPFR_RNDN);
-        mpfr_sub(x.get(), xx.get(), yy.get(), MPFR_RNDN);
-        mpfr_add(x.get(), x.get(), kx.get(), MPFR_RNDN);
-        mpfr_mul_2ui(y.get(), xy.get(), 1, MPFR_RNDN);
-        mpfr_add(y.get(), y.get(), ky.get(), MPFR_RNDN);
-        ++n;
-        const double dx = x.ToDouble();
-        const double dy = y.ToDouble();
-        if (n >= 2 && dx * dx + dy * dy >= s.bailout) {
-          out.escaped = true;
-          out.count = static_cast<std::uint32_t>(n - 1);
-          out.x = dx;
-          out.y = dy;
-          break;
+  // Threads of its own: its rows allocate MPFR numbers, which the shared
+  // render executor's threads never do.
+  std::atomic<int> next{0};
+  auto rows = [&] {
+    for (int row = next.fetch_add(1); row < s.height; row = next.fetch_add(1)) {
+      MpReal px(bits), py(bits), x(bits), y(bits), xx(bits), yy(bits), xy(bits),
+          kx(bits), ky(bits);
+      for (int col = 0; col < s.width; ++col) {
+        double a = 0.0;
+        double b = 0.0;
+        PixelUnitOffset(view, col, row, a, b);
+        mpfr_mul_d(px.get(), h.get(), a, MPFR_RNDN);
+        mpfr_add(px.get(), px.get(), cx.get(), MPFR_RNDN);
+        mpfr_mul_d(py.get(), h.get(), b, MPFR_RNDN);
+        mpfr_add(py.get(), py.get(), cy.get(), MPFR_RNDN);
+        std::uint64_t n;
+        if (julia) {
+          mpfr_set(x.get(), px.get(), MPFR_RNDN);
+          mpfr_set(y.get(), py.get(), MPFR_RNDN);
+          mpfr_set_d(kx.get(), s.params[0], MPFR_RNDN);
+          mpfr_set_d(ky.get(), s.params[1], MPFR_RNDN);
+          n = 0;
+        } else {
+          mpfr_add_d(x.get(), px.get(), s.params[0], MPFR_RNDN);
+          mpfr_add_d(y.get(), py.get(), s.params[1], MPFR_RNDN);
+          mpfr_set(kx.get(), px.get(), MPFR_RNDN);
+          mpfr_set(ky.get(), py.get(), MPFR_RNDN);
+          n = 1;
         }
+        render::OrbitOutcome out;
+        out.count = s.maxIterations;
+        while (n < s.maxIterations) {
+          mpfr_sqr(xx.get(), x.get(), MPFR_RNDN);
+          mpfr_sqr(yy.get(), y.get(), MPFR_RNDN);
+          mpfr_mul(xy.get(), x.get(), y.get(), MPFR_RNDN);
+          mpfr_sub(x.get(), xx.get(), yy.get(), MPFR_RNDN);
+          mpfr_add(x.get(), x.get(), kx.get(), MPFR_RNDN);
+          mpfr_mul_2ui(y.get(), xy.get(), 1, MPFR_RNDN);
+          mpfr_add(y.get(), y.get(), ky.get(), MPFR_RNDN);
+          ++n;
+          const double dx = x.ToDouble();
+          const double dy = y.ToDouble();
+          if (n >= 2 && dx * dx + dy * dy >= s.bailout) {
+            out.escaped = true;
+            out.count = static_cast<std::uint32_t>(n - 1);
+            out.x = dx;
+            out.y = dy;
+            break;
+          }
+        }
+        outcomes[static_cast<std::size_t>(row) *
+                     static_cast<std::size_t>(s.width) +
+                 static_cast<std::size_t>(col)] = out;
       }
-      outcomes[static_cast<std::size_t>(row) *
-                   static_cast<std::size_t>(s.width) +
-               static_cast<std::size_t>(col)] = out;
     }
-  });
+  };
+  {
+    std::vector<std::jthread> workers;
+    for (unsigned i = 1; i < std::thread::hardware_concurrency(); ++i)
+      workers.emplace_back(rows);
+    rows();
+  }
   const render::Colouring colouring(s, s.logMap);
   picture = IndexedPicture{};
   picture.width = s.width;

@@ -97,13 +97,9 @@ bool RenderEntryView(const EntryView& view,
                      IndexedPicture& picture, std::string& error) {
   if (!view.view.deep)
     return render::RenderPicture(view.view, options, picture, nullptr, error);
-  picture = IndexedPicture{};
-  if (options.stop.StopRequested()) {
-    error = view.view.name + ": stopped";
-    return false;
-  }
   DeepOptions deep;
   deep.threads = options.threads;
+  deep.stop = options.stop;
   return RenderDeep(view.deepView, deep, picture, nullptr, error);
 }
 

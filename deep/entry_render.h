@@ -35,8 +35,7 @@ bool BuildEntryView(const ParEntry& entry, const render::ViewSource& source,
 
 // Draws view into picture (its palette the view's): with
 // render::RenderPicture and options, or, for a deep view, with RenderDeep
-// on options.threads threads (a deep render checks options.stop only
-// before it starts). FALSE with the renderer's message; picture is then
+// with options.threads and options.stop. FALSE with the renderer's message; picture is then
 // empty.
 bool RenderEntryView(const EntryView& view,
                      const render::RenderOptions& options,

@@ -2,6 +2,9 @@
 #include "deep/reference.h"
 
 #include <algorithm>
+#include <list>
+#include <memory>
+#include <mutex>
 
 namespace zr::deep {
 
@@ -43,6 +46,83 @@ ReferenceOrbit ComputeOrbit(const MpReal& startX, const MpReal& startY,
   orbit.re.shrink_to_fit();
   orbit.im.shrink_to_fit();
   return orbit;
+}
+
+namespace {
+
+struct Kept {
+  MpReal startX, startY, cx, cy;
+  std::size_t maxValues = 0;
+  double escapeRadius2 = 0.0;
+  std::shared_ptr<const ReferenceOrbit> orbit;
+};
+
+// A few orbits: a whole-file job has a frame in flight per worker, and
+// frames near each other in a flight share their centre (a julia or a
+// mandel with params has two orbits).
+constexpr std::size_t kKeptOrbits = 4;
+
+std::mutex gKeptMutex;
+std::list<Kept> gKept;  // most recently used first
+KeptOrbitCounts gCounts;
+
+bool SameValue(const MpReal& a, const MpReal& b) {
+  return a.Bits() == b.Bits() && mpfr_equal_p(a.get(), b.get()) != 0 &&
+         mpfr_signbit(a.get()) == mpfr_signbit(b.get());
+}
+
+// The first `values` values of orbit (it holds at least that many).
+ReferenceOrbit Prefix(const ReferenceOrbit& orbit, std::size_t values,
+                      bool extended) {
+  ReferenceOrbit out;
+  out.re.assign(orbit.re.begin(), orbit.re.begin() + values);
+  out.im.assign(orbit.im.begin(), orbit.im.begin() + values);
+  if (extended) {
+    out.reExt.assign(orbit.reExt.begin(), orbit.reExt.begin() + values);
+    out.imExt.assign(orbit.imExt.begin(), orbit.imExt.begin() + values);
+  }
+  return out;
+}
+
+}  // namespace
+
+ReferenceOrbit KeptOrbit(const MpReal& startX, const MpReal& startY,
+                         const MpReal& cx, const MpReal& cy,
+                         std::size_t maxValues, double escapeRadius2,
+                         bool keepExtended) {
+  {
+    const std::lock_guard<std::mutex> lock(gKeptMutex);
+    for (auto it = gKept.begin(); it != gKept.end(); ++it) {
+      const ReferenceOrbit& orbit = *it->orbit;
+      // An orbit that ended before its values asked for escaped there: it
+      // is every longer orbit of the same start as well.
+      const bool long_enough =
+          it->maxValues >= maxValues || orbit.Size() < it->maxValues;
+      if (!long_enough || it->escapeRadius2 != escapeRadius2 ||
+          (keepExtended && orbit.reExt.empty()) ||
+          !SameValue(it->startX, startX) || !SameValue(it->startY, startY) ||
+          !SameValue(it->cx, cx) || !SameValue(it->cy, cy)) {
+        continue;
+      }
+      gKept.splice(gKept.begin(), gKept, it);
+      ++gCounts.reused;
+      return Prefix(orbit, std::min(maxValues, orbit.Size()), keepExtended);
+    }
+  }
+  ReferenceOrbit orbit = ComputeOrbit(startX, startY, cx, cy, maxValues,
+                                      escapeRadius2, keepExtended);
+  auto kept = std::make_shared<const ReferenceOrbit>(orbit);
+  const std::lock_guard<std::mutex> lock(gKeptMutex);
+  ++gCounts.computed;
+  gKept.push_front(
+      Kept{startX, startY, cx, cy, maxValues, escapeRadius2, std::move(kept)});
+  if (gKept.size() > kKeptOrbits) gKept.pop_back();
+  return orbit;
+}
+
+KeptOrbitCounts KeptOrbitCountsSoFar() {
+  const std::lock_guard<std::mutex> lock(gKeptMutex);
+  return gCounts;
 }
 
 }  // namespace zr::deep

@@ -35,6 +35,26 @@ ReferenceOrbit ComputeOrbit(const MpReal& startX, const MpReal& startY,
                             std::size_t maxValues, double escapeRadius2,
                             bool keepExtended);
 
+// What ComputeOrbit gives for the same arguments, taken from an orbit
+// kept from an earlier call where one holds it (the same start, c and
+// precision, the same escape radius, at least as many values asked for or
+// an orbit that escaped before them, the extended values when asked): the
+// frames of a flight whose centre stays put compute it once. The orbit
+// computed otherwise is kept in its place; a few are kept, the least
+// recently used leaving first. Safe to call from several threads.
+ReferenceOrbit KeptOrbit(const MpReal& startX, const MpReal& startY,
+                         const MpReal& cx, const MpReal& cy,
+                         std::size_t maxValues, double escapeRadius2,
+                         bool keepExtended);
+
+// How many orbits KeptOrbit took from those kept and how many it computed,
+// since the process started (for tests and benchmarks).
+struct KeptOrbitCounts {
+  std::size_t reused = 0;
+  std::size_t computed = 0;
+};
+KeptOrbitCounts KeptOrbitCountsSoFar();
+
 }  // namespace zr::deep
 
 #endif  // ZOOMREEL_DEEP_REFERENCE_H

@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <csignal>
@@ -677,22 +678,42 @@ TEST_F(WholeFileTest, ScarceMemoryAndThreadsFailCleanlyOrGoOnWithLess) {
   EXPECT_EQ(one.result.exitCode, 1) << one.err;
   EXPECT_NE(one.err.find("out of memory"), std::string::npos) << one.err;
   EXPECT_FALSE(fs::exists("huge.png"));
+  // A deep frame as well: the message names the entry.
+  WriteFile("DEEP1.PAR",
+            "Deep { type=mandel maxiter=1000 center-mag=-0.743643887037158704"
+            "752191506114774/0.131825904205311970493132056385139/1e20 }\n");
+  const ProgramRun deep =
+      RunLimited("ulimit -v 250000",
+                 {"DEEP1.PAR", "-o", "huge.png", "--size", "16384x16384"});
+  EXPECT_EQ(deep.result.exitCode, 1) << deep.err;
+  EXPECT_NE(deep.err.find("Deep: out of memory"), std::string::npos)
+      << deep.err;
+  EXPECT_FALSE(fs::exists("huge.png"));
 }
 
-// Ctrl-C or SIGTERM in the middle of a single large exact frame stops the
-// frame itself: the program ends at once, by its orderly way (128 + the
-// signal, the "stopped" line), with neither the picture nor a temporary.
-// The child would be killed if it took a second (RunChild's grace); the
-// time from the signal to its end is recorded as stop_ms.
+// Ctrl-C or SIGTERM in the middle of a single large frame stops the frame
+// itself, exact or deep: the program ends at once, by its orderly way
+// (128 + the signal, the "stopped" line), with neither the picture nor a
+// temporary. The child would be killed if it took a second (RunChild's
+// grace); the time from the signal to its end is recorded as stop_ms.
 TEST_F(WholeFileTest, AStopEndsEvenOneLargeFrameAtOnce) {
-  // Every pixel inside at maxiter 30000: many seconds of work on two threads.
+  // Every pixel inside at maxiter 30000 (or nearly every one, in the deep
+  // view by a seahorse-valley point at 1e20): many seconds of work on two
+  // threads.
   WriteFile("LONG.PAR",
             "Long { type=mandel maxiter=30000 corners=-0.2/-0.1/0/0.05 }\n");
+  WriteFile("DEEP.PAR",
+            "Deep { type=mandel maxiter=30000 center-mag=-0.743643887037158704"
+            "752191506114774/0.131825904205311970493132056385139/1e20 }\n");
   struct Case {
     const char* name;
+    const char* file;
     int signal;
   };
-  const Case cases[] = {{"Ctrl-C", SIGINT}, {"SIGTERM", SIGTERM}};
+  const Case cases[] = {{"exact Ctrl-C", "LONG.PAR", SIGINT},
+                        {"exact SIGTERM", "LONG.PAR", SIGTERM},
+                        {"deep Ctrl-C", "DEEP.PAR", SIGINT},
+                        {"deep SIGTERM", "DEEP.PAR", SIGTERM}};
   for (const Case& c : cases) {
     const fs::path dir = std::string("one frame ") + c.name;
     std::atomic<bool> stop{false};
@@ -709,9 +730,9 @@ TEST_F(WholeFileTest, AStopEndsEvenOneLargeFrameAtOnce) {
     ChildOptions options;
     options.stop = &stop;
     options.stopSignal = c.signal;
-    const ProgramRun run = RunProgram({"LONG.PAR", "-o", dir.string(), "--size",
-                                       "1920x1080", "--threads", "2"},
-                                      options);
+    const ProgramRun run = RunProgram(
+        {c.file, "-o", dir.string(), "--size", "1920x1080", "--threads", "2"},
+        options);
     const auto ended = std::chrono::steady_clock::now();
     asker.request_stop();
     asker.join();
@@ -719,9 +740,9 @@ TEST_F(WholeFileTest, AStopEndsEvenOneLargeFrameAtOnce) {
         << c.name << ": the frame ended before it could be stopped";
     const double ms =
         std::chrono::duration<double, std::milli>(ended - asked).count();
-    RecordProperty(
-        std::string("stop_ms_") + (c.signal == SIGINT ? "int" : "term"),
-        std::to_string(ms));
+    std::string property = std::string("stop_ms_") + c.name;
+    std::replace(property.begin(), property.end(), ' ', '_');
+    RecordProperty(property, std::to_string(ms));
     EXPECT_EQ(run.result.exitCode, 128 + c.signal)
         << c.name << ": not stopped by itself within RunChild's second (" << ms
         << " ms); " << run.err;
