@@ -1,0 +1,672 @@
+// The lane machine. The program is decoded once: every instruction gets
+// the stack depth it runs at (the depth is the same on every path, which
+// FormulaRunsInLanes checks), so each register is a fixed row of lanes and
+// no lane keeps a stack pointer of its own.
+//
+// A row is run in turns. A turn first starts the free lanes on the row's
+// next pixels (their variables back to the starting table, the init
+// section run under the mask of those lanes), then runs the loop section
+// once for every busy lane and ends the lanes whose orbit ended. Inside a
+// section all lanes normally stand at the same instruction; after a
+// conditional jump that splits them, the machine always runs the lowest
+// instruction any lane stands at, for the lanes standing there. Jumps only
+// go forward, so the branches meet again where they end.
+#include "formula/formula_lanes.h"
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+#include "formula/formula_math.h"
+
+namespace zr::formula {
+namespace {
+
+constexpr std::size_t kNoPixel = static_cast<std::size_t>(-1);
+// Turns between two looks at the stop poll.
+constexpr std::uint64_t kStopPollTurns = 1u << 12;
+
+bool IsBinary(OpCode op) {
+  switch (op) {
+    case OpCode::kAdd:
+    case OpCode::kSub:
+    case OpCode::kMul:
+    case OpCode::kDiv:
+    case OpCode::kPower:
+    case OpCode::kLess:
+    case OpCode::kLessEqual:
+    case OpCode::kGreater:
+    case OpCode::kGreaterEqual:
+    case OpCode::kEqual:
+    case OpCode::kNotEqual:
+    case OpCode::kAnd:
+    case OpCode::kOr: return true;
+    default: return false;
+  }
+}
+
+// Whether the instruction reads the top register.
+bool ReadsTop(OpCode op) {
+  switch (op) {
+    case OpCode::kStore:
+    case OpCode::kClear:
+    case OpCode::kJumpIfFalse:
+    case OpCode::kNegate:
+    case OpCode::kModulus:
+    case OpCode::kFunction: return true;
+    default: return IsBinary(op);
+  }
+}
+
+// What a section's walk knows before an instruction: the stack depth
+// (the runner's top_) and whether register 0 was written in this run.
+struct DepthState {
+  int top = -1;  // -1: not reached yet
+  bool baseWritten = false;
+};
+
+// Follows every path through code[from, to) and gives each instruction
+// its depth; false where the paths disagree or the program would need
+// what the lanes do not keep (see FormulaRunsInLanes). endTop receives the
+// depth after the section.
+bool WalkSection(const FormulaProgram& program, std::size_t from,
+                 std::size_t to, std::vector<int>& tops, int& endTop) {
+  std::vector<DepthState> at(to - from + 1);
+  at[0] = {0, false};
+  const int registers = static_cast<int>(program.stackSize) + 1;
+  auto reach = [&](std::size_t pc, DepthState s) {
+    if (pc < from || pc > to) return false;
+    DepthState& d = at[pc - from];
+    if (d.top < 0) {
+      d = s;
+      return true;
+    }
+    // A register 0 written on one path only counts as not written.
+    d.baseWritten = d.baseWritten && s.baseWritten;
+    return d.top == s.top;
+  };
+  for (std::size_t pc = from; pc < to; ++pc) {
+    DepthState s = at[pc - from];
+    if (s.top < 0) continue;  // no path reaches it
+    const Instruction& in = program.code[pc];
+    tops[pc] = s.top;
+    if (ReadsTop(in.op) && s.top == 0 && !s.baseWritten) return false;
+    if (IsBinary(in.op)) {
+      // The lower operand of a binary operation at depth 1 is register 0.
+      if (s.top == 0 || (s.top == 1 && !s.baseWritten)) return false;
+      --s.top;
+      if (s.top == 0) s.baseWritten = true;
+    }
+    switch (in.op) {
+      case OpCode::kLoad:
+        if (s.top + 1 >= registers) return false;
+        ++s.top;
+        break;
+      case OpCode::kClear:
+        s.top = 0;
+        s.baseWritten = true;
+        break;
+      case OpCode::kNegate:
+      case OpCode::kModulus:
+      case OpCode::kFunction:
+        if (in.op == OpCode::kFunction && in.function == Function::kSrand)
+          return false;
+        break;
+      case OpCode::kJump:
+      case OpCode::kJumpIfFalse: {
+        const auto target = static_cast<std::size_t>(in.operand);
+        if (in.operand < 0 || target <= pc || !reach(target, s)) return false;
+        if (in.op == OpCode::kJump) continue;
+        break;
+      }
+      default: break;
+    }
+    if (!reach(pc + 1, s)) return false;
+  }
+  const DepthState& end = at[to - from];
+  if (end.top < 0) return false;
+  if (end.top == 0 && !end.baseWritten) return false;
+  endTop = end.top;
+  return true;
+}
+
+struct Decoded {
+  std::vector<int> tops;  // per instruction
+  int initEndTop = 0;
+  int loopEndTop = 0;
+};
+
+bool Decode(const FormulaProgram& program, Decoded& decoded) {
+  const std::size_t size = program.code.size();
+  if (program.loopStart >= size) return false;  // no loop to test
+  decoded.tops.assign(size, 0);
+  if (program.loopStart > 0 &&
+      !WalkSection(program, 0, program.loopStart, decoded.tops,
+                   decoded.initEndTop)) {
+    return false;
+  }
+  return WalkSection(program, program.loopStart, size, decoded.tops,
+                     decoded.loopEndTop);
+}
+
+}  // namespace
+
+class FormulaLanes::Engine {
+ public:
+  virtual ~Engine() = default;
+  virtual bool RunRow(const double* re, const double* im, int colStart,
+                      int row, std::size_t n, FormulaOutcome* out,
+                      LaneStopPoll stop, const void* stopContext) = 0;
+};
+
+namespace {
+
+// The batch of N lanes in arithmetic Real (long double: the runner's
+// functions; double: their steps in doubles).
+template <typename Real, std::size_t N>
+class LaneEngine final : public FormulaLanes::Engine {
+ public:
+  LaneEngine(const FormulaProgram& program, const FormulaSetup& setup,
+             Decoded decoded)
+      : program_(program),
+        setup_(setup),
+        decoded_(std::move(decoded)),
+        starting_(StartingVariables(program, setup)),
+        variables_(starting_.size()),
+        stack_(program.stackSize + 1) {
+    code_ = program.code;
+    for (Instruction& in : code_) {
+      if (in.op == OpCode::kFunction && in.function >= Function::kFn1 &&
+          in.function <= Function::kFn4) {
+        in.function = setup.functions[static_cast<std::size_t>(in.function) -
+                                      static_cast<std::size_t>(Function::kFn1)];
+      }
+    }
+    // What a pixel may change: what it stores, lastsqr where it squares,
+    // and what every pixel sets. Only those go back to the starting table
+    // when a lane takes a new pixel.
+    std::vector<bool> changes(starting_.size(), false);
+    for (const Instruction& in : code_) {
+      if (in.op == OpCode::kStore)
+        changes[static_cast<std::size_t>(in.operand)] = true;
+      if (in.op == OpCode::kFunction) changes[kSlotLastSqr] = true;
+    }
+    changes[kSlotPixel] = changes[kSlotWhitesq] = changes[kSlotScrnpix] =
+        false;
+    initStraight_ = StraightSection(0, program.loopStart);
+    loopStraight_ = StraightSection(program.loopStart, code_.size());
+    for (std::size_t v = 0; v < starting_.size(); ++v) {
+      if (changes[v]) changing_.push_back(v);
+      for (std::size_t l = 0; l < N; ++l) {
+        variables_[v].x[l] = static_cast<Real>(starting_[v].x);
+        variables_[v].y[l] = static_cast<Real>(starting_[v].y);
+      }
+    }
+  }
+
+  bool RunRow(const double* re, const double* im, int colStart, int row,
+              std::size_t n, FormulaOutcome* out, LaneStopPoll stop,
+              const void* stopContext) override {
+    const std::uint32_t maxit = setup_.maxIterations;
+    if (maxit <= 1) {  // no iteration runs: every pixel is inside
+      for (std::size_t k = 0; k < n; ++k) {
+        BeginScalar(re[k], im[k], colStart + static_cast<int>(k), row, out[k]);
+      }
+      return true;
+    }
+    std::size_t pixel[N];
+    std::uint32_t iteration[N];
+    std::fill(pixel, pixel + N, kNoPixel);
+    std::size_t next = 0;
+    std::uint64_t turns = 0;
+    for (;;) {
+      if (stop != nullptr && (++turns % kStopPollTurns) == 0 &&
+          stop(stopContext)) {
+        return false;
+      }
+      // Start free lanes until none is free or the row is used up; a pixel
+      // whose init overflows ends at once and frees its lane again.
+      bool starting = true;
+      while (starting && next < n) {
+        Mask fresh;
+        for (std::size_t l = 0; l < N && next < n; ++l) {
+          if (pixel[l] != kNoPixel) continue;
+          pixel[l] = next++;
+          iteration[l] = 1;
+          fresh.on[l] = true;
+          ++fresh.count;
+          StartLane(l, re[pixel[l]], im[pixel[l]],
+                    colStart + static_cast<int>(pixel[l]), row);
+        }
+        if (fresh.count == 0) break;
+        fresh.all = fresh.count == N;
+        if (program_.loopStart > 0) RunSection(0, program_.loopStart, fresh);
+        starting = false;
+        for (std::size_t l = 0; l < N; ++l) {
+          if (fresh.on[l] && overflow_[l]) {
+            EndLane(l, 1, true, out[pixel[l]]);
+            pixel[l] = kNoPixel;
+            starting = true;
+          }
+        }
+      }
+      Mask busy;
+      for (std::size_t l = 0; l < N; ++l) {
+        busy.on[l] = pixel[l] != kNoPixel;
+        busy.count += busy.on[l] ? 1 : 0;
+      }
+      if (busy.count == 0) return true;
+      busy.all = busy.count == N;
+      RunSection(program_.loopStart, code_.size(), busy);
+      const Real* result = stack_[static_cast<std::size_t>(
+                                      decoded_.loopEndTop)]
+                               .x;
+      for (std::size_t l = 0; l < N; ++l) {
+        if (!busy.on[l]) continue;
+        if (overflow_[l] || result[l] == 0) {
+          EndLane(l, iteration[l], true, out[pixel[l]]);
+          pixel[l] = kNoPixel;
+        } else if (++iteration[l] >= maxit) {
+          EndLane(l, maxit, false, out[pixel[l]]);
+          pixel[l] = kNoPixel;
+        }
+      }
+    }
+  }
+
+ private:
+  struct Lanes {
+    alignas(64) Real x[N] = {};
+    alignas(64) Real y[N] = {};
+  };
+  struct Mask {
+    bool on[N] = {};
+    std::size_t count = 0;
+    bool all = false;
+  };
+
+  // The lanes the mask holds, each given to body(l).
+  template <typename Body>
+  static void ForLanes(const Mask& mask, Body&& body) {
+    if (mask.all) {
+      for (std::size_t l = 0; l < N; ++l) body(l);
+    } else {
+      for (std::size_t l = 0; l < N; ++l) {
+        if (mask.on[l]) body(l);
+      }
+    }
+  }
+
+  static Complex80 Get(const Lanes& r, std::size_t l) {
+    return {static_cast<long double>(r.x[l]), static_cast<long double>(r.y[l])};
+  }
+  static void Put(Lanes& r, std::size_t l, const Complex80& c) {
+    r.x[l] = static_cast<Real>(c.x);
+    r.y[l] = static_cast<Real>(c.y);
+  }
+
+  void StartLane(std::size_t l, double re, double im, int col, int row) {
+    for (std::size_t v : changing_) {
+      variables_[v].x[l] = static_cast<Real>(starting_[v].x);
+      variables_[v].y[l] = static_cast<Real>(starting_[v].y);
+    }
+    variables_[kSlotPixel].x[l] = static_cast<Real>(re);
+    variables_[kSlotPixel].y[l] = static_cast<Real>(im);
+    variables_[kSlotWhitesq].x[l] = ((row + col) & 1) ? 1 : 0;
+    variables_[kSlotWhitesq].y[l] = 0;
+    variables_[kSlotScrnpix].x[l] = static_cast<Real>(col);
+    variables_[kSlotScrnpix].y[l] = static_cast<Real>(row);
+    overflow_[l] = false;
+  }
+
+  void EndLane(std::size_t l, std::uint32_t count, bool escaped,
+               FormulaOutcome& out) const {
+    out.count = count;
+    out.escaped = escaped;
+    out.z = Get(variables_[kSlotZ], l);
+  }
+
+  // maxit <= 1: the init runs (it may matter for z), no loop.
+  void BeginScalar(double re, double im, int col, int row,
+                   FormulaOutcome& out) {
+    StartLane(0, re, im, col, row);
+    Mask one;
+    one.on[0] = true;
+    one.count = 1;
+    if (program_.loopStart > 0) RunSection(0, program_.loopStart, one);
+    EndLane(0, setup_.maxIterations, false, out);
+  }
+
+  bool StraightSection(std::size_t from, std::size_t to) const {
+    for (std::size_t pc = from; pc < to; ++pc) {
+      if (code_[pc].op == OpCode::kJump || code_[pc].op == OpCode::kJumpIfFalse)
+        return false;
+    }
+    return true;
+  }
+
+  // Runs code[from, to) for the lanes of mask: straight through where the
+  // section has no jump, else lowest instruction first.
+  void RunSection(std::size_t from, std::size_t to, const Mask& mask) {
+    const bool straight =
+        from == program_.loopStart ? loopStraight_ : initStraight_;
+    if (straight) {
+      for (std::size_t pc = from; pc < to; ++pc) Execute(pc, mask);
+      return;
+    }
+    std::size_t at[N];
+    for (std::size_t l = 0; l < N; ++l) at[l] = mask.on[l] ? from : to;
+    for (;;) {
+      const std::size_t pc = *std::min_element(at, at + N);
+      if (pc >= to) return;
+      Mask here;
+      for (std::size_t l = 0; l < N; ++l) {
+        here.on[l] = at[l] == pc;
+        here.count += here.on[l] ? 1 : 0;
+      }
+      here.all = here.count == N;
+      const Instruction& in = code_[pc];
+      const auto target = static_cast<std::size_t>(in.operand);
+      if (in.op == OpCode::kJump) {
+        ForLanes(here, [&](std::size_t l) { at[l] = target; });
+      } else if (in.op == OpCode::kJumpIfFalse) {
+        const Lanes& top = stack_[Top(pc)];
+        ForLanes(here, [&](std::size_t l) {
+          at[l] = top.x[l] == 0 ? target : pc + 1;
+        });
+      } else {
+        Execute(pc, here);
+        ForLanes(here, [&](std::size_t l) { at[l] = pc + 1; });
+      }
+    }
+  }
+
+  std::size_t Top(std::size_t pc) const {
+    return static_cast<std::size_t>(decoded_.tops[pc]);
+  }
+
+  void Execute(std::size_t pc, const Mask& mask) {
+    const Instruction& in = code_[pc];
+    const std::size_t top = Top(pc);
+    Lanes& t = stack_[top];
+    switch (in.op) {
+      case OpCode::kLoad: {
+        Lanes& d = stack_[top + 1];
+        const Lanes& v = variables_[static_cast<std::size_t>(in.operand)];
+        ForLanes(mask, [&](std::size_t l) {
+          d.x[l] = v.x[l];
+          d.y[l] = v.y[l];
+        });
+        return;
+      }
+      case OpCode::kStore: {
+        Lanes& v = variables_[static_cast<std::size_t>(in.operand)];
+        ForLanes(mask, [&](std::size_t l) {
+          v.x[l] = t.x[l];
+          v.y[l] = t.y[l];
+        });
+        return;
+      }
+      case OpCode::kClear: {
+        if (top == 0) return;
+        Lanes& base = stack_[0];
+        ForLanes(mask, [&](std::size_t l) {
+          base.x[l] = t.x[l];
+          base.y[l] = t.y[l];
+        });
+        return;
+      }
+      case OpCode::kNegate:
+        ForLanes(mask, [&](std::size_t l) {
+          t.x[l] = -t.x[l];
+          t.y[l] = -t.y[l];
+        });
+        return;
+      case OpCode::kModulus:
+        ForLanes(mask, [&](std::size_t l) {
+          t.x[l] = (t.x[l] * t.x[l]) + (t.y[l] * t.y[l]);
+          t.y[l] = 0;
+        });
+        return;
+      case OpCode::kFunction: ApplyToLanes(in.function, t, mask); return;
+      default: break;
+    }
+    if (!IsBinary(in.op)) return;  // kEndInit, kLabel
+    Lanes& a = stack_[top - 1];
+    const Lanes& b = t;
+    switch (in.op) {
+      case OpCode::kAdd:
+        ForLanes(mask, [&](std::size_t l) {
+          a.x[l] += b.x[l];
+          a.y[l] += b.y[l];
+        });
+        break;
+      case OpCode::kSub:
+        ForLanes(mask, [&](std::size_t l) {
+          a.x[l] -= b.x[l];
+          a.y[l] -= b.y[l];
+        });
+        break;
+      case OpCode::kMul: MultiplyLanes(a, b, mask); break;
+      case OpCode::kDiv: DivideLanes(a, b, mask); break;
+      case OpCode::kPower:
+        ForLanes(mask, [&](std::size_t l) {
+          MathFlags flags;
+          Put(a, l, Power(Get(a, l), Get(b, l), flags));
+          overflow_[l] = overflow_[l] || flags.overflow;
+        });
+        break;
+      case OpCode::kLess:
+        Compare(a, b, mask, [](Real p, Real q) { return p < q; });
+        break;
+      case OpCode::kLessEqual:
+        Compare(a, b, mask, [](Real p, Real q) { return p <= q; });
+        break;
+      case OpCode::kGreater:
+        Compare(a, b, mask, [](Real p, Real q) { return p > q; });
+        break;
+      case OpCode::kGreaterEqual:
+        Compare(a, b, mask, [](Real p, Real q) { return p >= q; });
+        break;
+      case OpCode::kEqual:
+        Compare(a, b, mask, [](Real p, Real q) { return p == q; });
+        break;
+      case OpCode::kNotEqual:
+        Compare(a, b, mask, [](Real p, Real q) { return p != q; });
+        break;
+      case OpCode::kAnd:
+        Compare(a, b, mask, [](Real p, Real q) { return p != 0 && q != 0; });
+        break;
+      case OpCode::kOr:
+        Compare(a, b, mask, [](Real p, Real q) { return p != 0 || q != 0; });
+        break;
+      default: break;
+    }
+  }
+
+  template <typename Test>
+  static void Compare(Lanes& a, const Lanes& b, const Mask& mask, Test test) {
+    ForLanes(mask, [&](std::size_t l) {
+      a.x[l] = test(a.x[l], b.x[l]) ? 1 : 0;
+      a.y[l] = 0;
+    });
+  }
+
+  static constexpr bool kExtended = sizeof(Real) > sizeof(double);
+
+  // Multiply's steps: the special cases of a real factor, 1e300 for a
+  // part that is not finite.
+  void MultiplyLanes(Lanes& a, const Lanes& b, const Mask& mask) {
+    if constexpr (kExtended) {
+      ForLanes(mask, [&](std::size_t l) {
+        Put(a, l, Multiply(Get(a, l), Get(b, l)));
+      });
+    } else {
+      ForLanes(mask, [&](std::size_t l) {
+        const double lx = a.x[l];
+        const double ly = a.y[l];
+        const double rx = b.x[l];
+        const double ry = b.y[l];
+        const double xx = lx * rx;
+        const double yy = ly * ry;
+        const double xy = lx * ry;
+        const double yx = ly * rx;
+        double tx = xx - yy;
+        double ty = xy + yx;
+        if (ry == 0.0) {
+          tx = xx;
+          ty = yx;
+        } else if (ly == 0.0) {
+          tx = xx;
+          ty = xy;
+        }
+        a.x[l] = std::fabs(tx) <= DBL_MAX ? tx : 1.0e300;
+        a.y[l] = std::fabs(ty) <= DBL_MAX ? ty : 1.0e300;
+      });
+    }
+  }
+
+  // Divide's steps: a denominator of (nearly) zero overflows.
+  void DivideLanes(Lanes& a, const Lanes& b, const Mask& mask) {
+    if constexpr (kExtended) {
+      ForLanes(mask, [&](std::size_t l) {
+        MathFlags flags;
+        Put(a, l, Divide(Get(a, l), Get(b, l), flags));
+        overflow_[l] = overflow_[l] || flags.overflow;
+      });
+    } else {
+      ForLanes(mask, [&](std::size_t l) {
+        const double yx = b.x[l];
+        const double yy = b.y[l];
+        const double mod = yx * yx + yy * yy;
+        if (mod == 0.0 || std::fabs(mod) <= DBL_MIN) {
+          overflow_[l] = true;
+          a.x[l] = a.y[l] = 1.0e300;
+        } else if (yy == 0.0) {
+          a.x[l] /= yx;
+          a.y[l] /= yx;
+        } else {
+          const double yxmod = yx / mod;
+          const double yymod = -yy / mod;
+          const double lx = a.x[l];
+          const double ly = a.y[l];
+          a.x[l] = lx * yxmod - ly * yymod;
+          a.y[l] = lx * yymod + ly * yxmod;
+        }
+      });
+    }
+  }
+
+  void ApplyToLanes(Function f, Lanes& t, const Mask& mask) {
+    Lanes& lastSqr = variables_[kSlotLastSqr];
+    if constexpr (!kExtended) {
+      // The functions without a library call, in doubles.
+      switch (f) {
+        case Function::kSqr:
+          ForLanes(mask, [&](std::size_t l) {
+            const double x = t.x[l];
+            const double y = t.y[l];
+            const double xx = x * x;
+            const double yy = y * y;
+            t.y[l] = x * y * 2.0;
+            t.x[l] = xx - yy;
+            lastSqr.x[l] = xx + yy;
+            lastSqr.y[l] = 0.0;
+          });
+          return;
+        case Function::kIdent: return;
+        case Function::kConj:
+          ForLanes(mask, [&](std::size_t l) { t.y[l] = -t.y[l]; });
+          return;
+        case Function::kAbs:
+          ForLanes(mask, [&](std::size_t l) {
+            t.x[l] = std::fabs(t.x[l]);
+            t.y[l] = std::fabs(t.y[l]);
+          });
+          return;
+        case Function::kReal:
+          ForLanes(mask, [&](std::size_t l) { t.y[l] = 0.0; });
+          return;
+        case Function::kImag:
+          ForLanes(mask, [&](std::size_t l) {
+            t.x[l] = t.y[l];
+            t.y[l] = 0.0;
+          });
+          return;
+        case Function::kFlip:
+          ForLanes(mask, [&](std::size_t l) { std::swap(t.x[l], t.y[l]); });
+          return;
+        case Function::kZero:
+        case Function::kOne:
+          ForLanes(mask, [&](std::size_t l) {
+            t.x[l] = f == Function::kOne ? 1.0 : 0.0;
+            t.y[l] = 0.0;
+          });
+          return;
+        default: break;
+      }
+    }
+    ForLanes(mask, [&](std::size_t l) {
+      Complex80 c = Get(t, l);
+      Complex80 sq = Get(lastSqr, l);
+      MathFlags flags;
+      ApplyFunction(f, c, sq, flags);
+      Put(t, l, c);
+      Put(lastSqr, l, sq);
+      overflow_[l] = overflow_[l] || flags.overflow;
+    });
+  }
+
+  const FormulaProgram& program_;
+  FormulaSetup setup_;
+  Decoded decoded_;
+  std::vector<Instruction> code_;  // fn1..fn4 resolved
+  std::vector<Complex80> starting_;
+  std::vector<std::size_t> changing_;
+  std::vector<Lanes> variables_;
+  std::vector<Lanes> stack_;
+  bool overflow_[N] = {};
+  bool initStraight_ = true;
+  bool loopStraight_ = true;
+};
+
+// Lanes per batch: enough to share the decoding well; the double batch
+// fills several vectors of the widest instruction set.
+constexpr std::size_t kExtendedLanes = 8;
+constexpr std::size_t kDoubleLanes = 16;
+
+}  // namespace
+
+bool FormulaRunsInLanes(const FormulaProgram& program) {
+  if (ReadsAcrossPixels(program)) return false;
+  Decoded decoded;
+  return Decode(program, decoded);
+}
+
+FormulaLanes::FormulaLanes(const FormulaProgram& program,
+                           const FormulaSetup& setup, LanePrecision precision) {
+  Decoded decoded;
+  Decode(program, decoded);
+  if (precision == LanePrecision::kExtended) {
+    engine_ = std::make_unique<LaneEngine<long double, kExtendedLanes>>(
+        program, setup, std::move(decoded));
+  } else {
+    engine_ = std::make_unique<LaneEngine<double, kDoubleLanes>>(
+        program, setup, std::move(decoded));
+  }
+}
+
+FormulaLanes::~FormulaLanes() = default;
+FormulaLanes::FormulaLanes(FormulaLanes&&) noexcept = default;
+FormulaLanes& FormulaLanes::operator=(FormulaLanes&&) noexcept = default;
+
+bool FormulaLanes::RunRow(const double* re, const double* im, int colStart,
+                          int row, std::size_t n, FormulaOutcome* out,
+                          LaneStopPoll stop, const void* stopContext) {
+  return engine_->RunRow(re, im, colStart, row, n, out, stop, stopContext);
+}
+
+}  // namespace zr::formula
