@@ -70,11 +70,15 @@ struct DepthState {
 
 // Follows every path through code[from, to) and gives each instruction
 // its depth; false where the paths disagree or the program would need
-// what the lanes do not keep (see FormulaRunsInLanes). endTop receives the
-// depth after the section.
+// what the lanes do not keep (see FormulaRunsInLanes). clears marks the
+// jumps that land on a statement end or on the section's end; endTop
+// receives the depth after the section, endClear the depth whose register
+// a lane reaching the end without a jump moves to the base (0: none).
 bool WalkSection(const FormulaProgram& program, std::size_t from,
-                 std::size_t to, std::vector<int>& tops, int& endTop) {
+                 std::size_t to, std::vector<int>& tops,
+                 std::vector<bool>& clears, int& endTop, int& endClear) {
   std::vector<DepthState> at(to - from + 1);
+  bool jumpsToEnd = false;
   at[0] = {0, false};
   const int registers = static_cast<int>(program.stackSize) + 1;
   auto reach = [&](std::size_t pc, DepthState s) {
@@ -118,7 +122,19 @@ bool WalkSection(const FormulaProgram& program, std::size_t from,
       case OpCode::kJump:
       case OpCode::kJumpIfFalse: {
         const auto target = static_cast<std::size_t>(in.operand);
-        if (in.operand < 0 || target <= pc || !reach(target, s)) return false;
+        if (in.operand < 0 || target <= pc || target > to) return false;
+        // A jump lands on a statement end, which the paths may reach at
+        // different depths; a lane that jumps does that end's work (the
+        // top becomes the base) and goes on after it, at depth 0.
+        if (target == to) {
+          clears[pc] = true;  // the section's value is then in the base
+          jumpsToEnd = true;
+        } else if (program.code[target].op == OpCode::kClear) {
+          clears[pc] = true;
+          if (!reach(target + 1, {0, true})) return false;
+        } else if (!reach(target, s)) {
+          return false;
+        }
         if (in.op == OpCode::kJump) continue;
         break;
       }
@@ -127,29 +143,41 @@ bool WalkSection(const FormulaProgram& program, std::size_t from,
     if (!reach(pc + 1, s)) return false;
   }
   const DepthState& end = at[to - from];
-  if (end.top < 0) return false;
+  endClear = 0;
   if (end.top == 0 && !end.baseWritten) return false;
+  if (jumpsToEnd) {
+    // The lanes that did not jump move their value to the base as well.
+    endTop = 0;
+    endClear = std::max(end.top, 0);
+    return true;
+  }
+  if (end.top < 0) return false;
   endTop = end.top;
   return true;
 }
 
 struct Decoded {
   std::vector<int> tops;  // per instruction
+  // Per instruction: a jump whose lanes clear the stack as they land.
+  std::vector<bool> clears;
   int initEndTop = 0;
   int loopEndTop = 0;
+  int initEndClear = 0;
+  int loopEndClear = 0;
 };
 
 bool Decode(const FormulaProgram& program, Decoded& decoded) {
   const std::size_t size = program.code.size();
   if (program.loopStart >= size) return false;  // no loop to test
   decoded.tops.assign(size, 0);
+  decoded.clears.assign(size, false);
   if (program.loopStart > 0 &&
       !WalkSection(program, 0, program.loopStart, decoded.tops,
-                   decoded.initEndTop)) {
+                   decoded.clears, decoded.initEndTop, decoded.initEndClear)) {
     return false;
   }
   return WalkSection(program, program.loopStart, size, decoded.tops,
-                     decoded.loopEndTop);
+                     decoded.clears, decoded.loopEndTop, decoded.loopEndClear);
 }
 
 }  // namespace
@@ -351,8 +379,9 @@ class LaneEngine final : public FormulaLanes::Engine {
   // Runs code[from, to) for the lanes of mask: straight through where the
   // section has no jump, else lowest instruction first.
   void RunSection(std::size_t from, std::size_t to, const Mask& mask) {
-    const bool straight =
-        from == program_.loopStart ? loopStraight_ : initStraight_;
+    const bool loop = from == program_.loopStart;
+    const bool straight = loop ? loopStraight_ : initStraight_;
+    const int endClear = loop ? decoded_.loopEndClear : decoded_.initEndClear;
     if (straight) {
       for (std::size_t pc = from; pc < to; ++pc) Execute(pc, mask);
       return;
@@ -369,17 +398,36 @@ class LaneEngine final : public FormulaLanes::Engine {
       }
       here.all = here.count == N;
       const Instruction& in = code_[pc];
-      const auto target = static_cast<std::size_t>(in.operand);
-      if (in.op == OpCode::kJump) {
-        ForLanes(here, [&](std::size_t l) { at[l] = target; });
-      } else if (in.op == OpCode::kJumpIfFalse) {
-        const Lanes& top = stack_[Top(pc)];
+      if (in.op == OpCode::kJump || in.op == OpCode::kJumpIfFalse) {
+        const bool clears = decoded_.clears[pc];
+        const std::size_t top = Top(pc);
+        const auto target =
+            static_cast<std::size_t>(in.operand) + (clears ? 1 : 0);
+        Lanes& t = stack_[top];
+        Lanes& base = stack_[0];
+        const bool always = in.op == OpCode::kJump;
         ForLanes(here, [&](std::size_t l) {
-          at[l] = top.x[l] == 0 ? target : pc + 1;
+          if (!always && t.x[l] != 0) {
+            at[l] = pc + 1;
+            return;
+          }
+          at[l] = target;
+          if (clears && top != 0) {
+            base.x[l] = t.x[l];
+            base.y[l] = t.y[l];
+          }
         });
       } else {
         Execute(pc, here);
         ForLanes(here, [&](std::size_t l) { at[l] = pc + 1; });
+        if (pc + 1 == to && endClear != 0) {
+          Lanes& t = stack_[static_cast<std::size_t>(endClear)];
+          Lanes& base = stack_[0];
+          ForLanes(here, [&](std::size_t l) {
+            base.x[l] = t.x[l];
+            base.y[l] = t.y[l];
+          });
+        }
       }
     }
   }
