@@ -204,7 +204,8 @@ class LaneEngine final : public FormulaLanes::Engine {
         decoded_(std::move(decoded)),
         starting_(StartingVariables(program, setup)),
         variables_(starting_.size()),
-        stack_(program.stackSize + 1) {
+        stack_(program.stackSize + 1),
+        registers_(program.stackSize + 1) {
     code_ = program.code;
     for (Instruction& in : code_) {
       if (in.op == OpCode::kFunction && in.function >= Function::kFn1 &&
@@ -226,6 +227,11 @@ class LaneEngine final : public FormulaLanes::Engine {
         false;
     initStraight_ = StraightSection(0, program.loopStart);
     loopStraight_ = StraightSection(program.loopStart, code_.size());
+    const Lanes* unused = nullptr;
+    if (initStraight_) initSteps_ = CompileStraight(0, program.loopStart, &unused);
+    loopResult_ = &stack_[static_cast<std::size_t>(decoded_.loopEndTop)];
+    if (loopStraight_)
+      loopSteps_ = CompileStraight(program.loopStart, code_.size(), &loopResult_);
     for (std::size_t v = 0; v < starting_.size(); ++v) {
       if (changes[v]) changing_.push_back(v);
       for (std::size_t l = 0; l < N; ++l) {
@@ -289,9 +295,7 @@ class LaneEngine final : public FormulaLanes::Engine {
       if (busy.count == 0) return true;
       busy.all = busy.count == N;
       RunSection(program_.loopStart, code_.size(), busy);
-      const Real* result = stack_[static_cast<std::size_t>(
-                                      decoded_.loopEndTop)]
-                               .x;
+      const Real* result = loopResult_->x;
       for (std::size_t l = 0; l < N; ++l) {
         if (!busy.on[l]) continue;
         if (overflow_[l] || result[l] == 0) {
@@ -376,16 +380,86 @@ class LaneEngine final : public FormulaLanes::Engine {
     return true;
   }
 
-  // Runs code[from, to) for the lanes of mask: straight through where the
-  // section has no jump, else lowest instruction first.
+  // One operation on rows of lanes: dst := op(a, b) (kLoad: a copy of a;
+  // kStore: a copy into a variable, dst). Only the lanes of the mask change
+  // variables and overflow flags; with free registers (a section without
+  // jumps, where no register outlives the run) the double machine computes
+  // every lane of a register, which vectorises.
+  struct Step {
+    OpCode op = OpCode::kLoad;
+    Function function = Function::kIdent;
+    Lanes* dst = nullptr;
+    const Lanes* a = nullptr;
+    const Lanes* b = nullptr;
+  };
+
+  // A section without jumps as steps over named rows: a load only names
+  // the variable as its register's value, so the operations read the
+  // variables where they are; a statement end renames registers instead of
+  // copying. A register naming a variable is copied out before that
+  // variable changes. result receives the row holding the section's value.
+  std::vector<Step> CompileStraight(std::size_t from, std::size_t to,
+                                    const Lanes** result) {
+    std::vector<Step> steps;
+    std::vector<Lanes*> storage;
+    for (Lanes& r : registers_) storage.push_back(&r);
+    std::vector<const Lanes*> value(storage.begin(), storage.end());
+    std::size_t top = 0;
+    auto keepApart = [&](const Lanes* changing, std::size_t below) {
+      for (std::size_t d = 0; d < below; ++d) {
+        if (value[d] != changing) continue;
+        steps.push_back({OpCode::kLoad, Function::kIdent, storage[d], changing,
+                         nullptr});
+        value[d] = storage[d];
+      }
+    };
+    for (std::size_t pc = from; pc < to; ++pc) {
+      const Instruction& in = code_[pc];
+      Lanes* variable = VariableOf(in);
+      switch (in.op) {
+        case OpCode::kLoad: value[++top] = variable; break;
+        case OpCode::kStore:
+          if (value[top] == variable) break;
+          keepApart(variable, top + 1);
+          steps.push_back(
+              {OpCode::kStore, Function::kIdent, variable, value[top], nullptr});
+          break;
+        case OpCode::kClear:
+          std::swap(storage[0], storage[top]);
+          value[0] = value[top];
+          top = 0;
+          break;
+        case OpCode::kNegate:
+        case OpCode::kModulus:
+        case OpCode::kFunction:
+          if (in.op == OpCode::kFunction && in.function == Function::kSqr)
+            keepApart(&variables_[kSlotLastSqr], top);
+          steps.push_back({in.op, in.function, storage[top], value[top], nullptr});
+          value[top] = storage[top];
+          break;
+        default:
+          if (!IsBinary(in.op)) break;  // kEndInit, kLabel
+          steps.push_back({in.op, in.function, storage[top - 1], value[top - 1],
+                           value[top]});
+          value[top - 1] = storage[top - 1];
+          --top;
+          break;
+      }
+    }
+    *result = value[top];
+    return steps;
+  }
+
+  // Runs code[from, to) for the lanes of mask: as steps where the section
+  // has no jump, else instruction by instruction, lowest first.
   void RunSection(std::size_t from, std::size_t to, const Mask& mask) {
     const bool loop = from == program_.loopStart;
-    const bool straight = loop ? loopStraight_ : initStraight_;
-    const int endClear = loop ? decoded_.loopEndClear : decoded_.initEndClear;
-    if (straight) {
-      for (std::size_t pc = from; pc < to; ++pc) Execute(pc, mask);
+    const std::vector<Step>* steps = loop ? &loopSteps_ : &initSteps_;
+    if (loop ? loopStraight_ : initStraight_) {
+      for (const Step& step : *steps) Apply<true>(step, mask);
       return;
     }
+    const int endClear = loop ? decoded_.loopEndClear : decoded_.initEndClear;
     std::size_t at[N];
     for (std::size_t l = 0; l < N; ++l) at[l] = mask.on[l] ? from : to;
     for (;;) {
@@ -398,13 +472,13 @@ class LaneEngine final : public FormulaLanes::Engine {
       }
       here.all = here.count == N;
       const Instruction& in = code_[pc];
+      const std::size_t top = Top(pc);
+      Lanes& t = stack_[top];
+      Lanes& base = stack_[0];
       if (in.op == OpCode::kJump || in.op == OpCode::kJumpIfFalse) {
         const bool clears = decoded_.clears[pc];
-        const std::size_t top = Top(pc);
         const auto target =
             static_cast<std::size_t>(in.operand) + (clears ? 1 : 0);
-        Lanes& t = stack_[top];
-        Lanes& base = stack_[0];
         const bool always = in.op == OpCode::kJump;
         ForLanes(here, [&](std::size_t l) {
           if (!always && t.x[l] != 0) {
@@ -417,143 +491,176 @@ class LaneEngine final : public FormulaLanes::Engine {
             base.y[l] = t.y[l];
           }
         });
-      } else {
-        Execute(pc, here);
-        ForLanes(here, [&](std::size_t l) { at[l] = pc + 1; });
-        if (pc + 1 == to && endClear != 0) {
-          Lanes& t = stack_[static_cast<std::size_t>(endClear)];
-          Lanes& base = stack_[0];
-          ForLanes(here, [&](std::size_t l) {
-            base.x[l] = t.x[l];
-            base.y[l] = t.y[l];
-          });
-        }
+        continue;
+      }
+      // The instruction as a step on the stack's rows.
+      Step step{in.op, in.function, &t, &t, nullptr};
+      switch (in.op) {
+        case OpCode::kLoad:
+          step.dst = &stack_[top + 1];
+          step.a = VariableOf(in);
+          break;
+        case OpCode::kStore: step.dst = VariableOf(in); break;
+        case OpCode::kClear:
+          step.op = OpCode::kLoad;
+          step.dst = &base;
+          break;
+        default:
+          if (IsBinary(in.op)) {
+            step.dst = &stack_[top - 1];
+            step.a = step.dst;
+            step.b = &t;
+          }
+          break;
+      }
+      const bool nothing = in.op == OpCode::kEndInit ||
+                           in.op == OpCode::kLabel ||
+                           (step.op == OpCode::kLoad && step.dst == step.a);
+      if (!nothing) Apply<false>(step, here);
+      ForLanes(here, [&](std::size_t l) { at[l] = pc + 1; });
+      if (pc + 1 == to && endClear != 0) {
+        Lanes& e = stack_[static_cast<std::size_t>(endClear)];
+        ForLanes(here, [&](std::size_t l) {
+          base.x[l] = e.x[l];
+          base.y[l] = e.y[l];
+        });
       }
     }
+  }
+
+  // The variable a load or store names, else null.
+  Lanes* VariableOf(const Instruction& in) {
+    if (in.op != OpCode::kLoad && in.op != OpCode::kStore) return nullptr;
+    return &variables_[static_cast<std::size_t>(in.operand)];
   }
 
   std::size_t Top(std::size_t pc) const {
     return static_cast<std::size_t>(decoded_.tops[pc]);
   }
 
-  void Execute(std::size_t pc, const Mask& mask) {
-    const Instruction& in = code_[pc];
-    const std::size_t top = Top(pc);
-    Lanes& t = stack_[top];
-    switch (in.op) {
-      case OpCode::kLoad: {
-        Lanes& d = stack_[top + 1];
-        const Lanes& v = variables_[static_cast<std::size_t>(in.operand)];
-        ForLanes(mask, [&](std::size_t l) {
-          d.x[l] = v.x[l];
-          d.y[l] = v.y[l];
+  static constexpr bool kExtended = sizeof(Real) > sizeof(double);
+
+  // The lanes a register operation computes: every lane where registers
+  // are free and the lanes vectorise, else the mask's.
+  template <bool kFree, typename Body>
+  static void ForRegisters(const Mask& mask, Body&& body) {
+    if constexpr (kFree && !kExtended) {
+      for (std::size_t l = 0; l < N; ++l) body(l);
+    } else {
+      ForLanes(mask, body);
+    }
+  }
+
+  void Overflow(std::size_t l, bool overflow, const Mask& mask) {
+    overflow_[l] = overflow_[l] || (overflow && mask.on[l]);
+  }
+
+  template <bool kFree>
+  void Apply(const Step& step, const Mask& mask) {
+    Lanes& d = *step.dst;
+    const Lanes& a = *step.a;
+    switch (step.op) {
+      case OpCode::kLoad:
+        ForRegisters<kFree>(mask, [&](std::size_t l) {
+          d.x[l] = a.x[l];
+          d.y[l] = a.y[l];
         });
         return;
-      }
-      case OpCode::kStore: {
-        Lanes& v = variables_[static_cast<std::size_t>(in.operand)];
+      case OpCode::kStore:
         ForLanes(mask, [&](std::size_t l) {
-          v.x[l] = t.x[l];
-          v.y[l] = t.y[l];
+          d.x[l] = a.x[l];
+          d.y[l] = a.y[l];
         });
         return;
-      }
-      case OpCode::kClear: {
-        if (top == 0) return;
-        Lanes& base = stack_[0];
-        ForLanes(mask, [&](std::size_t l) {
-          base.x[l] = t.x[l];
-          base.y[l] = t.y[l];
-        });
-        return;
-      }
       case OpCode::kNegate:
-        ForLanes(mask, [&](std::size_t l) {
-          t.x[l] = -t.x[l];
-          t.y[l] = -t.y[l];
+        ForRegisters<kFree>(mask, [&](std::size_t l) {
+          d.x[l] = -a.x[l];
+          d.y[l] = -a.y[l];
         });
         return;
       case OpCode::kModulus:
-        ForLanes(mask, [&](std::size_t l) {
-          t.x[l] = (t.x[l] * t.x[l]) + (t.y[l] * t.y[l]);
-          t.y[l] = 0;
+        ForRegisters<kFree>(mask, [&](std::size_t l) {
+          d.x[l] = (a.x[l] * a.x[l]) + (a.y[l] * a.y[l]);
+          d.y[l] = 0;
         });
         return;
-      case OpCode::kFunction: ApplyToLanes(in.function, t, mask); return;
+      case OpCode::kFunction: ApplyFunctionTo<kFree>(step.function, d, a, mask); return;
       default: break;
     }
-    if (!IsBinary(in.op)) return;  // kEndInit, kLabel
-    Lanes& a = stack_[top - 1];
-    const Lanes& b = t;
-    switch (in.op) {
+    if (!IsBinary(step.op)) return;
+    const Lanes& b = *step.b;
+    switch (step.op) {
       case OpCode::kAdd:
-        ForLanes(mask, [&](std::size_t l) {
-          a.x[l] += b.x[l];
-          a.y[l] += b.y[l];
+        ForRegisters<kFree>(mask, [&](std::size_t l) {
+          d.x[l] = a.x[l] + b.x[l];
+          d.y[l] = a.y[l] + b.y[l];
         });
         break;
       case OpCode::kSub:
-        ForLanes(mask, [&](std::size_t l) {
-          a.x[l] -= b.x[l];
-          a.y[l] -= b.y[l];
+        ForRegisters<kFree>(mask, [&](std::size_t l) {
+          d.x[l] = a.x[l] - b.x[l];
+          d.y[l] = a.y[l] - b.y[l];
         });
         break;
-      case OpCode::kMul: MultiplyLanes(a, b, mask); break;
-      case OpCode::kDiv: DivideLanes(a, b, mask); break;
+      case OpCode::kMul: MultiplyLanes<kFree>(d, a, b, mask); break;
+      case OpCode::kDiv: DivideLanes<kFree>(d, a, b, mask); break;
       case OpCode::kPower:
-        ForLanes(mask, [&](std::size_t l) {
+        ForRegisters<kFree>(mask, [&](std::size_t l) {
           MathFlags flags;
-          Put(a, l, Power(Get(a, l), Get(b, l), flags));
-          overflow_[l] = overflow_[l] || flags.overflow;
+          Put(d, l, Power(Get(a, l), Get(b, l), flags));
+          Overflow(l, flags.overflow, mask);
         });
         break;
       case OpCode::kLess:
-        Compare(a, b, mask, [](Real p, Real q) { return p < q; });
+        Compare<kFree>(d, a, b, mask, [](Real p, Real q) { return p < q; });
         break;
       case OpCode::kLessEqual:
-        Compare(a, b, mask, [](Real p, Real q) { return p <= q; });
+        Compare<kFree>(d, a, b, mask, [](Real p, Real q) { return p <= q; });
         break;
       case OpCode::kGreater:
-        Compare(a, b, mask, [](Real p, Real q) { return p > q; });
+        Compare<kFree>(d, a, b, mask, [](Real p, Real q) { return p > q; });
         break;
       case OpCode::kGreaterEqual:
-        Compare(a, b, mask, [](Real p, Real q) { return p >= q; });
+        Compare<kFree>(d, a, b, mask, [](Real p, Real q) { return p >= q; });
         break;
       case OpCode::kEqual:
-        Compare(a, b, mask, [](Real p, Real q) { return p == q; });
+        Compare<kFree>(d, a, b, mask, [](Real p, Real q) { return p == q; });
         break;
       case OpCode::kNotEqual:
-        Compare(a, b, mask, [](Real p, Real q) { return p != q; });
+        Compare<kFree>(d, a, b, mask, [](Real p, Real q) { return p != q; });
         break;
       case OpCode::kAnd:
-        Compare(a, b, mask, [](Real p, Real q) { return p != 0 && q != 0; });
+        Compare<kFree>(d, a, b, mask,
+                       [](Real p, Real q) { return p != 0 && q != 0; });
         break;
       case OpCode::kOr:
-        Compare(a, b, mask, [](Real p, Real q) { return p != 0 || q != 0; });
+        Compare<kFree>(d, a, b, mask,
+                       [](Real p, Real q) { return p != 0 || q != 0; });
         break;
       default: break;
     }
   }
 
-  template <typename Test>
-  static void Compare(Lanes& a, const Lanes& b, const Mask& mask, Test test) {
-    ForLanes(mask, [&](std::size_t l) {
-      a.x[l] = test(a.x[l], b.x[l]) ? 1 : 0;
-      a.y[l] = 0;
+  template <bool kFree, typename Test>
+  static void Compare(Lanes& d, const Lanes& a, const Lanes& b,
+                      const Mask& mask, Test test) {
+    ForRegisters<kFree>(mask, [&](std::size_t l) {
+      d.x[l] = test(a.x[l], b.x[l]) ? 1 : 0;
+      d.y[l] = 0;
     });
   }
 
-  static constexpr bool kExtended = sizeof(Real) > sizeof(double);
-
   // Multiply's steps: the special cases of a real factor, 1e300 for a
   // part that is not finite.
-  void MultiplyLanes(Lanes& a, const Lanes& b, const Mask& mask) {
+  template <bool kFree>
+  static void MultiplyLanes(Lanes& d, const Lanes& a, const Lanes& b,
+                            const Mask& mask) {
     if constexpr (kExtended) {
       ForLanes(mask, [&](std::size_t l) {
-        Put(a, l, Multiply(Get(a, l), Get(b, l)));
+        Put(d, l, Multiply(Get(a, l), Get(b, l)));
       });
     } else {
-      ForLanes(mask, [&](std::size_t l) {
+      ForRegisters<kFree>(mask, [&](std::size_t l) {
         const double lx = a.x[l];
         const double ly = a.y[l];
         const double rx = b.x[l];
@@ -571,100 +678,100 @@ class LaneEngine final : public FormulaLanes::Engine {
           tx = xx;
           ty = xy;
         }
-        a.x[l] = std::fabs(tx) <= DBL_MAX ? tx : 1.0e300;
-        a.y[l] = std::fabs(ty) <= DBL_MAX ? ty : 1.0e300;
+        d.x[l] = std::fabs(tx) <= DBL_MAX ? tx : 1.0e300;
+        d.y[l] = std::fabs(ty) <= DBL_MAX ? ty : 1.0e300;
       });
     }
   }
 
   // Divide's steps: a denominator of (nearly) zero overflows.
-  void DivideLanes(Lanes& a, const Lanes& b, const Mask& mask) {
+  template <bool kFree>
+  void DivideLanes(Lanes& d, const Lanes& a, const Lanes& b,
+                   const Mask& mask) {
     if constexpr (kExtended) {
       ForLanes(mask, [&](std::size_t l) {
         MathFlags flags;
-        Put(a, l, Divide(Get(a, l), Get(b, l), flags));
-        overflow_[l] = overflow_[l] || flags.overflow;
+        Put(d, l, Divide(Get(a, l), Get(b, l), flags));
+        Overflow(l, flags.overflow, mask);
       });
     } else {
-      ForLanes(mask, [&](std::size_t l) {
+      ForRegisters<kFree>(mask, [&](std::size_t l) {
+        const double lx = a.x[l];
+        const double ly = a.y[l];
         const double yx = b.x[l];
         const double yy = b.y[l];
         const double mod = yx * yx + yy * yy;
         if (mod == 0.0 || std::fabs(mod) <= DBL_MIN) {
-          overflow_[l] = true;
-          a.x[l] = a.y[l] = 1.0e300;
+          Overflow(l, true, mask);
+          d.x[l] = d.y[l] = 1.0e300;
         } else if (yy == 0.0) {
-          a.x[l] /= yx;
-          a.y[l] /= yx;
+          d.x[l] = lx / yx;
+          d.y[l] = ly / yx;
         } else {
           const double yxmod = yx / mod;
           const double yymod = -yy / mod;
-          const double lx = a.x[l];
-          const double ly = a.y[l];
-          a.x[l] = lx * yxmod - ly * yymod;
-          a.y[l] = lx * yymod + ly * yxmod;
+          d.x[l] = lx * yxmod - ly * yymod;
+          d.y[l] = lx * yymod + ly * yxmod;
         }
       });
     }
   }
 
-  void ApplyToLanes(Function f, Lanes& t, const Mask& mask) {
+  template <bool kFree>
+  void ApplyFunctionTo(Function f, Lanes& d, const Lanes& a,
+                       const Mask& mask) {
     Lanes& lastSqr = variables_[kSlotLastSqr];
     if constexpr (!kExtended) {
       // The functions without a library call, in doubles.
       switch (f) {
         case Function::kSqr:
-          ForLanes(mask, [&](std::size_t l) {
-            const double x = t.x[l];
-            const double y = t.y[l];
+          ForRegisters<kFree>(mask, [&](std::size_t l) {
+            const double x = a.x[l];
+            const double y = a.y[l];
             const double xx = x * x;
             const double yy = y * y;
-            t.y[l] = x * y * 2.0;
-            t.x[l] = xx - yy;
-            lastSqr.x[l] = xx + yy;
-            lastSqr.y[l] = 0.0;
+            d.y[l] = x * y * 2.0;
+            d.x[l] = xx - yy;
+            if (mask.on[l]) {
+              lastSqr.x[l] = xx + yy;
+              lastSqr.y[l] = 0.0;
+            }
           });
           return;
-        case Function::kIdent: return;
+        case Function::kIdent:
         case Function::kConj:
-          ForLanes(mask, [&](std::size_t l) { t.y[l] = -t.y[l]; });
-          return;
         case Function::kAbs:
-          ForLanes(mask, [&](std::size_t l) {
-            t.x[l] = std::fabs(t.x[l]);
-            t.y[l] = std::fabs(t.y[l]);
-          });
-          return;
         case Function::kReal:
-          ForLanes(mask, [&](std::size_t l) { t.y[l] = 0.0; });
-          return;
         case Function::kImag:
-          ForLanes(mask, [&](std::size_t l) {
-            t.x[l] = t.y[l];
-            t.y[l] = 0.0;
-          });
-          return;
         case Function::kFlip:
-          ForLanes(mask, [&](std::size_t l) { std::swap(t.x[l], t.y[l]); });
-          return;
         case Function::kZero:
         case Function::kOne:
-          ForLanes(mask, [&](std::size_t l) {
-            t.x[l] = f == Function::kOne ? 1.0 : 0.0;
-            t.y[l] = 0.0;
+          ForRegisters<kFree>(mask, [&](std::size_t l) {
+            const double x = a.x[l];
+            const double y = a.y[l];
+            switch (f) {
+              case Function::kConj: d.x[l] = x; d.y[l] = -y; break;
+              case Function::kAbs: d.x[l] = std::fabs(x); d.y[l] = std::fabs(y); break;
+              case Function::kReal: d.x[l] = x; d.y[l] = 0.0; break;
+              case Function::kImag: d.x[l] = y; d.y[l] = 0.0; break;
+              case Function::kFlip: d.x[l] = y; d.y[l] = x; break;
+              case Function::kZero: d.x[l] = 0.0; d.y[l] = 0.0; break;
+              case Function::kOne: d.x[l] = 1.0; d.y[l] = 0.0; break;
+              default: d.x[l] = x; d.y[l] = y; break;
+            }
           });
           return;
         default: break;
       }
     }
     ForLanes(mask, [&](std::size_t l) {
-      Complex80 c = Get(t, l);
+      Complex80 c = Get(a, l);
       Complex80 sq = Get(lastSqr, l);
       MathFlags flags;
       ApplyFunction(f, c, sq, flags);
-      Put(t, l, c);
+      Put(d, l, c);
       Put(lastSqr, l, sq);
-      overflow_[l] = overflow_[l] || flags.overflow;
+      Overflow(l, flags.overflow, mask);
     });
   }
 
@@ -675,7 +782,11 @@ class LaneEngine final : public FormulaLanes::Engine {
   std::vector<Complex80> starting_;
   std::vector<std::size_t> changing_;
   std::vector<Lanes> variables_;
-  std::vector<Lanes> stack_;
+  std::vector<Lanes> stack_;      // the registers where sections jump
+  std::vector<Lanes> registers_;  // the registers of the steps
+  std::vector<Step> initSteps_;
+  std::vector<Step> loopSteps_;
+  const Lanes* loopResult_ = nullptr;  // where the steps leave the loop's value
   bool overflow_[N] = {};
   bool initStraight_ = true;
   bool loopStraight_ = true;

@@ -157,6 +157,9 @@ const char* const kBodies[] = {
     // was false.
     "z = pixel:\n z = z*z + pixel\n if (|z| < 4)\n k = 1\n endif",
     "z = pixel:\n |z| > 9",  // ends every orbit at the first turn
+    // lastsqr read before the same statement's sqr changes it.
+    "z = pixel, v = sqr(z):\n w = lastsqr + sqr(z)\n z = w*(0.5,0) + pixel\n "
+    "lastsqr < 4",
     "z = real(pixel):\n z = z*z + p1\n |z| <= 4",
     "z = pixel, one = (1,0):\n z3 = z*z*z\n z4 = z3*z\n "
     "z = (3*z4 + one) / (4*z3)\n 0.004 <= |z4 - one|",
