@@ -14,18 +14,19 @@
 #include "formula/formula_lanes.h"
 
 #include <algorithm>
+#include <bit>
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
 #include <utility>
 #include <vector>
 
+#include "formula/formula_lanes_vector.h"
 #include "formula/formula_math.h"
 
 namespace zr::formula {
 namespace {
 
-constexpr std::size_t kNoPixel = static_cast<std::size_t>(-1);
 // Turns between two looks at the stop poll.
 constexpr std::uint64_t kStopPollTurns = 1u << 12;
 
@@ -251,9 +252,9 @@ class LaneEngine final : public FormulaLanes::Engine {
       }
       return true;
     }
-    std::size_t pixel[N];
-    std::uint32_t iteration[N];
-    std::fill(pixel, pixel + N, kNoPixel);
+    std::size_t pixel[N] = {};
+    std::uint32_t iteration[N] = {};
+    Mask busy;  // the lanes with a pixel
     std::size_t next = 0;
     std::uint64_t turns = 0;
     for (;;) {
@@ -263,48 +264,52 @@ class LaneEngine final : public FormulaLanes::Engine {
       }
       // Start free lanes until none is free or the row is used up; a pixel
       // whose init overflows ends at once and frees its lane again.
-      bool starting = true;
-      while (starting && next < n) {
+      while (busy.count < N && next < n) {
         Mask fresh;
         for (std::size_t l = 0; l < N && next < n; ++l) {
-          if (pixel[l] != kNoPixel) continue;
+          if (busy.on[l]) continue;
           pixel[l] = next++;
           iteration[l] = 1;
-          fresh.on[l] = true;
+          fresh.on[l] = busy.on[l] = true;
           ++fresh.count;
+          ++busy.count;
           StartLane(l, re[pixel[l]], im[pixel[l]],
                     colStart + static_cast<int>(pixel[l]), row);
         }
-        if (fresh.count == 0) break;
         fresh.all = fresh.count == N;
         if (program_.loopStart > 0) RunSection(0, program_.loopStart, fresh);
-        starting = false;
         for (std::size_t l = 0; l < N; ++l) {
           if (fresh.on[l] && overflow_[l]) {
             EndLane(l, 1, true, out[pixel[l]]);
-            pixel[l] = kNoPixel;
-            starting = true;
+            busy.on[l] = false;
+            --busy.count;
           }
         }
-      }
-      Mask busy;
-      for (std::size_t l = 0; l < N; ++l) {
-        busy.on[l] = pixel[l] != kNoPixel;
-        busy.count += busy.on[l] ? 1 : 0;
       }
       if (busy.count == 0) return true;
       busy.all = busy.count == N;
       RunSection(program_.loopStart, code_.size(), busy);
+      // Which lanes end, found without a branch per lane: most turns end
+      // none.
       const Real* result = loopResult_->x;
+      std::uint64_t ending = 0;
       for (std::size_t l = 0; l < N; ++l) {
-        if (!busy.on[l]) continue;
-        if (overflow_[l] || result[l] == 0) {
-          EndLane(l, iteration[l], true, out[pixel[l]]);
-          pixel[l] = kNoPixel;
-        } else if (++iteration[l] >= maxit) {
-          EndLane(l, maxit, false, out[pixel[l]]);
-          pixel[l] = kNoPixel;
-        }
+        const unsigned ends = static_cast<unsigned>(overflow_[l]) |
+                              static_cast<unsigned>(result[l] == 0) |
+                              static_cast<unsigned>(iteration[l] + 1 >= maxit);
+        ending |= static_cast<std::uint64_t>(
+                      ends & static_cast<unsigned>(busy.on[l]))
+                  << l;
+        ++iteration[l];
+      }
+      while (ending != 0) {
+        const auto l = static_cast<std::size_t>(std::countr_zero(ending));
+        ending &= ending - 1;
+        const bool escaped = overflow_[l] || result[l] == 0;
+        EndLane(l, escaped ? iteration[l] - 1 : maxit, escaped,
+                out[pixel[l]]);
+        busy.on[l] = false;
+        --busy.count;
       }
     }
   }
@@ -559,6 +564,15 @@ class LaneEngine final : public FormulaLanes::Engine {
   void Apply(const Step& step, const Mask& mask) {
     Lanes& d = *step.dst;
     const Lanes& a = *step.a;
+    if constexpr (kFree && !kExtended) {
+      static_assert(N == kVectorRowLanes && N <= 64);
+      const Lanes& b = step.b != nullptr ? *step.b : a;
+      if (step.op != OpCode::kStore &&
+          ApplyVectorRowOperation(step.op,
+                                  {d.x, d.y, a.x, a.y, b.x, b.y})) {
+        return;
+      }
+    }
     switch (step.op) {
       case OpCode::kLoad:
         ForRegisters<kFree>(mask, [&](std::size_t l) {
@@ -669,15 +683,11 @@ class LaneEngine final : public FormulaLanes::Engine {
         const double yy = ly * ry;
         const double xy = lx * ry;
         const double yx = ly * rx;
-        double tx = xx - yy;
-        double ty = xy + yx;
-        if (ry == 0.0) {
-          tx = xx;
-          ty = yx;
-        } else if (ly == 0.0) {
-          tx = xx;
-          ty = xy;
-        }
+        // Selects rather than branches, so that the lanes vectorise.
+        const bool realRight = ry == 0.0;
+        const bool realLeft = ly == 0.0;
+        const double tx = (realRight | realLeft) ? xx : xx - yy;
+        const double ty = realRight ? yx : realLeft ? xy : xy + yx;
         d.x[l] = std::fabs(tx) <= DBL_MAX ? tx : 1.0e300;
         d.y[l] = std::fabs(ty) <= DBL_MAX ? ty : 1.0e300;
       });
@@ -795,7 +805,7 @@ class LaneEngine final : public FormulaLanes::Engine {
 // Lanes per batch: enough to share the decoding well; the double batch
 // fills several vectors of the widest instruction set.
 constexpr std::size_t kExtendedLanes = 8;
-constexpr std::size_t kDoubleLanes = 16;
+constexpr std::size_t kDoubleLanes = kVectorRowLanes;
 
 }  // namespace
 
