@@ -253,12 +253,15 @@ class LaneEngine final : public FormulaLanes::Engine {
       return true;
     }
     std::size_t pixel[N] = {};
-    std::uint32_t iteration[N] = {};
+    // A lane's orbit is inside once the turn reaches its deadline: the
+    // turn of its first iteration plus maxit - 2.
+    std::uint64_t deadline[N] = {};
+    std::uint64_t nearestDeadline = UINT64_MAX;  // at most the busy lanes'
     Mask busy;  // the lanes with a pixel
+    std::uint64_t busyBits = 0;
     std::size_t next = 0;
-    std::uint64_t turns = 0;
-    for (;;) {
-      if (stop != nullptr && (++turns % kStopPollTurns) == 0 &&
+    for (std::uint64_t turn = 0;; ++turn) {
+      if (stop != nullptr && ((turn + 1) % kStopPollTurns) == 0 &&
           stop(stopContext)) {
         return false;
       }
@@ -269,8 +272,10 @@ class LaneEngine final : public FormulaLanes::Engine {
         for (std::size_t l = 0; l < N && next < n; ++l) {
           if (busy.on[l]) continue;
           pixel[l] = next++;
-          iteration[l] = 1;
+          deadline[l] = turn + maxit - 2;
+          nearestDeadline = std::min(nearestDeadline, deadline[l]);
           fresh.on[l] = busy.on[l] = true;
+          busyBits |= std::uint64_t{1} << l;
           ++fresh.count;
           ++busy.count;
           StartLane(l, re[pixel[l]], im[pixel[l]],
@@ -282,33 +287,46 @@ class LaneEngine final : public FormulaLanes::Engine {
           if (fresh.on[l] && overflow_[l]) {
             EndLane(l, 1, true, out[pixel[l]]);
             busy.on[l] = false;
+            busyBits &= ~(std::uint64_t{1} << l);
             --busy.count;
           }
         }
       }
+      anyOverflow_ = false;
       if (busy.count == 0) return true;
       busy.all = busy.count == N;
       RunSection(program_.loopStart, code_.size(), busy);
-      // Which lanes end, found without a branch per lane: most turns end
-      // none.
+      // The lanes that end: found for all lanes at once; overflows and
+      // deadlines are looked at only on the turns that have them.
       const Real* result = loopResult_->x;
-      std::uint64_t ending = 0;
-      for (std::size_t l = 0; l < N; ++l) {
-        const unsigned ends = static_cast<unsigned>(overflow_[l]) |
-                              static_cast<unsigned>(result[l] == 0) |
-                              static_cast<unsigned>(iteration[l] + 1 >= maxit);
-        ending |= static_cast<std::uint64_t>(
-                      ends & static_cast<unsigned>(busy.on[l]))
-                  << l;
-        ++iteration[l];
+      std::uint64_t escaping = ZeroBits(result);
+      if (anyOverflow_) {
+        for (std::size_t l = 0; l < N; ++l)
+          escaping |= static_cast<std::uint64_t>(overflow_[l]) << l;
       }
-      while (ending != 0) {
+      escaping &= busyBits;
+      std::uint64_t inside = 0;
+      if (turn >= nearestDeadline) {
+        nearestDeadline = UINT64_MAX;
+        for (std::size_t l = 0; l < N; ++l) {
+          if (!busy.on[l] || ((escaping >> l) & 1) != 0) continue;
+          if (deadline[l] <= turn) {
+            inside |= std::uint64_t{1} << l;
+          } else {
+            nearestDeadline = std::min(nearestDeadline, deadline[l]);
+          }
+        }
+      }
+      for (std::uint64_t ending = escaping | inside; ending != 0;
+           ending &= ending - 1) {
         const auto l = static_cast<std::size_t>(std::countr_zero(ending));
-        ending &= ending - 1;
-        const bool escaped = overflow_[l] || result[l] == 0;
-        EndLane(l, escaped ? iteration[l] - 1 : maxit, escaped,
-                out[pixel[l]]);
+        const bool escaped = ((escaping >> l) & 1) != 0;
+        // The turn of the lane's first iteration is deadline - maxit + 2.
+        const auto count =
+            static_cast<std::uint32_t>(turn - (deadline[l] + 2 - maxit) + 1);
+        EndLane(l, escaped ? count : maxit, escaped, out[pixel[l]]);
         busy.on[l] = false;
+        busyBits &= ~(std::uint64_t{1} << l);
         --busy.count;
       }
     }
@@ -557,7 +575,19 @@ class LaneEngine final : public FormulaLanes::Engine {
   }
 
   void Overflow(std::size_t l, bool overflow, const Mask& mask) {
-    overflow_[l] = overflow_[l] || (overflow && mask.on[l]);
+    if (overflow && mask.on[l]) overflow_[l] = anyOverflow_ = true;
+  }
+
+  // The lanes whose value is 0, as bits.
+  static std::uint64_t ZeroBits(const Real* x) {
+    if constexpr (!kExtended) {
+      return VectorRowZeroBits(x);
+    } else {
+      std::uint64_t bits = 0;
+      for (std::size_t l = 0; l < N; ++l)
+        bits |= static_cast<std::uint64_t>(x[l] == 0) << l;
+      return bits;
+    }
   }
 
   template <bool kFree>
@@ -798,6 +828,7 @@ class LaneEngine final : public FormulaLanes::Engine {
   std::vector<Step> loopSteps_;
   const Lanes* loopResult_ = nullptr;  // where the steps leave the loop's value
   bool overflow_[N] = {};
+  bool anyOverflow_ = false;  // an overflow_ was set since the last turn
   bool initStraight_ = true;
   bool loopStraight_ = true;
 };

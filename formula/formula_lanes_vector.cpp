@@ -7,6 +7,8 @@
 
 #include <cfloat>
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 
 #include "formula/formula_lanes_vector.h"
 
@@ -152,6 +154,20 @@ bool RowOperationKernel(OpCode op, const VectorRowOperands* rows) {
   return RowOperation(op, *rows);
 }
 
+std::uint64_t ZeroBitsKernel(const double* x) {
+  const D d;
+  const V zero = hn::Zero(d);
+  std::uint64_t bits = 0;
+  for (std::size_t i = 0; i < kVectorRowLanes; i += hn::Lanes(d)) {
+    std::uint8_t group[8] = {};
+    hn::StoreMaskBits(d, hn::Eq(hn::Load(d, x + i), zero), group);
+    std::uint64_t word = 0;
+    std::memcpy(&word, group, sizeof(word));
+    bits |= (word & ((std::uint64_t{1} << hn::Lanes(d)) - 1)) << i;
+  }
+  return bits;
+}
+
 }  // namespace HWY_NAMESPACE
 }  // namespace zr::formula
 HWY_AFTER_NAMESPACE();
@@ -160,6 +176,11 @@ HWY_AFTER_NAMESPACE();
 namespace zr::formula {
 
 HWY_EXPORT(RowOperationKernel);
+HWY_EXPORT(ZeroBitsKernel);
+
+std::uint64_t VectorRowZeroBits(const double* x) {
+  return HWY_DYNAMIC_DISPATCH(ZeroBitsKernel)(x);
+}
 
 bool ApplyVectorRowOperation(OpCode op, const VectorRowOperands& rows) {
   return HWY_DYNAMIC_DISPATCH(RowOperationKernel)(op, &rows);

@@ -5,6 +5,7 @@
 #define ZOOMREEL_FORMULA_FORMULA_LANES_VECTOR_H
 
 #include <cstddef>
+#include <cstdint>
 
 #include "formula/formula.h"
 
@@ -12,6 +13,7 @@ namespace zr::formula {
 
 // The lanes of a row; every row pointer below is aligned to 64 bytes.
 inline constexpr std::size_t kVectorRowLanes = 32;
+static_assert(kVectorRowLanes <= 64, "a row's lanes fit the bits of a word");
 
 // dst := op(a, b) over the row, for the operations without a side effect
 // (no variable written, no overflow): kLoad (a copy of a), kNegate,
@@ -28,6 +30,9 @@ struct VectorRowOperands {
   const double* by;
 };
 bool ApplyVectorRowOperation(OpCode op, const VectorRowOperands& rows);
+
+// Bit l set where x[l] == 0, for the kVectorRowLanes lanes of the row.
+std::uint64_t VectorRowZeroBits(const double* x);
 
 }  // namespace zr::formula
 
