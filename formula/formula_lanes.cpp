@@ -295,6 +295,7 @@ class LaneEngine final : public FormulaLanes::Engine {
       anyOverflow_ = false;
       if (busy.count == 0) return true;
       busy.all = busy.count == N;
+      busy.idleOutside = true;
       RunSection(program_.loopStart, code_.size(), busy);
       // The lanes that end: found for all lanes at once; overflows and
       // deadlines are looked at only on the turns that have them.
@@ -341,6 +342,7 @@ class LaneEngine final : public FormulaLanes::Engine {
     bool on[N] = {};
     std::size_t count = 0;
     bool all = false;
+    bool idleOutside = false;  // the lanes outside it hold no pixel
   };
 
   // The lanes the mask holds, each given to body(l).
@@ -597,9 +599,14 @@ class LaneEngine final : public FormulaLanes::Engine {
     if constexpr (kFree && !kExtended) {
       static_assert(N == kVectorRowLanes && N <= 64);
       const Lanes& b = step.b != nullptr ? *step.b : a;
-      if (step.op != OpCode::kStore &&
-          ApplyVectorRowOperation(step.op,
-                                  {d.x, d.y, a.x, a.y, b.x, b.y})) {
+      // A store in the loop may write every lane: the lanes outside the
+      // mask hold no pixel, and a lane's variables start afresh with its
+      // next one.
+      const OpCode op =
+          step.op == OpCode::kStore && mask.idleOutside ? OpCode::kLoad
+                                                        : step.op;
+      if (op != OpCode::kStore &&
+          ApplyVectorRowOperation(op, {d.x, d.y, a.x, a.y, b.x, b.y})) {
         return;
       }
     }
