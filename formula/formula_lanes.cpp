@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "formula/formula_lanes_vector.h"
+#include "formula/formula_run.h"
 #include "formula/formula_math.h"
 
 namespace zr::formula {
@@ -847,6 +848,457 @@ constexpr std::size_t kDoubleLanes = kVectorRowLanes;
 
 }  // namespace
 
+// Exact counts from doubles. Each register and variable of a lane holds a
+// double v and a bound e with |V - v| <= e, V being the value the runner
+// holds there in 80 bits; e == 0 means V == v. An operation's result gets
+//   e' = p (1 + 2^-40) + 2^-52 |v'| + 2^-1060,
+// p bounding how far the exact operation moves the inputs' distance apart
+// (a sum: ea + eb; a product: |a| eb + |b| ea + ea eb, the identity
+// AB - ab = a(B - b) + b(A - a) + (A - a)(B - b)). Both loops round each
+// operation on its own (no fused multiply-add here, 64-bit mantissas
+// there): together at most (2^-53 + 2^-64) |s| + 2^-64 p, s the double's
+// unrounded result, |s| <= |v'| / (1 - 2^-53), plus 2^-1074 where a
+// double underflows. The 2^-40 and 2^-52 (about twice what is needed)
+// also absorb the rounding of e' itself, 2^-1060 every absolute error of
+// underflow. Values are kept below 2^1000, so neither loop meets the
+// runner's guards for infinity and NaN.
+//
+// Where the runner branches on a value (Multiply's real factors), the lane
+// follows it only when the bound decides the branch: V == 0 when v == 0
+// and e == 0, V != 0 when |v| > e. A comparison is decided when both sides
+// are exact or |fl(va - vb)| > 2 (ea + eb); its (1,0) or (0,0) is exact.
+// The loop's test is decided the same way. A lane whose branch, test or
+// magnitude is not decided is lost: its pixel is computed again by the
+// runner. A lane that is never lost has the runner's count; its z is the
+// double one.
+namespace {
+
+constexpr double kBoundSlack = 1.0 + 0x1p-40;
+constexpr double kBoundRelative = 0x1p-52;
+constexpr double kBoundAbsolute = 0x1p-1060;
+constexpr double kBoundLimit = 0x1p1000;
+
+// Whether the certified lanes can run the program: sections without jumps
+// and only the operations whose bounds are worked out above.
+bool Certifiable(const FormulaProgram& program, const FunctionBindings& fns) {
+  for (const Instruction& in : program.code) {
+    switch (in.op) {
+      case OpCode::kLoad:
+      case OpCode::kStore:
+      case OpCode::kClear:
+      case OpCode::kEndInit:
+      case OpCode::kLabel:
+      case OpCode::kAdd:
+      case OpCode::kSub:
+      case OpCode::kMul:
+      case OpCode::kNegate:
+      case OpCode::kModulus:
+      case OpCode::kLess:
+      case OpCode::kLessEqual:
+      case OpCode::kGreater:
+      case OpCode::kGreaterEqual: break;
+      case OpCode::kFunction: {
+        Function f = in.function;
+        if (f >= Function::kFn1 && f <= Function::kFn4)
+          f = fns[static_cast<std::size_t>(f) -
+                  static_cast<std::size_t>(Function::kFn1)];
+        switch (f) {
+          case Function::kSqr:
+          case Function::kIdent:
+          case Function::kConj:
+          case Function::kAbs:
+          case Function::kReal:
+          case Function::kImag:
+          case Function::kFlip: break;
+          default: return false;
+        }
+        break;
+      }
+      default: return false;
+    }
+  }
+  return true;
+}
+
+class CertifiedEngine final : public FormulaLanes::Engine {
+ public:
+  static constexpr std::size_t N = 32;
+
+  CertifiedEngine(const FormulaProgram& program, const FormulaSetup& setup,
+                  Decoded decoded)
+      : program_(program),
+        setup_(setup),
+        decoded_(std::move(decoded)),
+        runner_(program, setup),
+        variables_(std::max<std::size_t>(program.variables.size(),
+                                         kPredefinedSlots)),
+        stack_(program.stackSize + 1) {
+    code_ = program.code;
+    for (Instruction& in : code_) {
+      if (in.op == OpCode::kFunction && in.function >= Function::kFn1 &&
+          in.function <= Function::kFn4) {
+        in.function = setup.functions[static_cast<std::size_t>(in.function) -
+                                      static_cast<std::size_t>(Function::kFn1)];
+      }
+    }
+    const std::vector<Complex80> start = StartingVariables(program, setup);
+    starting_.resize(start.size());
+    for (std::size_t v = 0; v < start.size(); ++v) {
+      starting_[v] = {Near(start[v].x), Near(start[v].y)};
+      for (std::size_t l = 0; l < N; ++l) Set(variables_[v], l, starting_[v]);
+    }
+  }
+
+  bool RunRow(const double* re, const double* im, int colStart, int row,
+              std::size_t n, FormulaOutcome* out, LaneStopPoll stop,
+              const void* stopContext) override {
+    const std::uint32_t maxit = setup_.maxIterations;
+    std::size_t pixel[N] = {};
+    std::uint32_t iteration[N] = {};
+    bool busy[N] = {};
+    std::size_t busyCount = 0;
+    std::size_t next = 0;
+    auto fallBack = [&](std::size_t l) {
+      const std::size_t k = pixel[l];
+      out[k] = runner_.RunPixel(re[k], im[k], colStart + static_cast<int>(k),
+                                row);
+    };
+    for (std::uint64_t turn = 0;; ++turn) {
+      if (stop != nullptr && ((turn + 1) % kStopPollTurns) == 0 &&
+          stop(stopContext)) {
+        return false;
+      }
+      while (busyCount < N && next < n) {
+        bool fresh[N] = {};
+        for (std::size_t l = 0; l < N && next < n; ++l) {
+          if (busy[l]) continue;
+          pixel[l] = next++;
+          iteration[l] = 1;
+          fresh[l] = busy[l] = true;
+          ++busyCount;
+          StartLane(l, re[pixel[l]], im[pixel[l]],
+                    colStart + static_cast<int>(pixel[l]), row);
+        }
+        Run(0, program_.loopStart, fresh);
+        for (std::size_t l = 0; l < N; ++l) {
+          if (!fresh[l]) continue;
+          if (lost_[l] || maxit <= 1) {
+            if (lost_[l]) {
+              fallBack(l);
+            } else {
+              End(l, maxit, false, out[pixel[l]]);
+            }
+            busy[l] = false;
+            --busyCount;
+          }
+        }
+      }
+      if (busyCount == 0) return true;
+      Run(program_.loopStart, code_.size(), busy);
+      const Cell& result = stack_[static_cast<std::size_t>(
+          decoded_.loopEndTop)];
+      for (std::size_t l = 0; l < N; ++l) {
+        if (!busy[l]) continue;
+        const double v = result.x[l];
+        const double e = result.ex[l];
+        const bool zero = v == 0.0 && e == 0.0;
+        const bool nonzero = std::fabs(v) > e;
+        bool ends = true;
+        if (lost_[l] || (!zero && !nonzero)) {
+          fallBack(l);
+        } else if (zero) {
+          End(l, iteration[l], true, out[pixel[l]]);
+        } else if (++iteration[l] >= maxit) {
+          End(l, maxit, false, out[pixel[l]]);
+        } else {
+          ends = false;
+        }
+        if (ends) {
+          busy[l] = false;
+          --busyCount;
+        }
+      }
+    }
+  }
+
+ private:
+  // Rows of a register or variable: values and their bounds.
+  struct Cell {
+    alignas(64) double x[N] = {};
+    alignas(64) double y[N] = {};
+    alignas(64) double ex[N] = {};
+    alignas(64) double ey[N] = {};
+    alignas(64) double r[N] = {};  // |Z - z| <= r as well
+  };
+  struct Bounded {
+    double v = 0.0;
+    double e = 0.0;
+  };
+  // A complex value: bounds on each part and, where an operation gives one,
+  // on the distance of the complex values (r < 0: none besides the parts').
+  struct Pair {
+    Bounded x;
+    Bounded y;
+    double r = -1.0;
+  };
+
+  // The nearest double to an 80-bit value and its distance, rounded up.
+  static Bounded Near(long double value) {
+    const double v = static_cast<double>(value);
+    const long double gap = fabsl(value - static_cast<long double>(v));
+    if (gap == 0.0L) return {v, 0.0};
+    return {v, static_cast<double>(gap) * kBoundSlack + kBoundAbsolute};
+  }
+  // Each bound narrowed by the other: |X - x| <= |Z - z| <= |X - x| +
+  // |Y - y|.
+  static void Set(Cell& c, std::size_t l, const Pair& p) {
+    const double parts = p.x.e + p.y.e;
+    const double r = p.r < 0.0 ? parts : std::min(p.r, parts);
+    c.x[l] = p.x.v;
+    c.ex[l] = std::min(p.x.e, r);
+    c.y[l] = p.y.v;
+    c.ey[l] = std::min(p.y.e, r);
+    c.r[l] = r;
+  }
+  static Pair Get(const Cell& c, std::size_t l) {
+    return {{c.x[l], c.ex[l]}, {c.y[l], c.ey[l]}, c.r[l]};
+  }
+  // An upper bound of |a|.
+  static double Magnitude(const Pair& a) {
+    return std::sqrt(a.x.v * a.x.v + a.y.v * a.y.v) * kBoundSlack +
+           kBoundAbsolute;
+  }
+  // The complex bound of a result whose exact operation moved the inputs'
+  // distance to at most spread and whose roundings (six at most) were of
+  // values of total magnitude rounded.
+  static double Radius(double spread, double rounded) {
+    return spread * kBoundSlack + kBoundRelative * rounded +
+           6.0 * kBoundAbsolute;
+  }
+  // |AB - ab| <= |a| |B - b| + |b| |A - a| + |A - a| |B - b|.
+  static double ProductSpread(const Pair& a, const Pair& b) {
+    return Magnitude(a) * b.r + Magnitude(b) * a.r + a.r * b.r;
+  }
+
+  // The bound of a result r whose inputs moved it by at most spread; lost
+  // when it is not kept below the limit.
+  Bounded Round(std::size_t l, double r, double spread) {
+    const double e =
+        spread * kBoundSlack + kBoundRelative * std::fabs(r) + kBoundAbsolute;
+    if (!(std::fabs(r) + e < kBoundLimit)) lost_[l] = true;
+    return {r, e};
+  }
+  Bounded Sum(std::size_t l, Bounded a, Bounded b, bool subtract) {
+    return Round(l, subtract ? a.v - b.v : a.v + b.v, a.e + b.e);
+  }
+  Bounded Product(std::size_t l, Bounded a, Bounded b) {
+    return Round(l, a.v * b.v,
+                 std::fabs(a.v) * b.e + std::fabs(b.v) * a.e + a.e * b.e);
+  }
+  // x*x + y*y in the runner's order, bounded by the parts and by
+  // ||A|^2 - |a|^2| <= |A - a| (2 |a| + |A - a|).
+  Bounded SquaredMagnitude(std::size_t l, const Pair& a) {
+    const Bounded xx = Product(l, a.x, a.x);
+    const Bounded yy = Product(l, a.y, a.y);
+    Bounded m = Sum(l, xx, yy, false);
+    const double complex = Radius(a.r * (2.0 * Magnitude(a) + a.r),
+                                  std::fabs(xx.v) + std::fabs(yy.v) +
+                                      std::fabs(m.v));
+    m.e = std::min(m.e, complex);
+    return m;
+  }
+
+  // Whether V == 0: 1 yes, 0 no, -1 undecided.
+  static int IsZero(Bounded a) {
+    if (a.v == 0.0 && a.e == 0.0) return 1;
+    return std::fabs(a.v) > a.e ? 0 : -1;
+  }
+  // VA < VB as the runner compares: -1 less, 0 equal, 1 greater, 2
+  // undecided.
+  static int Order(Bounded a, Bounded b) {
+    const double d = a.v - b.v;
+    if ((a.e == 0.0 && b.e == 0.0) || std::fabs(d) > 2.0 * (a.e + b.e)) {
+      return d < 0.0 ? -1 : d > 0.0 ? 1 : 0;
+    }
+    return 2;
+  }
+
+  void StartLane(std::size_t l, double re, double im, int col, int row) {
+    for (std::size_t v = 0; v < starting_.size(); ++v)
+      Set(variables_[v], l, starting_[v]);
+    Set(variables_[kSlotPixel], l, {{re, 0.0}, {im, 0.0}});
+    Set(variables_[kSlotWhitesq], l,
+        {{((row + col) & 1) ? 1.0 : 0.0, 0.0}, {0.0, 0.0}});
+    Set(variables_[kSlotScrnpix], l,
+        {{static_cast<double>(col), 0.0}, {static_cast<double>(row), 0.0}});
+    lost_[l] = false;
+  }
+
+  void End(std::size_t l, std::uint32_t count, bool escaped,
+           FormulaOutcome& out) const {
+    out.count = count;
+    out.escaped = escaped;
+    out.z = {variables_[kSlotZ].x[l], variables_[kSlotZ].y[l]};
+  }
+
+  void Run(std::size_t from, std::size_t to, const bool* mask) {
+    for (std::size_t pc = from; pc < to; ++pc) {
+      const Instruction& in = code_[pc];
+      const auto top = static_cast<std::size_t>(decoded_.tops[pc]);
+      // One decision per instruction, then its lanes.
+      switch (in.op) {
+        case OpCode::kEndInit:
+        case OpCode::kLabel: continue;
+        case OpCode::kClear:
+          if (top == 0) continue;
+          break;
+        default: break;
+      }
+      for (std::size_t l = 0; l < N; ++l) {
+        if (mask[l]) Execute(in, top, l);
+      }
+    }
+  }
+
+  // Inlined into Run's lane loop, so that the operation's switch is
+  // decided once per instruction.
+  [[gnu::always_inline]] void Execute(const Instruction& in, std::size_t top,
+                                      std::size_t l) {
+    Cell& t = stack_[top];
+    switch (in.op) {
+      case OpCode::kLoad:
+        Set(stack_[top + 1], l,
+            Get(variables_[static_cast<std::size_t>(in.operand)], l));
+        return;
+      case OpCode::kStore:
+        Set(variables_[static_cast<std::size_t>(in.operand)], l, Get(t, l));
+        return;
+      case OpCode::kClear: Set(stack_[0], l, Get(t, l)); return;
+      case OpCode::kNegate: {
+        Pair a = Get(t, l);
+        a.x.v = -a.x.v;
+        a.y.v = -a.y.v;
+        Set(t, l, a);
+        return;
+      }
+      case OpCode::kModulus: {
+        const Pair a = Get(t, l);
+        Set(t, l, {SquaredMagnitude(l, a), {0.0, 0.0}});
+        return;
+      }
+      case OpCode::kFunction: ApplyFunctionAt(in.function, t, l); return;
+      default: break;
+    }
+    if (!IsBinary(in.op)) return;  // kEndInit, kLabel
+    Cell& lower = stack_[top - 1];
+    const Pair a = Get(lower, l);
+    const Pair b = Get(t, l);
+    switch (in.op) {
+      case OpCode::kAdd:
+      case OpCode::kSub: {
+        const bool sub = in.op == OpCode::kSub;
+        Pair r{Sum(l, a.x, b.x, sub), Sum(l, a.y, b.y, sub)};
+        r.r = Radius(a.r + b.r, std::fabs(r.x.v) + std::fabs(r.y.v));
+        Set(lower, l, r);
+        return;
+      }
+      case OpCode::kMul: {
+        // Multiply's branches: a real right factor, then a real left one.
+        const int realRight = IsZero(b.y);
+        const int realLeft = realRight == 1 ? 0 : IsZero(a.y);
+        if (realRight < 0 || realLeft < 0) {
+          lost_[l] = true;
+          return;
+        }
+        Pair r;
+        double rounded = 0.0;
+        if (realRight == 1) {
+          r = {Product(l, a.x, b.x), Product(l, a.y, b.x)};
+        } else if (realLeft == 1) {
+          r = {Product(l, a.x, b.x), Product(l, a.x, b.y)};
+        } else {
+          const Bounded p1 = Product(l, a.x, b.x);
+          const Bounded p2 = Product(l, a.y, b.y);
+          const Bounded p3 = Product(l, a.x, b.y);
+          const Bounded p4 = Product(l, a.y, b.x);
+          r.x = Sum(l, p1, p2, true);
+          r.y = Sum(l, p3, p4, false);
+          rounded = std::fabs(p1.v) + std::fabs(p2.v) + std::fabs(p3.v) +
+                    std::fabs(p4.v);
+        }
+        // Either branch computes the complex product of the two values.
+        rounded += std::fabs(r.x.v) + std::fabs(r.y.v);
+        r.r = Radius(ProductSpread(a, b), rounded);
+        if (!(r.r < kBoundLimit)) lost_[l] = true;
+        Set(lower, l, r);
+        return;
+      }
+      default: {
+        const int order = Order(a.x, b.x);
+        if (order == 2) {
+          lost_[l] = true;
+          return;
+        }
+        bool truth = false;
+        switch (in.op) {
+          case OpCode::kLess: truth = order < 0; break;
+          case OpCode::kLessEqual: truth = order <= 0; break;
+          case OpCode::kGreater: truth = order > 0; break;
+          default: truth = order >= 0; break;  // kGreaterEqual
+        }
+        Set(lower, l, {{truth ? 1.0 : 0.0, 0.0}, {0.0, 0.0}});
+        return;
+      }
+    }
+  }
+
+  void ApplyFunctionAt(Function f, Cell& t, std::size_t l) {
+    Pair a = Get(t, l);
+    switch (f) {
+      case Function::kSqr: {
+        // The runner's order: x*x, y*y, x*y*2, their difference, their sum
+        // into lastsqr.
+        const Bounded xx = Product(l, a.x, a.x);
+        const Bounded yy = Product(l, a.y, a.y);
+        Bounded xy = Product(l, a.x, a.y);
+        xy = Round(l, xy.v * 2.0, xy.e * 2.0);
+        Pair r{Sum(l, xx, yy, true), xy};
+        // Z^2 - z^2 = (Z - z)(Z + z).
+        r.r = Radius(a.r * (2.0 * Magnitude(a) + a.r),
+                     std::fabs(xx.v) + std::fabs(yy.v) + std::fabs(xy.v) +
+                         std::fabs(r.x.v) + std::fabs(r.y.v));
+        if (!(r.r < kBoundLimit)) lost_[l] = true;
+        Set(t, l, r);
+        Set(variables_[kSlotLastSqr], l,
+            {SquaredMagnitude(l, a), {0.0, 0.0}});
+        return;
+      }
+      case Function::kConj: a.y.v = -a.y.v; break;
+      case Function::kAbs:
+        a.x.v = std::fabs(a.x.v);
+        a.y.v = std::fabs(a.y.v);
+        break;
+      case Function::kReal: a = {a.x, {0.0, 0.0}}; break;
+      case Function::kImag: a = {a.y, {0.0, 0.0}}; break;
+      case Function::kFlip: std::swap(a.x, a.y); break;
+      default: break;  // kIdent
+    }
+    Set(t, l, a);
+  }
+
+  const FormulaProgram& program_;
+  FormulaSetup setup_;
+  Decoded decoded_;
+  FormulaRunner runner_;  // for the lost lanes' pixels
+  std::vector<Instruction> code_;  // fn1..fn4 resolved
+  std::vector<Pair> starting_;
+  std::vector<Cell> variables_;
+  std::vector<Cell> stack_;
+  bool lost_[N] = {};
+};
+
+}  // namespace
+
 bool FormulaRunsInLanes(const FormulaProgram& program) {
   if (ReadsAcrossPixels(program)) return false;
   Decoded decoded;
@@ -857,7 +1309,11 @@ FormulaLanes::FormulaLanes(const FormulaProgram& program,
                            const FormulaSetup& setup, LanePrecision precision) {
   Decoded decoded;
   Decode(program, decoded);
-  if (precision == LanePrecision::kExtended) {
+  if (precision == LanePrecision::kExactCounts &&
+      Certifiable(program, setup.functions)) {
+    engine_ = std::make_unique<CertifiedEngine>(program, setup,
+                                                std::move(decoded));
+  } else if (precision != LanePrecision::kDouble) {
     engine_ = std::make_unique<LaneEngine<long double, kExtendedLanes>>(
         program, setup, std::move(decoded));
   } else {

@@ -26,7 +26,14 @@ namespace zr::formula {
 
 enum class LanePrecision {
   kExtended,  // the runner's 80-bit arithmetic: RunPixel's outcomes
-  kDouble,    // the same operations in double
+  // RunPixel's counts and escapes; z only near RunPixel's. Where the
+  // program has no jump and only +, -, *, |x|, negation, the ordering
+  // comparisons, sqr and the functions that move parts, the lanes compute
+  // in doubles with a bound on their distance to the runner's values and
+  // give a pixel the bound does not decide to the runner; other programs
+  // run as kExtended.
+  kExactCounts,
+  kDouble,  // the same operations in double
 };
 
 // Whether FormulaLanes can run the program: no pixel reads what another

@@ -58,11 +58,23 @@ struct Comparison {
 // one runner (pixel after pixel, as the renderer's slow path does). The
 // rows have lengths around the batch sizes, so that rows end with lanes
 // idle and batches part-filled.
+struct Window {
+  double x0, x1, y0, y1;
+};
+constexpr Window kWholeSet{-2.2, 1.2, -1.4, 1.4};
+// Just above the real axis where its orbits are chaotic: an error of one
+// unit in the last place grows to the whole orbit's size within a hundred
+// turns, and the tiny imaginary part lets the orbit escape only after
+// hundreds, so double and 80-bit counts part ways on most pixels.
+constexpr Window kChaotic{-1.99, -1.6, 1e-200, 2e-200};
+
+
 Comparison Compare(const FormulaProgram& program, const FormulaSetup& setup,
-                   LanePrecision precision, std::uint32_t seed) {
+                   LanePrecision precision, std::uint32_t seed,
+                   const Window& window = kWholeSet) {
   std::mt19937 random(seed);
-  std::uniform_real_distribution<double> x(-2.2, 1.2);
-  std::uniform_real_distribution<double> y(-1.4, 1.4);
+  std::uniform_real_distribution<double> x(window.x0, window.x1);
+  std::uniform_real_distribution<double> y(window.y0, window.y1);
   FormulaLanes lanes(program, setup, precision);
   FormulaRunner runner(program, setup);
   Comparison c;
@@ -165,6 +177,24 @@ const char* const kBodies[] = {
     "z = (3*z4 + one) / (4*z3)\n 0.004 <= |z4 - one|",
 };
 
+// Tests on the edge of the rounding: x/10*10 against x, 3x - x - x - x
+// against 0 are one way in doubles and the other in 80 bits for many
+// pixels. Only the exact counts are held to them.
+const char* const kRoundingEdges[] = {
+    "z = pixel:\n z = z\n real(z*0.1*10) > real(z)",
+    "z = pixel:\n z = z\n real(z*3 - z - z - z) > 0",
+};
+
+FormulaProgram CompileBody(const std::string& name, const char* body) {
+  FormulaProgram program;
+  FormulaError error;
+  EXPECT_TRUE(CompileFormula(name + " {\n" + body + "\n}\n", name, program,
+                             error))
+      << body << ": " << DescribeFormulaError(error);
+  EXPECT_TRUE(FormulaRunsInLanes(program)) << body;
+  return program;
+}
+
 std::vector<FormulaProgram> LaneFormulas() {
   std::vector<FormulaProgram> programs;
   auto add = [&](const std::string& text, const std::string& name) {
@@ -200,6 +230,27 @@ TEST(FormulaLanes, ExtendedLanesGiveTheRunnersOutcomesBitForBit) {
                                    LanePrecision::kExtended, maxit + 1);
       EXPECT_EQ(c.differing, 0u)
           << program.name << " maxit " << maxit << ": " << c.first;
+    }
+  }
+}
+
+// The counts from bounded doubles (or from the runner, where the bound
+// leaves a pixel open) are the runner's; also where double orbits part
+// from 80-bit ones on most pixels.
+TEST(FormulaLanes, ExactCountLanesGiveTheRunnersCounts) {
+  std::vector<FormulaProgram> programs = LaneFormulas();
+  for (const char* body : kRoundingEdges)
+    programs.push_back(CompileBody("edge", body));
+  for (const FormulaProgram& program : programs) {
+    for (const std::uint32_t maxit : {2u, 150u, 1000u}) {
+      for (const Window& window : {kWholeSet, kChaotic}) {
+        const Comparison c = Compare(program, LaneSetup(maxit),
+                                     LanePrecision::kExactCounts, maxit,
+                                     window);
+        EXPECT_EQ(c.countsDiffering, 0u)
+            << program.name << " maxit " << maxit << " window from "
+            << window.x0 << ": " << c.first;
+      }
     }
   }
 }

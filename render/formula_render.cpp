@@ -70,6 +70,18 @@ GeneralOutcome RunFormulaPixel(formula::FormulaRunner& runner,
 
 namespace {
 
+// Whether the view's colours depend on a pixel's count and escape alone,
+// never on its last iterate: then exact mode may take the counts from
+// lanes that know z only approximately. A rule that reads z (every one not
+// listed here) must keep this false.
+bool ColoursByCountOnly(const View& view) {
+  return (view.inside == InsideRule::kNumber ||
+          view.inside == InsideRule::kMaxIter) &&
+         (view.outside == OutsideRule::kIter ||
+          view.outside == OutsideRule::kNumber) &&
+         view.biomorph < 0;
+}
+
 // A formula runner as one of the orbit kinds the drawing below runs. Where
 // the formula's pixels do not depend on one another and no rule watches
 // the orbit, whole rows run in lanes (formula/formula_lanes.h): in the
@@ -82,8 +94,10 @@ class FormulaOrbit {
     if (!NeedsOrbitRecords(view) && formula::FormulaRunsInLanes(*view.formula)) {
       doubleLanes_ = mode == RenderMode::kFast;
       lanes_.emplace(*view.formula, setup,
-                     doubleLanes_ ? formula::LanePrecision::kDouble
-                                  : formula::LanePrecision::kExtended);
+                     doubleLanes_          ? formula::LanePrecision::kDouble
+                     : ColoursByCountOnly(view)
+                         ? formula::LanePrecision::kExactCounts
+                         : formula::LanePrecision::kExtended);
       const auto width = static_cast<std::size_t>(view.width);
       re_.resize(width);
       im_.resize(width);
