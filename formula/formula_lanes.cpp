@@ -1154,18 +1154,39 @@ class CertifiedEngine final : public FormulaLanes::Engine {
           break;
         default: break;
       }
-      for (std::size_t l = 0; l < N; ++l) {
-        if (mask[l]) Execute(in, top, l);
+      switch (in.op) {
+#define ZR_LANES_OP(op)                                       \
+  case OpCode::op:                                            \
+    for (std::size_t l = 0; l < N; ++l) {                     \
+      if (mask[l]) Execute<OpCode::op>(in, top, l);           \
+    }                                                         \
+    break;
+        ZR_LANES_OP(kLoad)
+        ZR_LANES_OP(kStore)
+        ZR_LANES_OP(kClear)
+        ZR_LANES_OP(kNegate)
+        ZR_LANES_OP(kModulus)
+        ZR_LANES_OP(kFunction)
+        ZR_LANES_OP(kAdd)
+        ZR_LANES_OP(kSub)
+        ZR_LANES_OP(kMul)
+        ZR_LANES_OP(kLess)
+        ZR_LANES_OP(kLessEqual)
+        ZR_LANES_OP(kGreater)
+        ZR_LANES_OP(kGreaterEqual)
+#undef ZR_LANES_OP
+        default: break;
       }
     }
   }
 
-  // Inlined into Run's lane loop, so that the operation's switch is
-  // decided once per instruction.
+  // One lane of one operation; the operation is a template argument so
+  // that each lane loop above has its own body.
+  template <OpCode kOp>
   [[gnu::always_inline]] void Execute(const Instruction& in, std::size_t top,
                                       std::size_t l) {
     Cell& t = stack_[top];
-    switch (in.op) {
+    switch (kOp) {
       case OpCode::kLoad:
         Set(stack_[top + 1], l,
             Get(variables_[static_cast<std::size_t>(in.operand)], l));
@@ -1189,11 +1210,11 @@ class CertifiedEngine final : public FormulaLanes::Engine {
       case OpCode::kFunction: ApplyFunctionAt(in.function, t, l); return;
       default: break;
     }
-    if (!IsBinary(in.op)) return;  // kEndInit, kLabel
+    if (!IsBinary(kOp)) return;  // kEndInit, kLabel
     Cell& lower = stack_[top - 1];
     const Pair a = Get(lower, l);
     const Pair b = Get(t, l);
-    switch (in.op) {
+    switch (kOp) {
       case OpCode::kAdd:
       case OpCode::kSub: {
         const bool sub = in.op == OpCode::kSub;
@@ -1240,7 +1261,7 @@ class CertifiedEngine final : public FormulaLanes::Engine {
           return;
         }
         bool truth = false;
-        switch (in.op) {
+        switch (kOp) {
           case OpCode::kLess: truth = order < 0; break;
           case OpCode::kLessEqual: truth = order <= 0; break;
           case OpCode::kGreater: truth = order > 0; break;
