@@ -185,11 +185,18 @@ const char* const kRoundingEdges[] = {
     "z = pixel:\n z = z\n real(z*3 - z - z - z) > 0",
 };
 
+// `name { body }`, built by appending (g++ 12 at -O3 warns falsely about
+// "literal" + std::string).
+std::string EntryText(const std::string& name, const char* body) {
+  std::string text = name;
+  text.append(" {\n").append(body).append("\n}\n");
+  return text;
+}
+
 FormulaProgram CompileBody(const std::string& name, const char* body) {
   FormulaProgram program;
   FormulaError error;
-  EXPECT_TRUE(CompileFormula(name + " {\n" + body + "\n}\n", name, program,
-                             error))
+  EXPECT_TRUE(CompileFormula(EntryText(name, body), name, program, error))
       << body << ": " << DescribeFormulaError(error);
   EXPECT_TRUE(FormulaRunsInLanes(program)) << body;
   return program;
@@ -208,8 +215,9 @@ std::vector<FormulaProgram> LaneFormulas() {
   };
   int k = 0;
   for (const char* body : kBodies) {
-    const std::string name = "t" + std::to_string(k++);
-    EXPECT_TRUE(add(name + " {\n" + body + "\n}\n", name)) << body;
+    std::string name = "t";
+    name.append(std::to_string(k++));
+    EXPECT_TRUE(add(EntryText(name, body), name)) << body;
   }
   // Every formula of the reference pictures that runs in lanes.
   for (const std::string& file :
