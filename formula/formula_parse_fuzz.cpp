@@ -8,9 +8,11 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string_view>
 
 #include "formula/formula.h"
+#include "formula/formula_lanes.h"
 #include "formula/formula_run.h"
 
 namespace {
@@ -83,14 +85,41 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
         (pick * (i + 3) + i * 7) % kBindable);
   }
   zr::formula::FormulaRunner runner(program, setup);
+  // Where the lanes take the formula, their 80-bit outcomes must be the
+  // runner's, bit for bit, and the double ones must be outcomes.
+  const bool lanes = zr::formula::FormulaRunsInLanes(program);
+  Check(!lanes || !ordered, "lanes only for pixels that stand alone");
   for (int row = 0; row < setup.height; ++row) {
+    double re[4];
+    double im[4];
+    zr::formula::FormulaOutcome want[4];
     for (int col = 0; col < setup.width; ++col) {
+      re[col] = -2.0 + col * 1.1;
+      im[col] = 1.5 - row * 1.2;
       const zr::formula::FormulaOutcome o =
-          runner.RunPixel(-2.0 + col * 1.1, 1.5 - row * 1.2, col, row);
+          runner.RunPixel(re[col], im[col], col, row);
       Check(o.count >= 1 && o.count <= setup.maxIterations,
             "a count within maxit");
       Check(o.escaped == (o.count < setup.maxIterations),
             "escaped below maxit");
+      want[col] = o;
+    }
+    if (!lanes) continue;
+    for (const auto precision : {zr::formula::LanePrecision::kExtended,
+                                 zr::formula::LanePrecision::kDouble}) {
+      zr::formula::FormulaLanes machine(program, setup, precision);
+      zr::formula::FormulaOutcome got[4];
+      Check(machine.RunRow(re, im, 0, row, 4, got), "a row run to its end");
+      for (int col = 0; col < setup.width; ++col) {
+        Check(got[col].count >= 1 && got[col].count <= setup.maxIterations &&
+                  got[col].escaped == (got[col].count < setup.maxIterations),
+              "a lane's count within maxit");
+        if (precision != zr::formula::LanePrecision::kExtended) continue;
+        Check(got[col].count == want[col].count &&
+                  std::memcmp(&got[col].z.x, &want[col].z.x, 10) == 0 &&
+                  std::memcmp(&got[col].z.y, &want[col].z.y, 10) == 0,
+              "the 80-bit lanes give the runner's outcome");
+      }
     }
   }
   return 0;

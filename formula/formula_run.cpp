@@ -18,32 +18,40 @@ Complex80 Widen(double x, double y) {
 
 }  // namespace
 
+std::vector<Complex80> StartingVariables(const FormulaProgram& program,
+                                         const FormulaSetup& setup) {
+  std::vector<Complex80> variables;
+  variables.reserve(program.variables.size());
+  for (const FormulaProgram::Variable& v : program.variables) {
+    variables.push_back({v.x, v.y});
+  }
+  if (variables.size() < kPredefinedSlots) variables.resize(kPredefinedSlots);
+  const auto& p = setup.params;
+  variables[kSlotP1] = Widen(p[0], p[1]);
+  variables[kSlotP2] = Widen(p[2], p[3]);
+  variables[kSlotP3] = Widen(p[4], p[5]);
+  variables[kSlotP4] = Widen(p[6], p[7]);
+  variables[kSlotP5] = Widen(p[8], p[9]);
+  variables[kSlotPi] = {atanl(1.0L) * 4.0L, 0.0L};
+  variables[kSlotE] = {expl(1.0L), 0.0L};
+  variables[kSlotRand] = {};
+  variables[kSlotScrnmax] = {static_cast<long double>(setup.width),
+                             static_cast<long double>(setup.height)};
+  variables[kSlotMaxit] = {static_cast<long double>(setup.maxIterations),
+                           0.0L};
+  variables[kSlotIsmand] = {setup.ismand ? 1.0L : 0.0L, 0.0L};
+  variables[kSlotCenter] = Widen(setup.centerX, setup.centerY);
+  variables[kSlotMagxmag] = {setup.magnification,
+                             static_cast<long double>(setup.xMagFactor)};
+  variables[kSlotRotskew] = Widen(setup.rotation, setup.skew);
+  return variables;
+}
+
 FormulaRunner::FormulaRunner(const FormulaProgram& program,
                              const FormulaSetup& setup)
-    : program_(program), setup_(setup) {
-  variables_.reserve(program.variables.size());
-  for (const FormulaProgram::Variable& v : program.variables) {
-    variables_.push_back({v.x, v.y});
-  }
-  if (variables_.size() < kPredefinedSlots) variables_.resize(kPredefinedSlots);
-  const auto& p = setup.params;
-  variables_[kSlotP1] = Widen(p[0], p[1]);
-  variables_[kSlotP2] = Widen(p[2], p[3]);
-  variables_[kSlotP3] = Widen(p[4], p[5]);
-  variables_[kSlotP4] = Widen(p[6], p[7]);
-  variables_[kSlotP5] = Widen(p[8], p[9]);
-  variables_[kSlotPi] = {atanl(1.0L) * 4.0L, 0.0L};
-  variables_[kSlotE] = {expl(1.0L), 0.0L};
-  variables_[kSlotRand] = {};
-  variables_[kSlotScrnmax] = {static_cast<long double>(setup.width),
-                              static_cast<long double>(setup.height)};
-  variables_[kSlotMaxit] = {static_cast<long double>(setup.maxIterations),
-                            0.0L};
-  variables_[kSlotIsmand] = {setup.ismand ? 1.0L : 0.0L, 0.0L};
-  variables_[kSlotCenter] = Widen(setup.centerX, setup.centerY);
-  variables_[kSlotMagxmag] = {setup.magnification,
-                              static_cast<long double>(setup.xMagFactor)};
-  variables_[kSlotRotskew] = Widen(setup.rotation, setup.skew);
+    : program_(program),
+      setup_(setup),
+      variables_(StartingVariables(program, setup)) {
   stack_.assign(program.stackSize + 1, Complex80{});
   initEnd_ = program.loopStart;
   if (program.usesRand) {

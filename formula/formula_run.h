@@ -61,6 +61,12 @@ struct FormulaOutcome {
   Complex80 z;  // z after the last run (for the colouring rules)
 };
 
+// The variable table a runner starts with: the program's constants and
+// zeros, the predefined variables set from setup (pixel, whitesq, scrnpix
+// and rand still 0), one entry per slot, at least kPredefinedSlots.
+std::vector<Complex80> StartingVariables(const FormulaProgram& program,
+                                         const FormulaSetup& setup);
+
 class FormulaRunner {
  public:
   // The program must stay alive as long as the runner.

@@ -2,8 +2,8 @@
 //
 // The formula runner does the arithmetic in FRACTINT's 80-bit order; what
 // this file adds is the engine around it: the count, the records the
-// inside rules need, the symmetry copies and the threads. Fast mode runs
-// the same code: a formula has no double-precision twin yet.
+// inside rules need, the symmetry copies and the threads. Rows of a
+// formula whose pixels stand alone run in lanes, in doubles in fast mode.
 #include "render/formula_render.h"
 
 #include <algorithm>
@@ -11,6 +11,7 @@
 #include <cmath>
 #include <optional>
 
+#include "formula/formula_lanes.h"
 #include "render/escape_types.h"
 #include "render/executor.h"
 
@@ -70,22 +71,87 @@ GeneralOutcome RunFormulaPixel(formula::FormulaRunner& runner,
 
 namespace {
 
-// A formula runner as one of the orbit kinds the drawing below runs.
+// Whether the view's colours depend on a pixel's count and escape alone,
+// never on its last iterate: then exact mode may take the counts from
+// lanes that know z only approximately. A rule that reads z (every one not
+// listed here) must keep this false.
+bool ColoursByCountOnly(const View& view) {
+  return (view.inside == InsideRule::kNumber ||
+          view.inside == InsideRule::kMaxIter) &&
+         (view.outside == OutsideRule::kIter ||
+          view.outside == OutsideRule::kNumber) &&
+         view.biomorph < 0 && view.decomp == 0;  // decomp reads the last z
+}
+
+// A formula runner as one of the orbit kinds the drawing below runs. Where
+// the formula's pixels do not depend on one another and no rule watches
+// the orbit, whole rows run in lanes (formula/formula_lanes.h): in the
+// runner's own arithmetic in exact mode, in doubles in fast mode.
 class FormulaOrbit {
  public:
-  FormulaOrbit(const View& view, const formula::FormulaSetup& setup)
-      : view_(view), runner_(*view.formula, setup), records_(view) {}
+  FormulaOrbit(const View& view, const formula::FormulaSetup& setup,
+               RenderMode mode)
+      : view_(view), runner_(*view.formula, setup), records_(view) {
+    if (!NeedsOrbitRecords(view) && formula::FormulaRunsInLanes(*view.formula)) {
+      doubleLanes_ = mode == RenderMode::kFast;
+      lanes_.emplace(*view.formula, setup,
+                     doubleLanes_          ? formula::LanePrecision::kDouble
+                     : ColoursByCountOnly(view)
+                         ? formula::LanePrecision::kExactCounts
+                         : formula::LanePrecision::kExtended);
+      const auto width = static_cast<std::size_t>(view.width);
+      re_.resize(width);
+      im_.resize(width);
+      outcomes_.resize(width);
+    }
+  }
   GeneralOutcome Run(double re, double im, int col, int row) {
     return RunFormulaPixel(runner_, records_, colouring_, view_, re, im, col,
                            row);
   }
   void SetColouring(const Colouring* colouring) { colouring_ = colouring; }
 
+  // Whether RunRow is there to use, and whether it computes in doubles.
+  bool RunsRows() const { return lanes_.has_value(); }
+  bool RowsInDouble() const { return doubleLanes_; }
+  // The n pixels from colStart of row in lanes; RowOutcome(k) then gives
+  // the k-th as Run would. False when stop asked to stop.
+  bool RunRow(const PixelGrid& grid, int colStart, int row, std::size_t n,
+              const StopToken& stop) {
+    for (std::size_t k = 0; k < n; ++k) {
+      const int col = colStart + static_cast<int>(k);
+      re_[k] = grid.Re(col, row);
+      im_[k] = grid.Im(col, row);
+    }
+    const formula::LaneStopPoll poll = [](const void* token) {
+      return static_cast<const StopToken*>(token)->StopRequested();
+    };
+    return lanes_->RunRow(re_.data(), im_.data(), colStart, row, n,
+                          outcomes_.data(), poll, &stop);
+  }
+  GeneralOutcome RowOutcome(std::size_t k) const {
+    const formula::FormulaOutcome& o = outcomes_[k];
+    GeneralOutcome out;
+    out.orbit.escaped = o.escaped;
+    out.orbit.count = o.count;
+    // The loop's turns, as RunFormulaPixel counts them.
+    out.iterations = o.escaped              ? o.count
+                     : view_.maxIterations > 0 ? view_.maxIterations - 1
+                                               : 0;
+    records_.Finish(o.z, colouring_, out);
+    return out;
+  }
+
  private:
   const View& view_;
   formula::FormulaRunner runner_;
   OrbitRecords records_;
   const Colouring* colouring_ = nullptr;
+  std::optional<formula::FormulaLanes> lanes_;
+  bool doubleLanes_ = false;
+  std::vector<double> re_;
+  std::vector<double> im_;
+  std::vector<formula::FormulaOutcome> outcomes_;
 };
 
 // The smallest count on the picture's border (for the automatic log map),
@@ -189,6 +255,7 @@ bool DrawSteps(const View& view, const RenderOptions& options,
   }
   std::atomic<std::uint64_t> pixelCount{0};
   std::atomic<std::uint64_t> iterationCount{0};
+  std::atomic<std::uint64_t> doublePixels{0};
   const Executor::Task row = [&](std::size_t t, unsigned slot) {
     if (stop.StopRequested()) return;
     const RowTask& task = tasks[t];
@@ -201,7 +268,20 @@ bool DrawSteps(const View& view, const RenderOptions& options,
     const std::size_t n =
         static_cast<std::size_t>(task.colEnd - task.colStart + 1);
     std::uint64_t iterations = 0;
-    for (std::size_t k = 0; k < n; ++k) {
+    bool rowDone = false;
+    if constexpr (requires { orbit.RunsRows(); }) {
+      if (orbit.RunsRows()) {
+        if (!orbit.RunRow(grid, task.colStart, task.row, n, stop)) return;
+        for (std::size_t k = 0; k < n; ++k) {
+          const GeneralOutcome g = orbit.RowOutcome(k);
+          indices[k] = colouring.Index(g);
+          iterations += g.iterations;
+        }
+        if (orbit.RowsInDouble()) doublePixels.fetch_add(n, std::memory_order_relaxed);
+        rowDone = true;
+      }
+    }
+    for (std::size_t k = 0; k < n && !rowDone; ++k) {
       if ((k & 15) == 0 && stop.StopRequested()) return;
       const int col = task.colStart + static_cast<int>(k);
       const GeneralOutcome g = orbit.Run(grid.Re(col, task.row),
@@ -252,7 +332,7 @@ bool DrawSteps(const View& view, const RenderOptions& options,
   }
   if (stats != nullptr) {
     stats->pixels = pixelCount.load();
-    stats->extendedPixels = pixelCount.load();
+    stats->extendedPixels = pixelCount.load() - doublePixels.load();
     stats->iterations = iterationCount.load();
   }
   return true;
@@ -266,7 +346,7 @@ bool DrawFormulaPicture(const View& view, const RenderOptions& options,
                         IndexedPicture& picture, RenderStats* stats,
                         std::string& error) {
   const formula::FormulaSetup setup = SetupOf(view, corners);
-  const auto make = [&] { return FormulaOrbit(view, setup); };
+  const auto make = [&] { return FormulaOrbit(view, setup, options.mode); };
   return DrawSteps<FormulaOrbit>(view, options, grid, tasks,
                                  formula::ReadsAcrossPixels(*view.formula),
                                  make, picture, stats, error);

@@ -13,9 +13,12 @@
 namespace zr::render {
 
 // Renders view at want's size and expects every index to equal want's;
-// a failure names label and the first pixel that differs.
+// a failure names label and the first pixel that differs. fastShare (a
+// percentage) relaxes fast mode for views it computes in doubles: at least
+// that share of the indices must be equal there.
 inline void ExpectFractintPixels(View view, const PngContents& want,
-                                 const std::string& label) {
+                                 const std::string& label,
+                                 double fastShare = 100.0) {
   view.width = static_cast<int>(want.width);
   view.height = static_cast<int>(want.height);
   for (RenderMode mode : {RenderMode::kExact, RenderMode::kFast}) {
@@ -32,7 +35,12 @@ inline void ExpectFractintPixels(View view, const PngContents& want,
       for (std::size_t i = 0; i < got.indices.size(); ++i) {
         if (got.indices[i] != want.indices[i] && differing++ == 0) first = i;
       }
-      EXPECT_EQ(differing, 0u)
+      const double allowed =
+          mode == RenderMode::kExact
+              ? 0.0
+              : static_cast<double>(got.indices.size()) *
+                    (100.0 - fastShare) / 100.0;
+      EXPECT_LE(static_cast<double>(differing), allowed)
           << label << ", " << (mode == RenderMode::kExact ? "exact" : "fast")
           << ", threads " << threads << ": first at column "
           << first % want.width << ", row " << first / want.width << ": ours "
