@@ -6,8 +6,10 @@
 // left; rows are short (tens of microseconds in a cheap frame), so a lock
 // per task would have the threads queueing for it. At most `limit` threads
 // ever join a batch: a thread leaves only when the batch has no task left,
-// so no later thread would need its slot. The caller of Run joins its own
-// batch first, and then waits only for the threads still in it. A stop is
+// so no later thread would need its slot. A thread leaves without the
+// lock: the count of threads inside is atomic, and the last one out wakes
+// a waiting caller. The caller of Run joins its own batch first, and then
+// waits only for the threads still in it. A stop is
 // seen in two places: a thread between two tasks closes a stopped batch,
 // and so does the caller, who waits with a short timeout because a signal
 // handler cannot wake it.
@@ -34,8 +36,8 @@ struct Executor::Batch {
   std::atomic<bool> outOfMemory{false};
   // Under the executor's mutex:
   unsigned joined = 0;  // threads that joined, the caller included: slots used
-  // Threads still taking its tasks; changed under the mutex, read without
-  // it by a caller watching its batch end.
+  // Threads still taking its tasks: raised under the mutex as a thread
+  // joins, lowered without it as the thread leaves (TakeTasks).
   std::atomic<unsigned> inside{0};
 
   bool Open() const { return next.load(std::memory_order_relaxed) < count; }
@@ -222,10 +224,13 @@ TasksEnd Executor::Run(std::size_t count, unsigned concurrency,
   // busy machine every thread woken for nothing takes a core from one
   // that works.
   const unsigned wake = std::min(sleeping_, batch.limit - 1);
+  const bool wakeAll = wake == sleeping_;
   unsigned slot = 0;
   const bool joined = JoinBatch(batch, slot);
   lock.unlock();
-  if (wake > 0 && wake == sleeping_) {
+  // One call wakes every sleeper; one call per sleeper would keep the
+  // caller from its own tasks.
+  if (wake > 0 && wakeAll) {
     work_.notify_all();
   } else {
     for (unsigned k = 0; k < wake; ++k) work_.notify_one();
