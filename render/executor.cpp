@@ -6,8 +6,10 @@
 // left; rows are short (tens of microseconds in a cheap frame), so a lock
 // per task would have the threads queueing for it. At most `limit` threads
 // ever join a batch: a thread leaves only when the batch has no task left,
-// so no later thread would need its slot. The caller of Run joins its own
-// batch first, and then waits only for the threads still in it. A stop is
+// so no later thread would need its slot. A thread leaves without the
+// lock: the count of threads inside is atomic, and the last one out wakes
+// a waiting caller. The caller of Run joins its own batch first, and then
+// waits only for the threads still in it. A stop is
 // seen in two places: a thread between two tasks closes a stopped batch,
 // and so does the caller, who waits with a short timeout because a signal
 // handler cannot wake it.
@@ -34,11 +36,14 @@ struct Executor::Batch {
   std::atomic<bool> outOfMemory{false};
   // Under the executor's mutex:
   unsigned joined = 0;  // threads that joined, the caller included: slots used
-  unsigned inside = 0;  // threads still taking its tasks
-  std::condition_variable ended;
+  // Threads still taking its tasks: raised under the mutex as a thread
+  // joins, lowered without it as the thread leaves (TakeTasks).
+  std::atomic<unsigned> inside{0};
 
   bool Open() const { return next.load(std::memory_order_relaxed) < count; }
-  bool Closed() const { return !Open() && inside == 0; }
+  bool Closed() const {
+    return !Open() && inside.load(std::memory_order_acquire) == 0;
+  }
   void Close() { next.store(count, std::memory_order_relaxed); }
 };
 
@@ -48,12 +53,33 @@ namespace {
 constexpr auto kStopPoll = std::chrono::milliseconds(5);
 // How long a thread without work watches for a new batch before it sleeps.
 constexpr auto kIdleSpin = std::chrono::microseconds(200);
+// How long a caller whose batch has no task left to start watches the
+// other threads end theirs before it sleeps: they end within about one
+// task, and being woken would add a wake-up to the end of every picture.
+constexpr auto kEndSpin = std::chrono::microseconds(200);
+// How often a thread tries the executor's lock before it sleeps on it: the
+// lock guards a few reads and writes, and a thread put to sleep on it
+// would take a wake-up to get it, while a new batch has every idle thread
+// reach for it at once.
+constexpr int kLockSpins = 200;
+
+// A short pause for a thread that waits without sleeping.
+inline void Relax() {
+#if defined(__x86_64__) || defined(__i386__)
+  __builtin_ia32_pause();
+#else
+  std::this_thread::yield();
+#endif
+}
 
 }  // namespace
 
 unsigned HardwareThreads() {
-  const unsigned cores = std::thread::hardware_concurrency();
-  return cores > 0 ? cores : 1;
+  // Asked once: the C library reads it from a system file each time, which
+  // cost every picture tens of microseconds before its rows began.
+  static const unsigned cores =
+      std::max(1u, std::thread::hardware_concurrency());
+  return cores;
 }
 
 Executor::~Executor() {
@@ -107,6 +133,14 @@ Executor::Batch* Executor::Join(unsigned& slot) {
   return nullptr;
 }
 
+void Executor::Acquire(std::unique_lock<std::mutex>& lock) {
+  for (int tries = 0; tries < kLockSpins; ++tries) {
+    if (lock.try_lock()) return;
+    Relax();
+  }
+  lock.lock();
+}
+
 bool Executor::JoinBatch(Batch& batch, unsigned& slot) {
   if (!batch.Open() || batch.joined >= batch.limit) return false;
   slot = batch.joined++;
@@ -114,9 +148,7 @@ bool Executor::JoinBatch(Batch& batch, unsigned& slot) {
   return true;
 }
 
-void Executor::TakeTasks(std::unique_lock<std::mutex>& lock, Batch& batch,
-                         unsigned slot) {
-  lock.unlock();
+bool Executor::TakeTasks(Batch& batch, unsigned slot) {
   for (;;) {
     if (batch.stop.StopRequested()) {
       batch.stopped.store(true, std::memory_order_relaxed);
@@ -134,9 +166,9 @@ void Executor::TakeTasks(std::unique_lock<std::mutex>& lock, Batch& batch,
       break;
     }
   }
-  lock.lock();
-  --batch.inside;
-  if (batch.Closed()) batch.ended.notify_one();
+  // The batch is closed now, so no thread joins it any more; after this
+  // the caller may end it at once, and nothing here touches it again.
+  return batch.inside.fetch_sub(1, std::memory_order_acq_rel) == 1;
 }
 
 void Executor::Work() {
@@ -155,7 +187,7 @@ void Executor::Work() {
              std::chrono::steady_clock::now() < until) {
         std::this_thread::yield();
       }
-      lock.lock();
+      Acquire(lock);
       if (!quit_ && arrivals_.load(std::memory_order_relaxed) == seen) {
         ++sleeping_;
         work_.wait(lock, [&] { return quit_ || arrivals_.load() != seen; });
@@ -163,7 +195,12 @@ void Executor::Work() {
       }
     }
     if (batch == nullptr) return;
-    TakeTasks(lock, *batch, slot);
+    lock.unlock();
+    const bool last = TakeTasks(*batch, slot);
+    Acquire(lock);
+    // Under the lock, so that a caller that found threads still inside and
+    // is about to wait cannot miss it.
+    if (last) ended_.notify_all();
   }
 }
 
@@ -176,7 +213,8 @@ TasksEnd Executor::Run(std::size_t count, unsigned concurrency,
   batch.limit = Slots(count, concurrency);
   batch.task = &task;
   batch.stop = stop;
-  std::unique_lock lock(mutex_);
+  std::unique_lock lock(mutex_, std::defer_lock);
+  Acquire(lock);
   // The caller is one of the batch's threads, so the executor needs one
   // fewer; with none at all, the caller does every task.
   StartThreads(batch.limit - 1);
@@ -186,12 +224,27 @@ TasksEnd Executor::Run(std::size_t count, unsigned concurrency,
   // busy machine every thread woken for nothing takes a core from one
   // that works.
   const unsigned wake = std::min(sleeping_, batch.limit - 1);
+  const bool wakeAll = wake == sleeping_;
   unsigned slot = 0;
   const bool joined = JoinBatch(batch, slot);
   lock.unlock();
-  for (unsigned k = 0; k < wake; ++k) work_.notify_one();
-  lock.lock();
-  if (joined) TakeTasks(lock, batch, slot);
+  // One call wakes every sleeper; one call per sleeper would keep the
+  // caller from its own tasks.
+  if (wake > 0 && wakeAll) {
+    work_.notify_all();
+  } else {
+    for (unsigned k = 0; k < wake; ++k) work_.notify_one();
+  }
+  if (joined) TakeTasks(batch, slot);
+  // The threads still inside end their last tasks within about a task's
+  // time: watch them for that long rather than be woken, which would add
+  // a wake-up to the end of every picture.
+  const auto until = std::chrono::steady_clock::now() + kEndSpin;
+  while (!batch.Open() && batch.inside.load(std::memory_order_acquire) > 0 &&
+         std::chrono::steady_clock::now() < until) {
+    Relax();
+  }
+  Acquire(lock);
   while (!batch.Closed()) {
     if (batch.Open() && stop.StopRequested()) {
       batch.stopped.store(true, std::memory_order_relaxed);
@@ -200,7 +253,7 @@ TasksEnd Executor::Run(std::size_t count, unsigned concurrency,
     }
     // A signal handler cannot wake the caller: it looks at the token now
     // and then.
-    batch.ended.wait_for(lock, kStopPoll);
+    ended_.wait_for(lock, kStopPoll);
   }
   batches_.erase(std::find(batches_.begin(), batches_.end(), &batch));
   if (batch.outOfMemory.load()) return TasksEnd::kOutOfMemory;

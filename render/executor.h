@@ -27,7 +27,8 @@ namespace zr::render {
 // The most threads an executor starts, whatever is asked for.
 inline constexpr unsigned kMaxExecutorThreads = 1024;
 
-// The number of threads "0: one per hardware thread" stands for (at least 1).
+// The number of threads "0: one per hardware thread" stands for (at least
+// 1), as the system gave it at the first call.
 unsigned HardwareThreads();
 
 // How a batch of tasks ended.
@@ -87,14 +88,16 @@ class Executor {
   Batch* Join(unsigned& slot);
   // Joins batch if it has tasks left and room for one more thread.
   bool JoinBatch(Batch& batch, unsigned& slot);
-  // Runs tasks of a joined batch, with the lock released meanwhile, until
-  // it has none left (or is stopped), and leaves it.
-  void TakeTasks(std::unique_lock<std::mutex>& lock, Batch& batch,
-                 unsigned slot);
+  // Runs tasks of a joined batch, without the lock, until it has none left
+  // (or is stopped), and leaves it; true when it was the last thread in it.
+  static bool TakeTasks(Batch& batch, unsigned slot);
+  // Takes the lock, trying a while before sleeping on it.
+  static void Acquire(std::unique_lock<std::mutex>& lock);
 
   std::mutex mutex_;
   std::condition_variable work_;
-  std::vector<Batch*> batches_;  // oldest first
+  std::condition_variable ended_;  // a batch's last thread left it
+  std::vector<Batch*> batches_;    // oldest first
   std::vector<std::thread> threads_;
   std::atomic<std::uint64_t> arrivals_{0};  // batches queued so far
   unsigned sleeping_ = 0;                   // threads waiting on work_

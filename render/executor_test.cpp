@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <memory>
 #include <mutex>
 #include <new>
 #include <string>
@@ -51,6 +52,34 @@ TEST(ExecutorTest, EveryTaskRunsOnceWithinTheConcurrencyAsked) {
   }
   EXPECT_EQ(executor.Threads(), 7u)
       << "the executor grew to the largest concurrency asked, less the caller";
+}
+
+// Frames that follow each other closely, from several callers at once: a
+// batch has ended whole when Run returns, its last task's last step
+// included (the batch's memory, freed right after, is still being read
+// otherwise, which the sanitizer build sees), and every caller gets its
+// own batch's result.
+TEST(ExecutorTest, ShortBatchesFromSeveralCallersEndWholeBeforeRunReturns) {
+  Executor executor;
+  constexpr int kCallers = 4;
+  constexpr int kBatches = 300;
+  constexpr std::size_t kTasks = 40;
+  std::atomic<int> incomplete{0};
+  std::vector<std::thread> callers;
+  for (int c = 0; c < kCallers; ++c) {
+    callers.emplace_back([&] {
+      for (int b = 0; b < kBatches; ++b) {
+        auto ended = std::make_unique<std::atomic<std::size_t>>(0);
+        const Executor::Task task = [&](std::size_t, unsigned) {
+          ended->fetch_add(1);
+        };
+        EXPECT_EQ(executor.Run(kTasks, 0, task), TasksEnd::kDone);
+        if (ended->load() != kTasks) ++incomplete;
+      }
+    });
+  }
+  for (std::thread& t : callers) t.join();
+  EXPECT_EQ(incomplete.load(), 0);
 }
 
 // The executor's threads serve the oldest batch first, so frames end in

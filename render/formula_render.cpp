@@ -256,6 +256,8 @@ bool DrawSteps(const View& view, const RenderOptions& options,
   std::atomic<std::uint64_t> pixelCount{0};
   std::atomic<std::uint64_t> iterationCount{0};
   std::atomic<std::uint64_t> doublePixels{0};
+  RenderProgress* const progress = options.progress;
+  if (progress != nullptr) StartProgress(*progress, tasks);
   const Executor::Task row = [&](std::size_t t, unsigned slot) {
     if (stop.StopRequested()) return;
     const RowTask& task = tasks[t];
@@ -322,6 +324,8 @@ bool DrawSteps(const View& view, const RenderOptions& options,
     }
     pixelCount.fetch_add(n, std::memory_order_relaxed);
     iterationCount.fetch_add(iterations, std::memory_order_relaxed);
+    if (progress != nullptr)
+      progress->done.fetch_add(n, std::memory_order_relaxed);
   };
   switch (Executor::Shared().Run(tasks.size(), threads, row, stop)) {
     case TasksEnd::kDone: break;

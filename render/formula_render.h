@@ -29,6 +29,9 @@ GeneralOutcome RunFormulaPixel(formula::FormulaRunner& runner,
                                const Colouring* colouring, const View& view,
                                double re, double im, int col, int row);
 
+// Sets progress to none of the tasks' pixels done.
+void StartProgress(RenderProgress& progress, const std::vector<RowTask>& tasks);
+
 // Draws the formula view (view.formula set) over the planned tasks of its
 // cleaned corners and grid into picture, as RenderPicture does. Where the
 // formula reads what an earlier pixel left (formula::ReadsAcrossPixels),

@@ -9,6 +9,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <memory>
+#include <mutex>
 #include <new>
 
 #include "render/colour.h"
@@ -38,42 +40,213 @@ bool WantsEscapedValue(const View& view) {
 }
 
 // The smallest iteration count on the picture's border, for the automatic
-// log map: top row, right column, left column, bottom row.
+// log map: top row, right column, left column, bottom row. The border's
+// pixels are computed on the executor in pieces (the smallest count does not
+// depend on their order): in a deep view they may cost as much as many
+// rows, and the picture's rows cannot start before the map is known.
 std::uint32_t BorderMinimum(const View& view, const PixelGrid& grid,
-                            Arithmetic arithmetic) {
+                            Arithmetic arithmetic,
+                            const RenderOptions& options) {
   const OrbitSetup setup = SetupOf(view, Shortcuts::kNone);
-  std::uint32_t minimum = view.maxIterations;
-  auto visit = [&](int col, int row) {
-    const double re = grid.Re(col, row);
-    const double im = grid.Im(col, row);
-    std::uint32_t count;
-    if (NeedsGeneralPath(view)) {
-      count = IterateGeneral(view, re, im).orbit.count;
+  const bool general = NeedsGeneralPath(view);
+  const std::size_t w = static_cast<std::size_t>(view.width);
+  const std::size_t h = static_cast<std::size_t>(view.height);
+  // The k-th pixel of the border walk.
+  auto at = [&](std::size_t k, int& col, int& row) {
+    if (k < w) {
+      col = static_cast<int>(k), row = 0;
+    } else if ((k -= w) < h) {
+      col = view.width - 1, row = static_cast<int>(k);
+    } else if ((k -= h) < h) {
+      col = 0, row = static_cast<int>(k);
     } else {
-      count = arithmetic == Arithmetic::kExtended
-                  ? IterateExtended(setup, re, im).count
-                  : IterateDouble(setup, re, im).count;
+      col = static_cast<int>(k - h), row = view.height - 1;
     }
-    minimum = std::min(minimum, count);
   };
-  for (int col = 0; col < view.width; ++col) visit(col, 0);
-  for (int row = 0; row < view.height; ++row) visit(view.width - 1, row);
-  for (int row = 0; row < view.height; ++row) visit(0, row);
-  for (int col = 0; col < view.width; ++col) visit(col, view.height - 1);
-  return minimum;
+  constexpr std::size_t kPiece = 64;
+  const std::size_t pixels = 2 * (w + h);
+  const std::size_t pieces = (pixels + kPiece - 1) / kPiece;
+  std::vector<std::uint32_t> minima(pieces, view.maxIterations);
+  const Executor::Task piece = [&](std::size_t p, unsigned) {
+    std::uint32_t minimum = view.maxIterations;
+    for (std::size_t k = p * kPiece; k < std::min(pixels, (p + 1) * kPiece);
+         ++k) {
+      if (options.stop.StopRequested()) break;
+      int col = 0;
+      int row = 0;
+      at(k, col, row);
+      const double re = grid.Re(col, row);
+      const double im = grid.Im(col, row);
+      std::uint32_t count;
+      if (general) {
+        count = IterateGeneral(view, re, im).orbit.count;
+      } else {
+        count = arithmetic == Arithmetic::kExtended
+                    ? IterateExtended(setup, re, im).count
+                    : IterateDouble(setup, re, im).count;
+      }
+      minimum = std::min(minimum, count);
+    }
+    minima[p] = minimum;
+  };
+  const unsigned threads =
+      options.threads > 0 ? static_cast<unsigned>(options.threads) : 0u;
+  // A stop shows in the picture's own batch, which ends at once.
+  Executor::Shared().Run(pieces, threads, piece, options.stop);
+  return *std::min_element(minima.begin(), minima.end());
 }
 
 // The buffers of one executor slot for a row. They are allocated by the
 // caller before the rows start, so that the executor's threads never
 // allocate (see Executor::Task).
 struct RowBuffers {
-  explicit RowBuffers(std::size_t width)
-      : re(width), im(width), outcomes(width), indices(width) {}
+  // Room for rows of `width` pixels, keeping what is there when it suffices.
+  void Fit(std::size_t width) {
+    if (re.size() >= width) return;
+    re.resize(width);
+    im.resize(width);
+    outcomes.resize(width);
+    indices.resize(width);
+  }
+  std::size_t Bytes() const {
+    return re.size() * (sizeof(double) * 2 + sizeof(OrbitOutcome) + 1);
+  }
   std::vector<double> re;
   std::vector<double> im;
   std::vector<OrbitOutcome> outcomes;
   std::vector<std::uint8_t> indices;
+  // What the slot's rows counted: summed after the rows, as counters shared
+  // by every thread would pass one cache line from core to core per row.
+  RowStats counted;
 };
+
+// Row buffers kept from one picture to the next. A cheap frame takes well
+// under a millisecond on all cores, and giving every slot fresh buffers
+// (first touched page by page, and handed back to the system after) cost
+// the caller a sizable part of that before and after the rows, while the
+// other threads waited; the whole-file job and the preview draw picture
+// after picture. Kept: at most two sets per hardware thread and
+// kKeptScratchBytes in all; the rest is freed.
+class ScratchStore {
+ public:
+  static ScratchStore& Shared() {
+    // Never destroyed, like the executor whose slots it serves.
+    static ScratchStore* const store = new ScratchStore();
+    return *store;
+  }
+
+  // count buffer sets fitted to width: kept ones first, then new ones.
+  std::vector<std::unique_ptr<RowBuffers>> Take(unsigned count,
+                                                std::size_t width) {
+    std::vector<std::unique_ptr<RowBuffers>> sets;
+    sets.reserve(count);
+    {
+      const std::lock_guard lock(mutex_);
+      while (sets.size() < count && !kept_.empty()) {
+        keptBytes_ -= kept_.back()->Bytes();
+        sets.push_back(std::move(kept_.back()));
+        kept_.pop_back();
+      }
+    }
+    while (sets.size() < count) sets.push_back(std::make_unique<RowBuffers>());
+    for (const std::unique_ptr<RowBuffers>& set : sets) {
+      set->Fit(width);
+      set->counted = RowStats{};
+    }
+    return sets;
+  }
+
+  // Takes sets back, keeping what the limits allow.
+  void Give(std::vector<std::unique_ptr<RowBuffers>>& sets) {
+    const std::size_t most = 2 * static_cast<std::size_t>(HardwareThreads());
+    const std::lock_guard lock(mutex_);
+    for (std::unique_ptr<RowBuffers>& set : sets) {
+      if (set == nullptr || kept_.size() >= most ||
+          keptBytes_ + set->Bytes() > kKeptScratchBytes)
+        continue;
+      keptBytes_ += set->Bytes();
+      kept_.push_back(std::move(set));
+    }
+    sets.clear();
+  }
+
+ private:
+  static constexpr std::size_t kKeptScratchBytes = 16u << 20;
+  std::mutex mutex_;
+  std::vector<std::unique_ptr<RowBuffers>> kept_;
+  std::size_t keptBytes_ = 0;
+};
+
+// A picture's row buffers, one set per slot, back to the store at the end.
+class SlotBuffers {
+ public:
+  SlotBuffers(unsigned count, std::size_t width)
+      : sets_(ScratchStore::Shared().Take(count, width)) {}
+  ~SlotBuffers() { ScratchStore::Shared().Give(sets_); }
+  SlotBuffers(const SlotBuffers&) = delete;
+  SlotBuffers& operator=(const SlotBuffers&) = delete;
+  RowBuffers& operator[](unsigned slot) { return *sets_[slot]; }
+  // What every slot counted.
+  RowStats Counted() const {
+    RowStats sum;
+    for (const std::unique_ptr<RowBuffers>& set : sets_) {
+      sum.pixels += set->counted.pixels;
+      sum.extendedPixels += set->counted.extendedPixels;
+      sum.iterations += set->counted.iterations;
+      sum.provenInside += set->counted.provenInside;
+      sum.skippedIterations += set->counted.skippedIterations;
+    }
+    return sum;
+  }
+
+ private:
+  std::vector<std::unique_ptr<RowBuffers>> sets_;
+};
+
+// The tasks of the plan, the last rows cut into pieces. Threads take the
+// tasks in order and the picture ends with the last task to end, so the
+// time at the end where some threads have nothing left is about the cost
+// of the tasks taken last; and in a picture with symmetry the rows planned
+// last, along the axis, are often the dearest. Whole rows before that keep
+// the rows' set-up and the kernels' drain at a row's end rare. A piece
+// writes only its own columns and their mirrors, so any cut gives the same
+// pixels; only the per-pixel loops (which share no state between pixels)
+// are drawn this way.
+std::vector<RowTask> CutTail(const std::vector<RowTask>& plan, unsigned slots) {
+  constexpr int kPieces = 4;
+  constexpr int kLeastPiece = 32;  // pixels
+  const std::size_t cut = std::min<std::size_t>(plan.size(), 4u * slots);
+  if (slots <= 1) return plan;
+  std::vector<RowTask> tasks;
+  tasks.reserve(plan.size() + cut * (kPieces - 1));
+  tasks.insert(tasks.end(), plan.begin(),
+               plan.end() - static_cast<std::ptrdiff_t>(cut));
+  for (std::size_t t = plan.size() - cut; t < plan.size(); ++t) {
+    const RowTask& whole = plan[t];
+    const int n = whole.colEnd - whole.colStart + 1;
+    const int pieces = std::max(1, std::min(kPieces, n / kLeastPiece));
+    for (int p = 0; p < pieces; ++p) {
+      RowTask piece = whole;
+      piece.colStart = whole.colStart + n * p / pieces;
+      piece.colEnd = whole.colStart + n * (p + 1) / pieces - 1;
+      tasks.push_back(piece);
+    }
+  }
+  return tasks;
+}
+
+}  // namespace
+
+void StartProgress(RenderProgress& progress,
+                   const std::vector<RowTask>& tasks) {
+  std::uint64_t total = 0;
+  for (const RowTask& task : tasks)
+    total += static_cast<std::uint64_t>(task.colEnd - task.colStart + 1);
+  progress.done.store(0, std::memory_order_relaxed);
+  progress.total.store(total, std::memory_order_relaxed);
+}
+
+namespace {
 
 // RenderPicture without its clean-up: may throw std::bad_alloc, and leaves
 // picture as it is on failure.
@@ -108,13 +281,13 @@ bool DrawPicture(const View& view, const RenderOptions& options,
     return false;
   }
   const PixelGrid grid(corners, width, height);
-  const std::vector<RowTask> tasks = PlanRows(symmetry, corners, width, height);
+  const std::vector<RowTask> plan = PlanRows(symmetry, corners, width, height);
   if (view.type == FractalType::kFormula) {
     if (view.formula == nullptr) {
       error = view.name + ": type=formula without a compiled formula";
       return false;
     }
-    return DrawFormulaPicture(view, options, corners, grid, tasks, picture,
+    return DrawFormulaPicture(view, options, corners, grid, plan, picture,
                               stats, error);
   }
   if (view.type == FractalType::kBuiltIn) {
@@ -122,15 +295,15 @@ bool DrawPicture(const View& view, const RenderOptions& options,
       error = view.name + ": a built-in type without its row";
       return false;
     }
-    return DrawBuiltInPicture(view, options, grid, tasks, picture, stats,
-                              error);
+    return DrawBuiltInPicture(view, options, grid, plan, picture, stats, error);
   }
   const Arithmetic arithmetic = options.mode == RenderMode::kExact
                                     ? Arithmetic::kExtended
                                     : Arithmetic::kDouble;
   long logMap = view.logMap;
   if (IsAutoLogMap(logMap)) {
-    logMap = AutoLogMapValue(logMap, BorderMinimum(view, grid, arithmetic));
+    logMap =
+        AutoLogMapValue(logMap, BorderMinimum(view, grid, arithmetic, options));
   }
   const Colouring colouring(view, logMap);
   const Shortcuts shortcuts =
@@ -146,16 +319,15 @@ bool DrawPicture(const View& view, const RenderOptions& options,
       static_cast<std::size_t>(width) * static_cast<std::size_t>(height), 0);
   std::uint8_t* const pixels = picture.indices.data();
 
-  std::atomic<std::uint64_t> pixelCount{0};
-  std::atomic<std::uint64_t> extendedCount{0};
-  std::atomic<std::uint64_t> iterationCount{0};
-  std::atomic<std::uint64_t> provenCount{0};
-  std::atomic<std::uint64_t> skippedCount{0};
   const StopToken stop = options.stop;
   const unsigned threads =
       options.threads > 0 ? static_cast<unsigned>(options.threads) : 0u;
-  std::vector<RowBuffers> slots(Executor::Slots(tasks.size(), threads),
-                                RowBuffers(static_cast<std::size_t>(width)));
+  const std::vector<RowTask> tasks =
+      CutTail(plan, Executor::Slots(plan.size(), threads));
+  SlotBuffers slots(Executor::Slots(tasks.size(), threads),
+                    static_cast<std::size_t>(width));
+  RenderProgress* const progress = options.progress;
+  if (progress != nullptr) StartProgress(*progress, tasks);
   const Executor::Task row = [&](std::size_t t, unsigned slot) {
     if (stop.StopRequested()) return;
     const RowTask& task = tasks[t];
@@ -163,7 +335,7 @@ bool DrawPicture(const View& view, const RenderOptions& options,
     double* const re = buffers.re.data();
     double* const im = buffers.im.data();
     std::uint8_t* const indices = buffers.indices.data();
-    RowStats local;
+    RowStats& local = buffers.counted;
     const std::size_t n =
         static_cast<std::size_t>(task.colEnd - task.colStart + 1);
     for (std::size_t k = 0; k < n; ++k) {
@@ -207,11 +379,8 @@ bool DrawPicture(const View& view, const RenderOptions& options,
         mirror[to] = indices[k];
       }
     }
-    pixelCount.fetch_add(local.pixels, std::memory_order_relaxed);
-    extendedCount.fetch_add(local.extendedPixels, std::memory_order_relaxed);
-    iterationCount.fetch_add(local.iterations, std::memory_order_relaxed);
-    provenCount.fetch_add(local.provenInside, std::memory_order_relaxed);
-    skippedCount.fetch_add(local.skippedIterations, std::memory_order_relaxed);
+    if (progress != nullptr)
+      progress->done.fetch_add(n, std::memory_order_relaxed);
   };
   switch (Executor::Shared().Run(tasks.size(), threads, row, stop)) {
     case TasksEnd::kDone: break;
@@ -221,11 +390,12 @@ bool DrawPicture(const View& view, const RenderOptions& options,
       return false;
   }
   if (stats != nullptr) {
-    stats->pixels = pixelCount.load();
-    stats->extendedPixels = extendedCount.load();
-    stats->iterations = iterationCount.load();
-    stats->provenInside = provenCount.load();
-    stats->skippedIterations = skippedCount.load();
+    const RowStats counted = slots.Counted();
+    stats->pixels = counted.pixels;
+    stats->extendedPixels = counted.extendedPixels;
+    stats->iterations = counted.iterations;
+    stats->provenInside = counted.provenInside;
+    stats->skippedIterations = counted.skippedIterations;
   }
   return true;
 }

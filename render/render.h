@@ -9,6 +9,7 @@
 #ifndef ZOOMREEL_RENDER_RENDER_H
 #define ZOOMREEL_RENDER_RENDER_H
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -73,6 +74,15 @@ bool BuildView(const ParEntry& entry, const ViewSource& source,
                const BuildOptions& options, View& view, BuildReport* report,
                std::string& error);
 
+// How far a picture's render has come, for a display of progress: the
+// render's threads add to `done` as rows end, and any other thread may read
+// both meanwhile. Pixels copied from a mirror are counted in neither.
+struct RenderProgress {
+  std::atomic<std::uint64_t> total{
+      0};  // pixels to compute; set before the rows start
+  std::atomic<std::uint64_t> done{0};  // computed pixels of the rows that ended
+};
+
 enum class RenderMode {
   kExact,  // FRACTINT's own pixels (80-bit extended orbits where needed)
   kFast,   // the same rules in double arithmetic
@@ -89,6 +99,9 @@ struct RenderOptions {
   // (an exact return to an earlier value): the indices stay the same. Off:
   // every orbit to the end.
   bool shortcuts = true;
+  // Set: RenderPicture keeps it up to date while the rows are drawn (it
+  // must outlive the call). Null: no count is kept.
+  RenderProgress* progress = nullptr;
 };
 
 // Figures of one render, for benchmarks and the tools' summaries.

@@ -4,10 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <string>
 #include <thread>
+
+#include "render/corners.h"
+#include "render/orbit.h"
 
 namespace zr::render {
 namespace {
@@ -104,6 +108,81 @@ TEST(RenderTest, RefusesWhatItCannotDraw) {
         << c.name << ": " << error;
     EXPECT_TRUE(picture.indices.empty()) << c.name;
   }
+}
+
+// The automatic log map takes the smallest count of the whole border, on
+// any number of threads: the same picture as the log map given as that
+// count. The view's smallest border count lies inside its bottom row (near
+// the pinch between the cardioid and the bulb, whose points escape late);
+// the rest of the border is inside the set.
+TEST(RenderTest, AnAutomaticLogMapTakesTheWholeBordersSmallestCount) {
+  View view = FullMandel(120, 40);
+  view.xMin = view.x3rd = -1.2;
+  view.xMax = -0.3;
+  view.yMin = view.y3rd = -0.1;
+  view.yMax = 0.0;
+  view.maxIterations = 400;
+  const PixelGrid grid(CornersOf(view), view.width, view.height);
+  OrbitSetup setup;
+  setup.maxIterations = view.maxIterations;
+  auto count = [&](int col, int row) {
+    return IterateExtended(setup, grid.Re(col, row), grid.Im(col, row)).count;
+  };
+  std::uint32_t bottom = view.maxIterations;
+  std::uint32_t others = view.maxIterations;
+  for (int col = 0; col < view.width; ++col) {
+    bottom = std::min(bottom, count(col, view.height - 1));
+    others = std::min(others, count(col, 0));
+  }
+  for (int row = 0; row < view.height; ++row) {
+    others = std::min({others, count(0, row), count(view.width - 1, row)});
+  }
+  ASSERT_LT(bottom, others) << "the view no longer has its minimum below";
+  for (long request : {2L, -2L}) {
+    View given = view;
+    given.logMap =
+        request > 0 ? static_cast<long>(bottom) : -static_cast<long>(bottom);
+    IndexedPicture expected;
+    std::string error;
+    ASSERT_TRUE(RenderPicture(given, RenderOptions{}, expected, nullptr, error))
+        << error;
+    // The fixture tells a pass that misses the bottom row.
+    View missed = view;
+    missed.logMap =
+        request > 0 ? static_cast<long>(others) : -static_cast<long>(others);
+    IndexedPicture wrong;
+    ASSERT_TRUE(RenderPicture(missed, RenderOptions{}, wrong, nullptr, error))
+        << error;
+    ASSERT_NE(wrong.indices, expected.indices) << "logmap=" << request;
+    View automatic = view;
+    automatic.logMap = request;
+    for (int threads : {1, 7}) {
+      IndexedPicture picture;
+      ASSERT_TRUE(RenderPicture(automatic,
+                                RenderOptions{RenderMode::kExact, threads, {}},
+                                picture, nullptr, error))
+          << error;
+      EXPECT_EQ(picture.indices, expected.indices)
+          << "logmap=" << request << ", threads " << threads;
+    }
+  }
+}
+
+// The progress count ends with every computed pixel done; copies from a
+// mirror are in neither count.
+TEST(RenderTest, ProgressCountsTheComputedPixels) {
+  View view = FullMandel(320, 240);
+  RenderProgress progress;
+  progress.done = 12345;
+  RenderOptions options;
+  options.progress = &progress;
+  RenderStats stats;
+  IndexedPicture picture;
+  std::string error;
+  ASSERT_TRUE(RenderPicture(view, options, picture, &stats, error)) << error;
+  EXPECT_LT(stats.pixels, picture.indices.size());  // x-axis symmetry
+  EXPECT_EQ(progress.total.load(), stats.pixels);
+  EXPECT_EQ(progress.done.load(), stats.pixels);
 }
 
 // A stop asked for during a render ends it in the middle: the picture is

@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
 #include <string>
+#include <thread>
 
 namespace zr::rendertool {
 namespace {
@@ -90,6 +92,96 @@ TEST(ProgressTest, StylesShowProgressTheirWay) {
   EXPECT_EQ(Output(ProgressStyle::kLines, {{5, 0, 0, 0.0}, {5, 0, 5, 0.5}}),
             "frames 0/5, 0.0 fps, elapsed 0:00\n"
             "frames 5/5, 10.0 fps, elapsed 0:00, left 0:00\n");
+}
+
+TEST(ProgressTest, APicturesLineShowsItsShareRoundedDown) {
+  struct Case {
+    std::uint64_t done, total;
+    double seconds;
+    const char* line;
+    const char* drawing;  // DrawingText for two frames
+  };
+  const Case cases[] = {
+      {0, 1000, 1.0, "E: 0% of the picture, elapsed 0:01",
+       ", drawing 2 frames: 0%"},
+      {375, 1000, 12.5, "E: 37% of the picture, elapsed 0:12",
+       ", drawing 2 frames: 37%"},
+      {999999, 1000000, 65.0, "E: 99% of the picture, elapsed 1:05",
+       ", drawing 2 frames: 99%"},
+      {1000, 1000, 2.0, "E: 100% of the picture, elapsed 0:02",
+       ", drawing 2 frames: 100%"},
+      // No count kept (a deep view): the time alone.
+      {0, 0, 3.0, "E: drawing, elapsed 0:03", ", drawing 2 frames"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(PictureProgressLine("E", c.done, c.total, c.seconds), c.line);
+    EXPECT_EQ(DrawingText(2, c.done, c.total), c.drawing);
+  }
+  EXPECT_EQ(DrawingText(1, 1, 4), ", drawing 1 frame: 25%");
+}
+
+// The frames in flight join the whole-file line only once one of them has
+// taken longer than a moment, summed over all of them; a frame leaves the
+// count when it is done.
+TEST(ProgressTest, FramesInFlightShowOnceOneTakesLong) {
+  FramesDrawing drawing;
+  const auto now = FramesDrawing::Clock::now();
+  const auto later =
+      now + std::chrono::milliseconds(
+                static_cast<int>(kPictureProgressDelay * 1000) + 100);
+  EXPECT_EQ(drawing.Text(later), "");
+  render::RenderProgress first;
+  first.total = 300;
+  first.done = 200;
+  {
+    const FramesDrawing::Entry a(drawing, first);
+    render::RenderProgress second;
+    second.total = 100;
+    const FramesDrawing::Entry b(drawing, second);
+    EXPECT_EQ(drawing.Text(now), "");
+    EXPECT_EQ(drawing.Text(later), ", drawing 2 frames: 50%");
+  }
+  EXPECT_EQ(drawing.Text(later), "");
+}
+
+// The display of one picture: nothing for a render that ends within the
+// moment; past it, a line in the stream's style and the last state at the
+// end.
+TEST(ProgressTest, APicturesDisplayWaitsAMomentThenShowsItsLine) {
+  auto shown = [](ProgressStyle style, double seconds) {
+    std::FILE* f = std::tmpfile();
+    render::RenderProgress progress;
+    progress.total = 4;
+    {
+      PictureProgressDisplay display(f, style, "Long", progress);
+      progress.done = 1;
+      std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+      progress.done = 4;
+    }
+    std::string text(static_cast<std::size_t>(std::ftell(f)), '\0');
+    std::rewind(f);
+    text.resize(std::fread(text.data(), 1, text.size(), f));
+    std::fclose(f);
+    return text;
+  };
+  EXPECT_EQ(shown(ProgressStyle::kLines, 0.0), "");
+  const double past = kPictureProgressDelay + 0.3;
+  EXPECT_EQ(shown(ProgressStyle::kNone, past), "");
+  // The elapsed time depends on how busy the machine is; the rest does not.
+  const std::string lines = shown(ProgressStyle::kLines, past);
+  EXPECT_EQ(lines.rfind("Long: 25% of the picture, elapsed 0:0", 0), 0u)
+      << lines;
+  EXPECT_NE(lines.find("\nLong: 100% of the picture, elapsed 0:0"),
+            std::string::npos)
+      << lines;
+  EXPECT_TRUE(lines.ends_with("\n")) << lines;
+  const std::string term = shown(ProgressStyle::kTerminal, past);
+  EXPECT_EQ(term.rfind("\rLong: 25% of the picture, elapsed 0:0", 0), 0u)
+      << term;
+  EXPECT_NE(term.find("\rLong: 100% of the picture, elapsed 0:0"),
+            std::string::npos)
+      << term;
+  EXPECT_EQ(term.find('\n'), term.size() - 1) << term;
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "rendertool/options.h"
 #include "rendertool/par_file.h"
 #include "rendertool/picture_paths.h"
+#include "rendertool/progress.h"
 #include "rendertool/whole_file.h"
 #include "textio/replace_file.h"
 #include "textio/same_file.h"
@@ -118,8 +119,19 @@ int RunRenderTool(const std::vector<std::string>& args, std::ostream& out,
   options.mode =
       request.fast ? render::RenderMode::kFast : render::RenderMode::kExact;
   options.threads = request.threads;
+  // A long render (a large maxiter, a big picture) shows how far it is on
+  // standard error: redrawn in place on a terminal, a plain line now and
+  // then in a log; one that ends within a moment shows nothing.
+  render::RenderProgress progress;
+  options.progress = &progress;
   IndexedPicture picture;
-  if (!deep::RenderEntryView(view, options, picture, error)) {
+  bool drawn = false;
+  {
+    PictureProgressDisplay display(stderr, ProgressStyleFor(stderr, false),
+                                   name, progress);
+    drawn = deep::RenderEntryView(view, options, picture, error);
+  }
+  if (!drawn) {
     Report(err, error);
     return error.ends_with(render::kOutOfMemory) ? kExitWriteFailed
                                                  : kExitBadInput;

@@ -9,6 +9,7 @@
 #include <signal.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <sstream>
 #include <string>
@@ -537,6 +538,63 @@ TEST_F(RenderToolTest, AStopSignalLeavesNoPicture) {
                                         "REFUSED.PAR"}))
         << "signal " << signal;
   }
+}
+
+// A render that takes long (maxiter 2,000,000,000 on a view nearly all
+// inside) shows how far it is on standard error, here a log file, once a
+// moment has passed; Ctrl-C ends it at once, leaving nothing.
+TEST_F(RenderToolTest, ALongRenderShowsItsProgressAndStopsAtOnce) {
+  WriteFile("rt/HUGE.PAR",
+            "Huge { type=mandel maxiter=2000000000 "
+            "corners=-0.2/-0.1/0/0.05 }\n");
+  std::string program = ZR_RENDER_PROGRAM;
+  std::vector<std::string> argv = {program,   "rt/HUGE.PAR", "--size",
+                                   "640x480", "--threads",   "2",
+                                   "-o",      "rt/huge.png"};
+  std::vector<char*> pointers;
+  for (std::string& a : argv) pointers.push_back(a.data());
+  pointers.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 2, "huge.err",
+                                   O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  pid_t pid = 0;
+  ASSERT_EQ(posix_spawn(&pid, program.c_str(), &actions, nullptr,
+                        pointers.data(), environ),
+            0);
+  posix_spawn_file_actions_destroy(&actions);
+  std::string err;
+  for (int wait = 0; wait < 300; ++wait) {
+    err = ReadFile("huge.err");
+    if (err.find("% of the picture") != std::string::npos) break;
+    usleep(50 * 1000);
+  }
+  const auto asked = std::chrono::steady_clock::now();
+  kill(pid, SIGINT);
+  int status = 0;
+  pid_t done = 0;
+  while ((done = waitpid(pid, &status, WNOHANG)) == 0 &&
+         std::chrono::steady_clock::now() - asked < std::chrono::seconds(5)) {
+    usleep(5 * 1000);
+  }
+  const double ms = std::chrono::duration<double, std::milli>(
+                        std::chrono::steady_clock::now() - asked)
+                        .count();
+  if (done == 0) {
+    kill(pid, SIGKILL);
+    waitpid(pid, &status, 0);
+  }
+  RecordProperty("stop_ms", std::to_string(ms));
+  EXPECT_EQ(err.rfind("Huge: ", 0), 0u) << err;
+  EXPECT_NE(err.find("% of the picture, elapsed 0:0"), std::string::npos)
+      << err;
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT)
+      << "not ended by the signal; " << ms << " ms";
+  EXPECT_LT(ms, 1000.0);
+  EXPECT_EQ(FolderEntries("rt"),
+            (std::vector<std::string>{"A.PAR", "BROKEN.PAR", "HUGE.PAR",
+                                      "REFUSED.PAR"}));
+  fs::remove("huge.err");
 }
 
 }  // namespace

@@ -367,6 +367,7 @@ int RunWholeFile(const ToolRequest& request,
 
   const render::RenderMode mode =
       request.fast ? render::RenderMode::kFast : render::RenderMode::kExact;
+  FramesDrawing drawing;
   const FrameRenderer renderFrame = [&](const JobFrame& frame,
                                         const std::atomic<bool>& stop,
                                         std::string& frameError) {
@@ -377,10 +378,17 @@ int RunWholeFile(const ToolRequest& request,
     IndexedPicture picture;
     deep::EntryView view;
     if (!BuildEntryView(entry(positions[frame.position]), request, parFolder,
-                        view, nullptr, frameError, parFormulas) ||
-        !deep::RenderEntryView(view, options, picture, frameError)) {
+                        view, nullptr, frameError, parFormulas)) {
       return false;
     }
+    render::RenderProgress progress;
+    options.progress = &progress;
+    bool drawn = false;
+    {
+      const FramesDrawing::Entry drawingThis(drawing, progress);
+      drawn = deep::RenderEntryView(view, options, picture, frameError);
+    }
+    if (!drawn) return false;
     return WritePngFile(
         frame.path, picture,
         PictureTexts(frame.name, entry(positions[frame.position]).text, mode),
@@ -416,12 +424,12 @@ int RunWholeFile(const ToolRequest& request,
     RemoveLiveTemporaries();
     std::_Exit(kExitStoppedBase + StopSignal());
   };
-  const FrameJobResult result =
-      RunFrameJob(frames, jobOptions, renderFrame, StopRequested(),
-                  [&](const JobProgress& p) {
-                    latest = p;
-                    reporter.Update(p);
-                  });
+  const FrameJobResult result = RunFrameJob(
+      frames, jobOptions, renderFrame, StopRequested(),
+      [&](const JobProgress& p) {
+        latest = p;
+        reporter.Update(p.seconds, ProgressLine(p) + drawing.Text());
+      });
   reporter.Finish(result.progress);
   if (result.failed) {
     Report(err, result.error);
