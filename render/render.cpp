@@ -15,6 +15,7 @@
 #include "render/corners.h"
 #include "render/executor.h"
 #include "render/formula_render.h"
+#include "render/guess.h"
 #include "render/orbit.h"
 #include "render/symmetry.h"
 
@@ -61,6 +62,19 @@ std::uint32_t BorderMinimum(const View& view, const PixelGrid& grid,
   for (int row = 0; row < view.height; ++row) visit(0, row);
   for (int col = 0; col < view.width; ++col) visit(col, view.height - 1);
   return minimum;
+}
+
+// True when a guessed picture's tasks all ran; else false with the
+// message the rows' own tasks give.
+bool TasksDone(const View& view, TasksEnd end, std::string& error) {
+  switch (end) {
+    case TasksEnd::kDone: return true;
+    case TasksEnd::kStopped: error = view.name + ": stopped"; return false;
+    case TasksEnd::kOutOfMemory:
+      error = view.name + ": " + std::string(kOutOfMemory);
+      return false;
+  }
+  return false;
 }
 
 // The buffers of one executor slot for a row. They are allocated by the
@@ -135,7 +149,9 @@ bool DrawPicture(const View& view, const RenderOptions& options,
   const Colouring colouring(view, logMap);
   const Shortcuts shortcuts =
       options.shortcuts ? Shortcuts::kProven : Shortcuts::kNone;
-  const OrbitSetup setup = SetupOf(view, shortcuts);
+  OrbitSetup setup = SetupOf(view, shortcuts);
+  if (options.mode == RenderMode::kFast && options.guesses)
+    setup.periodTolerance = FastPeriodTolerance(grid);
   const bool general = NeedsGeneralPath(view);
   const bool wantValue = WantsEscapedValue(view);
 
@@ -146,6 +162,27 @@ bool DrawPicture(const View& view, const RenderOptions& options,
       static_cast<std::size_t>(width) * static_cast<std::size_t>(height), 0);
   std::uint8_t* const pixels = picture.indices.data();
 
+  // Fast mode guesses solid areas where the colour is the count's alone
+  // and no symmetry copies pixels.
+  if (options.mode == RenderMode::kFast && options.guesses && !general &&
+      !wantValue && symmetry == SymmetryKind::kNone) {
+    GuessStats guessed;
+    const unsigned threads =
+        options.threads > 0 ? static_cast<unsigned>(options.threads) : 0u;
+    const TasksEnd end = GuessPicture(
+        {&grid, width, height, &setup, arithmetic, &colouring, pixels}, threads,
+        options.stop, &guessed);
+    if (!TasksDone(view, end, error)) return false;
+    if (stats != nullptr) {
+      stats->pixels = guessed.rows.pixels;
+      stats->extendedPixels = guessed.rows.extendedPixels;
+      stats->iterations = guessed.rows.iterations;
+      stats->provenInside = guessed.rows.provenInside;
+      stats->skippedIterations = guessed.rows.skippedIterations;
+      stats->guessedPixels = guessed.guessedPixels;
+    }
+    return true;
+  }
   std::atomic<std::uint64_t> pixelCount{0};
   std::atomic<std::uint64_t> extendedCount{0};
   std::atomic<std::uint64_t> iterationCount{0};
