@@ -520,9 +520,10 @@ struct DoubleKernel {
 // double (so a cycle of any length is caught once an interval exceeds it),
 // and between two saves an iterate within the tolerance of the saved one in
 // both coordinates ends the lane as inside. The look comes every
-// kCheckTurns turns rather than every step, for a quarter of its cost: a
-// cycle of length p is then caught at a multiple of both p and
-// kCheckTurns, a few cycles later at most.
+// kCheckTurns turns rather than every step: it costs about as much as a
+// step, and looked at every 4 turns it cost more than it saved on the demo
+// flight. A cycle of length p is then caught at a multiple of both p and
+// kCheckTurns, at most kCheckTurns cycles later.
 struct TolerantKernel {
   struct Group {
     DoubleKernel::Group orbit;

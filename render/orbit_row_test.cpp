@@ -372,7 +372,6 @@ TEST_F(RowKernelTest, ToleranceEndsSettledOrbitsAndLeavesEscapesAlone) {
       setup.periodTolerance = 0.5 * family.span / 640.0;
       std::size_t pixels = 0;
       std::size_t same = 0;
-      std::uint64_t skipped = 0;
       for (const Row& row : RowsOf(family, 7)) {
         const std::size_t n = row.re.size();
         std::vector<OrbitOutcome> out(n);
@@ -380,8 +379,9 @@ TEST_F(RowKernelTest, ToleranceEndsSettledOrbitsAndLeavesEscapesAlone) {
         IterateRowWith(RowKernel::kVector, setup, Arithmetic::kDouble,
                        row.re.data(), row.im.data(), n, false, out.data(),
                        &stats);
-        skipped += stats.skippedIterations;
+        std::uint64_t skipped = 0;
         for (std::size_t i = 0; i < n; ++i) {
+          skipped += out[i].skipped;
           const OrbitOutcome plain = IterateDouble(setup, row.re[i], row.im[i]);
           ++pixels;
           if (out[i].escaped) {
@@ -392,6 +392,7 @@ TEST_F(RowKernelTest, ToleranceEndsSettledOrbitsAndLeavesEscapesAlone) {
           }
           same += out[i].escaped == plain.escaped ? 1 : 0;
         }
+        EXPECT_EQ(stats.skippedIterations, skipped) << family.name;
       }
       EXPECT_GE(static_cast<double>(same), 0.99 * static_cast<double>(pixels))
           << family.name << " " << where;
