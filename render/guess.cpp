@@ -22,15 +22,15 @@
 namespace zr::render {
 namespace {
 
-// The side of a tile: large enough that borders and splitting lines are a
-// small share of its pixels, small enough for many tasks per thread.
-constexpr int kTileSide = 32;
-constexpr int kLargePictureTileSide = 64;
-// Tiles side by side in one task, split level by level together, so that
-// the row kernel gets more pixels a call (its lanes wait for the slowest
-// pixel of each); more than two made fewer tasks than the cores want on
-// the demo flight at 640x480 and saved no CPU time.
-constexpr int kTilesPerTask = 2;
+// The side of a tile, and the tiles side by side in one task, split level
+// by level together so that the row kernel gets more pixels a call (its
+// lanes wait for the slowest pixel of each). Measured on the demo flight at
+// 640x480: 16 and 4 use as little CPU time as 32 and 2 and keep the wall
+// time of the rows' own render, where fewer, larger tasks left cores idle;
+// at 1920x1080 a side of 32 and of 64 saved the same share.
+constexpr int kTileSide = 16;
+constexpr int kLargePictureTileSide = 32;
+constexpr int kTilesPerTask = 4;
 constexpr std::uint32_t kUnknown = std::numeric_limits<std::uint32_t>::max();
 constexpr std::uint32_t kQueued = kUnknown - 1;
 // A rectangle with at most this many pixels inside its border is computed
