@@ -92,10 +92,11 @@ class FormulaOrbit {
   FormulaOrbit(const View& view, const formula::FormulaSetup& setup,
                RenderMode mode)
       : view_(view), runner_(*view.formula, setup), records_(view) {
-    if (!NeedsOrbitRecords(view) && formula::FormulaRunsInLanes(*view.formula)) {
+    if (!NeedsOrbitRecords(view) &&
+        formula::FormulaRunsInLanes(*view.formula)) {
       doubleLanes_ = mode == RenderMode::kFast;
       lanes_.emplace(*view.formula, setup,
-                     doubleLanes_          ? formula::LanePrecision::kDouble
+                     doubleLanes_ ? formula::LanePrecision::kDouble
                      : ColoursByCountOnly(view)
                          ? formula::LanePrecision::kExactCounts
                          : formula::LanePrecision::kExtended);
@@ -135,7 +136,7 @@ class FormulaOrbit {
     out.orbit.escaped = o.escaped;
     out.orbit.count = o.count;
     // The loop's turns, as RunFormulaPixel counts them.
-    out.iterations = o.escaped              ? o.count
+    out.iterations = o.escaped                 ? o.count
                      : view_.maxIterations > 0 ? view_.maxIterations - 1
                                                : 0;
     records_.Finish(o.z, colouring_, out);
@@ -279,7 +280,8 @@ bool DrawSteps(const View& view, const RenderOptions& options,
           indices[k] = colouring.Index(g);
           iterations += g.iterations;
         }
-        if (orbit.RowsInDouble()) doublePixels.fetch_add(n, std::memory_order_relaxed);
+        if (orbit.RowsInDouble())
+          doublePixels.fetch_add(n, std::memory_order_relaxed);
         rowDone = true;
       }
     }

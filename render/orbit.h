@@ -34,6 +34,12 @@ struct OrbitSetup {
   std::uint32_t maxIterations = 150;
   double bailout = 4.0;  // FRACTINT's rqlim
   Shortcuts shortcuts = Shortcuts::kNone;
+  // Above 0: the fast vector kernel (kDouble, RowKernel::kVector) also ends
+  // an orbit as inside once it comes back within this distance of a saved
+  // iterate in both coordinates, as FRACTINT's periodicity checking does.
+  // Not a proof: such a pixel may in truth escape later, so its outcome can
+  // differ from the plain loop's. 0: no tolerance.
+  double periodTolerance = 0.0;
 };
 
 // The result of iterating one pixel.
@@ -79,7 +85,8 @@ struct RowStats {
 
 // Iterates n pixels. For every pixel the outcome equals the scalar loop of
 // the same arithmetic with shortcuts kNone (count and escaped always; x and
-// y too when wantEscapedValue). The vector kernels themselves take no
+// y too when wantEscapedValue), except where setup.periodTolerance ended a
+// fast-mode orbit early. The vector kernels themselves take no
 // shortcut; the pixels the exact kernel hands to the long double loop do. stats may be null. Once stop is set the row may end
 // early (within well under a millisecond of work), leaving the outcomes
 // and stats unspecified.

@@ -10,7 +10,12 @@
 // call; the plain x86-64 build is among them.
 //
 // Fast mode (kDouble) runs the double loop's own operations in its order, so
-// every lane computes exactly what IterateDouble computes.
+// every lane computes exactly what IterateDouble computes. With a period
+// tolerance it also looks at every lane each few turns and takes an orbit
+// that came back within the tolerance of the iterate it saved for inside,
+// the way FRACTINT's periodicity checking does: an inside orbit that has
+// settled on its cycle needs no more steps, at the price of the rare orbit
+// that comes close and still escapes later.
 //
 // Exact mode (kExtended) iterates the double orbit z_k as the centre of a
 // disc that provably holds the long double orbit Z_k of IterateExtended,
@@ -264,7 +269,10 @@ constexpr std::size_t kMaxLanes = hn::MaxLanes(D());
 //   k.Begin(job, pixel)           the fresh values of a pixel;
 //   k.Step(d, group)              one step of every lane, with the mask of
 //                                 the lanes that need a refill;
-//   k.Finish(job, lanes, lane, pixel, steps)   the finished lane's outcome.
+//   k.Finish(job, lanes, lane, pixel, steps)   the finished lane's outcome;
+//   K::kCheckTurns     0, or the turns between two calls of
+//   k.Check(d, group)  a look at every lane on its way, with the mask of the
+//                      lanes that are done although they did not escape.
 
 // Which pixel each lane of a group holds, and the loop turn it started on:
 // every lane takes one step per turn, so a lane's step count is the turns
@@ -355,6 +363,21 @@ HWY_INLINE bool StepGroups(
   return !hn::AllFalse(d, any);
 }
 
+// Kernel::Check of every group, its mask added to the lanes' attention.
+// True when any lane needs a refill.
+template <class Kernel, std::size_t... k>
+HWY_INLINE bool CheckGroups(
+    D d, const Kernel& kernel,
+    std::array<typename Kernel::Group, sizeof...(k)>& groups,
+    std::array<M, sizeof...(k)>& attend, std::index_sequence<k...>) {
+  ((std::get<k>(attend) =
+        hn::Or(std::get<k>(attend), kernel.Check(d, std::get<k>(groups)))),
+   ...);
+  M any = std::get<0>(attend);
+  ((any = hn::Or(any, std::get<k>(attend))), ...);
+  return !hn::AllFalse(d, any);
+}
+
 // Calls visit(group, mask, book) for every group, written out group by
 // group with constant indices, like the steps.
 template <class Visit, class Group, std::size_t... k>
@@ -396,8 +419,12 @@ void LaneRow(RowJob& job, const Kernel kernel) {
   std::uint64_t poll = kStopPollTurns;
   std::uint64_t deadline = std::min(laneDeadline, poll);
   while (busy > 0) {
-    const bool any = StepGroups(d, kernel, groups, attend, order);
+    bool any = StepGroups(d, kernel, groups, attend, order);
     ++now;
+    if constexpr (Kernel::kCheckTurns > 0) {
+      if (now % Kernel::kCheckTurns == 0)
+        any = CheckGroups(d, kernel, groups, attend, order);
+    }
     if (HWY_UNLIKELY(any || now >= deadline)) {
       if (now >= poll) {
         if (job.stop.StopRequested()) return;
@@ -433,6 +460,7 @@ struct DoubleKernel {
   // A parked lane stays at z = c = 0: it never escapes a positive bailout
   // and has no last step.
   using Fresh = OrbitStart;
+  static constexpr std::uint64_t kCheckTurns = 0;
 
   V bailout;
 
@@ -485,6 +513,91 @@ struct DoubleKernel {
   }
 };
 
+// ------------------------------------------- kDouble with a tolerance
+
+// The double orbit with FRACTINT-style periodicity checking per lane: each
+// lane saves an iterate after kFirstSave steps and then at intervals that
+// double (so a cycle of any length is caught once an interval exceeds it),
+// and between two saves an iterate within the tolerance of the saved one in
+// both coordinates ends the lane as inside. The look comes every
+// kCheckTurns turns rather than every step: it costs about as much as a
+// step, and looked at every 4 turns it cost more than it saved on the demo
+// flight. A cycle of length p is then caught at a multiple of both p and
+// kCheckTurns, at most kCheckTurns cycles later.
+struct TolerantKernel {
+  struct Group {
+    DoubleKernel::Group orbit;
+    V savedX, savedY;  // NaN before the first save: never close
+    V untilSave;       // steps to the next save; infinite in a parked lane
+    V interval;        // steps between the last save and the next
+  };
+  using Lanes = DoubleKernel::Lanes;
+  struct Fresh {
+    OrbitStart start{};
+    bool parked = true;  // value-initialised: a parked lane
+  };
+  static constexpr std::uint64_t kCheckTurns = 16;
+  static constexpr double kFirstSave = 16.0;
+
+  DoubleKernel plain;
+  V tolerance;
+
+  static Group Zero(D d) {
+    Group g;
+    g.orbit = DoubleKernel::Zero(d);
+    g.savedX = g.savedY = hn::Set(d, std::numeric_limits<double>::quiet_NaN());
+    g.untilSave = hn::Set(d, std::numeric_limits<double>::infinity());
+    g.interval = hn::Set(d, kFirstSave);
+    return g;
+  }
+  static void Store(D d, const Group& g, Lanes& lanes) {
+    DoubleKernel::Store(d, g.orbit, lanes);
+  }
+  static void Place(D d, Group& g, M here, const Fresh& f) {
+    DoubleKernel::Place(d, g.orbit, here, f.start);
+    const V nan = hn::Set(d, std::numeric_limits<double>::quiet_NaN());
+    g.savedX = hn::IfThenElse(here, nan, g.savedX);
+    g.savedY = hn::IfThenElse(here, nan, g.savedY);
+    g.untilSave = hn::IfThenElse(
+        here,
+        hn::Set(
+            d, f.parked ? std::numeric_limits<double>::infinity() : kFirstSave),
+        g.untilSave);
+    g.interval = hn::IfThenElse(here, hn::Set(d, kFirstSave), g.interval);
+  }
+  Fresh Begin(const RowJob& job, std::size_t pixel) const {
+    return {StartDouble(*job.setup, job.re[pixel], job.im[pixel]), false};
+  }
+  HWY_INLINE M Step(D d, Group& g) const { return plain.Step(d, g.orbit); }
+  // The mask says which lanes came back close to their saved iterate.
+  HWY_INLINE M Check(D d, Group& g) const {
+    g.untilSave = hn::Sub(g.untilSave, hn::Set(d, double{kCheckTurns}));
+    const M save = hn::Le(g.untilSave, hn::Zero(d));
+    const V x = g.orbit.x;
+    const V y = g.orbit.y;
+    const M close = hn::And(hn::Lt(hn::Abs(hn::Sub(x, g.savedX)), tolerance),
+                            hn::Lt(hn::Abs(hn::Sub(y, g.savedY)), tolerance));
+    g.savedX = hn::IfThenElse(save, x, g.savedX);
+    g.savedY = hn::IfThenElse(save, y, g.savedY);
+    g.interval =
+        hn::IfThenElse(save, hn::Add(g.interval, g.interval), g.interval);
+    g.untilSave = hn::IfThenElse(save, g.interval, g.untilSave);
+    return hn::AndNot(save, close);
+  }
+  void Finish(RowJob& job, const Lanes& lanes, std::size_t lane,
+              std::size_t pixel, std::uint32_t steps) const {
+    const OrbitSetup& setup = *job.setup;
+    if (lanes.xx[lane] + lanes.yy[lane] >= setup.bailout) {
+      plain.Finish(job, lanes, lane, pixel, steps);
+      return;
+    }
+    OrbitOutcome outcome = Inside(setup);
+    const std::uint32_t lastStep = setup.maxIterations - 1;
+    if (steps < lastStep) outcome.skipped = lastStep - steps;
+    row_detail::Finish(job, pixel, outcome);
+  }
+};
+
 // -------------------------------------------------------------- kExtended
 
 // The double orbit with its disc: growth = r(2|z| + r) of the current
@@ -504,6 +617,7 @@ struct BallKernel {
     OrbitStart start;
     double growth;
   };
+  static constexpr std::uint64_t kCheckTurns = 0;
 
   V fromC;        // step 5: kRoundingPerC |c| + kUnderflowSlack
   V staysVector;  // stays, for the step
@@ -608,9 +722,17 @@ bool BoundCoversBailout(double bailout) {
 constexpr std::size_t kDoubleGroups = 3;
 constexpr std::size_t kBallGroups = 2;
 
+constexpr std::size_t kTolerantGroups = 3;
+
 void DoubleRowKernel(row_detail::RowJob* job) {
-  LaneRow<DoubleKernel, kDoubleGroups>(
-      *job, DoubleKernel{hn::Set(D(), job->setup->bailout)});
+  const DoubleKernel plain{hn::Set(D(), job->setup->bailout)};
+  const double tolerance = job->setup->periodTolerance;
+  if (tolerance > 0.0) {
+    LaneRow<TolerantKernel, kTolerantGroups>(
+        *job, TolerantKernel{plain, hn::Set(D(), tolerance)});
+    return;
+  }
+  LaneRow<DoubleKernel, kDoubleGroups>(*job, plain);
 }
 
 void ExtendedRowKernel(row_detail::RowJob* job) {

@@ -18,7 +18,8 @@ enum class RowKernel {
 };
 
 // IterateRow with a chosen kernel. Both kernels give every pixel the outcome
-// of the scalar loop of the arithmetic. stats (may be null) counts pixels,
+// of the scalar loop of the arithmetic; only the vector kernel honours
+// setup.periodTolerance (kScalar ignores it). stats (may be null) counts pixels,
 // iterations (the orbit steps of the outcomes: count for an escaped pixel,
 // maxIterations - 1 for an inside one, whatever kernel found them) and, with
 // kExtended, the pixels computed in long double (all of them for kScalar).

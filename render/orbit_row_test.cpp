@@ -353,6 +353,66 @@ TEST_F(RowKernelTest, KernelsRoundMultiplyAndAddApart) {
   }
 }
 
+// The fast kernel with a period tolerance, on every instruction set: a
+// tolerance only ever turns a pixel into an inside one, so every pixel it
+// gives as escaped has the double loop's outcome; on these views nearly
+// every pixel keeps it (a guess, not a proof); and settled orbits in the
+// period 1, 2 and 3 components end within a few hundred steps of a huge
+// maxiter instead of running to it.
+TEST_F(RowKernelTest, ToleranceEndsSettledOrbitsAndLeavesEscapesAlone) {
+  const std::vector<std::int64_t> targets = RowKernelTargets();
+  for (std::int64_t target : targets) {
+    ForceRowKernelTarget(target);
+    const std::string where = RowKernelTargetName(target);
+    for (const RowFamily& family : kFamilies) {
+      if (family.maxIterations < 100) continue;
+      OrbitSetup setup = SetupOf(family);
+      // Half a pixel of a 640-pixel row across the family's window (the
+      // short rows' own spacing would be a coarse picture's).
+      setup.periodTolerance = 0.5 * family.span / 640.0;
+      std::size_t pixels = 0;
+      std::size_t same = 0;
+      for (const Row& row : RowsOf(family, 7)) {
+        const std::size_t n = row.re.size();
+        std::vector<OrbitOutcome> out(n);
+        RowStats stats;
+        IterateRowWith(RowKernel::kVector, setup, Arithmetic::kDouble,
+                       row.re.data(), row.im.data(), n, false, out.data(),
+                       &stats);
+        std::uint64_t skipped = 0;
+        for (std::size_t i = 0; i < n; ++i) {
+          skipped += out[i].skipped;
+          const OrbitOutcome plain = IterateDouble(setup, row.re[i], row.im[i]);
+          ++pixels;
+          if (out[i].escaped) {
+            ASSERT_TRUE(plain.escaped) << family.name << " " << where;
+            ASSERT_EQ(out[i].count, plain.count) << family.name << " " << where;
+          } else {
+            EXPECT_EQ(out[i].count, setup.maxIterations) << family.name;
+          }
+          same += out[i].escaped == plain.escaped ? 1 : 0;
+        }
+        EXPECT_EQ(stats.skippedIterations, skipped) << family.name;
+      }
+      EXPECT_GE(static_cast<double>(same), 0.99 * static_cast<double>(pixels))
+          << family.name << " " << where;
+    }
+    OrbitSetup deep;
+    deep.maxIterations = 1000000;
+    deep.periodTolerance = 1e-9;
+    const std::vector<double> re = {-0.1, -1.0, -0.12, 0.2, -0.1, -1.05};
+    const std::vector<double> im = {0.1, 0.05, 0.74, 0.3, -0.2, 0.0};
+    std::vector<OrbitOutcome> out(re.size());
+    IterateRowWith(RowKernel::kVector, deep, Arithmetic::kDouble, re.data(),
+                   im.data(), re.size(), false, out.data(), nullptr);
+    for (std::size_t i = 0; i < re.size(); ++i) {
+      EXPECT_FALSE(out[i].escaped) << i << " " << where;
+      EXPECT_EQ(out[i].count, deep.maxIterations) << i << " " << where;
+      EXPECT_GT(out[i].skipped, deep.maxIterations - 2000) << i << " " << where;
+    }
+  }
+}
+
 // A stop ends a row early: a row of inside pixels at a huge maxiter, which
 // would take far longer than the test's time limit, returns at once when
 // the token is set (a kernel that ignored it fails by that limit).

@@ -81,7 +81,7 @@ std::vector<Reference> LoadReferences() {
 
 bool Render(const Reference& ref, RenderMode mode, IndexedPicture& picture,
             std::string& error, bool shortcuts = true,
-            RenderStats* stats = nullptr) {
+            RenderStats* stats = nullptr, bool guesses = true) {
   View view;
   if (!BuildView(ref.entry, ViewSource{kData}, view, nullptr, error))
     return false;
@@ -90,6 +90,7 @@ bool Render(const Reference& ref, RenderMode mode, IndexedPicture& picture,
   RenderOptions options;
   options.mode = mode;
   options.shortcuts = shortcuts;
+  options.guesses = guesses;
   return RenderPicture(view, options, picture, stats, error);
 }
 
@@ -159,15 +160,25 @@ TEST(ReferenceTest, FastModeAgreesOnAtLeastNinetyPercentOfEachEntry) {
     }
     const double share = 100.0 * static_cast<double>(same) /
                          static_cast<double>(picture.indices.size());
-    std::printf("fast  %-8s %dx%d: %.3f %% identical\n", name.c_str(),
-                ref.width, ref.height, share);
+    IndexedPicture plain;
+    ASSERT_TRUE(
+        Render(ref, RenderMode::kFast, plain, error, true, nullptr, false))
+        << error;
+    std::size_t plainSame = 0;
+    for (std::size_t i = 0; i < plain.indices.size(); ++i)
+      plainSame += plain.indices[i] == ref.png.indices[i] ? 1 : 0;
+    std::printf(
+        "fast  %-8s %dx%d: %.3f %% identical (%.3f %% without guesses)\n",
+        name.c_str(), ref.width, ref.height, share,
+        100.0 * static_cast<double>(plainSame) /
+            static_cast<double>(plain.indices.size()));
     EXPECT_GE(share, 90.0) << name;
   }
 }
 
 // The shortcuts that end inside orbits early change no index of any
 // reference picture, in either mode (the general path's zmag and bof
-// pictures have cycles to catch).
+// pictures have cycles to catch). Fast mode's guesses, which may, are off.
 TEST(ReferenceTest, ShortcutsChangeNoIndex) {
   std::uint64_t proven = 0;
   for (const Reference& ref : LoadReferences()) {
@@ -177,8 +188,9 @@ TEST(ReferenceTest, ShortcutsChangeNoIndex) {
       IndexedPicture without;
       RenderStats stats;
       std::string error;
-      ASSERT_TRUE(Render(ref, mode, with, error, true, &stats)) << error;
-      ASSERT_TRUE(Render(ref, mode, without, error, false)) << error;
+      ASSERT_TRUE(Render(ref, mode, with, error, true, &stats, false)) << error;
+      ASSERT_TRUE(Render(ref, mode, without, error, false, nullptr, false))
+          << error;
       EXPECT_EQ(FirstDifference(with, without), "")
           << name << (mode == RenderMode::kExact ? " exact" : " fast");
       proven += stats.provenInside;
@@ -202,6 +214,7 @@ TEST(ReferenceTest, ShortcutsChangeNoIndexOfTheDemoFlight) {
     for (const RenderMode mode : {RenderMode::kExact, RenderMode::kFast}) {
       RenderOptions options;
       options.mode = mode;
+      options.guesses = false;
       IndexedPicture with;
       IndexedPicture without;
       ASSERT_TRUE(RenderPicture(view, options, with, nullptr, error)) << error;
@@ -213,6 +226,50 @@ TEST(ReferenceTest, ShortcutsChangeNoIndexOfTheDemoFlight) {
     ++frames;
   }
   EXPECT_EQ(frames, 194);
+}
+
+// Fast mode with its guesses against exact mode on every frame of the demo
+// flight: at least 90 % of the pixels of each frame equal. Prints the worst
+// frame.
+TEST(ReferenceTest, FastModeAgreesWithExactOnEveryFrameOfTheDemoFlight) {
+  ParParser parser;
+  ASSERT_TRUE(parser.Open(ZR_SOURCE_DIR "/e2e/expected/ANIMATIO.PAR"));
+  ParEntry entry;
+  int frames = 0;
+  double worst = 100.0;
+  std::string worstName;
+  std::uint64_t guessed = 0;
+  while (parser.Read(entry) == ParStatus::kEntry) {
+    View view;
+    std::string error;
+    ASSERT_TRUE(BuildView(entry, ViewSource{}, view, nullptr, error)) << error;
+    view.width = 320;
+    view.height = 240;
+    RenderOptions options;
+    IndexedPicture exact;
+    IndexedPicture fast;
+    RenderStats stats;
+    ASSERT_TRUE(RenderPicture(view, options, exact, nullptr, error)) << error;
+    options.mode = RenderMode::kFast;
+    ASSERT_TRUE(RenderPicture(view, options, fast, &stats, error)) << error;
+    ASSERT_EQ(exact.indices.size(), fast.indices.size());
+    std::size_t same = 0;
+    for (std::size_t i = 0; i < exact.indices.size(); ++i)
+      same += exact.indices[i] == fast.indices[i] ? 1 : 0;
+    const double share = 100.0 * static_cast<double>(same) /
+                         static_cast<double>(exact.indices.size());
+    EXPECT_GE(share, 90.0) << entry.name.Str();
+    if (share < worst) {
+      worst = share;
+      worstName = entry.name.Str();
+    }
+    guessed += stats.provenInside;
+    ++frames;
+  }
+  EXPECT_EQ(frames, 194);
+  EXPECT_GT(guessed, 0u) << "fast mode guessed nothing: the test tests nothing";
+  std::printf("fast against exact, 320x240: worst frame %s, %.3f %% equal\n",
+              worstName.c_str(), worst);
 }
 
 // The palette is what FRACTINT's GIF holds (6-bit values widened to 8

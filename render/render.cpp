@@ -17,6 +17,7 @@
 #include "render/corners.h"
 #include "render/executor.h"
 #include "render/formula_render.h"
+#include "render/guess.h"
 #include "render/orbit.h"
 #include "render/symmetry.h"
 
@@ -94,6 +95,19 @@ std::uint32_t BorderMinimum(const View& view, const PixelGrid& grid,
   // A stop shows in the picture's own batch, which ends at once.
   Executor::Shared().Run(pieces, threads, piece, options.stop);
   return *std::min_element(minima.begin(), minima.end());
+}
+
+// True when a guessed picture's tasks all ran; else false with the
+// message the rows' own tasks give.
+bool TasksDone(const View& view, TasksEnd end, std::string& error) {
+  switch (end) {
+    case TasksEnd::kDone: return true;
+    case TasksEnd::kStopped: error = view.name + ": stopped"; return false;
+    case TasksEnd::kOutOfMemory:
+      error = view.name + ": " + std::string(kOutOfMemory);
+      return false;
+  }
+  return false;
 }
 
 // The buffers of one executor slot for a row. They are allocated by the
@@ -209,14 +223,16 @@ class SlotBuffers {
 // of the tasks taken last; and in a picture with symmetry the rows planned
 // last, along the axis, are often the dearest. Whole rows before that keep
 // the rows' set-up and the kernels' drain at a row's end rare. A piece
-// writes only its own columns and their mirrors, so any cut gives the same
-// pixels; only the per-pixel loops (which share no state between pixels)
-// are drawn this way.
-std::vector<RowTask> CutTail(const std::vector<RowTask>& plan, unsigned slots) {
+// writes only its own columns and their mirrors. Exact pixels are the same
+// for any cut; fast mode's periodicity check looks at its lanes on a clock
+// of the row's turns, so the cut is the same for every thread count (about
+// four tasks per core of a large machine) to keep a fast picture the same
+// on one thread and on many.
+std::vector<RowTask> CutTail(const std::vector<RowTask>& plan) {
   constexpr int kPieces = 4;
   constexpr int kLeastPiece = 32;  // pixels
-  const std::size_t cut = std::min<std::size_t>(plan.size(), 4u * slots);
-  if (slots <= 1) return plan;
+  constexpr std::size_t kTailRows = 64;
+  const std::size_t cut = std::min<std::size_t>(plan.size(), kTailRows);
   std::vector<RowTask> tasks;
   tasks.reserve(plan.size() + cut * (kPieces - 1));
   tasks.insert(tasks.end(), plan.begin(),
@@ -308,7 +324,9 @@ bool DrawPicture(const View& view, const RenderOptions& options,
   const Colouring colouring(view, logMap);
   const Shortcuts shortcuts =
       options.shortcuts ? Shortcuts::kProven : Shortcuts::kNone;
-  const OrbitSetup setup = SetupOf(view, shortcuts);
+  OrbitSetup setup = SetupOf(view, shortcuts);
+  if (options.mode == RenderMode::kFast && options.guesses)
+    setup.periodTolerance = FastPeriodTolerance(grid);
   const bool general = NeedsGeneralPath(view);
   const bool wantValue = WantsEscapedValue(view);
 
@@ -319,11 +337,37 @@ bool DrawPicture(const View& view, const RenderOptions& options,
       static_cast<std::size_t>(width) * static_cast<std::size_t>(height), 0);
   std::uint8_t* const pixels = picture.indices.data();
 
+  // Fast mode guesses solid areas where the colour is the count's alone
+  // and no symmetry copies pixels.
+  if (options.mode == RenderMode::kFast && options.guesses && !general &&
+      !wantValue && symmetry == SymmetryKind::kNone) {
+    GuessStats guessed;
+    const unsigned threads =
+        options.threads > 0 ? static_cast<unsigned>(options.threads) : 0u;
+    if (options.progress != nullptr) {
+      options.progress->done.store(0, std::memory_order_relaxed);
+      options.progress->total.store(static_cast<std::uint64_t>(width) *
+                                        static_cast<std::uint64_t>(height),
+                                    std::memory_order_relaxed);
+    }
+    const TasksEnd end = GuessPicture({&grid, width, height, &setup, arithmetic,
+                                       &colouring, pixels, options.progress},
+                                      threads, options.stop, &guessed);
+    if (!TasksDone(view, end, error)) return false;
+    if (stats != nullptr) {
+      stats->pixels = guessed.rows.pixels;
+      stats->extendedPixels = guessed.rows.extendedPixels;
+      stats->iterations = guessed.rows.iterations;
+      stats->provenInside = guessed.rows.provenInside;
+      stats->skippedIterations = guessed.rows.skippedIterations;
+      stats->guessedPixels = guessed.guessedPixels;
+    }
+    return true;
+  }
   const StopToken stop = options.stop;
   const unsigned threads =
       options.threads > 0 ? static_cast<unsigned>(options.threads) : 0u;
-  const std::vector<RowTask> tasks =
-      CutTail(plan, Executor::Slots(plan.size(), threads));
+  const std::vector<RowTask> tasks = CutTail(plan);
   SlotBuffers slots(Executor::Slots(tasks.size(), threads),
                     static_cast<std::size_t>(width));
   RenderProgress* const progress = options.progress;

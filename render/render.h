@@ -4,8 +4,8 @@
 // change the picture), RenderPicture computes the colour index of every
 // pixel. In exact mode every index equals what FRACTINT 20.x (release 2004,
 // floating point) draws with passes=1 and periodicity=0; fast mode follows
-// the same rules in double arithmetic and differs only in boundary pixels
-// of deep views.
+// the same rules in double arithmetic, guesses (RenderOptions::guesses),
+// and differs in boundary pixels of deep views and where a guess is wrong.
 #ifndef ZOOMREEL_RENDER_RENDER_H
 #define ZOOMREEL_RENDER_RENDER_H
 
@@ -97,11 +97,20 @@ struct RenderOptions {
   StopToken stop;
   // Inside pixels ended early where the orbit is proven never to escape
   // (an exact return to an earlier value): the indices stay the same. Off:
-  // every orbit to the end.
+  // every orbit to the end (guesses aside).
   bool shortcuts = true;
   // Set: RenderPicture keeps it up to date while the rows are drawn (it
   // must outlive the call). Null: no count is kept.
   RenderProgress* progress = nullptr;
+  // Fast mode only: besides, orbits that come back within half a pixel of
+  // an earlier iterate end as inside (FRACTINT's periodicity checking),
+  // and where no symmetry copies pixels and the colour is the count's
+  // alone, areas whose border has one count are filled without computing
+  // them (render/guess.h). A fast picture then agrees with exact mode on at
+  // least 90 % of its pixels rather than following the double loop to the
+  // end. Off: every fast pixel computed, every orbit to its end (or to a
+  // proven shortcut).
+  bool guesses = true;
 };
 
 // Figures of one render, for benchmarks and the tools' summaries.
@@ -112,6 +121,9 @@ struct RenderStats {
       0;  // orbit steps of the outcomes, shortcuts or not
   std::uint64_t provenInside = 0;  // pixels a shortcut ended early as inside
   std::uint64_t skippedIterations = 0;  // the steps those shortcuts left out
+  // Fast mode's guesses: pixels filled from the solid border of their block
+  // and not computed (not in pixels).
+  std::uint64_t guessedPixels = 0;
 };
 
 // The sides a picture may have, in pixels.

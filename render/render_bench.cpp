@@ -6,8 +6,9 @@
 // speed-up of the vector kernels over the per-pixel loops on one thread, and
 // the share of pixels computed in long double, the share of pixels proven
 // inside early, the share of the outcomes' iterations that shortcuts left
-// out, and the speed-up of the shortcuts over the same render without them
-// (all threads). "cores got" is the CPU time
+// out, the speed-up of the shortcuts over the same render without them
+// (all threads), the CPU milliseconds of the all-threads render and the
+// ratio of CPU time without fast mode's guesses to CPU time with them. "cores got" is the CPU time
 // of all threads over the wall time of the all-threads render: on a shared
 // machine it shows how much of the hardware the render really had. Times
 // are medians when the benchmark runs with --benchmark_repetitions.
@@ -84,13 +85,15 @@ struct Variant {
   RowKernel kernel;
   bool allThreads;
   bool shortcuts;
+  bool guesses;  // fast mode's guesses (RenderOptions::guesses)
 };
 
 const Variant kVariants[] = {
-    {"vector/all-threads", RowKernel::kVector, true, true},
-    {"vector/one-thread", RowKernel::kVector, false, true},
-    {"scalar/one-thread", RowKernel::kScalar, false, true},
-    {"vector/all-threads/no-shortcuts", RowKernel::kVector, true, false},
+    {"vector/all-threads", RowKernel::kVector, true, true, true},
+    {"vector/one-thread", RowKernel::kVector, false, true, true},
+    {"scalar/one-thread", RowKernel::kScalar, false, true, true},
+    {"vector/all-threads/no-shortcuts", RowKernel::kVector, true, false, false},
+    {"vector/all-threads/no-guesses", RowKernel::kVector, true, true, false},
 };
 
 struct Mode {
@@ -113,6 +116,7 @@ void RenderFrame(benchmark::State& state, const std::string& name,
   options.mode = mode;
   options.threads = variant.allThreads ? 0 : 1;
   options.shortcuts = variant.shortcuts;
+  options.guesses = variant.guesses;
   SetRowKernel(variant.kernel);
   IndexedPicture picture;
   RenderStats stats;
@@ -200,9 +204,10 @@ void PrintSummary(const SummaryReporter& reporter, double loadBefore) {
               kHeight, cores, RowKernelTargetName(ActiveRowKernelTarget()));
   std::printf(", load average %.1f before and %.1f after\n", loadBefore,
               LoadAverage());
-  std::printf("%-9s %-6s %8s %12s %18s %10s %16s %12s %8s %8s %12s\n", "frame",
-              "mode", "ms", "Mpixel-it/s", "threads x (/core)", "cores got",
-              "vector x scalar", "long double", "proven", "saved", "x without");
+  std::printf("%-9s %-6s %8s %12s %18s %10s %16s %12s %8s %8s %12s %9s %12s\n",
+              "frame", "mode", "ms", "Mpixel-it/s", "threads x (/core)",
+              "cores got", "vector x scalar", "long double", "proven", "saved",
+              "x without", "cpu ms", "cpu x guess");
   for (const char* frame : kFrames) {
     for (const Mode& mode : kModes) {
       const std::string all = NameOf(frame, mode, kVariants[0]);
@@ -214,6 +219,8 @@ void PrintSummary(const SummaryReporter& reporter, double loadBefore) {
           reporter.TimesOf(NameOf(frame, mode, kVariants[2])).real;
       const double msPlain =
           reporter.TimesOf(NameOf(frame, mode, kVariants[3])).real;
+      const double cpuNoGuess =
+          reporter.TimesOf(NameOf(frame, mode, kVariants[4])).cpu;
       if (msAll <= 0) continue;
       const RenderStats& stats = LastStats()[all];
       const double rate = static_cast<double>(stats.iterations) / (msAll * 1e3);
@@ -241,10 +248,14 @@ void PrintSummary(const SummaryReporter& reporter, double loadBefore) {
       char plain[32] = "-";
       if (msPlain > 0)
         std::snprintf(plain, sizeof plain, "%.2f", msPlain / msAll);
+      char guess[32] = "-";
+      if (cpuNoGuess > 0 && timesAll.cpu > 0)
+        std::snprintf(guess, sizeof guess, "%.2f", cpuNoGuess / timesAll.cpu);
       std::printf(
-          "%-9s %-6s %8.1f %12.0f %18s %10.1f %16s %11.2f%% %7.1f%% %7.1f%% %12s\n",
+          "%-9s %-6s %8.1f %12.0f %18s %10.1f %16s %11.2f%% %7.1f%% %7.1f%% "
+          "%12s %9.1f %12s\n",
           frame, mode.label, msAll, rate, threads, timesAll.cpu / msAll, vector,
-          share, proven, saved, plain);
+          share, proven, saved, plain, timesAll.cpu, guess);
     }
   }
 }

@@ -1,0 +1,267 @@
+// Fast mode's guesses; see guess.h.
+//
+// Solid guessing rests on the shape of the escape-time bands: for mandel
+// the points whose orbit stays within the bailout for k steps form one
+// connected, hole-free region for every k, so a closed curve on which the
+// count is the same throughout encloses no other count. Sampled at pixels
+// the curve may miss a filament thinner than a pixel that crosses it, and
+// julia sets that fall apart break the rule: those pixels are the guesses'
+// price. A rectangle is filled from its border only when the whole border
+// has one count; rectangles are split in half by a computed line, and the
+// lines of one level of splitting are computed together, so that the row
+// kernel gets many pixels at once to keep its lanes full.
+#include "render/guess.h"
+
+#include "render/render.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstddef>
+#include <limits>
+#include <vector>
+
+namespace zr::render {
+namespace {
+
+// The side of a tile, and the tiles side by side in one task, split level
+// by level together so that the row kernel gets more pixels a call (its
+// lanes wait for the slowest pixel of each). Measured on the demo flight at
+// 640x480: 16 and 4 use as little CPU time as 32 and 2 and keep the wall
+// time of the rows' own render, where fewer, larger tasks left cores idle;
+// at 1920x1080 a side of 32 and of 64 saved the same share.
+constexpr int kTileSide = 16;
+constexpr int kLargePictureTileSide = 32;
+constexpr int kTilesPerTask = 4;
+constexpr std::uint32_t kUnknown = std::numeric_limits<std::uint32_t>::max();
+constexpr std::uint32_t kQueued = kUnknown - 1;
+// A rectangle with at most this many pixels inside its border is computed
+// whole rather than split again.
+constexpr int kComputeWhole = 16;
+
+struct Rect {
+  int x0, y0, x1, y1;  // tile-local, inclusive, border included
+};
+
+// One executor slot's memory, sized for a tile before the tasks start.
+struct TileMemory {
+  explicit TileMemory(int side)
+      : counts(static_cast<std::size_t>(side) * side * kTilesPerTask),
+        queued(counts.size()),
+        re(counts.size()),
+        im(counts.size()),
+        outcomes(counts.size()) {
+    rects.reserve(counts.size());
+    next.reserve(counts.size());
+  }
+  std::vector<std::uint32_t> counts;  // per tile pixel, kUnknown until known
+  std::vector<std::uint32_t> queued;  // tile-local positions to compute
+  std::vector<double> re;
+  std::vector<double> im;
+  std::vector<OrbitOutcome> outcomes;
+  std::vector<Rect> rects;
+  std::vector<Rect> next;
+};
+
+// A row of tiles side by side, each sharing its left column with its
+// neighbour's right one.
+class Tile {
+ public:
+  Tile(const GuessedPicture& picture, TileMemory& memory, int left, int top,
+       int width, int height, int side, StopToken stop)
+      : picture_(picture),
+        memory_(memory),
+        left_(left),
+        top_(top),
+        width_(width),
+        height_(height),
+        side_(side),
+        stop_(stop) {
+    std::fill(memory_.counts.begin(),
+              memory_.counts.begin() +
+                  static_cast<std::ptrdiff_t>(static_cast<std::size_t>(width) *
+                                              static_cast<std::size_t>(height)),
+              kUnknown);
+  }
+
+  // Draws the tile; false when stopped.
+  bool Draw(GuessStats& stats) {
+    std::vector<Rect>& rects = memory_.rects;
+    std::vector<Rect>& next = memory_.next;
+    rects.clear();
+    for (int x0 = 0; x0 == 0 || x0 < width_ - 1; x0 += side_) {
+      const Rect whole{x0, 0, std::min(x0 + side_, width_ - 1), height_ - 1};
+      for (int x = whole.x0; x <= whole.x1; ++x) {
+        Queue(x, whole.y0);
+        Queue(x, whole.y1);
+      }
+      for (int y = whole.y0; y <= whole.y1; ++y) {
+        Queue(whole.x0, y);
+        Queue(whole.x1, y);
+      }
+      rects.push_back(whole);
+    }
+    while (true) {
+      if (!Compute(stats)) return false;
+      if (rects.empty()) return true;
+      next.clear();
+      for (const Rect& r : rects) {
+        const int w = r.x1 - r.x0 + 1;
+        const int h = r.y1 - r.y0 + 1;
+        if (w <= 2 || h <= 2) continue;  // no pixel inside the border
+        if (OneCountOnBorder(r)) {
+          Fill(r, stats);
+        } else if ((w - 2) * (h - 2) <= kComputeWhole) {
+          for (int y = r.y0 + 1; y < r.y1; ++y)
+            for (int x = r.x0 + 1; x < r.x1; ++x) Queue(x, y);
+        } else if (w >= h) {
+          const int mid = r.x0 + (w - 1) / 2;
+          for (int y = r.y0 + 1; y < r.y1; ++y) Queue(mid, y);
+          next.push_back({r.x0, r.y0, mid, r.y1});
+          next.push_back({mid, r.y0, r.x1, r.y1});
+        } else {
+          const int mid = r.y0 + (h - 1) / 2;
+          for (int x = r.x0 + 1; x < r.x1; ++x) Queue(x, mid);
+          next.push_back({r.x0, r.y0, r.x1, mid});
+          next.push_back({r.x0, mid, r.x1, r.y1});
+        }
+      }
+      rects.swap(next);
+    }
+  }
+
+ private:
+  std::size_t At(int x, int y) const {
+    return static_cast<std::size_t>(y) * static_cast<std::size_t>(width_) +
+           static_cast<std::size_t>(x);
+  }
+  std::uint8_t* Pixel(int x, int y) const {
+    return picture_.pixels +
+           static_cast<std::size_t>(top_ + y) *
+               static_cast<std::size_t>(picture_.width) +
+           static_cast<std::size_t>(left_ + x);
+  }
+
+  void Queue(int x, int y) {
+    std::uint32_t& count = memory_.counts[At(x, y)];
+    if (count != kUnknown) return;
+    count = kQueued;
+    memory_.queued[queuedCount_++] = static_cast<std::uint32_t>(At(x, y));
+  }
+
+  // Computes the queued pixels in one call of the row kernel.
+  bool Compute(GuessStats& stats) {
+    const std::size_t n = queuedCount_;
+    queuedCount_ = 0;
+    if (n == 0) return !stop_.StopRequested();
+    const std::size_t w = static_cast<std::size_t>(width_);
+    for (std::size_t k = 0; k < n; ++k) {
+      const std::size_t at = memory_.queued[k];
+      const int col = left_ + static_cast<int>(at % w);
+      const int row = top_ + static_cast<int>(at / w);
+      memory_.re[k] = picture_.grid->Re(col, row);
+      memory_.im[k] = picture_.grid->Im(col, row);
+    }
+    IterateRow(*picture_.setup, picture_.arithmetic, memory_.re.data(),
+               memory_.im.data(), n, false, memory_.outcomes.data(),
+               &stats.rows, stop_);
+    if (stop_.StopRequested()) return false;
+    for (std::size_t k = 0; k < n; ++k) {
+      const std::size_t at = memory_.queued[k];
+      const OrbitOutcome& outcome = memory_.outcomes[k];
+      memory_.counts[at] = outcome.count;
+      *Pixel(static_cast<int>(at % w), static_cast<int>(at / w)) =
+          picture_.colouring->Index(outcome);
+    }
+    return true;
+  }
+
+  bool OneCountOnBorder(const Rect& r) const {
+    const std::uint32_t count = memory_.counts[At(r.x0, r.y0)];
+    for (int x = r.x0; x <= r.x1; ++x) {
+      if (memory_.counts[At(x, r.y0)] != count ||
+          memory_.counts[At(x, r.y1)] != count)
+        return false;
+    }
+    for (int y = r.y0 + 1; y < r.y1; ++y) {
+      if (memory_.counts[At(r.x0, y)] != count ||
+          memory_.counts[At(r.x1, y)] != count)
+        return false;
+    }
+    return true;
+  }
+
+  // The inside of r takes the colour of its border (one count throughout,
+  // so one colour).
+  void Fill(const Rect& r, GuessStats& stats) {
+    const std::uint8_t colour = *Pixel(r.x0, r.y0);
+    for (int y = r.y0 + 1; y < r.y1; ++y) {
+      std::uint8_t* line = Pixel(r.x0 + 1, y);
+      std::fill(line, line + (r.x1 - r.x0 - 1), colour);
+    }
+    stats.guessedPixels += static_cast<std::uint64_t>(r.x1 - r.x0 - 1) *
+                           static_cast<std::uint64_t>(r.y1 - r.y0 - 1);
+  }
+
+  const GuessedPicture& picture_;
+  TileMemory& memory_;
+  int left_, top_, width_, height_, side_;
+  StopToken stop_;
+  std::size_t queuedCount_ = 0;
+};
+
+}  // namespace
+
+double FastPeriodTolerance(const PixelGrid& grid) {
+  const double x0 = grid.Re(0, 0);
+  const double y0 = grid.Im(0, 0);
+  const double across = std::hypot(grid.Re(1, 0) - x0, grid.Im(1, 0) - y0);
+  const double down = std::hypot(grid.Re(0, 1) - x0, grid.Im(0, 1) - y0);
+  return 0.5 * std::min(across, down);
+}
+
+TasksEnd GuessPicture(const GuessedPicture& picture, unsigned threads,
+                      StopToken stop, GuessStats* stats) {
+  const int side =
+      static_cast<long long>(picture.width) * picture.height >= 1000000
+          ? kLargePictureTileSide
+          : kTileSide;
+  const int span = side * kTilesPerTask;
+  const int across = (picture.width + span - 1) / span;
+  const int down = (picture.height + side - 1) / side;
+  const std::size_t tasks = static_cast<std::size_t>(across) * down;
+  std::vector<TileMemory> slots(Executor::Slots(tasks, threads),
+                                TileMemory(side));
+  std::vector<GuessStats> slotStats(slots.size());
+  const Executor::Task task = [&](std::size_t t, unsigned slot) {
+    if (stop.StopRequested()) return;
+    const int left =
+        static_cast<int>(t % static_cast<std::size_t>(across)) * span;
+    const int top =
+        static_cast<int>(t / static_cast<std::size_t>(across)) * side;
+    Tile tile(picture, slots[slot], left, top,
+              std::min(span, picture.width - left),
+              std::min(side, picture.height - top), side, stop);
+    tile.Draw(slotStats[slot]);
+    if (picture.progress != nullptr) {
+      const auto area =
+          static_cast<std::uint64_t>(std::min(span, picture.width - left)) *
+          static_cast<std::uint64_t>(std::min(side, picture.height - top));
+      picture.progress->done.fetch_add(area, std::memory_order_relaxed);
+    }
+  };
+  const TasksEnd end = Executor::Shared().Run(tasks, threads, task, stop);
+  if (stats != nullptr) {
+    for (const GuessStats& s : slotStats) {
+      stats->rows.pixels += s.rows.pixels;
+      stats->rows.extendedPixels += s.rows.extendedPixels;
+      stats->rows.iterations += s.rows.iterations;
+      stats->rows.provenInside += s.rows.provenInside;
+      stats->rows.skippedIterations += s.rows.skippedIterations;
+      stats->guessedPixels += s.guessedPixels;
+    }
+  }
+  return end;
+}
+
+}  // namespace zr::render
