@@ -214,6 +214,14 @@ class TypeOrbit {
   bool Attracted() const;
   bool PhoenixDegreeStep(const formula::Complex80& c);
 
+  // escape_loops.cpp: whether the view can take a specialised loop (a step
+  // of plain arithmetic, the modulus bailout, no orbit records), and that
+  // loop: the orbit from the start Run made, count its count so far, with
+  // the iterates in local variables; it leaves new_ and the squares as the
+  // general loop leaves them and fills out, records included.
+  bool LocalLoopFits() const;
+  void RunLocal(long long count, GeneralOutcome& out);
+
   // What those types keep per view.
   struct More {
     int attractorCount = 0;            // finite attractors (magnets)
@@ -256,6 +264,7 @@ class TypeOrbit {
   long double tempSqrY_ = 0.0L;
   double magnitude_ = 0.0;
   formula::MathFlags flags_;
+  bool localLoop_ = false;  // LocalLoopFits(), decided once per view
 };
 
 }  // namespace zr::render
