@@ -191,6 +191,12 @@ class TypeOrbit {
   // The colour rules the outside rules of Finish use; null: none needed.
   void SetColouring(const Colouring* colouring) { colouring_ = colouring; }
 
+  // Whether Run takes the view's specialised loop (escape_loops.cpp), and
+  // a switch to the general loop from now on: for the test that compares
+  // the two.
+  bool UsesLocalLoop() const { return localLoop_; }
+  void UseGeneralLoop() { localLoop_ = false; }
+
  private:
   bool Step();
   bool Bailout();
