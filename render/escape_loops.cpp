@@ -94,13 +94,17 @@ long long Iterate(State& state, long long count, long long maxit,
                   Step step) {
   State s = state;
   long long end = -1;
+  const long long first = count;
   while (++count < maxit) {
-    ++steps;
     if (step(s) || (attractors.count > 0 && attractors.Near(s))) {
       end = count;
       break;
     }
   }
+  // Every pass took a step, the one that ended the orbit included; the
+  // pass that found count at maxit took none.
+  steps += static_cast<std::uint64_t>(end >= 0 ? end - first
+                                               : count - first - 1);
   state = s;
   return end;
 }
