@@ -15,7 +15,9 @@
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
+#include <vector>
 
+#include "render/escape_lanes.h"
 #include "render/escape_power.h"
 #include "render/escape_types.h"
 
@@ -356,6 +358,36 @@ void TypeOrbit::RunLocal(long long count, GeneralOutcome& out) {
     out.orbit.count = view_.maxIterations;
   }
   records_.Finish(new_, colouring_, out);
+}
+
+bool TypeOrbit::RunsRows() const {
+  return localLoop_ && type_.step == TypeStep::kQuaternion &&
+         view_.maxIterations >= 2;
+}
+
+void TypeOrbit::RunRow(const double* re, const double* im, std::size_t n,
+                       GeneralOutcome* out) {
+  QuatLaneSetup setup;
+  setup.julia = type_.start == TypeStart::kQuaternionJulia;
+  for (int i = 0; i < 4; ++i) setup.c4[i] = view_.params[i];
+  setup.z2 = view_.params[4];
+  setup.z3 = view_.params[5];
+  setup.bailout = view_.bailout;
+  setup.maxit = view_.maxIterations;
+  std::vector<QuatLaneOutcome> lanes(n);
+  QuatLanes(setup, re, im, n, lanes.data());
+  for (std::size_t k = 0; k < n; ++k) {
+    const QuatLaneOutcome& lane = lanes[k];
+    GeneralOutcome g;
+    g.iterations = lane.steps;
+    // An orbit that ended at its first test leaves new_ as it was.
+    if (!lane.firstTest) new_ = {lane.x, lane.y};
+    g.orbit.escaped = lane.escaped;
+    g.orbit.count = static_cast<std::uint32_t>(
+        lane.escaped ? lane.count : view_.maxIterations);
+    records_.Finish(new_, colouring_, g);
+    out[k] = g;
+  }
 }
 
 }  // namespace zr::render

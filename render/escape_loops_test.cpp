@@ -38,6 +38,19 @@ View ViewOf(const std::string& keys) {
   return view;
 }
 
+// Every field of two outcomes equal, the iterates bit for bit.
+void ExpectSame(const GeneralOutcome& a, const GeneralOutcome& b,
+                const std::string& where) {
+  EXPECT_EQ(a.orbit.escaped, b.orbit.escaped) << where;
+  EXPECT_EQ(a.orbit.count, b.orbit.count) << where;
+  EXPECT_EQ(Bits(a.orbit.x), Bits(b.orbit.x)) << where;
+  EXPECT_EQ(Bits(a.orbit.y), Bits(b.orbit.y)) << where;
+  EXPECT_EQ(a.insideValue, b.insideValue) << where;
+  EXPECT_EQ(a.iterations, b.iterations) << where;
+  EXPECT_EQ(a.escapedValueGiven, b.escapedValueGiven) << where;
+  EXPECT_EQ(a.escapedValue, b.escapedValue) << where;
+}
+
 struct LoopCase {
   const char* keys;   // the type and whatever it needs
   double spread;      // how far params wander from the type's defaults
@@ -109,14 +122,49 @@ TEST(EscapeLoops, EveryOutcomeEqualsTheGeneralLoopsOnRandomViewsAndPixels) {
         const std::string where = keys + " round " + std::to_string(round) +
                                   " at " + std::to_string(re) + "," +
                                   std::to_string(im);
-        ASSERT_EQ(a.orbit.escaped, b.orbit.escaped) << where;
-        ASSERT_EQ(a.orbit.count, b.orbit.count) << where;
-        ASSERT_EQ(Bits(a.orbit.x), Bits(b.orbit.x)) << where;
-        ASSERT_EQ(Bits(a.orbit.y), Bits(b.orbit.y)) << where;
-        ASSERT_EQ(a.insideValue, b.insideValue) << where;
-        ASSERT_EQ(a.iterations, b.iterations) << where;
-        ASSERT_EQ(a.escapedValueGiven, b.escapedValueGiven) << where;
-        ASSERT_EQ(a.escapedValue, b.escapedValue) << where;
+        ExpectSame(a, b, where);
+        if (::testing::Test::HasFailure()) return;
+      }
+    }
+  }
+}
+
+// The quaternion types' vector lanes against the general loop: whole rows
+// of random pixels (more than a vector's lanes, orbits of every length, so
+// lanes are refilled), the same outcomes in the same order; a pixel whose
+// orbit ends at its first test keeps the iterate the one before it left.
+TEST(EscapeLoops, QuaternionLanesGiveTheGeneralLoopsOutcomes) {
+  const char* const cases[] = {
+      "type=quat inside=0 maxiter=300", "type=quat inside=zmag maxiter=2",
+      "type=quatjul inside=atan outside=real maxiter=150",
+      "type=quatjul inside=0 maxiter=40"};
+  std::mt19937_64 random(7);
+  std::uniform_real_distribution<double> unit(0.0, 1.0);
+  for (const char* keys : cases) {
+    for (int round = 0; round < 6; ++round) {
+      View view = ViewOf(keys);
+      ASSERT_NE(view.builtIn, nullptr) << keys;
+      for (int p = 0; p < 6; ++p) view.params[p] += 0.2 * (2 * unit(random) - 1);
+      if (round % 2 == 1) view.bailout = 2 + 30 * unit(random);
+      TypeOrbit lanes(view);
+      TypeOrbit general(view);
+      ASSERT_TRUE(lanes.RunsRows()) << keys;
+      general.UseGeneralLoop();
+      ASSERT_FALSE(general.RunsRows());
+      const std::size_t n = 37 + static_cast<std::size_t>(round) * 50;
+      std::vector<double> re(n);
+      std::vector<double> im(n);
+      // Wider than the view, so some orbits end at their first test.
+      for (std::size_t k = 0; k < n; ++k) {
+        re[k] = -2.6 + 5.2 * unit(random);
+        im[k] = -2.0 + 4.0 * unit(random);
+      }
+      std::vector<GeneralOutcome> got(n);
+      lanes.RunRow(re.data(), im.data(), n, got.data());
+      for (std::size_t k = 0; k < n; ++k) {
+        ExpectSame(got[k], general.Run(re[k], im[k], 0, 0),
+                   std::string(keys) + " pixel " + std::to_string(k));
+        if (::testing::Test::HasFailure()) return;
       }
     }
   }

@@ -6,6 +6,7 @@
 #ifndef ZOOMREEL_RENDER_ESCAPE_TYPES_H
 #define ZOOMREEL_RENDER_ESCAPE_TYPES_H
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -190,6 +191,13 @@ class TypeOrbit {
 
   // The colour rules the outside rules of Finish use; null: none needed.
   void SetColouring(const Colouring* colouring) { colouring_ = colouring; }
+
+  // Whether RunRow takes the view's pixels in vector lanes (quat,
+  // quatjul), and RunRow: out[k] = Run(re[k], im[k], ...) for k = 0..n-1 in
+  // that order, several pixels at a time.
+  bool RunsRows() const;
+  void RunRow(const double* re, const double* im, std::size_t n,
+              GeneralOutcome* out);
 
   // Whether Run takes the view's specialised loop (escape_loops.cpp), and
   // a switch to the general loop from now on: for the test that compares

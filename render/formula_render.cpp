@@ -200,7 +200,26 @@ bool DrawSteps(const View& view, const RenderOptions& options,
     const std::size_t n =
         static_cast<std::size_t>(task.colEnd - task.colStart + 1);
     std::uint64_t iterations = 0;
-    for (std::size_t k = 0; k < n; ++k) {
+    bool rowDone = false;
+    if constexpr (requires { orbit.RunsRows(); }) {
+      // Types whose pixels run in vector lanes take the row at once.
+      if (orbit.RunsRows()) {
+        std::vector<double> re(n);
+        std::vector<double> im(n);
+        std::vector<GeneralOutcome> outcomes(n);
+        for (std::size_t k = 0; k < n; ++k) {
+          re[k] = grid.Re(task.colStart + static_cast<int>(k), task.row);
+          im[k] = grid.Im(task.colStart + static_cast<int>(k), task.row);
+        }
+        orbit.RunRow(re.data(), im.data(), n, outcomes.data());
+        for (std::size_t k = 0; k < n; ++k) {
+          indices[k] = colouring.Index(outcomes[k]);
+          iterations += outcomes[k].iterations;
+        }
+        rowDone = true;
+      }
+    }
+    for (std::size_t k = 0; !rowDone && k < n; ++k) {
       if ((k & 15) == 0 && stop.StopRequested()) return;
       const int col = task.colStart + static_cast<int>(k);
       const GeneralOutcome g = orbit.Run(grid.Re(col, task.row),
