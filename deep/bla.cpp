@@ -7,6 +7,7 @@
 // hold made unusable (radius 0).
 #include "deep/bla.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace zr::deep {
@@ -17,7 +18,9 @@ using Step = BlaStep<FloatExp>;
 FloatExp Norm(FloatExp re, FloatExp im) { return re * re + im * im; }
 
 std::vector<std::vector<Step>> BuildLevels(const ReferenceOrbit& orbit,
-                                           FloatExp dcMax, double epsilon) {
+                                           FloatExp dcMax, double epsilon,
+                                           double bailout,
+                                           double escapeRadius2) {
   std::vector<std::vector<Step>> levels;
   const std::size_t n = orbit.Size();
   if (n < 3) return levels;
@@ -38,6 +41,20 @@ std::vector<std::vector<Step>> BuildLevels(const ReferenceOrbit& orbit,
     const FloatExp a = Sqrt(Norm(s.ar, s.ai));
     FloatExp r = a * epsilon - dcMax;
     r = r <= FloatExp() ? FloatExp() : r / (a + FloatExp(1.0));
+    // A merged step tests no bailout on its way, so a delta that could
+    // carry the pixel across the escape circle at this value must take the
+    // single step: within R - |Z| of Z it cannot (half of it, for the
+    // dropped squares). R - |Z| = (R^2 - |Z|^2) / (R + |Z|), from the
+    // orbit's margin: near the circle the doubles of Z cannot give it.
+    if (!orbit.margin.empty()) {
+      const double gap2 = (bailout - escapeRadius2) - orbit.margin[pos];
+      const double gap = gap2 > 0.0
+                             ? gap2 / (std::sqrt(bailout) +
+                                       std::sqrt(std::max(0.0, bailout - gap2)))
+                             : 0.0;
+      const FloatExp half(0.5 * gap);
+      if (half < r) r = half;
+    }
     s.radius2 = r * r;
     s.steps = 1;
     first.push_back(s);
@@ -90,7 +107,8 @@ double From<double>(FloatExp v) {
 }  // namespace
 
 template <typename T>
-BlaTable<T>::BlaTable(const ReferenceOrbit& orbit, T dcMax, double epsilon) {
+BlaTable<T>::BlaTable(const ReferenceOrbit& orbit, T dcMax, double epsilon,
+                      double bailout, double escapeRadius2) {
   const FloatExp dc = [&] {
     if constexpr (std::is_same_v<T, FloatExp>) {
       return dcMax;
@@ -98,7 +116,8 @@ BlaTable<T>::BlaTable(const ReferenceOrbit& orbit, T dcMax, double epsilon) {
       return FloatExp(dcMax);
     }
   }();
-  std::vector<std::vector<Step>> levels = BuildLevels(orbit, dc, epsilon);
+  std::vector<std::vector<Step>> levels =
+      BuildLevels(orbit, dc, epsilon, bailout, escapeRadius2);
   levels_.resize(levels.size());
   for (std::size_t l = 0; l < levels.size(); ++l) {
     levels_[l].reserve(levels[l].size());

@@ -36,8 +36,11 @@ class BlaTable {
  public:
   // The table of orbit (empty when orbit has fewer than 3 values). dcMax
   // is the largest |dc| of any pixel (0 for julia, whose c is fixed);
-  // epsilon the relative size of the dropped square.
-  BlaTable(const ReferenceOrbit& orbit, T dcMax, double epsilon);
+  // epsilon the relative size of the dropped square; bailout the pixels'
+  // (no step skips over a value where a pixel could escape) and
+  // escapeRadius2 the one the orbit ended at.
+  BlaTable(const ReferenceOrbit& orbit, T dcMax, double epsilon, double bailout,
+           double escapeRadius2);
 
   // The longest step valid from orbit position pos for a delta of squared
   // magnitude dz2 that skips no more than maxSteps steps, or null.

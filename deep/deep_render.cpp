@@ -76,6 +76,7 @@ struct Scene {
   bool julia = false;
   std::uint32_t maxIterations = 150;
   double bailout = 4.0;
+  double escapeRadius2 = 4.0;  // where the reference orbits end
   bool rebase = true;
   bool bla = true;
 };
@@ -154,7 +155,11 @@ Run RunPixel(const Scene<T>& scene, bool crossing, PixelState& st, T& dzx,
     zx = orbit.re[pos] + ToDouble(dzx);
     zy = orbit.im[pos] + ToDouble(dzy);
     const double magnitude = zx * zx + zy * zy;
-    if (n >= 2 && magnitude >= scene.bailout) {
+    if (n >= 2 &&
+        ReachesBailout(
+            magnitude, scene.bailout,
+            orbit.margin[pos] + (scene.escapeRadius2 - scene.bailout),
+            orbit.re[pos], orbit.im[pos], ToDouble(dzx), ToDouble(dzy))) {
       st.out.escaped = true;
       st.out.count = static_cast<std::uint32_t>(n - 1);
       st.out.x = zx;
@@ -220,6 +225,7 @@ struct Prepared {
   std::unique_ptr<ReferenceOrbit> critical;
   std::unique_ptr<ReferenceOrbit> start;  // null: pixels start on critical
   std::size_t startPos = 0;
+  double escapeRadius2 = 4.0;  // where the orbits end
 };
 
 bool Prepare(const DeepView& view, const DeepOptions& options, Prepared& p,
@@ -267,6 +273,7 @@ bool Prepare(const DeepView& view, const DeepOptions& options, Prepared& p,
   // A reference escapes a little later than the pixels' bailout asks:
   // pixels beside it still read its values there.
   const double escape = std::max(s.bailout, 4.0);
+  p.escapeRadius2 = escape;
   MpReal zero(p.bits), p1(p.bits), p2(p.bits);
   mpfr_set_d(p1.get(), s.params[0], MPFR_RNDN);
   mpfr_set_d(p2.get(), s.params[1], MPFR_RNDN);
@@ -309,12 +316,14 @@ struct SceneOf {
       dcMax = dcMaxExt;
     }
     criticalBla = std::make_unique<BlaTable<T>>(*prepared.critical, dcMax,
-                                                options.blaEpsilon);
+                                                options.blaEpsilon, s.bailout,
+                                                prepared.escapeRadius2);
     scene.critical.orbit = prepared.critical.get();
     scene.critical.bla = criticalBla.get();
     if (prepared.start) {
       startBla = std::make_unique<BlaTable<T>>(*prepared.start, dcMax,
-                                               options.blaEpsilon);
+                                               options.blaEpsilon, s.bailout,
+                                               prepared.escapeRadius2);
       scene.start.orbit = prepared.start.get();
       scene.start.bla = startBla.get();
     } else {
@@ -324,17 +333,21 @@ struct SceneOf {
     scene.julia = s.type == render::FractalType::kJulia;
     scene.maxIterations = s.maxIterations;
     scene.bailout = s.bailout;
+    scene.escapeRadius2 = prepared.escapeRadius2;
     scene.rebase = options.rebase;
     scene.bla = options.bla;
   }
 
   std::size_t Bytes() const {
     return criticalBla->Bytes() + (startBla ? startBla->Bytes() : 0) +
-           (lanesRe.capacity() + lanesIm.capacity()) * sizeof(double);
+           (lanesRe.capacity() + lanesIm.capacity() + lanesMargin.capacity()) *
+               sizeof(double);
   }
 
   // The orbits as the vector lanes read them (doubles only).
   std::vector<double> lanesRe, lanesIm;
+  // |Z|^2 - bailout at each value, beside them.
+  std::vector<double> lanesMargin;
   LaneScene lanes;
 
   void PrepareLanes(const Prepared& prepared) {
@@ -343,6 +356,8 @@ struct SceneOf {
     auto append = [&](const ReferenceOrbit& orbit, const BlaTable<T>& bla) {
       lanesRe.insert(lanesRe.end(), orbit.re.begin(), orbit.re.end());
       lanesIm.insert(lanesIm.end(), orbit.im.begin(), orbit.im.end());
+      for (const double m : orbit.margin)
+        lanesMargin.push_back(m + (scene.escapeRadius2 - scene.bailout));
       if (scene.bla) {
         for (std::size_t pos = 0; pos < orbit.Size(); ++pos)
           lanes.largestFirstRadius2 =
@@ -353,6 +368,7 @@ struct SceneOf {
     if (start != nullptr) append(*start, *startBla);
     lanes.re = lanesRe.data();
     lanes.im = lanesIm.data();
+    lanes.margin = lanesMargin.data();
     lanes.criticalBase = 0;
     lanes.criticalSize = critical.Size();
     lanes.criticalBla = criticalBla.get();

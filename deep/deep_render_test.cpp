@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -374,6 +375,61 @@ TEST(DeepRender, AgreesWithFractintOnADeepEntry) {
   std::printf("misiurewicz55 at 160x120: %.2f %% equal to FRACTINT\n",
               100.0 * agreement);
   EXPECT_GE(agreement, 0.995);
+}
+
+// The minibrot demo ends on the minibrot of period 36 at the tip of the
+// needle, 3e-21 from c = -2, whose critical orbit runs along the escape
+// circle (|z| = 2) for some thirty steps: a double cannot tell whether a
+// pixel there has escaped, so the orbit's margin to the circle must. The
+// file's view is the one Newton's method gives: centred on the middle of
+// the minibrot (nucleus - 0.75 size, as the cardioid's cusp is at 0.25
+// and the tip at -2), its height three sizes.
+TEST(DeepRender, TheMinibrotAtTheNeedlesTipAsTheDemoShowsIt) {
+  std::ifstream file(ZR_SOURCE_DIR "/demo/MINIBROT.PAR");
+  std::stringstream text;
+  text << file.rdbuf();
+  std::vector<ParEntry> entries;
+  ASSERT_TRUE(ReadParText(text.str(), entries));
+  ASSERT_FALSE(entries.empty());
+  const ParEntry& last = entries.back();
+  ASSERT_GE(last.centreMagItems.size(), 3u);
+
+  constexpr long kBits = 320;
+  MpReal nucleus(kBits), size(kBits), centre(kBits), given(kBits);
+  testing::NeedleMinibrot(36, kBits, nucleus, size);
+  mpfr_mul_d(centre.get(), size.get(), -0.75, MPFR_RNDN);
+  mpfr_add(centre.get(), centre.get(), nucleus.get(), MPFR_RNDN);
+  ASSERT_TRUE(given.Parse(last.centreMagItems[0]));
+  mpfr_sub(given.get(), given.get(), centre.get(), MPFR_RNDN);
+  const double magnification = std::stod(last.centreMagItems[2]);
+  EXPECT_NEAR(magnification * 3.0 * size.ToDouble() / 2.0, 1.0, 0.01);
+  // Within a thousandth of a pixel of a 1920-wide picture.
+  const double pixel = 2.0 / magnification / 1440.0;
+  EXPECT_LT(std::fabs(given.ToDouble()), 1e-3 * pixel);
+  EXPECT_EQ(last.centreMagItems[1], "0");
+
+  EntryView view;
+  std::string error;
+  ASSERT_TRUE(BuildEntryView(last, {ZR_SOURCE_DIR "/demo"}, 48, 36, view,
+                             nullptr, error))
+      << error;
+  ASSERT_TRUE(view.view.deep);
+  IndexedPicture deep;
+  ASSERT_TRUE(RenderEntryView(view, render::RenderOptions{}, deep, error))
+      << error;
+  IndexedPicture brute;
+  ASSERT_TRUE(testing::BruteForceRender(view.deepView, brute));
+  const double agreement = testing::Agreement(deep, brute);
+  std::printf("the needle's minibrot at %.3g: %.2f %% equal to brute force\n",
+              magnification, 100.0 * agreement);
+  // Every pixel: with the doubles' bailout test 0.35 % were equal, with
+  // bilinear steps that skip over the circle 99.77 %.
+  EXPECT_GE(agreement, 0.999);
+  // The minibrot is in the picture: inside pixels (colour 1, FRACTINT's
+  // default) amid escaped ones.
+  const auto inside = std::count(brute.indices.begin(), brute.indices.end(), 1);
+  EXPECT_GT(inside, 48 * 36 / 10);
+  EXPECT_LT(inside, 48 * 36 / 2);
 }
 
 // Frames along one centre share their reference orbit: a deeper frame

@@ -95,9 +95,15 @@ inline bool BruteForceRender(const DeepView& view, IndexedPicture& picture) {
           mpfr_mul_2ui(y.get(), xy.get(), 1, MPFR_RNDN);
           mpfr_add(y.get(), y.get(), ky.get(), MPFR_RNDN);
           ++n;
-          const double dx = x.ToDouble();
-          const double dy = y.ToDouble();
-          if (n >= 2 && dx * dx + dy * dy >= s.bailout) {
+          // The bailout decided at the render's precision: the orbit of a
+          // pixel near c = -2 runs along the escape circle, where doubles
+          // cannot tell.
+          mpfr_sqr(xx.get(), x.get(), MPFR_RNDN);
+          mpfr_sqr(yy.get(), y.get(), MPFR_RNDN);
+          mpfr_add(xx.get(), xx.get(), yy.get(), MPFR_RNDN);
+          if (n >= 2 && mpfr_cmp_d(xx.get(), s.bailout) >= 0) {
+            const double dx = x.ToDouble();
+            const double dy = y.ToDouble();
             out.escaped = true;
             out.count = static_cast<std::uint32_t>(n - 1);
             out.x = dx;
@@ -196,6 +202,53 @@ inline void MisiurewiczPoint(const std::string& re, const std::string& im,
   const int digits = static_cast<int>(static_cast<double>(bits) * 0.30103);
   outRe = cr.ToText(digits);
   outIm = ci.ToText(digits);
+}
+
+// The minibrot of `period` on the real axis nearest c = -2 (the tip of the
+// needle): its nucleus, where the critical orbit returns to 0 after
+// `period` steps, by Newton's method on z_period(c) = 0 started at
+// -2 + 4^-period (the nuclei there approach -2 by about a factor 16 a
+// period, so the nearest root is that one), and its size, 1 / (b l^2)
+// with l the product of 2 z_k and b the sum of the inverse partial
+// products over the cycle: the minibrot is about the whole set scaled by
+// it, c = nucleus + size w. Both at bits of precision.
+inline void NeedleMinibrot(int period, long bits, MpReal& nucleus,
+                           MpReal& size) {
+  MpReal c(bits), z(bits), d(bits), t(bits), l(bits), b(bits);
+  mpfr_set_si(c.get(), -2, MPFR_RNDN);
+  mpfr_set_ui_2exp(t.get(), 1, -2 * period, MPFR_RNDN);
+  mpfr_add(c.get(), c.get(), t.get(), MPFR_RNDN);
+  int steps = 8;
+  for (long bit = 30; bit < bits; bit *= 2) ++steps;
+  for (int step = 0; step < steps; ++step) {
+    mpfr_set_zero(z.get(), 1);
+    mpfr_set_zero(d.get(), 1);
+    for (int n = 0; n < period; ++n) {
+      // d' = 2 z d + 1, then z' = z^2 + c.
+      mpfr_mul(t.get(), z.get(), d.get(), MPFR_RNDN);
+      mpfr_mul_2ui(d.get(), t.get(), 1, MPFR_RNDN);
+      mpfr_add_ui(d.get(), d.get(), 1, MPFR_RNDN);
+      mpfr_sqr(z.get(), z.get(), MPFR_RNDN);
+      mpfr_add(z.get(), z.get(), c.get(), MPFR_RNDN);
+    }
+    mpfr_div(t.get(), z.get(), d.get(), MPFR_RNDN);
+    mpfr_sub(c.get(), c.get(), t.get(), MPFR_RNDN);
+  }
+  mpfr_set_zero(z.get(), 1);
+  mpfr_set_ui(l.get(), 1, MPFR_RNDN);
+  mpfr_set_ui(b.get(), 1, MPFR_RNDN);
+  for (int n = 1; n < period; ++n) {
+    mpfr_sqr(z.get(), z.get(), MPFR_RNDN);
+    mpfr_add(z.get(), z.get(), c.get(), MPFR_RNDN);
+    mpfr_mul(l.get(), l.get(), z.get(), MPFR_RNDN);
+    mpfr_mul_2ui(l.get(), l.get(), 1, MPFR_RNDN);
+    mpfr_ui_div(t.get(), 1, l.get(), MPFR_RNDN);
+    mpfr_add(b.get(), b.get(), t.get(), MPFR_RNDN);
+  }
+  mpfr_sqr(t.get(), l.get(), MPFR_RNDN);
+  mpfr_mul(t.get(), t.get(), b.get(), MPFR_RNDN);
+  mpfr_ui_div(size.get(), 1, t.get(), MPFR_RNDN);
+  mpfr_set(nucleus.get(), c.get(), MPFR_RNDN);
 }
 
 }  // namespace zr::deep::testing

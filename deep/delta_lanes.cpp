@@ -106,7 +106,9 @@ bool Burst(const LaneScene& scene, LaneMemory& mem, std::size_t k,
     zx = scene.re[base + pos] + dzx;
     zy = scene.im[base + pos] + dzy;
     const double magnitude = zx * zx + zy * zy;
-    if (n >= 2 && magnitude >= scene.bailout) {
+    if (n >= 2 &&
+        ReachesBailout(magnitude, scene.bailout, scene.margin[base + pos],
+                       scene.re[base + pos], scene.im[base + pos], dzx, dzy)) {
       ended = escaped = true;
       break;
     }
@@ -237,6 +239,7 @@ HWY_NOINLINE bool LanesKernel(const LaneScene& scene, const LanePixel* pixels,
   const V two = hn::Set(d, 2.0);
   const V maxit = hn::Set(d, static_cast<double>(scene.maxIterations));
   const V bailout = hn::Set(d, scene.bailout);
+  const V band = hn::Set(d, scene.bailout * kBailoutBand);
   const V criticalBase = hn::Set(d, static_cast<double>(scene.criticalBase));
   const V criticalSize = hn::Set(d, static_cast<double>(scene.criticalSize));
   const V largestRadius2 = hn::Set(d, scene.largestFirstRadius2);
@@ -279,8 +282,35 @@ HWY_NOINLINE bool LanesKernel(const LaneScene& scene, const LanePixel* pixels,
       const V zx = hn::Add(rx, dzx);
       const V zy = hn::Add(ry, dzy);
       const V magnitude = hn::Add(hn::Mul(zx, zx), hn::Mul(zy, zy));
-      const M escaped = hn::And(
-          g.live, hn::And(hn::Ge(g.n, two), hn::Ge(magnitude, bailout)));
+      M reached = hn::Ge(magnitude, bailout);
+      // Near the escape circle the doubles cannot tell: the orbit's margin
+      // decides, lane by lane (rare: only orbits that run along the circle).
+      const M near =
+          hn::And(g.live, hn::Lt(hn::Abs(hn::Sub(magnitude, bailout)), band));
+      if (HWY_UNLIKELY(!hn::AllFalse(d, near))) {
+        HWY_ALIGN double at[kMaxLanes], ex[kMaxLanes], ey[kMaxLanes],
+            vx[kMaxLanes], vy[kMaxLanes], m[kMaxLanes], hit[kMaxLanes];
+        hn::Store(hn::Add(g.base, pos), d, at);
+        hn::Store(rx, d, ex);
+        hn::Store(ry, d, ey);
+        hn::Store(dzx, d, vx);
+        hn::Store(dzy, d, vy);
+        hn::Store(magnitude, d, m);
+        hn::Store(hn::IfThenElseZero(near, one), d, hit);
+        for (std::size_t k = 0; k < lanes; ++k) {
+          if (hit[k] == 0.0) continue;
+          hit[k] = ReachesBailout(m[k], scene.bailout,
+                                  scene.margin[static_cast<std::size_t>(at[k])],
+                                  ex[k], ey[k], vx[k], vy[k])
+                       ? 1.0
+                       : -1.0;
+        }
+        const V decided = hn::Load(d, hit);
+        const M told = hn::Ne(decided, hn::Zero(d));
+        reached = hn::Or(hn::And(told, hn::Gt(decided, hn::Zero(d))),
+                         hn::AndNot(told, reached));
+      }
+      const M escaped = hn::And(g.live, hn::And(hn::Ge(g.n, two), reached));
       // Rebased where the reference ends, or where z came nearer 0 than
       // its delta.
       const M rebase = hn::AndNot(

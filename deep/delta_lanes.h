@@ -24,6 +24,8 @@ namespace zr::deep {
 struct LaneScene {
   const double* re = nullptr;
   const double* im = nullptr;
+  // |Z|^2 - bailout at each value (see ReachesBailout).
+  const double* margin = nullptr;
   double largestFirstRadius2 = 0.0;
   // The orbit of 0 (rebased onto) and the orbit pixels start on (the same
   // one for mandel with params 0/0): where each begins in the arrays and

@@ -9,7 +9,7 @@
 namespace zr::deep {
 
 std::size_t ReferenceOrbit::Bytes() const {
-  return (re.capacity() + im.capacity()) * sizeof(double) +
+  return (re.capacity() + im.capacity() + margin.capacity()) * sizeof(double) +
          (reExt.capacity() + imExt.capacity()) * sizeof(FloatExp);
 }
 
@@ -19,24 +19,27 @@ ReferenceOrbit ComputeOrbit(const MpReal& startX, const MpReal& startY,
                             bool keepExtended) {
   const long bits =
       std::max({startX.Bits(), startY.Bits(), cx.Bits(), cy.Bits()});
-  MpReal x(bits), y(bits), xx(bits), yy(bits), xy(bits);
+  MpReal x(bits), y(bits), xx(bits), yy(bits), xy(bits), m(bits);
   mpfr_set(x.get(), startX.get(), MPFR_RNDN);
   mpfr_set(y.get(), startY.get(), MPFR_RNDN);
   ReferenceOrbit orbit;
   orbit.re.reserve(std::min<std::size_t>(maxValues, 1u << 20));
   orbit.im.reserve(orbit.re.capacity());
+  orbit.margin.reserve(orbit.re.capacity());
   for (std::size_t n = 0; n < maxValues; ++n) {
-    const double dx = x.ToDouble();
-    const double dy = y.ToDouble();
-    orbit.re.push_back(dx);
-    orbit.im.push_back(dy);
+    orbit.re.push_back(x.ToDouble());
+    orbit.im.push_back(y.ToDouble());
     if (keepExtended) {
       orbit.reExt.push_back(x.ToFloatExp());
       orbit.imExt.push_back(y.ToFloatExp());
     }
-    if (dx * dx + dy * dy >= escapeRadius2) break;
     mpfr_sqr(xx.get(), x.get(), MPFR_RNDN);
     mpfr_sqr(yy.get(), y.get(), MPFR_RNDN);
+    mpfr_add(m.get(), xx.get(), yy.get(), MPFR_RNDN);
+    mpfr_sub_d(m.get(), m.get(), escapeRadius2, MPFR_RNDN);
+    const double margin = m.ToDouble();
+    orbit.margin.push_back(margin);
+    if (margin >= 0.0) break;
     mpfr_mul(xy.get(), x.get(), y.get(), MPFR_RNDN);
     mpfr_sub(x.get(), xx.get(), yy.get(), MPFR_RNDN);
     mpfr_add(x.get(), x.get(), cx.get(), MPFR_RNDN);
@@ -45,6 +48,7 @@ ReferenceOrbit ComputeOrbit(const MpReal& startX, const MpReal& startY,
   }
   orbit.re.shrink_to_fit();
   orbit.im.shrink_to_fit();
+  orbit.margin.shrink_to_fit();
   return orbit;
 }
 
@@ -77,6 +81,7 @@ ReferenceOrbit Prefix(const ReferenceOrbit& orbit, std::size_t values,
   ReferenceOrbit out;
   out.re.assign(orbit.re.begin(), orbit.re.begin() + values);
   out.im.assign(orbit.im.begin(), orbit.im.begin() + values);
+  out.margin.assign(orbit.margin.begin(), orbit.margin.begin() + values);
   if (extended) {
     out.reExt.assign(orbit.reExt.begin(), orbit.reExt.begin() + values);
     out.imExt.assign(orbit.imExt.begin(), orbit.imExt.begin() + values);

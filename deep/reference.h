@@ -3,6 +3,7 @@
 #ifndef ZOOMREEL_DEEP_REFERENCE_H
 #define ZOOMREEL_DEEP_REFERENCE_H
 
+#include <cmath>
 #include <cstddef>
 #include <vector>
 
@@ -20,16 +21,37 @@ struct ReferenceOrbit {
   // matter where the orbit comes nearer 0 than a double can hold).
   std::vector<FloatExp> reExt;
   std::vector<FloatExp> imExt;
+  // |Z_n|^2 minus the escape radius squared, computed at the orbit's
+  // precision and then rounded: where Z_n lies on the escape circle to a
+  // double's precision (the orbit of c = -2 runs along it), only this
+  // tells whether a pixel beside it has escaped.
+  std::vector<double> margin;
 
   std::size_t Size() const { return re.size(); }
   // The bytes the values take.
   std::size_t Bytes() const;
 };
 
+// Whether z = Z + dz, a pixel beside orbit value Z, has reached bailout,
+// given magnitude = |z|^2 in doubles and marginToBailout = |Z|^2 - bailout
+// (the orbit's margin plus its escape radius squared minus bailout). A
+// double magnitude within a few roundings of bailout cannot tell: then
+// the sum |Z|^2 - bailout + 2 Z.dz + |dz|^2 decides, each of its terms
+// small and the first exact to a double's precision.
+constexpr double kBailoutBand = 0x1p-40;
+inline bool ReachesBailout(double magnitude, double bailout,
+                           double marginToBailout, double zx, double zy,
+                           double dzx, double dzy) {
+  if (!(std::fabs(magnitude - bailout) < bailout * kBailoutBand))
+    return magnitude >= bailout;
+  const double cross = zx * dzx + zy * dzy;
+  return marginToBailout + (cross + cross) + (dzx * dzx + dzy * dzy) >= 0.0;
+}
+
 // The orbit of start under z -> z^2 + c at the precision of the
 // arguments' widest, up to maxValues values, ending early after the
-// first value whose squared magnitude (as a double) is escapeRadius2 or
-// more. keepExtended: fill reExt and imExt too.
+// first value whose squared magnitude (at that precision) is escapeRadius2
+// or more. keepExtended: fill reExt and imExt too.
 ReferenceOrbit ComputeOrbit(const MpReal& startX, const MpReal& startY,
                             const MpReal& cx, const MpReal& cy,
                             std::size_t maxValues, double escapeRadius2,
