@@ -122,6 +122,7 @@ Run RunPixel(const Scene<T>& scene, bool crossing, PixelState& st, T& dzx,
   const std::uint64_t maxit = scene.maxIterations;
   double zx = st.zx;
   double zy = st.zy;
+  const double nearBailout = BailoutFloor(scene.bailout);
   Run result = Run::kDone;
   while (n < maxit) {
     const BlaStep<T>* skip = nullptr;
@@ -155,7 +156,7 @@ Run RunPixel(const Scene<T>& scene, bool crossing, PixelState& st, T& dzx,
     zx = orbit.re[pos] + ToDouble(dzx);
     zy = orbit.im[pos] + ToDouble(dzy);
     const double magnitude = zx * zx + zy * zy;
-    if (n >= 2 &&
+    if (n >= 2 && magnitude >= nearBailout &&
         ReachesBailout(
             magnitude, scene.bailout,
             orbit.margin[pos] + (scene.escapeRadius2 - scene.bailout),

@@ -70,6 +70,7 @@ bool Burst(const LaneScene& scene, LaneMemory& mem, std::size_t k,
   auto size = static_cast<std::size_t>(mem.size[k]);
   bool ended = false;
   bool escaped = false;
+  const double nearBailout = BailoutFloor(scene.bailout);
   double zx = 0.0;
   double zy = 0.0;
   for (;;) {
@@ -106,7 +107,7 @@ bool Burst(const LaneScene& scene, LaneMemory& mem, std::size_t k,
     zx = scene.re[base + pos] + dzx;
     zy = scene.im[base + pos] + dzy;
     const double magnitude = zx * zx + zy * zy;
-    if (n >= 2 &&
+    if (n >= 2 && magnitude >= nearBailout &&
         ReachesBailout(magnitude, scene.bailout, scene.margin[base + pos],
                        scene.re[base + pos], scene.im[base + pos], dzx, dzy)) {
       ended = escaped = true;
@@ -239,7 +240,8 @@ HWY_NOINLINE bool LanesKernel(const LaneScene& scene, const LanePixel* pixels,
   const V two = hn::Set(d, 2.0);
   const V maxit = hn::Set(d, static_cast<double>(scene.maxIterations));
   const V bailout = hn::Set(d, scene.bailout);
-  const V band = hn::Set(d, scene.bailout * kBailoutBand);
+  const V nearBelow = hn::Set(d, BailoutFloor(scene.bailout));
+  const V nearAbove = hn::Set(d, scene.bailout * (1.0 + kBailoutBand));
   const V criticalBase = hn::Set(d, static_cast<double>(scene.criticalBase));
   const V criticalSize = hn::Set(d, static_cast<double>(scene.criticalSize));
   const V largestRadius2 = hn::Set(d, scene.largestFirstRadius2);
@@ -282,11 +284,12 @@ HWY_NOINLINE bool LanesKernel(const LaneScene& scene, const LanePixel* pixels,
       const V zx = hn::Add(rx, dzx);
       const V zy = hn::Add(ry, dzy);
       const V magnitude = hn::Add(hn::Mul(zx, zx), hn::Mul(zy, zy));
+      // Within a few roundings of bailout the doubles cannot tell: there
+      // the orbit's margin decides, lane by lane (rare: only orbits that run
+      // along the escape circle come there).
       M reached = hn::Ge(magnitude, bailout);
-      // Near the escape circle the doubles cannot tell: the orbit's margin
-      // decides, lane by lane (rare: only orbits that run along the circle).
-      const M near =
-          hn::And(g.live, hn::Lt(hn::Abs(hn::Sub(magnitude, bailout)), band));
+      const M near = hn::And(g.live, hn::And(hn::Ge(magnitude, nearBelow),
+                                             hn::Lt(magnitude, nearAbove)));
       if (HWY_UNLIKELY(!hn::AllFalse(d, near))) {
         HWY_ALIGN double at[kMaxLanes], ex[kMaxLanes], ey[kMaxLanes],
             vx[kMaxLanes], vy[kMaxLanes], m[kMaxLanes], hit[kMaxLanes];

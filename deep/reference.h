@@ -37,8 +37,13 @@ struct ReferenceOrbit {
 // (the orbit's margin plus its escape radius squared minus bailout). A
 // double magnitude within a few roundings of bailout cannot tell: then
 // the sum |Z|^2 - bailout + 2 Z.dz + |dz|^2 decides, each of its terms
-// small and the first exact to a double's precision.
+// small and the first exact to a double's precision. Below
+// BailoutFloor(bailout) no pixel has reached it: the loops test that
+// alone at every step and call this only past it (once a pixel, mostly).
 constexpr double kBailoutBand = 0x1p-40;
+constexpr double BailoutFloor(double bailout) {
+  return bailout * (1.0 - kBailoutBand);
+}
 inline bool ReachesBailout(double magnitude, double bailout,
                            double marginToBailout, double zx, double zy,
                            double dzx, double dzy) {
