@@ -22,8 +22,8 @@
 #include <vector>
 
 #include "formula/formula_lanes_vector.h"
-#include "formula/formula_run.h"
 #include "formula/formula_math.h"
+#include "formula/formula_run.h"
 
 namespace zr::formula {
 namespace {
@@ -174,8 +174,8 @@ bool Decode(const FormulaProgram& program, Decoded& decoded) {
   decoded.tops.assign(size, 0);
   decoded.clears.assign(size, false);
   if (program.loopStart > 0 &&
-      !WalkSection(program, 0, program.loopStart, decoded.tops,
-                   decoded.clears, decoded.initEndTop, decoded.initEndClear)) {
+      !WalkSection(program, 0, program.loopStart, decoded.tops, decoded.clears,
+                   decoded.initEndTop, decoded.initEndClear)) {
     return false;
   }
   return WalkSection(program, program.loopStart, size, decoded.tops,
@@ -187,9 +187,9 @@ bool Decode(const FormulaProgram& program, Decoded& decoded) {
 class FormulaLanes::Engine {
  public:
   virtual ~Engine() = default;
-  virtual bool RunRow(const double* re, const double* im, int colStart,
-                      int row, std::size_t n, FormulaOutcome* out,
-                      LaneStopPoll stop, const void* stopContext) = 0;
+  virtual bool RunRow(const double* re, const double* im, int colStart, int row,
+                      std::size_t n, FormulaOutcome* out, LaneStopPoll stop,
+                      const void* stopContext) = 0;
 };
 
 namespace {
@@ -225,15 +225,16 @@ class LaneEngine final : public FormulaLanes::Engine {
         changes[static_cast<std::size_t>(in.operand)] = true;
       if (in.op == OpCode::kFunction) changes[kSlotLastSqr] = true;
     }
-    changes[kSlotPixel] = changes[kSlotWhitesq] = changes[kSlotScrnpix] =
-        false;
+    changes[kSlotPixel] = changes[kSlotWhitesq] = changes[kSlotScrnpix] = false;
     initStraight_ = StraightSection(0, program.loopStart);
     loopStraight_ = StraightSection(program.loopStart, code_.size());
     const Lanes* unused = nullptr;
-    if (initStraight_) initSteps_ = CompileStraight(0, program.loopStart, &unused);
+    if (initStraight_)
+      initSteps_ = CompileStraight(0, program.loopStart, &unused);
     loopResult_ = &stack_[static_cast<std::size_t>(decoded_.loopEndTop)];
     if (loopStraight_)
-      loopSteps_ = CompileStraight(program.loopStart, code_.size(), &loopResult_);
+      loopSteps_ =
+          CompileStraight(program.loopStart, code_.size(), &loopResult_);
     for (std::size_t v = 0; v < starting_.size(); ++v) {
       if (changes[v]) changing_.push_back(v);
       for (std::size_t l = 0; l < N; ++l) {
@@ -258,7 +259,7 @@ class LaneEngine final : public FormulaLanes::Engine {
     // turn of its first iteration plus maxit - 2.
     std::uint64_t deadline[N] = {};
     std::uint64_t nearestDeadline = UINT64_MAX;  // at most the busy lanes'
-    Mask busy;  // the lanes with a pixel
+    Mask busy;                                   // the lanes with a pixel
     std::uint64_t busyBits = 0;
     std::size_t next = 0;
     for (std::uint64_t turn = 0;; ++turn) {
@@ -434,8 +435,8 @@ class LaneEngine final : public FormulaLanes::Engine {
     auto keepApart = [&](const Lanes* changing, std::size_t below) {
       for (std::size_t d = 0; d < below; ++d) {
         if (value[d] != changing) continue;
-        steps.push_back({OpCode::kLoad, Function::kIdent, storage[d], changing,
-                         nullptr});
+        steps.push_back(
+            {OpCode::kLoad, Function::kIdent, storage[d], changing, nullptr});
         value[d] = storage[d];
       }
     };
@@ -447,8 +448,8 @@ class LaneEngine final : public FormulaLanes::Engine {
         case OpCode::kStore:
           if (value[top] == variable) break;
           keepApart(variable, top + 1);
-          steps.push_back(
-              {OpCode::kStore, Function::kIdent, variable, value[top], nullptr});
+          steps.push_back({OpCode::kStore, Function::kIdent, variable,
+                           value[top], nullptr});
           break;
         case OpCode::kClear:
           std::swap(storage[0], storage[top]);
@@ -460,7 +461,8 @@ class LaneEngine final : public FormulaLanes::Engine {
         case OpCode::kFunction:
           if (in.op == OpCode::kFunction && in.function == Function::kSqr)
             keepApart(&variables_[kSlotLastSqr], top);
-          steps.push_back({in.op, in.function, storage[top], value[top], nullptr});
+          steps.push_back(
+              {in.op, in.function, storage[top], value[top], nullptr});
           value[top] = storage[top];
           break;
         default:
@@ -603,9 +605,9 @@ class LaneEngine final : public FormulaLanes::Engine {
       // A store in the loop may write every lane: the lanes outside the
       // mask hold no pixel, and a lane's variables start afresh with its
       // next one.
-      const OpCode op =
-          step.op == OpCode::kStore && mask.idleOutside ? OpCode::kLoad
-                                                        : step.op;
+      const OpCode op = step.op == OpCode::kStore && mask.idleOutside
+                            ? OpCode::kLoad
+                            : step.op;
       if (op != OpCode::kStore &&
           ApplyVectorRowOperation(op, {d.x, d.y, a.x, a.y, b.x, b.y})) {
         return;
@@ -636,7 +638,9 @@ class LaneEngine final : public FormulaLanes::Engine {
           d.y[l] = 0;
         });
         return;
-      case OpCode::kFunction: ApplyFunctionTo<kFree>(step.function, d, a, mask); return;
+      case OpCode::kFunction:
+        ApplyFunctionTo<kFree>(step.function, d, a, mask);
+        return;
       default: break;
     }
     if (!IsBinary(step.op)) return;
@@ -739,8 +743,7 @@ class LaneEngine final : public FormulaLanes::Engine {
 
   // Divide's steps: a denominator of (nearly) zero overflows.
   template <bool kFree>
-  void DivideLanes(Lanes& d, const Lanes& a, const Lanes& b,
-                   const Mask& mask) {
+  void DivideLanes(Lanes& d, const Lanes& a, const Lanes& b, const Mask& mask) {
     if constexpr (kExtended) {
       ForLanes(mask, [&](std::size_t l) {
         MathFlags flags;
@@ -771,8 +774,7 @@ class LaneEngine final : public FormulaLanes::Engine {
   }
 
   template <bool kFree>
-  void ApplyFunctionTo(Function f, Lanes& d, const Lanes& a,
-                       const Mask& mask) {
+  void ApplyFunctionTo(Function f, Lanes& d, const Lanes& a, const Mask& mask) {
     Lanes& lastSqr = variables_[kSlotLastSqr];
     if constexpr (!kExtended) {
       // The functions without a library call, in doubles.
@@ -803,14 +805,38 @@ class LaneEngine final : public FormulaLanes::Engine {
             const double x = a.x[l];
             const double y = a.y[l];
             switch (f) {
-              case Function::kConj: d.x[l] = x; d.y[l] = -y; break;
-              case Function::kAbs: d.x[l] = std::fabs(x); d.y[l] = std::fabs(y); break;
-              case Function::kReal: d.x[l] = x; d.y[l] = 0.0; break;
-              case Function::kImag: d.x[l] = y; d.y[l] = 0.0; break;
-              case Function::kFlip: d.x[l] = y; d.y[l] = x; break;
-              case Function::kZero: d.x[l] = 0.0; d.y[l] = 0.0; break;
-              case Function::kOne: d.x[l] = 1.0; d.y[l] = 0.0; break;
-              default: d.x[l] = x; d.y[l] = y; break;
+              case Function::kConj:
+                d.x[l] = x;
+                d.y[l] = -y;
+                break;
+              case Function::kAbs:
+                d.x[l] = std::fabs(x);
+                d.y[l] = std::fabs(y);
+                break;
+              case Function::kReal:
+                d.x[l] = x;
+                d.y[l] = 0.0;
+                break;
+              case Function::kImag:
+                d.x[l] = y;
+                d.y[l] = 0.0;
+                break;
+              case Function::kFlip:
+                d.x[l] = y;
+                d.y[l] = x;
+                break;
+              case Function::kZero:
+                d.x[l] = 0.0;
+                d.y[l] = 0.0;
+                break;
+              case Function::kOne:
+                d.x[l] = 1.0;
+                d.y[l] = 0.0;
+                break;
+              default:
+                d.x[l] = x;
+                d.y[l] = y;
+                break;
             }
           });
           return;
@@ -935,8 +961,8 @@ class CertifiedEngine final : public FormulaLanes::Engine {
         setup_(setup),
         decoded_(std::move(decoded)),
         runner_(program, setup),
-        variables_(std::max<std::size_t>(program.variables.size(),
-                                         kPredefinedSlots)),
+        variables_(
+            std::max<std::size_t>(program.variables.size(), kPredefinedSlots)),
         stack_(program.stackSize + 1) {
     code_ = program.code;
     for (Instruction& in : code_) {
@@ -965,8 +991,8 @@ class CertifiedEngine final : public FormulaLanes::Engine {
     std::size_t next = 0;
     auto fallBack = [&](std::size_t l) {
       const std::size_t k = pixel[l];
-      out[k] = runner_.RunPixel(re[k], im[k], colStart + static_cast<int>(k),
-                                row);
+      out[k] =
+          runner_.RunPixel(re[k], im[k], colStart + static_cast<int>(k), row);
     };
     for (std::uint64_t turn = 0;; ++turn) {
       if (stop != nullptr && ((turn + 1) % kStopPollTurns) == 0 &&
@@ -1000,8 +1026,8 @@ class CertifiedEngine final : public FormulaLanes::Engine {
       }
       if (busyCount == 0) return true;
       Run(program_.loopStart, code_.size(), busy);
-      const Cell& result = stack_[static_cast<std::size_t>(
-          decoded_.loopEndTop)];
+      const Cell& result =
+          stack_[static_cast<std::size_t>(decoded_.loopEndTop)];
       for (std::size_t l = 0; l < N; ++l) {
         if (!busy[l]) continue;
         const double v = result.x[l];
@@ -1106,9 +1132,9 @@ class CertifiedEngine final : public FormulaLanes::Engine {
     const Bounded xx = Product(l, a.x, a.x);
     const Bounded yy = Product(l, a.y, a.y);
     Bounded m = Sum(l, xx, yy, false);
-    const double complex = Radius(a.r * (2.0 * Magnitude(a) + a.r),
-                                  std::fabs(xx.v) + std::fabs(yy.v) +
-                                      std::fabs(m.v));
+    const double complex =
+        Radius(a.r * (2.0 * Magnitude(a) + a.r),
+               std::fabs(xx.v) + std::fabs(yy.v) + std::fabs(m.v));
     m.e = std::min(m.e, complex);
     return m;
   }
@@ -1160,11 +1186,11 @@ class CertifiedEngine final : public FormulaLanes::Engine {
         default: break;
       }
       switch (in.op) {
-#define ZR_LANES_OP(op)                                       \
-  case OpCode::op:                                            \
-    for (std::size_t l = 0; l < N; ++l) {                     \
-      if (mask[l]) Execute<OpCode::op>(in, top, l);           \
-    }                                                         \
+#define ZR_LANES_OP(op)                             \
+  case OpCode::op:                                  \
+    for (std::size_t l = 0; l < N; ++l) {           \
+      if (mask[l]) Execute<OpCode::op>(in, top, l); \
+    }                                               \
     break;
         ZR_LANES_OP(kLoad)
         ZR_LANES_OP(kStore)
@@ -1295,8 +1321,7 @@ class CertifiedEngine final : public FormulaLanes::Engine {
                          std::fabs(r.x.v) + std::fabs(r.y.v));
         if (!(r.r < kBoundLimit)) lost_[l] = true;
         Set(t, l, r);
-        Set(variables_[kSlotLastSqr], l,
-            {SquaredMagnitude(l, a), {0.0, 0.0}});
+        Set(variables_[kSlotLastSqr], l, {SquaredMagnitude(l, a), {0.0, 0.0}});
         return;
       }
       case Function::kConj: a.y.v = -a.y.v; break;
@@ -1315,7 +1340,7 @@ class CertifiedEngine final : public FormulaLanes::Engine {
   const FormulaProgram& program_;
   FormulaSetup setup_;
   Decoded decoded_;
-  FormulaRunner runner_;  // for the lost lanes' pixels
+  FormulaRunner runner_;           // for the lost lanes' pixels
   std::vector<Instruction> code_;  // fn1..fn4 resolved
   std::vector<Pair> starting_;
   std::vector<Cell> variables_;
@@ -1337,8 +1362,8 @@ FormulaLanes::FormulaLanes(const FormulaProgram& program,
   Decode(program, decoded);
   if (precision == LanePrecision::kExactCounts &&
       Certifiable(program, setup.functions)) {
-    engine_ = std::make_unique<CertifiedEngine>(program, setup,
-                                                std::move(decoded));
+    engine_ =
+        std::make_unique<CertifiedEngine>(program, setup, std::move(decoded));
   } else if (precision != LanePrecision::kDouble) {
     engine_ = std::make_unique<LaneEngine<long double, kExtendedLanes>>(
         program, setup, std::move(decoded));

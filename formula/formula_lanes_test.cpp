@@ -68,7 +68,6 @@ constexpr Window kWholeSet{-2.2, 1.2, -1.4, 1.4};
 // hundreds, so double and 80-bit counts part ways on most pixels.
 constexpr Window kChaotic{-1.99, -1.6, 1e-200, 2e-200};
 
-
 Comparison Compare(const FormulaProgram& program, const FormulaSetup& setup,
                    LanePrecision precision, std::uint32_t seed,
                    const Window& window = kWholeSet) {
@@ -89,8 +88,8 @@ Comparison Compare(const FormulaProgram& program, const FormulaSetup& setup,
     }
     std::vector<FormulaOutcome> got(n);
     const int colStart = 3 * row;
-    EXPECT_TRUE(lanes.RunRow(re.data(), im.data(), colStart, row, n,
-                             got.data()));
+    EXPECT_TRUE(
+        lanes.RunRow(re.data(), im.data(), colStart, row, n, got.data()));
     for (std::size_t k = 0; k < n; ++k) {
       const int col = colStart + static_cast<int>(k);
       const FormulaOutcome want = runner.RunPixel(re[k], im[k], col, row);
@@ -255,9 +254,9 @@ TEST(FormulaLanes, ExactCountLanesGiveTheRunnersCounts) {
   for (const FormulaProgram& program : programs) {
     for (const std::uint32_t maxit : {2u, 150u, 1000u}) {
       for (const Window& window : {kWholeSet, kChaotic}) {
-        const Comparison c = Compare(program, LaneSetup(maxit),
-                                     LanePrecision::kExactCounts, maxit,
-                                     window);
+        const Comparison c =
+            Compare(program, LaneSetup(maxit), LanePrecision::kExactCounts,
+                    maxit, window);
         EXPECT_EQ(c.countsDiffering, 0u)
             << program.name << " maxit " << maxit << " window from "
             << window.x0 << ": " << c.first;

@@ -23,6 +23,7 @@
 #include <string>
 
 #include "render/corners.h"
+#include "render/escape_power.h"
 #include "textio/text.h"
 
 namespace zr::render {
@@ -294,37 +295,14 @@ TypeOrbit::TypeOrbit(const View& view)
     default: trigBailout_ = TrigBailout::kBoth; break;
   }
   SetUpMore();
+  localLoop_ = LocalLoopFits();
 }
 
 // FRACTINT's integer power: the running square in doubles, the product in
 // long double rounded to double for its real part; a negative exponent
 // takes the reciprocal.
 void TypeOrbit::ZPower(const Complex80& base, int exponent, Complex80& result) {
-  if (exponent < 0) {
-    ZPower(base, -exponent, result);
-    const long double denom = result.x * result.x + result.y * result.y;
-    if (denom == 0.0L) {
-      result = {1.0e10L, 1.0e10L};
-    } else {
-      result = {result.x / denom, -result.y / denom};
-    }
-    return;
-  }
-  double xt = static_cast<double>(base.x);
-  double yt = static_cast<double>(base.y);
-  result = (exponent & 1) != 0 ? Complex80{xt, yt} : Complex80{1.0L, 0.0L};
-  exponent >>= 1;
-  while (exponent != 0) {
-    double t2 = xt * xt - yt * yt;
-    yt = 2 * xt * yt;
-    xt = t2;
-    if ((exponent & 1) != 0) {
-      t2 = static_cast<double>(xt * result.x - yt * result.y);
-      result.y = result.y * xt + yt * result.x;
-      result.x = t2;
-    }
-    exponent >>= 1;
-  }
+  result = IntegerPower(base, exponent);
 }
 
 bool TypeOrbit::Bailout() {
@@ -620,6 +598,10 @@ GeneralOutcome TypeOrbit::Run(double re, double im, int /*col*/, int /*row*/) {
     case TypeStart::kQuaternionJulia: count = StartMore(re, im); break;
   }
   GeneralOutcome out;
+  if (localLoop_) {
+    RunLocal(count, out);
+    return out;
+  }
   const bool records = NeedsOrbitRecords(view_);
   if (records) records_.Start(old_);
   // startrail runs a fixed number of steps past any bailout, each iterate

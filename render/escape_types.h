@@ -6,6 +6,7 @@
 #ifndef ZOOMREEL_RENDER_ESCAPE_TYPES_H
 #define ZOOMREEL_RENDER_ESCAPE_TYPES_H
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -216,6 +217,19 @@ class TypeOrbit {
   // The colour rules the outside rules of Finish use; null: none needed.
   void SetColouring(const Colouring* colouring) { colouring_ = colouring; }
 
+  // Whether RunRow takes the view's pixels in vector lanes (quat,
+  // quatjul), and RunRow: out[k] = Run(re[k], im[k], ...) for k = 0..n-1 in
+  // that order, several pixels at a time.
+  bool RunsRows() const;
+  void RunRow(const double* re, const double* im, std::size_t n,
+              GeneralOutcome* out);
+
+  // Whether Run takes the view's specialised loop (escape_loops.cpp), and
+  // a switch to the general loop from now on: for the test that compares
+  // the two.
+  bool UsesLocalLoop() const { return localLoop_; }
+  void UseGeneralLoop() { localLoop_ = false; }
+
  private:
   bool Step();
   bool Bailout();
@@ -238,6 +252,14 @@ class TypeOrbit {
   bool StepMore();
   bool Attracted() const;
   bool PhoenixDegreeStep(const formula::Complex80& c);
+
+  // escape_loops.cpp: whether the view can take a specialised loop (a step
+  // of plain arithmetic, the modulus bailout, no orbit records), and that
+  // loop: the orbit from the start Run made, count its count so far, with
+  // the iterates in local variables; it leaves new_ and the squares as the
+  // general loop leaves them and fills out, records included.
+  bool LocalLoopFits() const;
+  void RunLocal(long long count, GeneralOutcome& out);
 
   // What those types keep per view.
   struct More {
@@ -281,6 +303,7 @@ class TypeOrbit {
   long double tempSqrY_ = 0.0L;
   double magnitude_ = 0.0;
   formula::MathFlags flags_;
+  bool localLoop_ = false;  // LocalLoopFits(), decided once per view
 };
 
 }  // namespace zr::render

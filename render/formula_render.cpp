@@ -38,8 +38,14 @@ formula::FormulaSetup SetupOf(const View& view, const CornerSet& corners) {
 }
 
 struct RowBuffers {
-  explicit RowBuffers(std::size_t width) : indices(width) {}
+  explicit RowBuffers(std::size_t width)
+      : indices(width), re(width), im(width), outcomes(width) {}
   std::vector<std::uint8_t> indices;
+  // A row's coordinates and outcomes for orbits that take a row at once
+  // from coordinates (the built-in types' vector lanes).
+  std::vector<double> re;
+  std::vector<double> im;
+  std::vector<GeneralOutcome> outcomes;
 };
 
 }  // namespace
@@ -274,14 +280,29 @@ bool DrawSteps(const View& view, const RenderOptions& options,
     bool rowDone = false;
     if constexpr (requires { orbit.RunsRows(); }) {
       if (orbit.RunsRows()) {
-        if (!orbit.RunRow(grid, task.colStart, task.row, n, stop)) return;
-        for (std::size_t k = 0; k < n; ++k) {
-          const GeneralOutcome g = orbit.RowOutcome(k);
-          indices[k] = colouring.Index(g);
-          iterations += g.iterations;
+        if constexpr (requires { orbit.RowOutcome(std::size_t{0}); }) {
+          // A formula's lanes read the grid and keep their outcomes.
+          if (!orbit.RunRow(grid, task.colStart, task.row, n, stop)) return;
+          for (std::size_t k = 0; k < n; ++k) {
+            const GeneralOutcome g = orbit.RowOutcome(k);
+            indices[k] = colouring.Index(g);
+            iterations += g.iterations;
+          }
+          if (orbit.RowsInDouble())
+            doublePixels.fetch_add(n, std::memory_order_relaxed);
+        } else {
+          // Types whose pixels run in vector lanes take the row at once.
+          RowBuffers& row = slots[slot];
+          for (std::size_t k = 0; k < n; ++k) {
+            row.re[k] = grid.Re(task.colStart + static_cast<int>(k), task.row);
+            row.im[k] = grid.Im(task.colStart + static_cast<int>(k), task.row);
+          }
+          orbit.RunRow(row.re.data(), row.im.data(), n, row.outcomes.data());
+          for (std::size_t k = 0; k < n; ++k) {
+            indices[k] = colouring.Index(row.outcomes[k]);
+            iterations += row.outcomes[k].iterations;
+          }
         }
-        if (orbit.RowsInDouble())
-          doublePixels.fetch_add(n, std::memory_order_relaxed);
         rowDone = true;
       }
     }
