@@ -52,6 +52,10 @@ struct ParEntry {
   // view's centre has far more digits than the doubles above keep); empty
   // without center-mag=.
   std::vector<std::string> centreMagItems;
+  // The items of corners= as the file writes them, each whole (a deep
+  // view's corners may have more digits than the doubles above keep);
+  // empty without corners= or when a later center-mag= gives the view.
+  std::vector<std::string> cornersItems;
 };
 
 // Entries that are no pictures: FRACTINT keeps formulas, ifs and lsystem

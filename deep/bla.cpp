@@ -116,12 +116,23 @@ BlaTable<T>::BlaTable(const ReferenceOrbit& orbit, T dcMax, double epsilon,
       return FloatExp(dcMax);
     }
   }();
-  std::vector<std::vector<Step>> levels =
+  const std::vector<std::vector<Step>> levels =
       BuildLevels(orbit, dc, epsilon, bailout, escapeRadius2);
-  levels_.resize(levels.size());
-  for (std::size_t l = 0; l < levels.size(); ++l) {
-    levels_[l].reserve(levels[l].size());
-    for (const Step& s : levels[l]) {
+  if (levels.empty()) return;
+  std::size_t total = 0;
+  for (const std::vector<Step>& level : levels) total += level.size();
+  steps_.reserve(total);
+  const std::size_t positions = levels[0].size();
+  starts_.reserve(positions + 1);
+  for (std::size_t j = 0; j < positions; ++j) {
+    starts_.push_back(static_cast<std::uint32_t>(steps_.size()));
+    // Level l holds a step from position j + 1 where j is a multiple of
+    // 2^l (every level for j = 0).
+    for (std::size_t l = 0; l < levels.size(); ++l) {
+      if (l > 0 && (j & ((std::size_t{1} << l) - 1)) != 0) break;
+      const std::size_t index = j >> l;
+      if (index >= levels[l].size()) break;
+      const Step& s = levels[l][index];
       BlaStep<T> t;
       t.ar = From<T>(s.ar);
       t.ai = From<T>(s.ai);
@@ -135,17 +146,16 @@ BlaTable<T>::BlaTable(const ReferenceOrbit& orbit, T dcMax, double epsilon,
           t.radius2 = 0.0;
         }
       }
-      levels_[l].push_back(t);
+      steps_.push_back(t);
     }
   }
+  starts_.push_back(static_cast<std::uint32_t>(steps_.size()));
 }
 
 template <typename T>
 std::size_t BlaTable<T>::Bytes() const {
-  std::size_t bytes = 0;
-  for (const auto& level : levels_)
-    bytes += level.capacity() * sizeof(BlaStep<T>);
-  return bytes;
+  return steps_.capacity() * sizeof(BlaStep<T>) +
+         starts_.capacity() * sizeof(std::uint32_t);
 }
 
 template class BlaTable<double>;

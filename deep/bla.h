@@ -8,7 +8,8 @@
 // y) make one: A = Ay Ax, B = Ay Bx + By, valid while dz is within x's
 // radius and x's result within y's: r = min(rx, (ry - |Bx| dcMax) / |Ax|).
 // Level 0 holds one step per orbit position, level l merges 2^l steps
-// starting at positions 1 + k 2^l. A single step's radius is eps |Z|, so
+// starting at positions 1 + k 2^l; a position's steps of every level are
+// kept side by side. A single step's radius is eps |Z|, so
 // the dropped square stays below eps of the kept terms.
 #ifndef ZOOMREEL_DEEP_BLA_H
 #define ZOOMREEL_DEEP_BLA_H
@@ -45,38 +46,34 @@ class BlaTable {
   // The longest step valid from orbit position pos for a delta of squared
   // magnitude dz2 that skips no more than maxSteps steps, or null.
   const BlaStep<T>* Find(std::size_t pos, T dz2, std::uint64_t maxSteps) const {
-    if (pos == 0 || levels_.empty()) return nullptr;
-    const std::size_t j = pos - 1;
-    // A merged step's radius is never above its first single step's: when
-    // that one fails, all do.
-    if (j >= levels_[0].size() || !(dz2 < levels_[0][j].radius2))
-      return nullptr;
-    int level =
-        j == 0 ? static_cast<int>(levels_.size()) - 1 : __builtin_ctzll(j);
-    level = std::min(level, static_cast<int>(levels_.size()) - 1);
-    for (; level >= 0; --level) {
-      const std::vector<BlaStep<T>>& steps =
-          levels_[static_cast<std::size_t>(level)];
-      const std::size_t index = j >> level;
-      if (index >= steps.size()) continue;
-      const BlaStep<T>& s = steps[index];
-      if (s.steps <= maxSteps && dz2 < s.radius2) return &s;
-    }
-    return nullptr;
+    if (pos == 0 || pos >= starts_.size()) return nullptr;
+    // A position's steps, shortest first: each merged step's radius is
+    // never above the shorter one's from the same position, so the first
+    // that fails ends the search.
+    const BlaStep<T>* first = steps_.data() + starts_[pos - 1];
+    const BlaStep<T>* end = steps_.data() + starts_[pos];
+    const BlaStep<T>* s = first;
+    while (s != end && s->steps <= maxSteps && dz2 < s->radius2) ++s;
+    return s == first ? nullptr : s - 1;
   }
 
   // The squared radius of the single step from orbit position pos, 0 where
   // there is none: Find finds nothing for a delta not below it.
   T FirstRadius2(std::size_t pos) const {
-    if (pos == 0 || levels_.empty() || pos - 1 >= levels_[0].size()) return T();
-    return levels_[0][pos - 1].radius2;
+    if (pos == 0 || pos >= starts_.size() || starts_[pos - 1] == starts_[pos])
+      return T();
+    return steps_[starts_[pos - 1]].radius2;
   }
 
   // The bytes the table takes.
   std::size_t Bytes() const;
 
  private:
-  std::vector<std::vector<BlaStep<T>>> levels_;
+  // The steps from orbit position j + 1 (level 0, then the merged steps
+  // of 2, 4, ... steps that start there) are steps_[starts_[j]] up to
+  // steps_[starts_[j + 1]]: together in memory, as Find reads them.
+  std::vector<BlaStep<T>> steps_;
+  std::vector<std::uint32_t> starts_;
 };
 
 extern template class BlaTable<double>;

@@ -1,28 +1,54 @@
 // 640x480 frames of one seahorse-valley view (a Misiurewicz point found by
 // Newton's method in MPFR, as the tests find it) at 1e20, 1e100, 1e300 and
-// 1e1000 with maxiter 20000, on all hardware threads. Counters: the
-// reference orbit's length and the bytes of the orbits and their tables,
-// the precision, and the share of iterations bilinear steps skipped. Run
-// with --benchmark_repetitions for medians. threads:0 is all hardware
-// threads.
+// 1e1000 with maxiter 20000, on all hardware threads, and a flight along it
+// from 1 to 1e100. Counters: the reference orbit's length, the bytes of the
+// orbits and their tables (and of each orbit), the precision, and the
+// share of iterations bilinear steps skipped. Run with
+// --benchmark_repetitions for medians. threads:0 is all hardware threads.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "deep/deep_render.h"
 #include "deep/deep_testing.h"
+#include "deep/entry_render.h"
+#include "deep/reference.h"
+#include "par/par_text.h"
+#include "render/render.h"
 
 namespace zr::deep {
 namespace {
 
-const DeepView& Seahorse(const char* magnification) {
+const std::string& SeahorseCentre(bool imaginary) {
   static std::string x;
   static std::string y;
   if (x.empty()) {
     testing::MisiurewiczPoint("-0.7746724469356738", "0.1374292923409169", 22,
                               1, 3700, x, y);
   }
+  return imaginary ? y : x;
+}
+
+// Bytes of one reference orbit with its tables and lane copies, and of its
+// values alone.
+void OrbitCounters(benchmark::State& state, const DeepStats& stats) {
+  const double orbits =
+      static_cast<double>(std::max<std::size_t>(stats.orbits, 1));
+  state.counters["bytes_per_orbit"] =
+      static_cast<double>(stats.referenceBytes) / orbits;
+  state.counters["value_bytes_per_orbit"] =
+      static_cast<double>(stats.orbitValueBytes) / orbits;
+}
+
+const DeepView& Seahorse(const char* magnification) {
+  const std::string& x = SeahorseCentre(false);
+  const std::string& y = SeahorseCentre(true);
   static std::map<std::string, DeepView> views;
   DeepView& view = views[magnification];
   view.settings.name = magnification;
@@ -53,6 +79,84 @@ void BM_DeepFrame(benchmark::State& state, const char* magnification) {
   state.counters["skipped_share"] =
       static_cast<double>(stats.skipped) /
       static_cast<double>(stats.skipped + stats.steps);
+  OrbitCounters(state, stats);
+}
+
+// A flight of 1000 frames zooming from magnification 1 to 1e100 onto the
+// seahorse-valley point, each frame 10^(1/10) deeper than the one before
+// (frame k at 10^(100 k / 999)), 640x480, maxiter 20000, each frame built
+// and drawn as the render tool draws a flight's entry: with doubles while
+// they hold the view, by the deep renderer past that, reference orbits
+// kept from frame to frame. Every 10th frame is drawn (frames 9, 19, ...,
+// 999, the last at 1e100), the kept orbits dropped before each run:
+// fps counts the frames drawn, and a whole flight takes about ten times
+// as long. Counters: frames drawn with doubles and deep, the median of
+// each kind's milliseconds, and the bytes of the 1e100 frame's reference
+// orbit.
+void BM_Flight1e100(benchmark::State& state) {
+  constexpr int kFrames = 1000;
+  constexpr int kEvery = 10;
+  std::vector<ParEntry> entries;
+  for (int k = kEvery - 1; k < kFrames; k += kEvery) {
+    char magnification[32];
+    std::snprintf(magnification, sizeof magnification, "%.17g",
+                  std::pow(10.0, 100.0 * k / (kFrames - 1)));
+    if (k == kFrames - 1)
+      std::snprintf(magnification, sizeof magnification, "1e100");
+    const std::string text =
+        "F" + std::to_string(k) +
+        " { type=mandel maxiter=20000 center-mag=" + SeahorseCentre(false) +
+        "/" + SeahorseCentre(true) + "/" + magnification + " }\n";
+    std::vector<ParEntry> one;
+    if (!ReadParText(text, one) || one.size() != 1) {
+      state.SkipWithError("a frame's entry does not read");
+      return;
+    }
+    entries.push_back(one[0]);
+  }
+  std::vector<double> plainMs, deepMs;
+  DeepStats last;
+  for (auto _ : state) {
+    ForgetKeptOrbits();
+    plainMs.clear();
+    deepMs.clear();
+    for (const ParEntry& entry : entries) {
+      const auto start = std::chrono::steady_clock::now();
+      EntryView view;
+      IndexedPicture picture;
+      std::string error;
+      bool drawn = BuildEntryView(entry, {}, 640, 480, view, nullptr, error);
+      if (drawn && view.view.deep) {
+        drawn = RenderDeep(view.deepView, DeepOptions{}, picture, &last, error);
+      } else if (drawn) {
+        drawn = render::RenderPicture(view.view, render::RenderOptions{},
+                                      picture, nullptr, error);
+      }
+      if (!drawn) {
+        state.SkipWithError(error.c_str());
+        return;
+      }
+      benchmark::DoNotOptimize(picture.indices.data());
+      const double ms = std::chrono::duration<double, std::milli>(
+                            std::chrono::steady_clock::now() - start)
+                            .count();
+      (view.view.deep ? deepMs : plainMs).push_back(ms);
+    }
+  }
+  const auto median = [](std::vector<double> v) {
+    if (v.empty()) return 0.0;
+    std::nth_element(v.begin(), v.begin() + v.size() / 2, v.end());
+    return v[v.size() / 2];
+  };
+  state.counters["fps"] =
+      benchmark::Counter(static_cast<double>(entries.size()),
+                         benchmark::Counter::kIsIterationInvariantRate);
+  state.counters["frames_drawn"] = static_cast<double>(entries.size());
+  state.counters["double_frames"] = static_cast<double>(plainMs.size());
+  state.counters["deep_frames"] = static_cast<double>(deepMs.size());
+  state.counters["double_ms_median"] = median(plainMs);
+  state.counters["deep_ms_median"] = median(deepMs);
+  OrbitCounters(state, last);
 }
 
 // The centre of the seahorse-valley flight at 1e20, 320x240, maxiter
@@ -90,6 +194,7 @@ void BM_FlightPoint(benchmark::State& state) {
   state.counters["bla_px"] = static_cast<double>(stats.blaSteps) / stats.pixels;
   state.counters["rebases_px"] =
       static_cast<double>(stats.rebases) / stats.pixels;
+  OrbitCounters(state, stats);
 }
 
 BENCHMARK(BM_FlightPoint)
@@ -110,6 +215,10 @@ BENCHMARK_CAPTURE(BM_DeepFrame, 1e300, "1e300")
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 BENCHMARK_CAPTURE(BM_DeepFrame, 1e1000, "1e1000")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(BM_Flight1e100)
+    ->Iterations(1)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 

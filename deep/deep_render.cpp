@@ -423,6 +423,9 @@ render::TasksEnd RenderPixels(const DeepView& view, const DeepOptions& options,
   stats.referenceBytes = prepared.critical->Bytes() + plain.Bytes() +
                          (prepared.start ? prepared.start->Bytes() : 0) +
                          (extended ? extended->Bytes() : 0);
+  stats.orbits = prepared.start ? 2 : 1;
+  stats.orbitValueBytes = prepared.critical->Bytes() +
+                          (prepared.start ? prepared.start->Bytes() : 0);
 
   // Rows are the shared executor's tasks; each slot counts for itself,
   // in memory set aside before the rows start.

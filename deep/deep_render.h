@@ -58,7 +58,9 @@ struct DeepStats {
   bool extendedRange = false;  // deltas kept with a separate exponent
   std::size_t referenceLength =
       0;  // values of the reference orbit through the centre
-  std::size_t referenceBytes = 0;  // orbits and their tables, all of them
+  std::size_t referenceBytes = 0;   // orbits and their tables, all of them
+  std::size_t orbits = 0;           // reference orbits the pixels follow
+  std::size_t orbitValueBytes = 0;  // of those orbits' values alone
   std::uint64_t pixels = 0;
   std::uint64_t steps = 0;     // single delta steps
   std::uint64_t blaSteps = 0;  // bilinear steps taken

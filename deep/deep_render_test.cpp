@@ -340,41 +340,70 @@ TEST(DeepRender, LanesDrawWhatOnePixelAtATimeDraws) {
   }
 }
 
-// A view deeper than 1e55 against FRACTINT's own picture of it (its
-// arbitrary precision, testdata/misiurewicz55.png), through the entry path
-// a user's entry takes. The two are different computations: the 8 pixels
-// of 19,200 where they differ were each checked by hand against every
-// pixel iterated in MPFR at 330 bits, which gave this renderer's index in
-// all 8.
-TEST(DeepRender, AgreesWithFractintOnADeepEntry) {
+// Deep views against FRACTINT's own pictures of them (its arbitrary
+// precision), through the entry path a user's entry takes. The two are
+// different computations. misiurewicz55: a view deeper than 1e55 at
+// 160x120; the 8 pixels of 19,200 where they differ were each checked by
+// hand against every pixel iterated in MPFR at 330 bits, which gave this
+// renderer's index in all 8. DEEPCORNERS.PAR: views at 1e28 that FRACTINT
+// saved as corners= (upright, and turned by 30 degrees), drawn by it at
+// 80x60 from the view it was given; it differs in 33 and 20 of 4,800
+// pixels, where every pixel iterated in MPFR gives this renderer's index
+// (as it does everywhere else).
+TEST(DeepRender, AgreesWithFractintOnDeepEntries) {
+  struct Case {
+    const char* file;
+    const char* entry;
+    const char* picture;
+    double fractintShare;  // of pixels at least equal to FRACTINT's
+  };
   const std::string folder = ZR_SOURCE_DIR "/deep/testdata/";
-  std::ifstream file(folder + "DEEP.PAR");
-  std::stringstream text;
-  text << file.rdbuf();
-  std::vector<ParEntry> entries;
-  ASSERT_TRUE(ReadParText(text.str(), entries));
-  ASSERT_EQ(entries.size(), 1u);
-  PngContents fractint;
-  std::string error;
-  ASSERT_TRUE(ReadPngFile(folder + "misiurewicz55.png", fractint, error))
-      << error;
-  EntryView view;
-  ASSERT_TRUE(BuildEntryView(entries[0], {}, static_cast<int>(fractint.width),
-                             static_cast<int>(fractint.height), view, nullptr,
-                             error))
-      << error;
-  ASSERT_TRUE(view.view.deep);
-  IndexedPicture ours;
-  ASSERT_TRUE(RenderEntryView(view, render::RenderOptions{}, ours, error))
-      << error;
-  IndexedPicture theirs;
-  theirs.width = static_cast<int>(fractint.width);
-  theirs.height = static_cast<int>(fractint.height);
-  theirs.indices = fractint.indices;
-  const double agreement = testing::Agreement(ours, theirs);
-  std::printf("misiurewicz55 at 160x120: %.2f %% equal to FRACTINT\n",
-              100.0 * agreement);
-  EXPECT_GE(agreement, 0.995);
+  for (const Case c :
+       {Case{"DEEP.PAR", nullptr, "misiurewicz55.png", 0.995},
+        Case{"DEEPCORNERS.PAR", "DeepCorners", "corners28.png", 0.99},
+        Case{"DEEPCORNERS.PAR", "TiltedCorners", "tilted28.png", 0.99}}) {
+    SCOPED_TRACE(c.picture);
+    std::ifstream file(folder + c.file);
+    std::stringstream text;
+    text << file.rdbuf();
+    std::vector<ParEntry> entries;
+    ASSERT_TRUE(ReadParText(text.str(), entries));
+    ASSERT_FALSE(entries.empty());
+    const auto entry =
+        std::find_if(entries.begin(), entries.end(), [&](const ParEntry& e) {
+          return c.entry == nullptr || e.name == c.entry;
+        });
+    ASSERT_NE(entry, entries.end());
+    PngContents fractint;
+    std::string error;
+    ASSERT_TRUE(ReadPngFile(folder + c.picture, fractint, error)) << error;
+    EntryView view;
+    ASSERT_TRUE(BuildEntryView(*entry, {}, static_cast<int>(fractint.width),
+                               static_cast<int>(fractint.height), view, nullptr,
+                               error))
+        << error;
+    ASSERT_TRUE(view.view.deep);
+    IndexedPicture ours;
+    ASSERT_TRUE(RenderEntryView(view, render::RenderOptions{}, ours, error))
+        << error;
+    IndexedPicture theirs;
+    theirs.width = static_cast<int>(fractint.width);
+    theirs.height = static_cast<int>(fractint.height);
+    theirs.indices = fractint.indices;
+    const double agreement = testing::Agreement(ours, theirs);
+    IndexedPicture brute;
+    ASSERT_TRUE(testing::BruteForceRender(view.deepView, brute));
+    const double bruteAgreement = testing::Agreement(ours, brute);
+    std::printf(
+        "%s at %dx%d: %.2f %% equal to FRACTINT, %.2f %% to brute force\n",
+        c.picture, theirs.width, theirs.height, 100.0 * agreement,
+        100.0 * bruteAgreement);
+    EXPECT_GE(agreement, c.fractintShare);
+    EXPECT_GE(bruteAgreement, 0.999);
+    // The picture is not one colour: the view shows structure.
+    EXPECT_NE(*std::min_element(theirs.indices.begin(), theirs.indices.end()),
+              *std::max_element(theirs.indices.begin(), theirs.indices.end()));
+  }
 }
 
 // The minibrot demo ends on the minibrot of period 36 at the tip of the

@@ -51,21 +51,26 @@ bool BuildEntryView(const ParEntry& entry, const render::ViewSource& source,
   if (!view.deep) return true;
 
   const std::string& name = view.name;
-  if (entry.centreMagItems.size() < 3) {
+  // The view's text, whole: center-mag= or else corners=.
+  const bool byCorners = entry.centreMagItems.size() < 3;
+  const std::vector<std::string>& items =
+      byCorners ? entry.cornersItems : entry.centreMagItems;
+  if (items.empty()) {
     char text[64];
     std::snprintf(text, sizeof text, "%.3Lg", magnification);
     error = TooDeep(name, text,
-                    "corners= keep no more digits than a double: give the view "
-                    "as center-mag=");
+                    "the view's digits are not known: give it as center-mag= "
+                    "or corners=");
     return false;
   }
   std::string value;
-  for (std::size_t i = 0; i < entry.centreMagItems.size(); ++i) {
+  for (std::size_t i = 0; i < items.size(); ++i) {
     if (i > 0) value += '/';
-    value += entry.centreMagItems[i];
+    value += items[i];
   }
   DeepView deep;
-  if (!SetCentreMag(value, deep, error)) {
+  if (!(byCorners ? SetCorners(value, deep, error)
+                  : SetCentreMag(value, deep, error))) {
     error = name + ": " + error;
     return false;
   }

@@ -130,4 +130,9 @@ KeptOrbitCounts KeptOrbitCountsSoFar() {
   return gCounts;
 }
 
+void ForgetKeptOrbits() {
+  const std::lock_guard<std::mutex> lock(gKeptMutex);
+  gKept.clear();
+}
+
 }  // namespace zr::deep

@@ -82,6 +82,10 @@ struct KeptOrbitCounts {
 };
 KeptOrbitCounts KeptOrbitCountsSoFar();
 
+// Drops every kept orbit, for benchmarks that time a flight from its
+// start (its counts stay).
+void ForgetKeptOrbits();
+
 }  // namespace zr::deep
 
 #endif  // ZOOMREEL_DEEP_REFERENCE_H

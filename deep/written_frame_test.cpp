@@ -43,7 +43,7 @@ IndexedPicture FractintPicture(const std::string& name) {
 
 // A frame on the real antenna near -1.9, 10^-depth wide in a flight whose
 // first view is 4 x 3, turned by 0.3 radians, and its entry as saved.
-std::string SavedFrame(int depth) {
+std::string SavedFrame(int depth, bool mirrored = false) {
   const long bits = PrecisionBitsFor(depth + 1.0);
   BigReal x;
   BigReal y;
@@ -59,6 +59,7 @@ std::string SavedFrame(int depth) {
   node.maxIter = 1000;
   node.angle = 0.3;
   node.SetKeyFrame(true);
+  node.SetMirrored(mirrored);
   SetDeepPosition(node, {x, y, width.Times(0.25L)});
   EntrySettings settings;
   settings.picName = "DEP";
@@ -96,6 +97,45 @@ TEST(WrittenFrame, FractintDrawsTheSavedDeepFrameAsWeDo) {
     ASSERT_EQ(fractint.width, kWidth) << "fixture";
     EXPECT_GE(testing::Agreement(drawn, fractint), c.agreement) << c.depth;
   }
+}
+
+// The picture of a saved frame, drawn as the tools draw an entry.
+IndexedPicture DrawnSaved(const std::string& text) {
+  std::vector<ParEntry> entries;
+  EXPECT_TRUE(ReadParText(text, entries) && entries.size() == 1) << text;
+  IndexedPicture drawn;
+  if (entries.size() != 1) return drawn;
+  EntryView view;
+  std::string error;
+  EXPECT_TRUE(
+      BuildEntryView(entries[0], {}, kWidth, kHeight, view, nullptr, error))
+      << error;
+  EXPECT_TRUE(view.view.deep);
+  EXPECT_TRUE(RenderEntryView(view, render::RenderOptions{}, drawn, error))
+      << error;
+  return drawn;
+}
+
+// A saved mirrored deep frame (turned, so that a flip of the rotation
+// would show too) is drawn as the unflipped frame's picture with each row
+// reversed, and not as that picture itself.
+TEST(WrittenFrame, ASavedMirroredDeepFrameIsDrawnMirrored) {
+  const std::string text = SavedFrame(20, true);
+  ASSERT_NE(text.find("/-1/"), std::string::npos) << text;
+  const IndexedPicture mirrored = DrawnSaved(text);
+  const IndexedPicture plain = DrawnSaved(SavedFrame(20));
+  ASSERT_EQ(mirrored.width, kWidth);
+  ASSERT_EQ(plain.width, kWidth);
+  IndexedPicture flipped = plain;
+  for (int row = 0; row < kHeight; ++row) {
+    for (int col = 0; col < kWidth; ++col) {
+      flipped.indices[static_cast<std::size_t>(row * kWidth + col)] =
+          plain.indices[static_cast<std::size_t>(row * kWidth + kWidth - 1 -
+                                                 col)];
+    }
+  }
+  EXPECT_GE(testing::Agreement(mirrored, flipped), 0.99);
+  EXPECT_LT(testing::Agreement(mirrored, plain), 0.9);
 }
 
 }  // namespace

@@ -7,12 +7,18 @@
 #include <cmath>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "bigreal/big_real.h"
 #include "core/deep_position.h"
 #include "core/frame_list.h"
+#include "core/report.h"
+#include "engine/calculate.h"
+#include "lang/language.h"
 #include "output/frame_entry.h"
 #include "par/par_parser.h"
+#include "par/source_reader.h"
+#include "testing/recording_report.h"
 #include "testing/test_support.h"
 
 namespace zr {
@@ -154,6 +160,87 @@ TEST(DeepEntry, CentreMagReadsBackAsTheFrame) {
     EXPECT_EQ(entry.centreMagItems[3], "1") << log10Width;
     EXPECT_NEAR(std::stod(entry.centreMagItems[4]), 30.0, 1e-12) << log10Width;
   }
+}
+
+// The key frames of `par` as the source reader gives them.
+KeyFrames ReadKeys(const std::string& par) {
+  LoadLanguage(std::string(ZR_SOURCE_DIR) + "/demo/zoomreel.lng",
+               kLanguageStoreSize);
+  const std::string name = "deep_keys_" + std::to_string(getpid()) + ".par";
+  WriteFile(name, par);
+  RecordingReport report;
+  KeyFrameRead read = ReadKeyFrames(name, report);
+  std::remove(name.c_str());
+  EXPECT_EQ(read.status, SourceRead::kRead) << report.Text();
+  return std::move(read.keys);
+}
+
+// A deep flight whose key frames are mirrored (a negative Xmagfactor) or
+// not, with a rotation, calculated and saved, reads back as the same
+// frames: each one flipped as it was, at its centre to a small part of a
+// pixel, with its size and angle. A writer that dropped the flip would
+// draw the mirrored frames the wrong way round, and one that turned the
+// rotation with the flip would draw them upside down.
+TEST(DeepEntry, MirroredDeepFramesReadBackMirrored) {
+  const std::string x = "-0.743643887037158704752191506114774123456789";
+  const std::string y = "0.131825904205311970493132056385139123456789";
+  auto entry = [&](const char* name, const char* rest) {
+    return std::string(name) + " { ; #ZR V(200)\n  type=mandel center-mag=" +
+           x + "/" + y + "/" + rest + "\n  maxiter=500\n  }\n\n";
+  };
+  const KeyFrames keys =
+      ReadKeys(entry("A", "1e30/-1/30") + entry("B", "1e31/-1/50") +
+               entry("C", "1e32/1/50"));
+  ASSERT_EQ(keys.frames.Size(), 3u);
+  EXPECT_TRUE(keys.frames.Head()->IsMirrored());
+  EXPECT_FALSE(keys.frames.Last()->IsMirrored());
+  SilentReport quiet;
+  const FlightResult flight =
+      CalculateFlight(keys, FlightSettings{0.1}, quiet);
+  ASSERT_FALSE(flight.failure.Failed());
+  EntrySettings settings = Settings4x3();
+  settings.firstWidth = keys.firstWidth;
+  settings.firstHeight = keys.firstHeight;
+  std::string par;
+  std::vector<const FrameNode*> written;
+  for (const FrameNode* f = flight.frames.Head(); f != nullptr; f = f->next) {
+    std::string text;
+    ASSERT_EQ(FormatFrameEntry(flight.frames.Head(), written.size(), settings,
+                               text),
+              FrameEntryStatus::kOk);
+    ASSERT_NE(text.find("center-mag="), std::string::npos) << text;
+    par += text;
+    written.push_back(f);
+  }
+  ASSERT_GT(written.size(), 5u);
+  const KeyFrames back = ReadKeys(par);
+  ASSERT_EQ(back.frames.Size(), written.size());
+  // Sizes are in each list's first width.
+  const long double widthScale = static_cast<long double>(keys.firstWidth) /
+                                 static_cast<long double>(back.firstWidth);
+  int mirrored = 0;
+  std::size_t i = 0;
+  for (const FrameNode* f = back.frames.Head(); f != nullptr;
+       f = f->next, ++i) {
+    const FrameNode& was = *written[i];
+    ASSERT_TRUE(f->deep) << i;
+    EXPECT_EQ(f->IsMirrored(), was.IsMirrored()) << i;
+    mirrored += was.IsMirrored() ? 1 : 0;
+    double turn = std::remainder(f->angle - was.angle, 6.283185307179586);
+    EXPECT_NEAR(turn, 0.0, 1e-9) << i;
+    const DeepPosition a = PositionOf(was, 400);
+    const DeepPosition b = PositionOf(*f, 400);
+    const BigReal width = a.size.Times(keys.firstWidth);
+    EXPECT_LT(std::fabs(Ratio(b.centreX - a.centreX, width) * 1920.0L), 1e-3L)
+        << i;
+    EXPECT_LT(std::fabs(Ratio(b.centreY - a.centreY, width) * 1920.0L), 1e-3L)
+        << i;
+    EXPECT_NEAR(static_cast<double>(Ratio(b.size, a.size) / widthScale), 1.0,
+                1e-9)
+        << i;
+  }
+  EXPECT_GT(mirrored, 0);
+  EXPECT_LT(mirrored, static_cast<int>(written.size()));
 }
 
 }  // namespace

@@ -55,7 +55,10 @@ double WidthLog10(const FrameNode& node, double firstWidth) {
 // decimals to the digits the view needs, M (2 / the height) to 12
 // significant digits, Xmagfactor (the first view's height over 0.75 of
 // its width) and the rotation (degrees, the bottom edge turned clockwise)
-// only where the view needs them, as FRACTINT itself writes them.
+// only where the view needs them, as FRACTINT itself writes them. A
+// mirrored view has a negative Xmagfactor: FRACTINT then lays the picture's
+// left edge on the right of the view it turns by the rotation, which is
+// the unflipped view's, so the rotation is the same as without the flip.
 std::string CentreMagValue(const FrameNode& node, double firstWidth,
                            double firstHeight) {
   const DeepPosition p = PositionOf(node, PositionBits(node));
@@ -68,7 +71,8 @@ std::string CentreMagValue(const FrameNode& node, double firstWidth,
   value += p.centreY.FixedText(decimals);
   value += '/';
   value += mag.ScientificText(12);
-  const double xMag = firstHeight / (0.75 * firstWidth);
+  const double xMagSize = firstHeight / (0.75 * firstWidth);
+  const double xMag = node.IsMirrored() ? -xMagSize : xMagSize;
   const double rotation = -node.angle * (180.0 / 3.14159265358979323846);
   if (xMag != 1.0 || rotation != 0.0) {
     value += '/';

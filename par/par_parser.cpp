@@ -40,7 +40,7 @@ constexpr char kBackslash = '\\';
 // of its arbitrary-precision mode writes more than a double can use, and
 // nothing near this long.
 constexpr std::size_t kMaxRealChars = 64;
-// A centre and magnification of a deep view: FRACTINT computes with up to
+// A centre and magnification of a deep view, or its corners: FRACTINT computes with up to
 // 2000 digits and writes a few more characters (sign, point, exponent).
 constexpr std::size_t kMaxDeepRealChars = 2048;
 constexpr std::size_t kMaxIntegerChars = 20;
@@ -339,6 +339,18 @@ double ParParser::ReadReal() {
   return value;
 }
 
+// A corner of a deep view: FRACTINT writes it with the digits its
+// arbitrary precision holds, as long as a deep centre.
+double ParParser::ReadCornerReal(std::string& text) {
+  Text<kMaxDeepRealChars + 1> run;
+  double value = 0.0;
+  if (ReadRun(kRealChars, run) && !ParseReal(run.View(), value)) {
+    Fail(ParFault::kNotANumber);
+  }
+  text.assign(run.View());
+  return value;
+}
+
 // A real exactly as the C library converts it (nearest value of T), for the
 // view given by centre and magnification: the picture depends on the last
 // bit of these values. The number forms still decide what a number is.
@@ -516,7 +528,9 @@ void ParParser::ReadCorners(ParEntry& entry) {
                              &entry.yMax, &entry.x3rd, &entry.y3rd};
   int given = 0;
   for (;;) {
-    *fields[given++] = ReadReal();
+    std::string text;
+    *fields[given++] = ReadCornerReal(text);
+    entry.cornersItems.push_back(std::move(text));
     SkipBlanks();
     if (ch_ != '/') break;
     ch_ = NextChar();
@@ -557,6 +571,7 @@ void ParParser::ReadCentreMag(ParEntry& entry) {
   if (lineEndDropped_ || ch_ == kBlank || ch_ == '}' || AtFileEnd()) return;
   // A later view replaces an earlier one, its text too.
   entry.centreMagItems.clear();
+  entry.cornersItems.clear();
   double values[6] = {0.0, 0.0, 0.0, 0.0, 0.0, 0.0};
   long double mag = 0.0L;
   int given = 0;
@@ -621,6 +636,7 @@ void ParParser::ReadItem(ParEntry& entry) {
     case kCornersKey:
       entry.cornersGiven = true;
       entry.centreMagItems.clear();
+      entry.cornersItems.clear();
       ReadCorners(entry);
       break;
     case kColorsKey: ReadTextValue(entry.colors); break;

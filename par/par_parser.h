@@ -183,6 +183,8 @@ class ParParser {
   template <std::size_t N>
   bool ReadRun(std::string_view allowed, Text<N>& run);
   double ReadReal();
+  // ReadReal, up to a deep value's length, its text kept in `text`.
+  double ReadCornerReal(std::string& text);
   template <typename T>
   T ReadNearestReal(std::string& text);
   bool ListEndsAfterSlash() const;

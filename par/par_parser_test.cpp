@@ -8,6 +8,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -402,16 +403,46 @@ TEST(ParParserTest, AMagnificationPastADoublesRangeIsRead) {
 }
 
 // The last view of an entry is its view, and only its text is kept: a
-// second center-mag= replaces the first, corners= drops it.
+// second center-mag= replaces the first, corners= drops it and keeps its
+// own, a later center-mag= drops the corners' text.
 TEST(ParParserTest, ALaterViewReplacesTheCentreMagText) {
   const std::vector<ParEntry> read =
       ReadAll(WriteFixture("a { center-mag=1/2/3 center-mag=-0.5/0/4/1/10 }\n"
-                           "b { center-mag=1/2/3 corners=-2/2/-1.5/1.5 }",
+                           "b { center-mag=1/2/3 corners=-2/2/-1.5/1.5 }\n"
+                           "c { corners=-2/2/-1.5/1.5 center-mag=1/2/3 }",
                            0));
-  ASSERT_EQ(read.size(), 2u);
+  ASSERT_EQ(read.size(), 3u);
   EXPECT_EQ(read[0].centreMagItems,
             (std::vector<std::string>{"-0.5", "0", "4", "1", "10"}));
+  EXPECT_TRUE(read[0].cornersItems.empty());
   EXPECT_TRUE(read[1].centreMagItems.empty());
+  EXPECT_EQ(read[1].cornersItems,
+            (std::vector<std::string>{"-2", "2", "-1.5", "1.5"}));
+  EXPECT_TRUE(read[2].cornersItems.empty());
+  EXPECT_EQ(read[2].centreMagItems, (std::vector<std::string>{"1", "2", "3"}));
+}
+
+// Deep corners as FRACTINT's arbitrary precision writes them, longer than
+// a double's text and broken over lines inside a number, are kept whole.
+TEST(ParParserTest, CornersKeepEveryDigit) {
+  const std::string x0 =
+      "-0.77467244693567380804611717666555787689983312345678901234567890123";
+  const std::string x1 =
+      "-0.77467244693567380804611717639889121023316712345678901234567890123";
+  ASSERT_GT(x0.size(), 64u);
+  const std::vector<ParEntry> read = ReadAll(WriteFixture(
+      "a { corners=" + x0.substr(0, 40) + "\\\n  " + x0.substr(40) + "/" + x1 +
+          "/0.1374292923409168905915434639978695/"
+          "0.1374292923409168905915434641978695/" +
+          x0 + "/0.1374292923409168905915434639978695 }",
+      0));
+  ASSERT_EQ(read.size(), 1u);
+  ASSERT_EQ(read[0].cornersItems.size(), 6u);
+  EXPECT_EQ(read[0].cornersItems[0], x0);
+  EXPECT_EQ(read[0].cornersItems[1], x1);
+  EXPECT_EQ(read[0].cornersItems[3], "0.1374292923409168905915434641978695");
+  EXPECT_DOUBLE_EQ(read[0].xMin, std::strtod(x0.c_str(), nullptr));
+  EXPECT_TRUE(read[0].hasThirdCorner);
 }
 
 TEST(ParParserTest, EntriesYieldTheirValues) {

@@ -11,6 +11,7 @@
 // than half a turn: the engine then always turns the short way round.
 #include "par/source_reader.h"
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <new>
@@ -29,7 +30,7 @@ namespace zr {
 
 namespace {
 
-// What a center-mag= view too deep for doubles gives: its position at the
+// What a center-mag= or corners= view too deep for doubles gives: its position at the
 // precision its depth needs, and the lengths and direction the reader
 // otherwise takes from the corners (which collapse onto one double there).
 struct DeepEntryView {
@@ -44,11 +45,71 @@ struct DeepEntryView {
   bool mirrored = false;
 };
 
-// TRUE, with `view`, for an entry whose center-mag= view doubles cannot
-// hold to a small part of a pixel; FALSE for every other entry, which the
-// corners' doubles describe as well as the file does.
+// TRUE, with `view`, for an entry whose corners= view doubles cannot hold
+// to a small part of a pixel: its corners read again from their text, at
+// the precision of their digits. The centre is the middle of the top-left
+// and bottom-right corners, the lengths and directions those of the
+// bottom and left edges as for any entry, the magnification 2 / the
+// height.
+bool ReadDeepCorners(const ParEntry& entry, DeepEntryView& view) {
+  const std::vector<std::string>& items = entry.cornersItems;
+  if (items.size() != 4 && items.size() != 6) return false;
+  std::size_t longest = 0;
+  for (const std::string& item : items)
+    longest = std::max(longest, item.size());
+  // Every digit given, and room for the differences of the edges; then
+  // no fewer bits than a centre-mag view of this depth gets.
+  long bits = static_cast<long>(static_cast<double>(longest) * 3.33) + 64;
+  BigReal v[6];  // xMin, xMax, yMin, yMax, x3rd, y3rd
+  for (int pass = 0; pass < 2; ++pass) {
+    for (std::size_t i = 0; i < items.size(); ++i) {
+      if (!BigReal::Parse(items[i], bits, v[i])) return false;
+    }
+    if (items.size() == 4) {
+      v[4] = v[0];
+      v[5] = v[2];
+    }
+    // The left edge's longer component is within a factor of 1.5 of the
+    // height however the view turns.
+    double log10Height = -1e300;
+    for (const BigReal& part : {v[0] - v[4], v[3] - v[5]}) {
+      if (part.Sign() != 0)
+        log10Height = std::max(log10Height, part.Log10Abs());
+    }
+    if (log10Height == -1e300) return false;
+    const long needed = PrecisionBitsFor(std::log10(2.0) - log10Height);
+    if (needed <= bits) break;
+    bits = needed;
+  }
+  const long double bottomX = (v[1] - v[4]).ToLongDouble();
+  const long double bottomY = (v[2] - v[5]).ToLongDouble();
+  const long double leftX = (v[0] - v[4]).ToLongDouble();
+  const long double leftY = (v[3] - v[5]).ToLongDouble();
+  const long double width = std::hypot(bottomX, bottomY);
+  const long double height = std::hypot(leftX, leftY);
+  const double centreX = (entry.xMin + entry.xMax) / 2.0;
+  const double centreY = (entry.yMin + entry.yMax) / 2.0;
+  if (!(width > 0.0L) || !(height > 0.0L) ||
+      DoubleHoldsView(centreX, centreY, width))
+    return false;
+  view.mirrored = bottomX * leftY - bottomY * leftX < 0.0L;
+  const long double sign = view.mirrored ? -1.0L : 1.0L;
+  view.angle = static_cast<double>(std::atan2(sign * bottomY, sign * bottomX));
+  if (view.angle < 0.0) view.angle += kTwoPi;
+  view.centreX = (v[0] + v[1]).Times(0.5L);
+  view.centreY = (v[2] + v[3]).Times(0.5L);
+  view.width = BigReal(1.0, bits).Times(width);
+  view.height = static_cast<double>(height);
+  view.magnification = static_cast<double>(2.0L / height);
+  return true;
+}
+
+// TRUE, with `view`, for an entry whose center-mag= or corners= view
+// doubles cannot hold to a small part of a pixel; FALSE for every other
+// entry, which the corners' doubles describe as well as the file does.
 bool ReadDeepEntryView(const ParEntry& entry, DeepEntryView& view) {
   const std::vector<std::string>& items = entry.centreMagItems;
+  if (items.empty()) return ReadDeepCorners(entry, view);
   if (items.size() < 3 || items.size() > 6) return false;
   BigReal mag;
   if (!BigReal::Parse(items[2], 64, mag) || mag.Sign() <= 0) return false;

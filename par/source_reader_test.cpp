@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "bigreal/big_real.h"
+#include "core/deep_position.h"
 #include "core/frame_list.h"
 #include "core/real_helpers.h"
 #include "core/records.h"
@@ -417,6 +419,55 @@ TEST_F(SourceReaderTest, SavedEntriesBecomeKeyFramesWithFractintsCorners) {
     }
   }
   EXPECT_EQ(nodes[6]->params[5], 5.0) << "Icons keeps its sixth params value";
+}
+
+// Deep views FRACTINT saved with corners= (its makepar of a view read as
+// corners=, deep/testdata/DEEPCORNERS.PAR, colours left out) and the same
+// views it saved with center-mag=: each corners entry becomes the key frame
+// of its center-mag entry, to the digits FRACTINT wrote (its 33 digits are
+// about 1e-6 of these views' widths). A deep view whose corners run from
+// right to left keeps its flip, its position and its size.
+TEST_F(SourceReaderTest, DeepCornersBecomeTheKeyFramesOfTheirCentreMag) {
+  const std::string x0 = "-0.774672446935673808046117176665558";
+  const std::string x1 = "-0.774672446935673808046117176398891";
+  const std::string flipped = "Flipped { type=mandel corners=" + x1 + "/" + x0 +
+                              "/0.13742929234091689059154346399787/"
+                              "0.13742929234091689059154346419787 }\n";
+  const KeyFrames keys = ReadWhole(
+      ReadFile(ZR_SOURCE_DIR "/deep/testdata/DEEPCORNERS.PAR") + flipped);
+  const std::vector<const FrameNode*> nodes = NodesOf(keys);
+  ASSERT_EQ(nodes.size(), 5u);
+  struct Pair {
+    std::size_t corners, centre;
+    bool mirrored;
+  };
+  for (const Pair p :
+       {Pair{0, 2, false}, Pair{1, 3, false}, Pair{4, 0, true}}) {
+    const FrameNode& a = *nodes[p.corners];
+    const FrameNode& b = *nodes[p.centre];
+    SCOPED_TRACE(std::string(keys.entries[p.corners].name.View()));
+    ASSERT_TRUE(a.deep != nullptr);
+    ASSERT_TRUE(b.deep != nullptr);
+    const DeepPosition pa = PositionOf(a, 400);
+    const DeepPosition pb = PositionOf(b, 400);
+    // In pixels of a 1920-wide picture.
+    EXPECT_LT(std::fabs(Ratio(pa.centreX - pb.centreX, pb.size)) * 1920.0L /
+                  keys.firstWidth,
+              0.01L);
+    EXPECT_LT(std::fabs(Ratio(pa.centreY - pb.centreY, pb.size)) * 1920.0L /
+                  keys.firstWidth,
+              0.01L);
+    EXPECT_NEAR(static_cast<double>(Ratio(pa.size, pb.size)), 1.0, 1e-5);
+    EXPECT_NEAR(keys.entries[p.corners].magnification /
+                    keys.entries[p.centre].magnification,
+                1.0, 1e-5);
+    EXPECT_NEAR(std::remainder(a.angle - b.angle, kTwoPi), 0.0, 1e-5);
+    EXPECT_EQ(a.IsMirrored(), p.mirrored);
+    EXPECT_FALSE(b.IsMirrored());
+  }
+  EXPECT_NEAR(keys.entries[0].magnification, 1e28, 1e23);
+  // FRACTINT's rotation of 30 degrees turns the bottom edge clockwise.
+  EXPECT_NEAR(std::remainder(nodes[1]->angle + kPi / 6.0, kTwoPi), 0.0, 1e-5);
 }
 
 // One entry more than a 16-bit counter can count is refused like exhausted

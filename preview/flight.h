@@ -23,6 +23,9 @@ struct FlightFrame {
   // FRACTINT's magnification: 2 divided by the height of the view (0 for a
   // view without height).
   double magnification = 0.0;
+  // log10 of the magnification at any depth (past a double's range the
+  // magnification above is not a number); not finite without height.
+  double magnificationLog10 = 0.0;
   double angle = 0.0;  // radians, counter-clockwise, of the bottom edge
   // FRACTINT's rotation of the picture, in degrees, as center-mag= writes
   // it: the bottom edge's angle with the sign turned (not wrapped into one
@@ -37,7 +40,13 @@ struct FlightFrame {
 struct FlightKey {
   std::string name;
   double magnification = 0.0;  // FRACTINT's, of the entry's own view
+  double magnificationLog10 = 0.0;  // its log10, at any depth
 };
+
+// A magnification as the status row shows it: printf's "%.3g" of
+// `magnification` where a double holds it, and the same form ("1.2e+57")
+// from `log10` past that; "0" for a view without height.
+std::string MagnificationText(double magnification, double log10);
 
 class Flight {
  public:

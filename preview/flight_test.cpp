@@ -2,7 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+#include <string>
 #include <vector>
+
+#include "bigreal/big_real.h"
+#include "core/deep_position.h"
+#include "core/frame_list.h"
 
 namespace zr {
 namespace {
@@ -78,6 +84,59 @@ TEST_F(FlightTest, AnEmptyListAndAViewWithoutHeight) {
   flight.Index(&nodes_[0], "APR", kFirstHeight);
   ASSERT_EQ(flight.Size(), 1u);
   EXPECT_EQ(flight[0].magnification, 0.0);
+}
+
+// The status row's magnification: printf's form where a double holds it,
+// the same form from the deep size past that (where the double size is 0
+// and its magnification would read 0 or inf).
+TEST_F(FlightTest, DeepFramesShowTheirRealMagnification) {
+  struct Case {
+    const char* width;  // of the view, the first one 4 x 3
+    const char* shown;
+  };
+  const Case cases[] = {
+      {"4", "0.667"},           {"4e-10", "6.67e+09"},
+      {"4e-400", "6.67e+399"},  {"1.2e-1000", "2.22e+1000"},
+      {"2.6666e-1057", "1e+1057"},  // 9.99975e1056 rounds up to 1e+1057
+  };
+  Make({true, false, false, false, true});
+  for (std::size_t i = 0; i < 5; ++i) {
+    BigReal width;
+    ASSERT_TRUE(BigReal::Parse(cases[i].width, 4000, width));
+    SetDeepPosition(nodes_[i], {BigReal(-0.5, 4000), BigReal(0.0, 4000),
+                                width.Times(0.25L)});
+  }
+  Flight flight;
+  flight.Index(&nodes_[0], "APR", kFirstHeight);
+  ASSERT_EQ(flight.Size(), 5u);
+  for (std::size_t i = 0; i < 5; ++i) {
+    EXPECT_EQ(MagnificationText(flight[i].magnification,
+                                flight[i].magnificationLog10),
+              cases[i].shown)
+        << cases[i].width;
+  }
+  EXPECT_EQ(MagnificationText(0.0, std::numeric_limits<double>::infinity()),
+            "0")
+      << "a view without height";
+  // The key frames named beside each frame: the entry's own figure while a
+  // double holds it, the key frame's deep size past that (where the
+  // entry's double magnification is inf).
+  KeyFrames keys;
+  ASSERT_TRUE(keys.frames.Append(nodes_[0]));
+  ASSERT_TRUE(keys.frames.Append(nodes_[4]));
+  keys.entries.resize(2);
+  keys.entries[0].name = "Whole";
+  keys.entries[0].magnification = 0.7;
+  keys.entries[1].name = "Deep";
+  keys.entries[1].magnification = std::numeric_limits<double>::infinity();
+  flight.Index(&nodes_[0], "APR", kFirstHeight, &keys);
+  ASSERT_EQ(flight.Keys().size(), 2u);
+  EXPECT_EQ(MagnificationText(flight.Keys()[0].magnification,
+                              flight.Keys()[0].magnificationLog10),
+            "0.7");
+  EXPECT_EQ(MagnificationText(flight.Keys()[1].magnification,
+                              flight.Keys()[1].magnificationLog10),
+            "1e+1057");
 }
 
 }  // namespace

@@ -7,7 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "bigreal/big_real.h"
+#include "core/deep_position.h"
 #include "core/frame_list.h"
+#include "deep/deep_view.h"
 #include "engine/calculate.h"
 #include "engine/smooth.h"
 #include "output/animation_writer.h"
@@ -142,6 +145,60 @@ TEST_F(DemoFlightTest, AMirroredFrameIsShownFlipped) {
   EXPECT_LE(flippedDiffer, kWidth * kHeight / 100);
   EXPECT_GT(sameDiffer, kWidth * kHeight / 10)
       << "the picture is not symmetric";
+}
+
+// A frame far past a double's range (1e1200) is shown by the deep
+// renderer; "too deep" is said only for what it does not draw, with the
+// frame's real magnification.
+TEST_F(DemoFlightTest, TooDeepIsSaidOnlyPastWhatIsDrawn) {
+  const EntrySettings& settings = demo_->entries;
+  FrameNode far;
+  CopyNode(*Smoothed().Head(), far);
+  far.angle = 0.0;
+  const long bits = PrecisionBitsFor(1220.0);
+  BigReal x, y, height;
+  ASSERT_TRUE(BigReal::Parse("-0.743643887037158704752191506114774", bits, x));
+  ASSERT_TRUE(BigReal::Parse("0.131825904205311970493132056385139", bits, y));
+  ASSERT_TRUE(BigReal::Parse("2e-1200", bits, height));
+  // The magnification is 2 / the height; sizes are in the first width.
+  SetDeepPosition(far, {x, y, height / BigReal(settings.firstHeight, bits)});
+  FrameList list;
+  ASSERT_TRUE(list.Append(far));
+  struct Case {
+    const char* type;
+    const char* addPar;
+    const char* said;  // null: drawn
+  } cases[] = {
+      {"mandel", "", nullptr},
+      {"julia", "", nullptr},
+      {"mandel", "inside=bof60",
+       ": magnification 1e+1200 is too deep for double arithmetic, and "
+       "inside=bof60 and bof61 are not drawn at deep zooms"},
+      {"lambda", "",
+       ": magnification 1e+1200 is too deep for double arithmetic, and deep "
+       "zooms are drawn for mandel and julia only"},
+  };
+  for (const Case& c : cases) {
+    EntrySettings entries = settings;
+    entries.fracType = c.type;
+    entries.addPar = c.addPar;
+    deep::EntryView view;
+    std::string error;
+    const bool built = BuildFrameView(list.Head(), 0, entries, {}, 16, 12, view,
+                                      nullptr, nullptr, error);
+    if (c.said == nullptr) {
+      ASSERT_TRUE(built) << c.type << ": " << error;
+      EXPECT_TRUE(view.view.deep);
+      double log10 = 0.0;
+      ASSERT_TRUE(deep::MagnificationLog10(view.deepView, log10, error));
+      EXPECT_NEAR(log10, 1200.0, 1e-6) << c.type;
+    } else {
+      EXPECT_FALSE(built) << c.type << " " << c.addPar;
+      ASSERT_GE(error.size(), std::string(c.said).size());
+      EXPECT_EQ(error.substr(error.size() - std::string(c.said).size()), c.said)
+          << error;
+    }
+  }
 }
 
 TEST_F(DemoFlightTest, AFrameBeyondTheFlightIsRefused) {

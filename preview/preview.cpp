@@ -42,12 +42,6 @@ long long NowMs() {
       .count();
 }
 
-std::string Number(const char* format, double value) {
-  char text[32];
-  std::snprintf(text, sizeof text, format, value);
-  return text;
-}
-
 // "label value" and "value label".
 std::string Labelled(std::string_view labelKey, std::string_view value) {
   std::string text(LangText(labelKey));
@@ -239,7 +233,8 @@ std::string Preview::KeyField(const FlightFrame& frame) const {
   }
   std::string text = Labelled("PRV_KEY", name);
   text += " (";
-  text += Labelled("PRV_MAG", Number("%.3g", key.magnification));
+  text += Labelled("PRV_MAG", MagnificationText(key.magnification,
+                                                 key.magnificationLog10));
   text += ')';
   return text;
 }
@@ -263,7 +258,8 @@ void Preview::DrawStatus() {
     fields.push_back({note_, 0});
   } else {
     fields.push_back(
-        {Labelled("PRV_MAG", Number("%.3g", frame.magnification)), 0});
+        {Labelled("PRV_MAG", MagnificationText(frame.magnification,
+                                                 frame.magnificationLog10)), 0});
     fields.push_back({KeyField(frame), 1});
     fields.push_back(
         {Labelled("PRV_MAXITER", std::to_string(frame.node->maxIter)), 5});

@@ -21,6 +21,10 @@ struct Range {
 };
 
 double LogMagnification(const FlightFrame& frame) {
+  // Past a double's range, from the deep size.
+  if (frame.node != nullptr && frame.node->deep &&
+      std::isfinite(frame.magnificationLog10))
+    return frame.magnificationLog10;
   return frame.magnification > 0.0 ? std::log10(frame.magnification) : 0.0;
 }
 

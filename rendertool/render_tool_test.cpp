@@ -99,11 +99,7 @@ class RenderToolTest : public ::testing::Test {
               "Distest { type=mandel distest=1 }\n"
               "NoMap { type=mandel colors=@NONE.MAP }\n"
               "LowIter { type=mandel maxiter=1 }\n"
-              "Inside { type=formula formulaname=x inside=star }\n"
-              "Deep { type=mandel corners=-0.74364388703721762/"
-              "-0.74364388703708439/0.13182590420528001/0.13182590420537998 }\n"
-              "Fine { type=mandel corners=-0.743643887037151/"
-              "-0.743643887035818/0.131825904205330/0.131825904206330 }\n");
+              "Inside { type=formula formulaname=x inside=star }\n");
   }
 };
 
@@ -154,10 +150,6 @@ TEST_F(RenderToolTest, BadInputIsOneLineAndExitTwoAndLeavesNothing) {
       {{"rt/REFUSED.PAR/LowIter"}, "LowIter: maxiter=1 is below 2"},
       {{"rt/REFUSED.PAR/Inside"},
        "Inside: inside=star is not supported for type=formula"},
-      {{"rt/REFUSED.PAR/Deep"}, "Deep: magnification 2e+13 is too deep"},
-      // Fine enough at its own size, too fine at the size asked for.
-      {{"rt/REFUSED.PAR/Fine", "--size", "16000x12000"},
-       "Fine: magnification 2e+12 is too deep"},
       {{"rt/A.PAR", "--size", "1x1"}, "--size 1x1: each side takes 2 to 16384"},
       {{"rt/A.PAR", "--size", "16385x2"}, "--size 16385x2: each side takes"},
       {{"rt/A.PAR/Second", "-o", "rt/A.PAR"},
@@ -670,27 +662,51 @@ TEST_F(RenderToolTest, DeepEntriesAreDrawnAloneAndAlongAWholeFile) {
 }
 
 // "Too deep" only where the deep renderer cannot draw the view, with the
-// view's real magnification.
+// view's real magnification: deep corners= are drawn from their digits, a
+// view fine enough at its own size is drawn deep at a larger one, and
+// 1e1200 is drawn.
 TEST_F(RenderToolTest, TooDeepIsSaidOnlyPastWhatIsDrawn) {
+  constexpr const char* kCorners =
+      "corners=-0.74364388703721762/-0.74364388703708439/0.13182590420528001/"
+      "0.13182590420537998";
   struct Case {
-    const char* entry;
-    const char* said;
+    std::string entry;
+    const char* size;
+    const char* said;  // null: drawn
   } cases[] = {
-      {"Bof { type=mandel inside=bof60 center-mag=-0.5/0/1.2e57 }",
-       "zoomreel-render: Bof: magnification 1.2e+57 is too deep for double arithmetic, "
-       "and inside=bof60 and bof61 are not drawn at deep zooms\n"},
-      {"Corners { type=mandel corners=-0.74364388703721762/"
-       "-0.74364388703708439/0.13182590420528001/0.13182590420537998 }",
-       "zoomreel-render: Corners: magnification 2e+13 is too deep for double arithmetic, "
-       "and corners= keep no more digits than a double: give the view as center-mag=\n"},
+      {"Bof { type=mandel inside=bof60 center-mag=-0.5/0/1.2e57 }", "16x12",
+       "zoomreel-render: Bof: magnification 1.2e+57 is too deep for double "
+       "arithmetic, and inside=bof60 and bof61 are not drawn at deep zooms\n"},
+      {std::string("Corners { type=mandel inside=bof61 ") + kCorners + " }",
+       "16x12",
+       "zoomreel-render: Corners: magnification 2e+13 is too deep for double "
+       "arithmetic, and inside=bof60 and bof61 are not drawn at deep zooms\n"},
+      {"Lambda { type=lambda center-mag=0.1/0.2/1e1200 }", "16x12",
+       "zoomreel-render: Lambda: magnification 1e+1200 is too deep for double "
+       "arithmetic, and deep zooms are drawn for mandel and julia only\n"},
+      {std::string("Corners { type=mandel ") + kCorners + " }", "16x12",
+       nullptr},
+      // Fine enough at its own size, too fine for doubles at the size asked.
+      // (drawn with doubles at 320x240).
+      {"Fine { type=mandel corners=-0.743643887037370/-0.743643887036970/"
+       "0.131825904205150/0.131825904205450 }",
+       "640x480", nullptr},
+      {"Far { type=mandel center-mag=-0.74/0.13/1e1200 }", "16x12", nullptr},
   };
   for (const Case& c : cases) {
-    WriteFile("rt/FAR.PAR", std::string(c.entry) + "\n");
+    WriteFile("rt/FAR.PAR", c.entry + "\n");
     const ToolRun run =
-        RunInProcess({"rt/FAR.PAR", "--size", "16x12", "-o", "rt/far.png"});
-    EXPECT_EQ(run.code, kExitBadInput) << c.entry;
-    EXPECT_EQ(run.err, c.said);
-    EXPECT_FALSE(fs::exists("rt/far.png")) << c.entry;
+        RunInProcess({"rt/FAR.PAR", "--size", c.size, "-o", "rt/far.png"});
+    if (c.said == nullptr) {
+      EXPECT_EQ(run.code, kExitOk) << c.entry << ": " << run.err;
+      EXPECT_EQ(run.out, "rt/far.png: " + std::string(c.size) + ", deep\n");
+      EXPECT_TRUE(fs::exists("rt/far.png")) << c.entry;
+      fs::remove("rt/far.png");
+    } else {
+      EXPECT_EQ(run.code, kExitBadInput) << c.entry;
+      EXPECT_EQ(run.err, c.said);
+      EXPECT_FALSE(fs::exists("rt/far.png")) << c.entry;
+    }
   }
 }
 
