@@ -170,9 +170,15 @@ FrameLink::Look FrameLink::Find(double re, double im, Found& found) const {
   double distance = 0.0;
   const std::size_t o = Nearest(re, im, distance);
   if (o == kNone) return Look::kCompute;
-  const PixelEnd end = previous_->ends[o];
-  if (end == PixelEnd::kGuessed) return Look::kCompute;
   if (distance > kSamePoint && !Flat(o)) return Look::kCompute;
+  PixelEnd end = previous_->ends[o];
+  // A guess in a solid area with its neighbours is taken like a count
+  // computed there: escaped below the limit, else inside without its last
+  // iterate.
+  if (end == PixelEnd::kGuessed) {
+    end = previous_->counts[o] < previous_->maxIterations ? PixelEnd::kEscaped
+                                                          : PixelEnd::kLimit;
+  }
   found.from = o;
   if (CountUnderLimit(end, previous_->counts[o], previous_->maxIterations,
                       setup_.maxIterations, found.count, found.end))
@@ -227,8 +233,16 @@ void FrameLink::StoreTaken(std::size_t k, const Found& found) {
 }
 
 void FrameLink::StoreGuessed(std::size_t k, std::uint32_t count) {
+  const std::size_t w = static_cast<std::size_t>(width_);
+  const double col = static_cast<double>(k % w);
+  const double row = static_cast<double>(k / w);
+  // The grid position, near enough: what a guess stands for.
+  memory_.re[k] = now_.originRe + col * now_.colRe + row * now_.rowRe;
+  memory_.im[k] = now_.originIm + col * now_.colIm + row * now_.rowIm;
   memory_.counts[k] = count;
   memory_.ends[k] = PixelEnd::kGuessed;
+  memory_.lastX[k] = kUnknown;
+  memory_.lastY[k] = kUnknown;
 }
 
 void FrameLink::Finish() {

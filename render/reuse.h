@@ -28,7 +28,7 @@ enum class PixelEnd : std::uint8_t {
   kEscaped,  // escaped after `count` steps: the same under any higher limit
   kCycle,    // ended as inside on a cycle: inside under any limit
   kLimit,    // reached the iteration limit: inside under a limit as low
-  kGuessed,  // filled from its border, not computed
+  kGuessed,  // filled from its border: its count, at its grid position
 };
 
 // What a fast frame leaves for the next: the orbit rule its counts belong
@@ -115,8 +115,8 @@ class FrameLink {
                    const OrbitOutcome& outcome);
   // Pixel k taken as found.
   void StoreTaken(std::size_t k, const Found& found);
-  // Pixel k filled by a guess with the count of its border: never taken
-  // by the next frame, which guesses again.
+  // Pixel k filled by a guess with the count of its border, at its grid
+  // position.
   void StoreGuessed(std::size_t k, std::uint32_t count);
   // Once every pixel is stored: the memory tells the new frame.
   void Finish();
