@@ -157,14 +157,16 @@ inline constexpr double kReuseTolerance = 0.5;
 
 // RenderPicture for the frames of a flight drawn one after another. In
 // fast mode with guesses, a view whose colour is its count's alone
-// (CanRemember in render/reuse.h) takes each pixel it can from `previous`,
-// the frame before as this call left it in `memory` (see render/reuse.h;
-// an empty one or one of another type, parameter or bailout gives
-// nothing), computes the rest, and leaves itself in `memory` for the next
-// frame; such a frame then skips solid guessing and symmetry, computing
-// every pixel it does not take. Any other view is drawn by RenderPicture
-// and leaves `memory` empty. previous and memory must be different
-// objects. stats->reusedPixels counts the pixels taken.
+// (CanRemember in render/reuse.h) is drawn by solid guessing whatever its
+// symmetry, each pixel the guesses need taken from `previous` where it can
+// be (the frame before as this call left it in `memory`, see
+// render/reuse.h; an empty one or one of another type, parameter or
+// bailout gives nothing), and leaves itself in `memory` for the next
+// frame. Any other view is drawn by RenderPicture and leaves `memory`
+// empty. The pixels do not depend on the number of threads, but do on the
+// frames drawn before. previous and memory must be different objects.
+// stats->reusedPixels counts the pixels taken, continuedPixels the orbits
+// taken on.
 bool RenderPictureAfter(const View& view, const RenderOptions& options,
                         const FrameMemory& previous, IndexedPicture& picture,
                         FrameMemory& memory, RenderStats* stats,
