@@ -3,7 +3,8 @@
 // written: the CPU-seconds of all threads (the "CPU" column, process time)
 // and frames per second, at 640x480 and 1920x1080, in exact and fast mode,
 // with the shortcuts and guesses and, as the baseline of the same run,
-// without them; fast mode also drawing each frame from the one before
+// without them, fast mode with them also on one core; fast mode also
+// drawing each frame from the one before
 // (reuse=1, RenderPictureAfter), with the share of pixels taken from it
 // (reused_%) and of those whose orbit went on from it (continued_%). The last benchmark is no timing: it renders every frame at
 // 640x480 in exact mode, in fast mode and in fast mode from the frame
@@ -76,7 +77,7 @@ double LoadAverage() {
 }
 
 // {width, height, mode (0 exact, 1 fast), shortcuts and guesses (0 off, 1 on),
-// reuse of the frame before (0 off, 1 on)}
+// reuse of the frame before (0 off, 1 on), threads (0 all, else as many)}
 void BM_Flight(benchmark::State& state) {
   const std::vector<View>& flight = Flight();
   if (flight.size() != 194) {
@@ -87,6 +88,7 @@ void BM_Flight(benchmark::State& state) {
   options.mode = state.range(2) == 0 ? RenderMode::kExact : RenderMode::kFast;
   options.shortcuts = options.guesses = state.range(3) != 0;
   const bool reuse = state.range(4) != 0;
+  options.threads = static_cast<int>(state.range(5));
   RenderStats total;
   for (auto _ : state) {
     total = RenderStats{};
@@ -136,17 +138,20 @@ void BM_Flight(benchmark::State& state) {
 }
 
 BENCHMARK(BM_Flight)
-    ->ArgNames({"w", "h", "fast", "shortcuts", "reuse"})
-    ->Args({640, 480, 1, 0, 0})
-    ->Args({640, 480, 1, 1, 0})
-    ->Args({640, 480, 1, 1, 1})
-    ->Args({640, 480, 0, 0, 0})
-    ->Args({640, 480, 0, 1, 0})
-    ->Args({1920, 1080, 1, 0, 0})
-    ->Args({1920, 1080, 1, 1, 0})
-    ->Args({1920, 1080, 1, 1, 1})
-    ->Args({1920, 1080, 0, 0, 0})
-    ->Args({1920, 1080, 0, 1, 0})
+    ->ArgNames({"w", "h", "fast", "shortcuts", "reuse", "threads"})
+    ->Args({640, 480, 1, 0, 0, 0})
+    ->Args({640, 480, 1, 1, 0, 0})
+    ->Args({640, 480, 1, 1, 1, 0})
+    // One core, as the CPU time of a one-core renderer is measured.
+    ->Args({640, 480, 1, 1, 0, 1})
+    ->Args({640, 480, 1, 1, 1, 1})
+    ->Args({640, 480, 0, 0, 0, 0})
+    ->Args({640, 480, 0, 1, 0, 0})
+    ->Args({1920, 1080, 1, 0, 0, 0})
+    ->Args({1920, 1080, 1, 1, 0, 0})
+    ->Args({1920, 1080, 1, 1, 1, 0})
+    ->Args({1920, 1080, 0, 0, 0, 0})
+    ->Args({1920, 1080, 0, 1, 0, 0})
     ->Iterations(1)
     ->UseRealTime()
     ->MeasureProcessCPUTime()
