@@ -110,6 +110,20 @@ FrameLink::FrameLink(const FrameMemory* previous, const PixelGrid& grid,
                      0,
                      0};
     before_.Invert();
+    // The new grid on the old one's pixels: its steps whole old steps
+    // (one each, as a shift, a mirror or a quarter turn gives them) and
+    // its origin on an old pixel.
+    double a = 0.0, c = 0.0, b = 0.0, d = 0.0, tx = 0.0, ty = 0.0;
+    before_.Steps(now_.colRe, now_.colIm, a, c);
+    before_.Steps(now_.rowRe, now_.rowIm, b, d);
+    before_.Steps(now_.originRe - before_.originRe,
+                  now_.originIm - before_.originIm, tx, ty);
+    const auto whole = [](double v) {
+      return std::fabs(v - std::nearbyint(v)) <= kSamePoint;
+    };
+    still_ = whole(a) && whole(b) && whole(c) && whole(d) && whole(tx) &&
+             whole(ty) &&
+             std::fabs(std::fabs(a * d - b * c) - 1.0) <= kSamePoint;
   }
   const std::size_t pixels =
       static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
@@ -122,13 +136,12 @@ FrameLink::FrameLink(const FrameMemory* previous, const PixelGrid& grid,
   memory_.lastY.resize(pixels);
 }
 
-// The old pixel at the old grid position nearest (re, im), when its point
-// lies within the tolerance of (re, im) (distance: in new pixels, the
-// larger of the two directions'); else kNone. A remembered point may lie
-// up to the tolerance of its own frame from its grid position, so a
-// neighbour's may at times be nearer: looking at all nine cost a seventh
-// of the demo flight's time and found few more.
-std::size_t FrameLink::Nearest(double re, double im, double& distance) const {
+// The old pixel at the old grid position nearest (re, im); kNone off the
+// old grid. A remembered point may lie up to the tolerance of its own
+// frame from its grid position, so a neighbour's may at times be nearer:
+// looking at all nine cost a seventh of the demo flight's time and found
+// few more.
+std::size_t FrameLink::Nearest(double re, double im) const {
   const FrameMemory& old = *previous_;
   double oc = 0.0;
   double orow = 0.0;
@@ -136,14 +149,16 @@ std::size_t FrameLink::Nearest(double re, double im, double& distance) const {
   if (!(oc > -0.5 && orow > -0.5 && oc < old.width - 0.5 &&
         orow < old.height - 0.5))
     return kNone;
-  const std::size_t o = static_cast<std::size_t>(orow + 0.5) *
-                            static_cast<std::size_t>(old.width) +
-                        static_cast<std::size_t>(oc + 0.5);
+  return static_cast<std::size_t>(orow + 0.5) *
+             static_cast<std::size_t>(old.width) +
+         static_cast<std::size_t>(oc + 0.5);
+}
+
+double FrameLink::Distance(std::size_t o, double re, double im) const {
   double dc = 0.0;
   double dr = 0.0;
-  now_.Steps(old.re[o] - re, old.im[o] - im, dc, dr);
-  distance = std::max(std::fabs(dc), std::fabs(dr));
-  return distance <= tolerance_ ? o : kNone;
+  now_.Steps(previous_->re[o] - re, previous_->im[o] - im, dc, dr);
+  return std::max(std::fabs(dc), std::fabs(dr));
 }
 
 // True when the old pixel o and its neighbours above, below, left and
@@ -167,10 +182,17 @@ bool FrameLink::Flat(std::size_t o) const {
 
 FrameLink::Look FrameLink::Find(double re, double im, Found& found) const {
   if (previous_ == nullptr) return Look::kCompute;
-  double distance = 0.0;
-  const std::size_t o = Nearest(re, im, distance);
+  const std::size_t o = Nearest(re, im);
   if (o == kNone) return Look::kCompute;
-  if (distance > kSamePoint && !Flat(o)) return Look::kCompute;
+  // Where the neighbours differ, only a frame on the same points (one that
+  // stood still, or was mirrored) gives its counts; otherwise the
+  // neighbours are looked at first, as most pixels the guesses need lie
+  // where they differ, and those points need not be read.
+  if (still_) {
+    if (!(Distance(o, re, im) <= kSamePoint) && !Flat(o)) return Look::kCompute;
+  } else if (!Flat(o) || !(Distance(o, re, im) <= tolerance_)) {
+    return Look::kCompute;
+  }
   PixelEnd end = previous_->ends[o];
   // A guess in a solid area with its neighbours is taken like a count
   // computed there: escaped below the limit, else inside without its last

@@ -128,7 +128,10 @@ class FrameLink {
     void Invert();
     void Steps(double dre, double dim, double& col, double& row) const;
   };
-  std::size_t Nearest(double re, double im, double& distance) const;
+  std::size_t Nearest(double re, double im) const;
+  // How far the old pixel o's point lies from (re, im), in new pixels (the
+  // larger of the two directions').
+  double Distance(std::size_t o, double re, double im) const;
   bool Flat(std::size_t o) const;
 
   const FrameMemory* previous_;
@@ -138,6 +141,7 @@ class FrameLink {
   OrbitSetup setup_;
   double tolerance_;
   int width_, height_;
+  bool still_ = false;  // the new grid's points lie on the old grid's
 };
 
 }  // namespace zr::render
