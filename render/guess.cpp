@@ -50,7 +50,15 @@ struct TileMemory {
         queued(counts.size()),
         re(counts.size()),
         im(counts.size()),
-        outcomes(counts.size()) {
+        outcomes(counts.size()),
+        computed(counts.size()),
+        onAt(counts.size()),
+        onCx(counts.size()),
+        onCy(counts.size()),
+        onX(counts.size()),
+        onY(counts.size()),
+        onFound(counts.size()),
+        onOutcomes(counts.size()) {
     rects.reserve(counts.size());
     next.reserve(counts.size());
   }
@@ -59,6 +67,13 @@ struct TileMemory {
   std::vector<double> re;
   std::vector<double> im;
   std::vector<OrbitOutcome> outcomes;
+  // With a frame before: the positions of the pixels computed, and the
+  // orbits taken on (position, start, what was found).
+  std::vector<std::uint32_t> computed;
+  std::vector<std::uint32_t> onAt;
+  std::vector<double> onCx, onCy, onX, onY;
+  std::vector<FrameLink::Found> onFound;
+  std::vector<OrbitOutcome> onOutcomes;
   std::vector<Rect> rects;
   std::vector<Rect> next;
 };
@@ -149,31 +164,90 @@ class Tile {
     memory_.queued[queuedCount_++] = static_cast<std::uint32_t>(At(x, y));
   }
 
-  // Computes the queued pixels in one call of the row kernel.
+  // Computes the queued pixels in one call of the row kernel (those the
+  // frame before does not give).
   bool Compute(GuessStats& stats) {
     const std::size_t n = queuedCount_;
     queuedCount_ = 0;
     if (n == 0) return !stop_.StopRequested();
     const std::size_t w = static_cast<std::size_t>(width_);
+    FrameLink* const link = picture_.link;
+    std::size_t computed = 0;
+    std::size_t goingOn = 0;
     for (std::size_t k = 0; k < n; ++k) {
-      const std::size_t at = memory_.queued[k];
+      const std::uint32_t at = memory_.queued[k];
       const int col = left_ + static_cast<int>(at % w);
       const int row = top_ + static_cast<int>(at / w);
-      memory_.re[k] = picture_.grid->Re(col, row);
-      memory_.im[k] = picture_.grid->Im(col, row);
+      const double re = picture_.grid->Re(col, row);
+      const double im = picture_.grid->Im(col, row);
+      if (link != nullptr) {
+        FrameLink::Found found;
+        switch (link->Find(re, im, found)) {
+          case FrameLink::Look::kTaken: {
+            link->StoreTaken(PictureIndex(at), found);
+            OrbitOutcome outcome;
+            outcome.count = found.count;
+            outcome.escaped = found.end == PixelEnd::kEscaped;
+            Known(at, outcome);
+            ++stats.reusedPixels;
+            continue;
+          }
+          case FrameLink::Look::kGoOn:
+            link->GoOnFrom(found, memory_.onCx[goingOn], memory_.onCy[goingOn],
+                           memory_.onX[goingOn], memory_.onY[goingOn]);
+            memory_.onFound[goingOn] = found;
+            memory_.onAt[goingOn++] = at;
+            continue;
+          case FrameLink::Look::kCompute: break;
+        }
+      }
+      memory_.re[computed] = re;
+      memory_.im[computed] = im;
+      memory_.computed[computed++] = at;
     }
+    // With a link every outcome is remembered, the last iterate of an
+    // orbit that ran to the limit too.
     IterateRow(*picture_.setup, picture_.arithmetic, memory_.re.data(),
-               memory_.im.data(), n, false, memory_.outcomes.data(),
-               &stats.rows, stop_);
+               memory_.im.data(), computed, link != nullptr,
+               memory_.outcomes.data(), &stats.rows, stop_);
     if (stop_.StopRequested()) return false;
-    for (std::size_t k = 0; k < n; ++k) {
-      const std::size_t at = memory_.queued[k];
-      const OrbitOutcome& outcome = memory_.outcomes[k];
-      memory_.counts[at] = outcome.count;
-      *Pixel(static_cast<int>(at % w), static_cast<int>(at / w)) =
-          picture_.colouring->Index(outcome);
+    for (std::size_t k = 0; k < computed; ++k) {
+      const std::uint32_t at = memory_.computed[k];
+      if (link != nullptr) {
+        link->StoreComputed(PictureIndex(at), memory_.re[k], memory_.im[k],
+                            memory_.outcomes[k]);
+      }
+      Known(at, memory_.outcomes[k]);
+    }
+    if (goingOn > 0) {
+      ContinueRow(*picture_.setup, link->PreviousLimit(), memory_.onCx.data(),
+                  memory_.onCy.data(), memory_.onX.data(), memory_.onY.data(),
+                  goingOn, memory_.onOutcomes.data(), &stats.rows, stop_);
+      if (stop_.StopRequested()) return false;
+      for (std::size_t k = 0; k < goingOn; ++k) {
+        const std::uint32_t at = memory_.onAt[k];
+        link->StoreGoneOn(PictureIndex(at), memory_.onFound[k],
+                          memory_.onOutcomes[k]);
+        Known(at, memory_.onOutcomes[k]);
+      }
+      stats.continuedPixels += goingOn;
     }
     return true;
+  }
+
+  // The tile-local position at in the whole picture.
+  std::size_t PictureIndex(std::uint32_t at) const {
+    const std::size_t w = static_cast<std::size_t>(width_);
+    return static_cast<std::size_t>(top_) * picture_.width + left_ +
+           (at / w) * static_cast<std::size_t>(picture_.width) + at % w;
+  }
+
+  // The tile-local pixel at has the outcome.
+  void Known(std::uint32_t at, const OrbitOutcome& outcome) {
+    const std::size_t w = static_cast<std::size_t>(width_);
+    memory_.counts[at] = outcome.count;
+    *Pixel(static_cast<int>(at % w), static_cast<int>(at / w)) =
+        picture_.colouring->Index(outcome);
   }
 
   bool OneCountOnBorder(const Rect& r) const {
@@ -198,6 +272,14 @@ class Tile {
     for (int y = r.y0 + 1; y < r.y1; ++y) {
       std::uint8_t* line = Pixel(r.x0 + 1, y);
       std::fill(line, line + (r.x1 - r.x0 - 1), colour);
+    }
+    if (picture_.link != nullptr) {
+      const std::uint32_t count = memory_.counts[At(r.x0, r.y0)];
+      for (int y = r.y0 + 1; y < r.y1; ++y) {
+        for (int x = r.x0 + 1; x < r.x1; ++x)
+          picture_.link->StoreGuessed(
+              PictureIndex(static_cast<std::uint32_t>(At(x, y))), count);
+      }
     }
     stats.guessedPixels += static_cast<std::uint64_t>(r.x1 - r.x0 - 1) *
                            static_cast<std::uint64_t>(r.y1 - r.y0 - 1);
@@ -259,6 +341,8 @@ TasksEnd GuessPicture(const GuessedPicture& picture, unsigned threads,
       stats->rows.provenInside += s.rows.provenInside;
       stats->rows.skippedIterations += s.rows.skippedIterations;
       stats->guessedPixels += s.guessedPixels;
+      stats->reusedPixels += s.reusedPixels;
+      stats->continuedPixels += s.continuedPixels;
     }
   }
   return end;

@@ -11,6 +11,7 @@
 #include "render/corners.h"
 #include "render/executor.h"
 #include "render/orbit.h"
+#include "render/reuse.h"
 #include "render/stop_token.h"
 
 namespace zr::render {
@@ -40,13 +41,19 @@ struct GuessedPicture {
   // Set: each task's pixels, computed or filled, are counted in `done` as
   // it ends (the caller sets `total`). Null: no count is kept.
   RenderProgress* progress = nullptr;
+  // Set: a pixel to compute is first looked for in the frame before (its
+  // orbit taken on, where it ran to a lower limit), and every pixel is
+  // stored in the link's memory. setup must be the link's.
+  FrameLink* link = nullptr;
 };
 
 // Counters of GuessPicture: what IterateRow counted for the computed
 // pixels, and the pixels filled without being computed.
 struct GuessStats {
-  RowStats rows;
+  RowStats rows;  // the computed pixels and the orbits taken on
   std::uint64_t guessedPixels = 0;
+  std::uint64_t reusedPixels = 0;     // taken from the frame before
+  std::uint64_t continuedPixels = 0;  // orbits taken on from it
 };
 
 // Draws the picture by solid guessing, in square tiles shared out as

@@ -70,8 +70,7 @@ void Step(Point<Real>& p) {
 //     enters a cycle of length p after t steps is caught within about
 //     2 max(p, t) steps, at the cost of one comparison per step.
 template <typename Real>
-OrbitOutcome Iterate(const OrbitSetup& setup, double re, double im) {
-  Point<Real> p = Start<Real>(setup, re, im);
+OrbitOutcome Iterate(const OrbitSetup& setup, Point<Real> p) {
   OrbitOutcome outcome;
   const bool cycles = setup.shortcuts != Shortcuts::kNone;
   Real savedX = p.x;
@@ -93,6 +92,8 @@ OrbitOutcome Iterate(const OrbitSetup& setup, double re, double im) {
       if (p.x == savedX && p.y == savedY) {
         outcome.count = setup.maxIterations;
         outcome.skipped = setup.maxIterations - 1 - step;
+        outcome.x = static_cast<long double>(p.x);
+        outcome.y = static_cast<long double>(p.y);
         return outcome;
       }
       if (++length == power) {
@@ -104,17 +105,24 @@ OrbitOutcome Iterate(const OrbitSetup& setup, double re, double im) {
     }
   }
   outcome.count = setup.maxIterations;
+  outcome.x = static_cast<long double>(p.x);
+  outcome.y = static_cast<long double>(p.y);
   return outcome;
 }
 
 }  // namespace
 
 OrbitOutcome IterateExtended(const OrbitSetup& setup, double re, double im) {
-  return Iterate<long double>(setup, re, im);
+  return Iterate<long double>(setup, Start<long double>(setup, re, im));
 }
 
 OrbitOutcome IterateDouble(const OrbitSetup& setup, double re, double im) {
-  return Iterate<double>(setup, re, im);
+  return Iterate<double>(setup, Start<double>(setup, re, im));
+}
+
+OrbitOutcome IterateDoubleFrom(const OrbitSetup& setup, double x, double y,
+                               double cx, double cy) {
+  return Iterate<double>(setup, Point<double>{x, y, cx, cy});
 }
 
 void ExtendedOrbit(const OrbitSetup& setup, double re, double im,

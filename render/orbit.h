@@ -48,7 +48,10 @@ struct OrbitOutcome {
       0;  // k - 1 for the first escaping z_k; maxIterations inside
   bool escaped = false;
   // The escaping iterate z_k, as the arithmetic computed it; set only when
-  // escaped and the caller asked for it.
+  // escaped and the caller asked for it. The scalar loops and the fast row
+  // kernel (asked for values) also give an inside pixel that ran to the
+  // limit (skipped 0) its last iterate z_maxIterations, from which its
+  // orbit may be taken on under a higher limit.
   long double x = 0.0L;
   long double y = 0.0L;
   // The steps a shortcut left out: those of a pixel ended early as inside.
@@ -66,6 +69,11 @@ enum class Arithmetic {
 // is the same); they use no tolerance.
 OrbitOutcome IterateExtended(const OrbitSetup& setup, double re, double im);
 OrbitOutcome IterateDouble(const OrbitSetup& setup, double re, double im);
+// The double loop from a given z1 = (x, y) with the constant (cx, cy),
+// counted as IterateDouble counts (a pixel's orbit taken on from a later
+// iterate, see ContinueRow).
+OrbitOutcome IterateDoubleFrom(const OrbitSetup& setup, double x, double y,
+                               double cx, double cy);
 
 // The iterates z_1 ... z_steps of the pixel (re, im) in long double, formed
 // as IterateExtended forms them but without the escape test, into x[] and
@@ -94,6 +102,20 @@ void IterateRow(const OrbitSetup& setup, Arithmetic arithmetic,
                 const double* re, const double* im, std::size_t n,
                 bool wantEscapedValue, OrbitOutcome* out, RowStats* stats,
                 StopToken stop = {});
+
+// Takes on n orbits of fast mode that ran to the limit `from` (at least 2,
+// below setup.maxIterations): orbit i has the constant (cx[i], cy[i]) (c
+// for mandel, the parameter for julia) and stood at z_from = (x[i], y[i]).
+// Each outcome is the one IterateRow in kDouble gives the pixel under
+// setup's higher limit (count and escaped; x, y the escaping or the last
+// iterate), the steps before `from` left out, except where
+// setup.periodTolerance ended an orbit as inside (skipped above 0). stats
+// (may be null) counts the orbits and the steps made. stop as for
+// IterateRow.
+void ContinueRow(const OrbitSetup& setup, std::uint32_t from, const double* cx,
+                 const double* cy, const double* x, const double* y,
+                 std::size_t n, OrbitOutcome* out, RowStats* stats,
+                 StopToken stop = {});
 
 }  // namespace zr::render
 

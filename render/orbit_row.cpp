@@ -138,6 +138,10 @@ struct RowJob {
   const OrbitSetup* setup = nullptr;
   const double* re = nullptr;
   const double* im = nullptr;
+  // Set (fast kernels only): orbits taken on, z1 of pixel i being
+  // (startX[i], startY[i]) and re, im its constant.
+  const double* startX = nullptr;
+  const double* startY = nullptr;
   std::size_t n = 0;
   bool wantEscapedValue = false;
   OrbitOutcome* out = nullptr;
@@ -197,6 +201,15 @@ struct OrbitStart {
   double cx;
   double cy;
 };
+
+inline OrbitStart StartDouble(const OrbitSetup& setup, double re, double im);
+
+// z1 and c of a pixel of a fast row: its own or the one it is taken on from.
+inline OrbitStart StartDouble(const RowJob& job, std::size_t pixel) {
+  if (job.startX != nullptr)
+    return {job.startX[pixel], job.startY[pixel], job.re[pixel], job.im[pixel]};
+  return StartDouble(*job.setup, job.re[pixel], job.im[pixel]);
+}
 
 inline OrbitStart StartDouble(const OrbitSetup& setup, double re, double im) {
   if (setup.julia) {
@@ -484,7 +497,7 @@ struct DoubleKernel {
     g.cy = hn::IfThenElse(here, hn::Set(d, f.cy), g.cy);
   }
   Fresh Begin(const RowJob& job, std::size_t pixel) const {
-    return StartDouble(*job.setup, job.re[pixel], job.im[pixel]);
+    return StartDouble(job, pixel);
   }
   // The mask says which lanes escaped.
   HWY_INLINE M Step(D, Group& g) const {
@@ -508,8 +521,17 @@ struct DoubleKernel {
       }
     } else {
       outcome = Inside(setup);
+      LastIterate(job, lanes, lane, outcome);
     }
     row_detail::Finish(job, pixel, outcome);
+  }
+  // An inside pixel that ran to the limit keeps z_maxit when values are
+  // asked for, so that its orbit can be taken further.
+  static void LastIterate(const RowJob& job, const Lanes& lanes,
+                          std::size_t lane, OrbitOutcome& outcome) {
+    if (!job.wantEscapedValue) return;
+    outcome.x = static_cast<long double>(lanes.x[lane]);
+    outcome.y = static_cast<long double>(lanes.y[lane]);
   }
 };
 
@@ -566,7 +588,7 @@ struct TolerantKernel {
     g.interval = hn::IfThenElse(here, hn::Set(d, kFirstSave), g.interval);
   }
   Fresh Begin(const RowJob& job, std::size_t pixel) const {
-    return {StartDouble(*job.setup, job.re[pixel], job.im[pixel]), false};
+    return {StartDouble(job, pixel), false};
   }
   HWY_INLINE M Step(D d, Group& g) const { return plain.Step(d, g.orbit); }
   // The mask says which lanes came back close to their saved iterate.
@@ -593,7 +615,11 @@ struct TolerantKernel {
     }
     OrbitOutcome outcome = Inside(setup);
     const std::uint32_t lastStep = setup.maxIterations - 1;
-    if (steps < lastStep) outcome.skipped = lastStep - steps;
+    if (steps < lastStep) {
+      outcome.skipped = lastStep - steps;
+    } else {
+      DoubleKernel::LastIterate(job, lanes, lane, outcome);
+    }
     row_detail::Finish(job, pixel, outcome);
   }
 };
@@ -800,12 +826,40 @@ void ScalarRow(row_detail::RowJob& job, Arithmetic arithmetic) {
   for (std::size_t i = 0; i < job.n; ++i) {
     if (job.stop.StopRequested()) return;
     const OrbitOutcome outcome =
-        arithmetic == Arithmetic::kExtended
+        job.startX != nullptr
+            ? IterateDoubleFrom(*job.setup, job.startX[i], job.startY[i],
+                                job.re[i], job.im[i])
+        : arithmetic == Arithmetic::kExtended
             ? IterateExtended(*job.setup, job.re[i], job.im[i])
             : IterateDouble(*job.setup, job.re[i], job.im[i]);
     row_detail::Finish(job, i, outcome);
   }
   if (arithmetic == Arithmetic::kExtended) job.extendedPixels = job.n;
+}
+
+}  // namespace
+
+namespace {
+
+// Runs a row job on the kernel and adds what it counted to stats.
+void RunJob(RowKernel kernel, Arithmetic arithmetic, row_detail::RowJob& job,
+            RowStats* stats) {
+  if (job.n > 0) {
+    if (kernel == RowKernel::kScalar) {
+      ScalarRow(job, arithmetic);
+    } else if (arithmetic == Arithmetic::kDouble) {
+      HWY_DYNAMIC_DISPATCH(DoubleRowKernel)(&job);
+    } else {
+      HWY_DYNAMIC_DISPATCH(ExtendedRowKernel)(&job);
+    }
+  }
+  if (stats != nullptr) {
+    stats->pixels += job.n;
+    stats->iterations += job.iterations;
+    stats->extendedPixels += job.extendedPixels;
+    stats->provenInside += job.provenInside;
+    stats->skippedIterations += job.skippedIterations;
+  }
 }
 
 }  // namespace
@@ -822,21 +876,35 @@ void IterateRowWith(RowKernel kernel, const OrbitSetup& setup,
   job.wantEscapedValue = wantEscapedValue;
   job.out = out;
   job.stop = stop;
-  if (n > 0) {
-    if (kernel == RowKernel::kScalar) {
-      ScalarRow(job, arithmetic);
-    } else if (arithmetic == Arithmetic::kDouble) {
-      HWY_DYNAMIC_DISPATCH(DoubleRowKernel)(&job);
+  RunJob(kernel, arithmetic, job, stats);
+}
+
+void ContinueRow(const OrbitSetup& setup, std::uint32_t from, const double* cx,
+                 const double* cy, const double* x, const double* y,
+                 std::size_t n, OrbitOutcome* out, RowStats* stats,
+                 StopToken stop) {
+  // z_from is the z1 of an orbit with the steps that are left: its count
+  // k' - 1 for an escaping z'_k' is count k - 1 with k = k' + from - 1.
+  OrbitSetup rest = setup;
+  rest.maxIterations = setup.maxIterations - from + 1;
+  row_detail::RowJob job;
+  job.setup = &rest;
+  job.re = cx;
+  job.im = cy;
+  job.startX = x;
+  job.startY = y;
+  job.n = n;
+  job.wantEscapedValue = true;
+  job.out = out;
+  job.stop = stop;
+  RunJob(gRowKernel.load(std::memory_order_relaxed), Arithmetic::kDouble, job,
+         stats);
+  for (std::size_t i = 0; i < n; ++i) {
+    if (out[i].escaped) {
+      out[i].count += from - 1;
     } else {
-      HWY_DYNAMIC_DISPATCH(ExtendedRowKernel)(&job);
+      out[i].count = setup.maxIterations;
     }
-  }
-  if (stats != nullptr) {
-    stats->pixels += n;
-    stats->iterations += job.iterations;
-    stats->extendedPixels += job.extendedPixels;
-    stats->provenInside += job.provenInside;
-    stats->skippedIterations += job.skippedIterations;
   }
 }
 

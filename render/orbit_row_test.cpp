@@ -431,5 +431,72 @@ TEST_F(RowKernelTest, AStopEndsARowEarly) {
   }
 }
 
+// An orbit that ran to a lower limit, taken on from its last iterate,
+// ends as the orbit computed from the start under the higher limit does:
+// count, escape and escaping iterate, for both kernels, mandel and julia.
+TEST(OrbitRowTest, AnOrbitTakenOnEndsAsTheWholeOrbit) {
+  struct Case {
+    const char* name;
+    RowKernel kernel;
+    bool julia;
+    double centerRe, centerIm, span;
+  };
+  const Case cases[] = {
+      {"seahorse, vector", RowKernel::kVector, false, -0.7436, 0.1318, 0.01},
+      {"seahorse, scalar", RowKernel::kScalar, false, -0.7436, 0.1318, 0.01},
+      {"julia past the cusp, vector", RowKernel::kVector, true, 0.0, 0.0, 2.0},
+  };
+  constexpr std::size_t kPixels = 400;
+  for (const Case& c : cases) {
+    OrbitSetup low;
+    low.julia = c.julia;
+    low.param1 = c.julia ? 0.2501 : 0.0;
+    low.param2 = 0.0;
+    low.maxIterations = 150;
+    OrbitSetup high = low;
+    high.maxIterations = 900;
+    std::vector<double> re(kPixels);
+    std::vector<double> im(kPixels);
+    for (std::size_t i = 0; i < kPixels; ++i) {
+      re[i] = c.centerRe + c.span * (static_cast<double>(i % 20) / 19.0 - 0.5);
+      im[i] = c.centerIm + c.span * (static_cast<double>(i / 20) / 19.0 - 0.5);
+    }
+    std::vector<OrbitOutcome> first(kPixels);
+    std::vector<OrbitOutcome> whole(kPixels);
+    IterateRowWith(c.kernel, low, Arithmetic::kDouble, re.data(), im.data(),
+                   kPixels, true, first.data(), nullptr);
+    IterateRowWith(c.kernel, high, Arithmetic::kDouble, re.data(), im.data(),
+                   kPixels, true, whole.data(), nullptr);
+    std::vector<double> cx, cy, x, y;
+    std::vector<std::size_t> which;
+    for (std::size_t i = 0; i < kPixels; ++i) {
+      if (first[i].escaped) continue;
+      which.push_back(i);
+      cx.push_back(c.julia ? low.param1 : re[i]);
+      cy.push_back(c.julia ? low.param2 : im[i]);
+      x.push_back(static_cast<double>(first[i].x));
+      y.push_back(static_cast<double>(first[i].y));
+    }
+    ASSERT_GT(which.size(), 20u) << c.name;
+    std::vector<OrbitOutcome> on(which.size());
+    SetRowKernel(c.kernel);
+    ContinueRow(high, low.maxIterations, cx.data(), cy.data(), x.data(),
+                y.data(), which.size(), on.data(), nullptr);
+    SetRowKernel(RowKernel::kVector);
+    std::size_t escapedLater = 0;
+    for (std::size_t k = 0; k < which.size(); ++k) {
+      const OrbitOutcome& w = whole[which[k]];
+      EXPECT_EQ(on[k].count, w.count) << c.name << ", pixel " << which[k];
+      EXPECT_EQ(on[k].escaped, w.escaped) << c.name << ", pixel " << which[k];
+      if (w.escaped) {
+        ++escapedLater;
+        EXPECT_EQ(on[k].x, w.x) << c.name << ", pixel " << which[k];
+        EXPECT_EQ(on[k].y, w.y) << c.name << ", pixel " << which[k];
+      }
+    }
+    EXPECT_GT(escapedLater, 0u) << c.name << ": no orbit escaped later";
+  }
+}
+
 }  // namespace
 }  // namespace zr::render

@@ -19,6 +19,7 @@
 #include "render/formula_render.h"
 #include "render/guess.h"
 #include "render/orbit.h"
+#include "render/reuse.h"
 #include "render/symmetry.h"
 
 namespace zr::render {
@@ -264,11 +265,19 @@ void StartProgress(RenderProgress& progress,
 
 namespace {
 
+// What a frame drawn after another reads and leaves (RenderPictureAfter).
+struct FrameChain {
+  const FrameMemory* previous = nullptr;
+  FrameMemory* memory = nullptr;
+  double tolerance = kReuseTolerance;
+};
+
 // RenderPicture without its clean-up: may throw std::bad_alloc, and leaves
-// picture as it is on failure.
+// picture as it is on failure. With a chain, a view that may be remembered
+// is drawn from the frame before.
 bool DrawPicture(const View& view, const RenderOptions& options,
-                 IndexedPicture& picture, RenderStats* stats,
-                 std::string& error) {
+                 const FrameChain* chain, IndexedPicture& picture,
+                 RenderStats* stats, std::string& error) {
   const int width = view.width;
   const int height = view.height;
   if (width < kMinPictureSide || height < kMinPictureSide ||
@@ -337,10 +346,21 @@ bool DrawPicture(const View& view, const RenderOptions& options,
       static_cast<std::size_t>(width) * static_cast<std::size_t>(height), 0);
   std::uint8_t* const pixels = picture.indices.data();
 
+  // A frame drawn after another takes what it can from that one and
+  // guesses the rest as below, whatever its symmetry (a mirrored pixel is
+  // no cheaper than one taken).
+  const bool chained = chain != nullptr && options.mode == RenderMode::kFast &&
+                       options.guesses && CanRemember(view);
   // Fast mode guesses solid areas where the colour is the count's alone
   // and no symmetry copies pixels.
-  if (options.mode == RenderMode::kFast && options.guesses && !general &&
-      !wantValue && symmetry == SymmetryKind::kNone) {
+  if (chained || (options.mode == RenderMode::kFast && options.guesses &&
+                  !general && !wantValue && symmetry == SymmetryKind::kNone)) {
+    std::unique_ptr<FrameLink> link;
+    if (chained) {
+      link =
+          std::make_unique<FrameLink>(chain->previous, grid, width, height,
+                                      setup, chain->tolerance, *chain->memory);
+    }
     GuessStats guessed;
     const unsigned threads =
         options.threads > 0 ? static_cast<unsigned>(options.threads) : 0u;
@@ -350,10 +370,12 @@ bool DrawPicture(const View& view, const RenderOptions& options,
                                         static_cast<std::uint64_t>(height),
                                     std::memory_order_relaxed);
     }
-    const TasksEnd end = GuessPicture({&grid, width, height, &setup, arithmetic,
-                                       &colouring, pixels, options.progress},
-                                      threads, options.stop, &guessed);
+    const TasksEnd end =
+        GuessPicture({&grid, width, height, &setup, arithmetic, &colouring,
+                      pixels, options.progress, link.get()},
+                     threads, options.stop, &guessed);
     if (!TasksDone(view, end, error)) return false;
+    if (link != nullptr) link->Finish();
     if (stats != nullptr) {
       stats->pixels = guessed.rows.pixels;
       stats->extendedPixels = guessed.rows.extendedPixels;
@@ -361,6 +383,8 @@ bool DrawPicture(const View& view, const RenderOptions& options,
       stats->provenInside = guessed.rows.provenInside;
       stats->skippedIterations = guessed.rows.skippedIterations;
       stats->guessedPixels = guessed.guessedPixels;
+      stats->reusedPixels = guessed.reusedPixels;
+      stats->continuedPixels = guessed.continuedPixels;
     }
     return true;
   }
@@ -446,9 +470,11 @@ bool DrawPicture(const View& view, const RenderOptions& options,
 
 }  // namespace
 
-bool RenderPicture(const View& view, const RenderOptions& options,
-                   IndexedPicture& picture, RenderStats* stats,
-                   std::string& error) {
+namespace {
+
+bool Render(const View& view, const RenderOptions& options,
+            const FrameChain* chain, IndexedPicture& picture,
+            RenderStats* stats, std::string& error) {
   picture = IndexedPicture{};
   // Its corners no longer tell a deep view: drawn from them it would be a
   // wrong picture, not a refusal.
@@ -457,12 +483,32 @@ bool RenderPicture(const View& view, const RenderOptions& options,
     return false;
   }
   try {
-    if (DrawPicture(view, options, picture, stats, error)) return true;
+    if (DrawPicture(view, options, chain, picture, stats, error)) return true;
   } catch (const std::bad_alloc&) {
     error = view.name + ": " + std::string(kOutOfMemory);
   }
   picture = IndexedPicture{};
   return false;
+}
+
+}  // namespace
+
+bool RenderPicture(const View& view, const RenderOptions& options,
+                   IndexedPicture& picture, RenderStats* stats,
+                   std::string& error) {
+  return Render(view, options, nullptr, picture, stats, error);
+}
+
+bool RenderPictureAfter(const View& view, const RenderOptions& options,
+                        const FrameMemory& previous, IndexedPicture& picture,
+                        FrameMemory& memory, RenderStats* stats,
+                        std::string& error, double tolerance) {
+  // A frame that fails or is drawn otherwise leaves nothing to take.
+  memory.Clear();
+  const FrameChain chain{&previous, &memory, tolerance};
+  const bool drawn = Render(view, options, &chain, picture, stats, error);
+  if (!drawn) memory.Clear();
+  return drawn;
 }
 
 }  // namespace zr::render

@@ -124,6 +124,12 @@ struct RenderStats {
   // Fast mode's guesses: pixels filled from the solid border of their block
   // and not computed (not in pixels).
   std::uint64_t guessedPixels = 0;
+  // Frames drawn after another (RenderPictureAfter): pixels taken from the
+  // frame before and not computed (not in pixels).
+  std::uint64_t reusedPixels = 0;
+  // Of the pixels computed, those whose orbit went on from where it stood
+  // in the frame before, under a higher limit.
+  std::uint64_t continuedPixels = 0;
 };
 
 // The sides a picture may have, in pixels.
@@ -142,6 +148,29 @@ inline constexpr std::string_view kOutOfMemory = "out of memory";
 bool RenderPicture(const View& view, const RenderOptions& options,
                    IndexedPicture& picture, RenderStats* stats,
                    std::string& error);
+
+struct FrameMemory;  // render/reuse.h
+
+// The tolerance RenderPictureAfter takes an old pixel within, in pixels of
+// the new frame along each of its directions.
+inline constexpr double kReuseTolerance = 0.5;
+
+// RenderPicture for the frames of a flight drawn one after another. In
+// fast mode with guesses, a view whose colour is its count's alone
+// (CanRemember in render/reuse.h) is drawn by solid guessing whatever its
+// symmetry, each pixel the guesses need taken from `previous` where it can
+// be (the frame before as this call left it in `memory`, see
+// render/reuse.h; an empty one or one of another type, parameter or
+// bailout gives nothing), and leaves itself in `memory` for the next
+// frame. Any other view is drawn by RenderPicture and leaves `memory`
+// empty. The pixels do not depend on the number of threads, but do on the
+// frames drawn before. previous and memory must be different objects.
+// stats->reusedPixels counts the pixels taken, continuedPixels the orbits
+// taken on.
+bool RenderPictureAfter(const View& view, const RenderOptions& options,
+                        const FrameMemory& previous, IndexedPicture& picture,
+                        FrameMemory& memory, RenderStats* stats,
+                        std::string& error, double tolerance = kReuseTolerance);
 
 }  // namespace zr::render
 

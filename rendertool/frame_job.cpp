@@ -62,6 +62,24 @@ unsigned FramesWithinMemory(unsigned workers, std::uint64_t frameBytes,
       std::clamp<std::uint64_t>(fit, 1, std::max(workers, 1u)));
 }
 
+bool FrameTurns::Wait(std::size_t turn, const std::atomic<bool>& stop) {
+  std::unique_lock lock(mutex_);
+  // The stop is looked at a few times a second: it sets no condition.
+  while (next_ != turn) {
+    if (stop.load()) return false;
+    passed_.wait_for(lock, std::chrono::milliseconds(50));
+  }
+  return true;
+}
+
+void FrameTurns::Pass() {
+  {
+    const std::lock_guard lock(mutex_);
+    ++next_;
+  }
+  passed_.notify_all();
+}
+
 FrameJobResult RunFrameJob(const std::vector<JobFrame>& frames,
                            const FrameJobOptions& options,
                            const FrameRenderer& render,
@@ -99,8 +117,10 @@ FrameJobResult RunFrameJob(const std::vector<JobFrame>& frames,
       if (i >= todo.size()) break;
       std::string frameError;
       bool ok = false;
+      JobFrame frame = *todo[i];
+      frame.turn = i;
       try {
-        ok = render(*todo[i], stop, frameError);
+        ok = render(frame, stop, frameError);
       } catch (const std::bad_alloc&) {
         frameError = todo[i]->path + ": out of memory";
       }

@@ -15,9 +15,11 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -28,6 +30,26 @@ struct JobFrame {
   std::string name;          // the entry's name
   std::string path;          // its picture file
   bool redo = false;         // a picture there does not match: render it again
+  // Set by RunFrameJob for the renderer: the frame's place among those this
+  // run renders (the pictures it skips not counted), from 0.
+  std::size_t turn = 0;
+};
+
+// Frames drawn strictly one after another, each from the one before, while
+// the rest of their work (building the view, writing the picture) overlaps:
+// a frame waits for its turn, draws, and passes on to the next turn.
+class FrameTurns {
+ public:
+  // Returns once every turn before this one has passed: TRUE; FALSE when
+  // stop was set first (the frame must not pass then).
+  bool Wait(std::size_t turn, const std::atomic<bool>& stop);
+  // The turn that Wait let through is over.
+  void Pass();
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable passed_;
+  std::size_t next_ = 0;
 };
 
 struct FrameJobOptions {

@@ -7,6 +7,7 @@
 #include <mutex>
 #include <new>
 #include <thread>
+#include <vector>
 
 #include "testing/test_support.h"
 
@@ -178,6 +179,61 @@ TEST_F(FrameJobTest, AFrameOutOfMemoryFailsTheJob) {
   EXPECT_TRUE(r.failed);
   EXPECT_EQ(r.error, frames[2].path + ": out of memory");
   EXPECT_EQ(r.progress.rendered, 2u);
+}
+
+// Frames drawn in turn: with many in flight the turns still go one after
+// another in file order, the pictures that were there take no turn, and a
+// frame that fails in its turn passes it on all the same.
+TEST_F(FrameJobTest, FramesInTurnAreDrawnInFileOrder) {
+  const auto frames = Frames(24);
+  for (std::size_t kept : {3u, 4u, 11u}) WriteFile(frames[kept].path, "kept");
+  FrameTurns turns;
+  std::vector<std::size_t> order;  // positions, as their turns came
+  std::atomic<bool> inTurn{false};
+  std::atomic<bool> overlapped{false};
+  const FrameRenderer inOrder =
+      [&](const JobFrame& f, const std::atomic<bool>& s, std::string& error) {
+        if (!turns.Wait(f.turn, s)) return false;
+        if (inTurn.exchange(true)) overlapped = true;
+        {
+          std::lock_guard lock(mutex_);
+          order.push_back(f.position);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        inTurn = false;
+        turns.Pass();
+        if (f.position == 20) {
+          error = "twenty fails";
+          return false;
+        }
+        WriteFile(f.path, f.name);
+        return true;
+      };
+  FrameJobOptions options;
+  options.framesInFlight = 6;
+  const FrameJobResult r =
+      RunFrameJob(frames, options, inOrder, stop_, nullptr);
+  EXPECT_TRUE(r.failed);
+  EXPECT_EQ(r.error, "twenty fails");
+  EXPECT_FALSE(overlapped);
+  ASSERT_GE(order.size(), 18u);  // up to frame 20 at least
+  for (std::size_t k = 0; k < order.size(); ++k) {
+    const std::size_t position = k + (k >= 3 ? 2 : 0) + (k >= 9 ? 1 : 0);
+    EXPECT_EQ(order[k], position) << "turn " << k;
+  }
+}
+
+// A stop ends the frames waiting for their turn.
+TEST_F(FrameJobTest, AStopEndsTheFramesWaitingForTheirTurn) {
+  FrameTurns turns;
+  std::atomic<bool> stop{false};
+  std::thread stopper([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    stop = true;
+  });
+  EXPECT_TRUE(turns.Wait(0, stop));
+  EXPECT_FALSE(turns.Wait(1, stop)) << "turn 0 never passed";
+  stopper.join();
 }
 
 // Frames in flight: one per worker as far as memory holds them, never none.

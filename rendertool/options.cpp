@@ -58,6 +58,11 @@ bool SetFast(std::string_view, ToolRequest& request, std::string&) {
   return true;
 }
 
+bool SetReuse(std::string_view, ToolRequest& request, std::string&) {
+  request.reuse = true;
+  return true;
+}
+
 bool SetThreads(std::string_view value, ToolRequest& request,
                 std::string& error) {
   int threads = 0;
@@ -194,6 +199,15 @@ constexpr OptionRow kOptions[] = {
      "whole file: render every picture again (default: pictures that exist "
      "are complete and are kept, so a stopped run goes on where it ended)",
      SetForce},
+    {"--reuse", "",
+     "whole file with --fast: draw each frame from the one before, taking "
+     "the pixels the zoom moves by less than half a pixel where their "
+     "neighbours agree, and going on with the orbits a lower maxiter "
+     "stopped; frames are then drawn in order, and a frame's pixels depend "
+     "on the frames drawn before it in the same run (a stopped run that is "
+     "started again, --frames and --jobs may give other pixels than one "
+     "whole run)",
+     SetReuse},
     {"--quiet", "", "whole file: no progress line", SetQuiet},
     {"--video", "FILE.mp4",
      "whole file: then put the pictures together into an H.264 video with "

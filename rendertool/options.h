@@ -24,6 +24,8 @@ struct ToolRequest {
   int height = 0;
   std::string output;  // -o; empty: NAME.png in the current folder
   bool fast = false;
+  // --reuse: whole file in fast mode, each frame drawn from the one before.
+  bool reuse = false;
   int threads = 0;  // 0: one per hardware thread
   bool help = false;
   // The whole file: every entry (or the selection) to NAME.png in -o DIR.

@@ -13,9 +13,11 @@
 #include <map>
 #include <set>
 #include <system_error>
+#include <utility>
 
 #include "picture/png_file.h"
 #include "render/render.h"
+#include "render/reuse.h"
 #include "rendertool/contact_sheet.h"
 #include "rendertool/entry_view.h"
 #include "rendertool/exit_codes.h"
@@ -62,6 +64,7 @@ std::vector<CommandWord> RepeatedOptions(const ToolRequest& request) {
          true});
   }
   if (request.fast) words.push_back({"--fast", true});
+  if (request.reuse) words.push_back({"--reuse", true});
   if (request.force) words.push_back({"--force", true});
   if (request.threads > 0) {
     words.push_back({"--threads", true});
@@ -368,9 +371,31 @@ int RunWholeFile(const ToolRequest& request,
   const render::RenderMode mode =
       request.fast ? render::RenderMode::kFast : render::RenderMode::kExact;
   FramesDrawing drawing;
+  // Frames drawn from the one before go in turn, each frame's rows on every
+  // core; the turn passes as the frame is drawn, so that writing its
+  // picture overlaps the next frame. Only the frame whose turn it is
+  // touches the memories.
+  const bool chained = request.fast && request.reuse;
+  FrameTurns turns;
+  render::FrameMemory previous;
+  render::FrameMemory next;
   const FrameRenderer renderFrame = [&](const JobFrame& frame,
                                         const std::atomic<bool>& stop,
                                         std::string& frameError) {
+    // Every turn that Wait lets through passes, whatever happens in it.
+    struct PassOn {
+      FrameTurns* turns = nullptr;
+      ~PassOn() {
+        if (turns != nullptr) turns->Pass();
+      }
+    } passOn;
+    if (chained) {
+      if (!turns.Wait(frame.turn, stop)) {
+        frameError = frame.path + ": stopped";
+        return false;
+      }
+      passOn.turns = &turns;
+    }
     render::RenderOptions options;
     options.mode = mode;
     options.threads = request.threads;
@@ -379,6 +404,7 @@ int RunWholeFile(const ToolRequest& request,
     deep::EntryView view;
     if (!BuildEntryView(entry(positions[frame.position]), request, parFolder,
                         view, nullptr, frameError, parFormulas)) {
+      previous.Clear();
       return false;
     }
     render::RenderProgress progress;
@@ -386,7 +412,19 @@ int RunWholeFile(const ToolRequest& request,
     bool drawn = false;
     {
       const FramesDrawing::Entry drawingThis(drawing, progress);
-      drawn = deep::RenderEntryView(view, options, picture, frameError);
+      if (chained && !view.view.deep) {
+        drawn = render::RenderPictureAfter(view.view, options, previous,
+                                           picture, next, nullptr, frameError);
+        std::swap(previous, next);
+      } else {
+        // A deep frame is drawn as ever and leaves nothing to take.
+        previous.Clear();
+        drawn = deep::RenderEntryView(view, options, picture, frameError);
+      }
+    }
+    if (passOn.turns != nullptr) {
+      passOn.turns->Pass();
+      passOn.turns = nullptr;
     }
     if (!drawn) return false;
     return WritePngFile(

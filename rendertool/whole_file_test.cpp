@@ -418,6 +418,46 @@ TEST_F(WholeFileTest, AStoppedRunResumesToTheSamePictures) {
 // A full disk: a tiny tmpfs when this test may mount one, else a folder
 // whose permissions refuse (which root ignores, so root without mounting
 // cannot run this test).
+// --reuse draws each frame of the flight from the one before: every frame
+// within fast mode's agreement with exact mode, the same pictures on one
+// thread and on many, and pictures of their own (the frames did take from
+// the ones before).
+TEST_F(WholeFileTest, FramesDrawnFromTheOneBeforeAgreeWithExactMode) {
+  const std::vector<std::string> common = {kFlight, "--size", "96x60",
+                                           "--quiet"};
+  const auto run = [&](std::vector<std::string> more) {
+    std::vector<std::string> args = common;
+    args.insert(args.end(), more.begin(), more.end());
+    return RunProgram(args);
+  };
+  ProgramRun r = run({"-o", "reuse1", "--fast", "--reuse", "--threads", "1"});
+  ASSERT_TRUE(r.result.Succeeded()) << r.err;
+  r = run({"-o", "reuse5", "--fast", "--reuse", "--threads", "5"});
+  ASSERT_TRUE(r.result.Succeeded()) << r.err;
+  r = run({"-o", "exact"});
+  ASSERT_TRUE(r.result.Succeeded()) << r.err;
+  const auto one = Pictures("reuse1");
+  ASSERT_EQ(one.size(), static_cast<std::size_t>(kDemoFrames));
+  EXPECT_EQ(Pictures("reuse5"), one);
+  std::size_t own = 0;
+  for (const auto& [name, bytes] : one) {
+    own += bytes != reference_->at(name) ? 1 : 0;
+    PngContents drawn;
+    PngContents exact;
+    std::string error;
+    ASSERT_TRUE(ReadPngFile("reuse1/" + name, drawn, error)) << error;
+    ASSERT_TRUE(ReadPngFile("exact/" + name, exact, error)) << error;
+    ASSERT_EQ(drawn.indices.size(), exact.indices.size()) << name;
+    std::size_t same = 0;
+    for (std::size_t i = 0; i < drawn.indices.size(); ++i)
+      same += drawn.indices[i] == exact.indices[i] ? 1 : 0;
+    EXPECT_GE(static_cast<double>(same),
+              0.9 * static_cast<double>(drawn.indices.size()))
+        << name;
+  }
+  EXPECT_GT(own, 0u);
+}
+
 TEST_F(WholeFileTest, AWriteErrorNamesTheFileAndTheReason) {
   const fs::path dir = fs::absolute("small disk");
   fs::create_directories(dir);
