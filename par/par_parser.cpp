@@ -220,12 +220,18 @@ char ParParser::RawChar() {
   return c;
 }
 
-// Plain reading: line ends come through. Only comments are read this way.
-char ParParser::PlainChar() { return failed_ ? '\0' : RawChar(); }
+// Plain reading: line ends come through, so none is ever dropped. Only
+// comments are read this way.
+char ParParser::PlainChar() {
+  lineEndDropped_ = false;
+  return failed_ ? '\0' : RawChar();
+}
 
-// Reading for names, keys and values: line ends are invisible, and a
-// backslash joins the next character that is neither a blank nor a line end
-// onto what came before (a continued line loses its line end and its
+// Reading for names, keys and values. A line end ends the item it follows,
+// as FRACTINT reads an entry line by line: it is passed over, and
+// lineEndDropped_ tells the item being read that it ends there. A backslash
+// joins the next character that is neither a blank nor a line end onto
+// what came before (a continued line loses its line end and its
 // indentation). Only those are skipped, because they are all that a break
 // puts there, FRACTINT's and ours: a control byte that starts a
 // continuation line is the next byte of the value, and dropping it would
@@ -253,8 +259,16 @@ char ParParser::NextChar() {
   return c;
 }
 
+// Blanks and control characters, line ends too; lineEndDropped_ then says
+// whether a line end was passed since the character before them, so that
+// what is read next knows that the item before has ended.
 void ParParser::SkipBlanks() {
-  while (IsBlankOrControl(ch_) && !AtFileEnd()) ch_ = NextChar();
+  bool passed = lineEndDropped_;
+  while (IsBlankOrControl(ch_) && !AtFileEnd()) {
+    ch_ = NextChar();
+    passed = passed || lineEndDropped_;
+  }
+  lineEndDropped_ = passed;
 }
 
 // Blanks only, and never past the line end: a key-frame line is one line.
@@ -297,7 +311,7 @@ void ParParser::ReadTextValue(Text<N>& field, bool inItem) {
   field.Clear();
   std::size_t length = 0;
   while (ch_ != kBlank && !(inItem && ch_ == ')') && ch_ != kLineEnd &&
-         !AtFileEnd()) {
+         !lineEndDropped_ && !AtFileEnd()) {
     if (length == N - 1) {
       Fail(ParFault::kValueTooLong, static_cast<unsigned>(N - 1));
       return;
@@ -313,7 +327,8 @@ template <std::size_t N>
 bool ParParser::ReadRun(std::string_view allowed, Text<N>& run) {
   run.Clear();
   std::size_t length = 0;
-  while (ch_ != '\0' && allowed.find(ch_) != std::string_view::npos) {
+  while (ch_ != '\0' && !lineEndDropped_ &&
+         allowed.find(ch_) != std::string_view::npos) {
     if (length == N - 1) {
       Fail(ParFault::kNumberTooLong, static_cast<unsigned>(N - 1));
       return false;
@@ -323,6 +338,10 @@ bool ParParser::ReadRun(std::string_view allowed, Text<N>& run) {
   }
   return true;
 }
+
+// After a list's value and the blanks behind it: TRUE when a "/" on the
+// same line goes on with the list (a line end ends the item).
+bool ParParser::ListGoesOn() const { return ch_ == '/' && !lineEndDropped_; }
 
 // After the "/" of a list: TRUE when the value ends there (a blank, a line
 // end, the brace or the end), a trailing "/" FRACTINT passes over.
@@ -349,7 +368,8 @@ double ParParser::ReadReal() {
 template <typename T>
 T ParParser::ReadNearestReal(std::string& text) {
   text.clear();
-  while (ch_ != '\0' && kRealChars.find(ch_) != std::string_view::npos) {
+  while (ch_ != '\0' && !lineEndDropped_ &&
+         kRealChars.find(ch_) != std::string_view::npos) {
     if (text.size() == kMaxDeepRealChars) {
       Fail(ParFault::kNumberTooLong, static_cast<unsigned>(kMaxDeepRealChars));
       return 0;
@@ -399,9 +419,9 @@ std::uint32_t ParParser::ReadIterationLimit() {
   return static_cast<std::uint32_t>(value);
 }
 
-// A key word runs up to "=" or a blank; a tab is part of it. A ";" that
-// ends its line is a key word of its own (an empty comment), so that the
-// next line is read as items and not swallowed by the comment.
+// A key word runs up to "=", a blank or a line end; a tab is part of it. A
+// ";" that ends its line is a key word of its own (an empty comment), so
+// that the next line is read as items and not swallowed by the comment.
 void ParParser::ReadKeyWord(KeyWord& word, bool& endsLine) {
   word.Clear();
   endsLine = false;
@@ -417,6 +437,7 @@ void ParParser::ReadKeyWord(KeyWord& word, bool& endsLine) {
       endsLine = true;
       return;
     }
+    if (lineEndDropped_) return;
   }
 }
 
@@ -502,9 +523,14 @@ void ParParser::ReadOtherKey(ParEntry& entry, const KeyWord& word) {
     entry.otherKeys.Append(text);
   };
   keep(word.View());
-  while (ch_ != kBlank && !AtFileEnd()) {
+  // The value runs up to a blank or a line end. An item that starts with
+  // "=" has no key word, and its first character is taken whatever stands
+  // before it.
+  bool first = word.Empty();
+  while (ch_ != kBlank && (first || !lineEndDropped_) && !AtFileEnd()) {
     keep(std::string_view(&ch_, 1));
     ch_ = NextChar();
+    first = false;
   }
   keep(std::string_view(&kBlank, 1));
   SkipBlanks();
@@ -518,7 +544,7 @@ void ParParser::ReadCorners(ParEntry& entry) {
   for (;;) {
     *fields[given++] = ReadReal();
     SkipBlanks();
-    if (ch_ != '/') break;
+    if (!ListGoesOn()) break;
     ch_ = NextChar();
     if (ListEndsAfterSlash()) break;
     if (given == 6) {
@@ -537,7 +563,7 @@ void ParParser::ReadParams(ParEntry& entry) {
   entry.params[0] = ReadReal();
   SkipBlanks();
   int given = 1;
-  while (ch_ == '/') {
+  while (ListGoesOn()) {
     ch_ = NextChar();
     if (ListEndsAfterSlash()) break;
     if (given == kMaxParams) {
@@ -552,7 +578,7 @@ void ParParser::ReadParams(ParEntry& entry) {
 // FRACTINT allows 3 to 6 values, or none at all: a bare center-mag only
 // switches how FRACTINT shows the view and changes no corner.
 void ParParser::ReadCentreMag(ParEntry& entry) {
-  if (ch_ != '=') return;
+  if (ch_ != '=' || lineEndDropped_) return;
   ch_ = NextChar();
   if (lineEndDropped_ || ch_ == kBlank || ch_ == '}' || AtFileEnd()) return;
   // A later view replaces an earlier one, its text too.
@@ -574,7 +600,7 @@ void ParParser::ReadCentreMag(ParEntry& entry) {
     entry.centreMagItems.push_back(std::move(text));
     ++given;
     SkipBlanks();
-    if (ch_ != '/') break;
+    if (!ListGoesOn()) break;
     ch_ = NextChar();
     if (ListEndsAfterSlash()) break;
   }
@@ -614,6 +640,8 @@ void ParParser::ReadItem(ParEntry& entry) {
     SkipBlanks();
     return;
   }
+  // The "=" must follow on the key word's line.
+  if (lineEndDropped_) Fail(ParFault::kNoEquals);
   Expect('=', ParFault::kNoEquals);
   subject_.Append("=");
   switch (number) {
@@ -633,6 +661,7 @@ void ParParser::ReadItem(ParEntry& entry) {
     case kCycleRangeKey:
       entry.cycleLow = ReadUnsigned();
       SkipBlanks();
+      if (!ListGoesOn()) Fail(ParFault::kCycleRangeCount);
       Expect('/', ParFault::kCycleRangeCount);
       entry.cycleHigh = ReadUnsigned();
       break;

@@ -185,6 +185,7 @@ class ParParser {
   double ReadReal();
   template <typename T>
   T ReadNearestReal(std::string& text);
+  bool ListGoesOn() const;
   bool ListEndsAfterSlash() const;
   std::uint16_t ReadUnsigned();
   std::uint32_t ReadIterationLimit();
@@ -206,7 +207,9 @@ class ParParser {
   // One character of look-ahead: the first character not yet consumed.
   char ch_ = ' ';
   // Set by NextChar when it dropped a line end in front of the character
-  // it returned; tells a ";" at the end of a line from one followed by text.
+  // it returned (and by SkipBlanks when it passed one): the item before it
+  // ends there, and a ";" at the end of a line is told from one followed by
+  // text.
   bool lineEndDropped_ = false;
   unsigned line_ = 1;           // line of the look-ahead character
   unsigned itemLine_ = 1;       // where the item being read starts

@@ -282,8 +282,8 @@ const EntryCase kEntryCases[] = {
        e.cycleLow = 2, e.cycleHigh = 100;
        e.bailout = 1000;
      }},
-    {"value runs into a line in column 1", "a { float=y\nreset }",
-     [](ParEntry& e) { e.otherKeys = "float=yreset "; }},
+    {"a line in column 1 starts an item of its own", "a { float=y\nreset }",
+     [](ParEntry& e) { e.otherKeys = "float=y reset "; }},
     {"backslash after a backslash is kept", "a { colors=ab\\\n   \\cd }",
      [](ParEntry& e) { e.colors = "ab\\cd"; }},
     {"name directly before the brace", "Start{ }",
@@ -414,9 +414,10 @@ TEST(ParParserTest, ALaterViewReplacesTheCentreMagText) {
   EXPECT_TRUE(read[1].centreMagItems.empty());
 }
 
-TEST(ParParserTest, EntriesYieldTheirValues) {
+template <std::size_t N>
+void ExpectEntryCases(const EntryCase (&cases)[N]) {
   int number = 0;
-  for (const EntryCase& c : kEntryCases) {
+  for (const EntryCase& c : cases) {
     SCOPED_TRACE(c.label);
     const std::vector<ParEntry> entries =
         ReadAll(WriteFixture(c.text, number++));
@@ -426,6 +427,55 @@ TEST(ParParserTest, EntriesYieldTheirValues) {
     c.expect(want);
     ExpectSameEntry(entries[0], want);
   }
+}
+
+TEST(ParParserTest, EntriesYieldTheirValues) { ExpectEntryCases(kEntryCases); }
+
+// FRACTINT reads an entry line by line, and a line end ends the item before
+// it wherever the next line starts: users' files have items in column 1.
+const EntryCase kLineEndCases[] = {
+    {"every item in column 1",
+     "a {\ntype=julia\ncenter-mag=0/0/1\nmaxiter=72000\ncolors=000fff\n"
+     "video=F3\ncyclerange=2/9\nbailout=8\n}",
+     [](ParEntry& e) {
+       e.type = "julia";
+       e.xMin = e.x3rd = -1.0 / 0.75, e.xMax = 1.0 / 0.75;
+       e.yMin = e.y3rd = -1, e.yMax = 1;
+       e.maxIter = 72000;
+       e.colors = "000fff";
+       e.video = "F3";
+       e.cycleLow = 2, e.cycleHigh = 9;
+       e.bailout = 8;
+     }},
+    {"an unknown key's value", "a {\n  float=y\nmaxiter=72000\n}",
+     [](ParEntry& e) {
+       e.otherKeys = "float=y ";
+       e.maxIter = 72000;
+     }},
+    {"a key word without value", "a {\n  reset\nfloat=y\n}",
+     [](ParEntry& e) { e.otherKeys = "reset float=y "; }},
+    {"a number", "a {\n  maxiter=500\n2 }",
+     [](ParEntry& e) {
+       e.maxIter = 500;
+       e.otherKeys = "2 ";
+     }},
+    {"a list before a slash on the next line",
+     "a {\n  corners=-2/2/-1/1\n/5/6 params=1\n  /2 }",
+     [](ParEntry& e) {
+       e.xMin = -2, e.xMax = 2, e.yMin = -1, e.yMax = 1;
+       e.params[0] = 1;
+       e.otherKeys = "/5/6 /2 ";
+     }},
+    {"a bare center-mag before an equals sign on the next line",
+     "a {\n  center-mag\n=0/0/1 maxiter=9 }",
+     [](ParEntry& e) {
+       e.otherKeys = "=0/0/1 ";
+       e.maxIter = 9;
+     }},
+};
+
+TEST(ParParserTest, ALineEndEndsTheItemItFollows) {
+  ExpectEntryCases(kLineEndCases);
 }
 
 TEST(ParParserTest, OtherKeysAreCutAtTheirCapacity) {
@@ -663,6 +713,10 @@ const FaultCase kFaultCases[] = {
      ParFault::kHoldFrames, 2, "a", "#ZR S()"},
     {"file ends after a backslash", "a { colors=12\\  \n   ",
      ParFault::kContinuationAtEnd, 1, "a", "colors="},
+    {"equals sign on the next line", "a {\n  maxiter\n=5 }",
+     ParFault::kNoEquals, 2, "a", "maxiter"},
+    {"cyclerange's slash on the next line", "a {\n  cyclerange=2\n/9 }",
+     ParFault::kCycleRangeCount, 2, "a", "cyclerange="},
     {"file ends after a backslash between entries", "a { }\n\\\n",
      ParFault::kContinuationAtEnd, 2, "", ""},
     {"file ends inside an entry", "a { }\n\nb {\n maxiter=5 ",
