@@ -230,33 +230,38 @@ char ParParser::PlainChar() {
 // Reading for names, keys and values. A line end ends the item it follows,
 // as FRACTINT reads an entry line by line: it is passed over, and
 // lineEndDropped_ tells the item being read that it ends there. A backslash
-// joins the next character that is neither a blank nor a line end onto
-// what came before (a continued line loses its line end and its
-// indentation). Only those are skipped, because they are all that a break
-// puts there, FRACTINT's and ours: a control byte that starts a
-// continuation line is the next byte of the value, and dropping it would
-// change the value, or, when the whole line is such bytes, take the
-// backslash that ends it for part of the value.
+// that is the last character of its line continues the item: it, the line
+// end and the blanks that open the next line are dropped. Only blanks are
+// dropped there, as a break (FRACTINT's and ours) puts nothing else: a
+// control byte that starts a continuation line is the next byte of the
+// value. A continuation line of nothing but blanks ends the item, and a
+// backslash anywhere else is a character of the value (a map's path).
 char ParParser::NextChar() {
   if (failed_) return '\0';
   lineEndDropped_ = false;
   char c = RawChar();
-  while (c == kLineEnd) {
-    lineEndDropped_ = true;
-    c = RawChar();
-  }
-  if (c == kBackslash) {
+  for (;;) {
+    if (c == kLineEnd) {
+      lineEndDropped_ = true;
+      c = RawChar();
+      continue;
+    }
+    if (c != kBackslash) return c;
     const unsigned backslashLine = line_;
+    const char after = RawChar();
+    if (after != kLineEnd && !reader_.AtEnd()) {
+      reader_.UnreadChar(after);
+      return c;
+    }
     do {
       c = RawChar();
-      if (reader_.AtEnd()) {
-        if (entryName_.Empty()) itemLine_ = backslashLine;  // between entries
-        Fail(ParFault::kContinuationAtEnd);
-        return '\0';
-      }
-    } while (c == kBlank || c == kLineEnd);
+    } while (c == kBlank);
+    if (reader_.AtEnd()) {
+      if (entryName_.Empty()) itemLine_ = backslashLine;  // between entries
+      Fail(ParFault::kContinuationAtEnd);
+      return '\0';
+    }
   }
-  return c;
 }
 
 // Blanks and control characters, line ends too; lineEndDropped_ then says

@@ -286,6 +286,12 @@ const EntryCase kEntryCases[] = {
      [](ParEntry& e) { e.otherKeys = "float=y reset "; }},
     {"backslash after a backslash is kept", "a { colors=ab\\\n   \\cd }",
      [](ParEntry& e) { e.colors = "ab\\cd"; }},
+    {"a backslash inside a line is a character",
+     "a { colors=@maps\\blues.map video=F3\\x }",
+     [](ParEntry& e) {
+       e.colors = "@maps\\blues.map";
+       e.video = "F3\\x";
+     }},
     {"name directly before the brace", "Start{ }",
      [](ParEntry& e) { e.name = "Start"; }},
     {"values at their limits",
@@ -476,6 +482,55 @@ const EntryCase kLineEndCases[] = {
 
 TEST(ParParserTest, ALineEndEndsTheItemItFollows) {
   ExpectEntryCases(kLineEndCases);
+}
+
+// A backslash that ends its line continues the item on the next line, past
+// the blanks that open it; any other backslash is a character, and so is
+// one with a blank after it (FRACTINT's port refuses maxiter=10\ with a
+// blank, and reads maxiter=10\ followed by a line holding 0 as 100).
+TEST(ParParserTest, ABackslashEndingItsLineContinuesTheItem) {
+  struct Case {
+    const char* label;
+    std::string continued;
+    std::string joined;  // the same entry as FRACTINT reads it
+  };
+  const Case cases[] = {
+      {"a number broken inside, as FRACTINT breaks a long centre",
+       "a {\n  center-mag=-0.74364388\\\n  70371587/0.1318259/2500\n"
+       "  maxiter=72000\n}",
+       "a { center-mag=-0.7436438870371587/0.1318259/2500 maxiter=72000 }"},
+      {"a list broken after a slash, continued in column 1",
+       "a {\n  corners=-2/2/\\\n-1.5/1.5 float=y\nmaxiter=72000\n}",
+       "a { corners=-2/2/-1.5/1.5 float=y maxiter=72000 }"},
+      {"colors= over three lines of CR LF",
+       "a {\r\n  colors=000<3>fff\\\r\n  123\\\r\n  456\r\n  float=y\r\n"
+       "  }\r\n",
+       "a { colors=000<3>fff123456 float=y }"},
+      {"a key word broken inside", "a {\n  max\\\n  iter=72000 }",
+       "a { maxiter=72000 }"},
+      {"the closing brace in column 1 after a continued value",
+       "a {\n  colors=000\\\n  fff\n}", "a { colors=000fff }"},
+      {"two backslashes ending a line: the first is a character",
+       "a { colors=ab\\\\\n  cd }", "a { colors=ab\\cd }"},
+      {"a blank after the backslash", "a {\n  colors=000fff\\ \n  123 }",
+       "a { colors=000fff\\ 123 }"},
+      {"an empty line after the backslash ends the item",
+       "a {\n  colors=000fff\\\n\n  123 }", "a { colors=000fff 123 }"},
+      {"so does a line of blanks", "a {\n  colors=000fff\\\n    \n123 }",
+       "a { colors=000fff 123 }"},
+  };
+  int number = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    const std::vector<ParEntry> continued =
+        ReadAll(WriteFixture(c.continued, number++));
+    const std::vector<ParEntry> joined =
+        ReadAll(WriteFixture(c.joined, number++));
+    ASSERT_EQ(continued.size(), 1u);
+    ASSERT_EQ(joined.size(), 1u);
+    ExpectSameEntry(continued[0], joined[0]);
+    EXPECT_EQ(continued[0].centreMagItems, joined[0].centreMagItems);
+  }
 }
 
 TEST(ParParserTest, OtherKeysAreCutAtTheirCapacity) {
@@ -711,8 +766,10 @@ const FaultCase kFaultCases[] = {
      "a", "#ZR S()"},
     {"still frames out of range", "a {\n ; #ZR S(32768)\n }",
      ParFault::kHoldFrames, 2, "a", "#ZR S()"},
-    {"file ends after a backslash", "a { colors=12\\  \n   ",
+    {"file ends after a backslash", "a { colors=12\\\n   ",
      ParFault::kContinuationAtEnd, 1, "a", "colors="},
+    {"file ends after a backslash with a blank, which continues nothing",
+     "a { colors=12\\  \n   ", ParFault::kNotClosed, 1, "a", ""},
     {"equals sign on the next line", "a {\n  maxiter\n=5 }",
      ParFault::kNoEquals, 2, "a", "maxiter"},
     {"cyclerange's slash on the next line", "a {\n  cyclerange=2\n/9 }",
