@@ -12,6 +12,7 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -353,6 +354,61 @@ const EntryCase kEntryCases[] = {
        e.otherKeys = std::string(31, 'k') + "=1 ";
      }},
 };
+
+// An entry's closing brace at the start of a line ends it whatever item
+// stands before it, and the next entry may follow on the same line or the
+// next: every entry is found, by the parser and by the entry texts, as
+// FRACTINT's port finds each of them.
+TEST(ParParserTest, EveryEntryIsFoundAfterABraceThatStartsALine) {
+  struct Case {
+    const char* label;
+    std::string text;
+    std::vector<std::pair<std::string, unsigned>> nameAndMaxIter;
+  };
+  const Case cases[] = {
+      {"the next entry on the brace's line, after a text value",
+       "A {\n  maxiter=10\n  colors=000fff\n}Next {\n  maxiter=20\n}\n",
+       {{"A", 10}, {"Next", 20}}},
+      {"on the next line, everything in column 1",
+       "A {\ntype=mandel\nmaxiter=10\ntype=mandel\n}\nNext {\nmaxiter=20\n}",
+       {{"A", 10}, {"Next", 20}}},
+      {"after other keys, CR LF",
+       "A {\r\n  maxiter=10 float=y\r\n}Next {\r\n  maxiter=20 reset\r\n}"
+       "\r\nThird {\r\n  maxiter=30\r\n}\r\n",
+       {{"A", 10}, {"Next", 20}, {"Third", 30}}},
+      {"after a number",
+       "A {\n  maxiter=10\n}Next { maxiter=20 }",
+       {{"A", 10}, {"Next", 20}}},
+      {"after the header block of an animation file",
+       "comment {\n  'fslk' means frames since last key(frame).\n}\n\n"
+       "APR00000           { ; z=1.00, fslk=0\n  maxiter=10\n  }\n",
+       {{"comment", 150}, {"APR00000", 10}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    std::vector<ParEntry> parsed;
+    ParProblem problem;
+    EXPECT_TRUE(ReadParText(c.text, parsed, &problem))
+        << ParFaultKey(problem.fault) << " on line " << problem.line;
+    std::vector<std::pair<std::string, unsigned>> got;
+    for (const ParEntry& e : parsed) got.emplace_back(e.name.Str(), e.maxIter);
+    EXPECT_EQ(got, c.nameAndMaxIter);
+    // The entry texts leave the header block out.
+    std::vector<std::pair<std::string, unsigned>> pictures;
+    for (const auto& item : c.nameAndMaxIter) {
+      if (item.first != "comment") pictures.push_back(item);
+    }
+    std::vector<ParTextEntry> entries;
+    ParTextFailure failure;
+    EXPECT_TRUE(ReadParEntries(c.text, entries, failure))
+        << ParFaultKey(failure.fault) << " on line " << failure.line;
+    got.clear();
+    for (const ParTextEntry& e : entries) {
+      got.emplace_back(e.entry.name.Str(), e.entry.maxIter);
+    }
+    EXPECT_EQ(got, pictures);
+  }
+}
 
 // A deep centre broken over lines, each coordinate longer than a double's
 // digits, is kept whole and read to the nearest double; a trailing "/"
