@@ -237,9 +237,21 @@ char ParParser::PlainChar() {
 // value. A continuation line of nothing but blanks ends the item, and a
 // backslash anywhere else is a character of the value (a map's path).
 char ParParser::NextChar() {
-  if (failed_) return '\0';
   lineEndDropped_ = false;
-  char c = RawChar();
+  return NextCharKeepingMark();
+}
+
+// NextChar without clearing lineEndDropped_: after blanks that follow a
+// dropped line end the item before them has still ended there.
+char ParParser::NextCharKeepingMark() {
+  if (failed_) return '\0';
+  const char c = RawChar();
+  if (c != kLineEnd && c != kBackslash) return c;
+  return CharAfter(c);
+}
+
+// The rest of NextChar from c, a line end or a backslash.
+char ParParser::CharAfter(char c) {
   for (;;) {
     if (c == kLineEnd) {
       lineEndDropped_ = true;
@@ -268,12 +280,7 @@ char ParParser::NextChar() {
 // whether a line end was passed since the character before them, so that
 // what is read next knows that the item before has ended.
 void ParParser::SkipBlanks() {
-  bool passed = lineEndDropped_;
-  while (IsBlankOrControl(ch_) && !AtFileEnd()) {
-    ch_ = NextChar();
-    passed = passed || lineEndDropped_;
-  }
-  lineEndDropped_ = passed;
+  while (IsBlankOrControl(ch_) && !AtFileEnd()) ch_ = NextCharKeepingMark();
 }
 
 // Blanks only, and never past the line end: a key-frame line is one line.
@@ -438,11 +445,10 @@ void ParParser::ReadKeyWord(KeyWord& word, bool& endsLine) {
     }
     word.data[length++] = ch_;
     ch_ = NextChar();
-    if (length == 1 && word.data[0] == ';' && lineEndDropped_) {
-      endsLine = true;
+    if (lineEndDropped_) {
+      endsLine = length == 1 && word.data[0] == ';';
       return;
     }
-    if (lineEndDropped_) return;
   }
 }
 

@@ -172,6 +172,8 @@ class ParParser {
   char RawChar();
   char PlainChar();
   char NextChar();
+  char NextCharKeepingMark();
+  char CharAfter(char c);
   void SkipBlanks();
   void SkipPlainBlanks();
   void SkipCommentLines();
