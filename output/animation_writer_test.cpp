@@ -394,6 +394,13 @@ TEST_F(AnimationWriterTest, ColoursWithAndWithoutRotation) {
   const std::string mapName = "@" + kDir + "/RAMP.MAP";
   const Case cases[] = {
       {"map unchanged without rotation", false, mapName, 5.0, mapName},
+      // FRACTINT reads a map only after an "@" (its port refuses
+      // colors=APROACH.MAP): the Colours line's default names one without.
+      {"map named without its @", false, kDir + "/RAMP.MAP", 5.0, mapName},
+      {"map named without its @, in lower case", false, "ramp.map", 0.0,
+       "@ramp.map"},
+      {"map named without its @, rotated", true, kDir + "/RAMP.MAP", 1.0,
+       Rotated(mapColours, 1)},
       {"map colours with rotation 0", true, mapName, 0.0, mapColours},
       {"map colours rotated", true, mapName, 1.0, Rotated(mapColours, 1)},
       {"colours text unchanged without rotation", false, sixteen, 3.0, sixteen},

@@ -100,6 +100,16 @@ int CentreDecimals(const FrameNode& node, double firstWidth) {
   return std::max(12, static_cast<int>(std::ceil(-needed)));
 }
 
+std::string EntryColorsValue(std::string_view colors) {
+  constexpr std::string_view kMapExtension = ".MAP";
+  const bool bareMap =
+      (colors.empty() || colors.front() != '@') &&
+      colors.size() >= kMapExtension.size() &&
+      EqualsIgnoringCase(colors.substr(colors.size() - kMapExtension.size()),
+                         kMapExtension);
+  return bareMap ? "@" + std::string(colors) : std::string(colors);
+}
+
 FrameName FirstFrameName(std::string_view picName) {
   FrameName name = picName;
   name.Append("00000");
@@ -122,7 +132,7 @@ bool FrameEntryFormatter::Prepare() {
   if (!rotate_) return true;
 
   Text<781> mapColors;
-  std::string_view colors = settings_.colors;
+  std::string_view colors = colors_;
   if (!colors.empty() && colors[0] == '@') {
     const std::string_view mapName = colors.substr(0, kMapNameLength).substr(1);
     const std::vector<std::string> folders = settings_.mapFolders.empty()
@@ -250,7 +260,7 @@ bool FrameEntryFormatter::Write(ParLineWriter& out, const FrameNode& node,
     const std::size_t shift = ShiftFor(node.colorRotation);
     out.WriteRecurringText(ColorsFor(shift), writtenByShift_[shift]);
   } else {
-    out.WriteParText(settings_.colors);
+    out.WriteParText(colors_);
   }
   out.WriteLineEnd();
   out.WriteParText("  }");

@@ -55,12 +55,19 @@ struct EntrySettings {
   std::vector<std::string> mapFolders;
 };
 
+// What the entries write after "colors=" for the colours setting `colors`:
+// the setting itself, except that a colour map named without its "@" (a
+// name ending in ".MAP", any case, such as the setting's default
+// APROACH.MAP) gets the "@" by which FRACTINT reads a map. A colour string
+// never holds a ".", so FRACTINT refuses colors=APROACH.MAP.
+std::string EntryColorsValue(std::string_view colors);
+
 // Writes the entries of one animation with the settings it is made with,
 // which must outlive it.
 class FrameEntryFormatter {
  public:
   explicit FrameEntryFormatter(const EntrySettings& settings)
-      : settings_(settings) {}
+      : settings_(settings), colors_(EntryColorsValue(settings.colors)) {}
 
   // When the colours rotate, decodes the palette every frame rotates: the
   // colour map that the colours name after an "@", or the colours
@@ -114,6 +121,7 @@ class FrameEntryFormatter {
   std::string_view ColorsFor(std::size_t shift);
 
   const EntrySettings& settings_;
+  const std::string colors_;  // EntryColorsValue of the settings' colours
   bool rotate_ = false;
   Palette source_;
   int ringLength_ = 0;

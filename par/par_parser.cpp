@@ -220,41 +220,67 @@ char ParParser::RawChar() {
   return c;
 }
 
-// Plain reading: line ends come through. Only comments are read this way.
-char ParParser::PlainChar() { return failed_ ? '\0' : RawChar(); }
-
-// Reading for names, keys and values: line ends are invisible, and a
-// backslash joins the next character that is neither a blank nor a line end
-// onto what came before (a continued line loses its line end and its
-// indentation). Only those are skipped, because they are all that a break
-// puts there, FRACTINT's and ours: a control byte that starts a
-// continuation line is the next byte of the value, and dropping it would
-// change the value, or, when the whole line is such bytes, take the
-// backslash that ends it for part of the value.
-char ParParser::NextChar() {
-  if (failed_) return '\0';
+// Plain reading: line ends come through, so none is ever dropped. Only
+// comments are read this way.
+char ParParser::PlainChar() {
   lineEndDropped_ = false;
-  char c = RawChar();
-  while (c == kLineEnd) {
-    lineEndDropped_ = true;
-    c = RawChar();
-  }
-  if (c == kBackslash) {
-    const unsigned backslashLine = line_;
-    do {
-      c = RawChar();
-      if (reader_.AtEnd()) {
-        if (entryName_.Empty()) itemLine_ = backslashLine;  // between entries
-        Fail(ParFault::kContinuationAtEnd);
-        return '\0';
-      }
-    } while (c == kBlank || c == kLineEnd);
-  }
-  return c;
+  return failed_ ? '\0' : RawChar();
 }
 
+// Reading for names, keys and values. A line end ends the item it follows,
+// as FRACTINT reads an entry line by line: it is passed over, and
+// lineEndDropped_ tells the item being read that it ends there. A backslash
+// that is the last character of its line continues the item: it, the line
+// end and the blanks that open the next line are dropped. Only blanks are
+// dropped there, as a break (FRACTINT's and ours) puts nothing else: a
+// control byte that starts a continuation line is the next byte of the
+// value. A continuation line of nothing but blanks ends the item, and a
+// backslash anywhere else is a character of the value (a map's path).
+char ParParser::NextChar() {
+  lineEndDropped_ = false;
+  return NextCharKeepingMark();
+}
+
+// NextChar without clearing lineEndDropped_: after blanks that follow a
+// dropped line end the item before them has still ended there.
+char ParParser::NextCharKeepingMark() {
+  if (failed_) return '\0';
+  const char c = RawChar();
+  if (c != kLineEnd && c != kBackslash) return c;
+  return CharAfter(c);
+}
+
+// The rest of NextChar from c, a line end or a backslash.
+char ParParser::CharAfter(char c) {
+  for (;;) {
+    if (c == kLineEnd) {
+      lineEndDropped_ = true;
+      c = RawChar();
+      continue;
+    }
+    if (c != kBackslash) return c;
+    const unsigned backslashLine = line_;
+    const char after = RawChar();
+    if (after != kLineEnd && !reader_.AtEnd()) {
+      reader_.UnreadChar(after);
+      return c;
+    }
+    do {
+      c = RawChar();
+    } while (c == kBlank);
+    if (reader_.AtEnd()) {
+      if (entryName_.Empty()) itemLine_ = backslashLine;  // between entries
+      Fail(ParFault::kContinuationAtEnd);
+      return '\0';
+    }
+  }
+}
+
+// Blanks and control characters, line ends too; lineEndDropped_ then says
+// whether a line end was passed since the character before them, so that
+// what is read next knows that the item before has ended.
 void ParParser::SkipBlanks() {
-  while (IsBlankOrControl(ch_) && !AtFileEnd()) ch_ = NextChar();
+  while (IsBlankOrControl(ch_) && !AtFileEnd()) ch_ = NextCharKeepingMark();
 }
 
 // Blanks only, and never past the line end: a key-frame line is one line.
@@ -297,7 +323,7 @@ void ParParser::ReadTextValue(Text<N>& field, bool inItem) {
   field.Clear();
   std::size_t length = 0;
   while (ch_ != kBlank && !(inItem && ch_ == ')') && ch_ != kLineEnd &&
-         !AtFileEnd()) {
+         !lineEndDropped_ && !AtFileEnd()) {
     if (length == N - 1) {
       Fail(ParFault::kValueTooLong, static_cast<unsigned>(N - 1));
       return;
@@ -313,7 +339,8 @@ template <std::size_t N>
 bool ParParser::ReadRun(std::string_view allowed, Text<N>& run) {
   run.Clear();
   std::size_t length = 0;
-  while (ch_ != '\0' && allowed.find(ch_) != std::string_view::npos) {
+  while (ch_ != '\0' && !lineEndDropped_ &&
+         allowed.find(ch_) != std::string_view::npos) {
     if (length == N - 1) {
       Fail(ParFault::kNumberTooLong, static_cast<unsigned>(N - 1));
       return false;
@@ -323,6 +350,10 @@ bool ParParser::ReadRun(std::string_view allowed, Text<N>& run) {
   }
   return true;
 }
+
+// After a list's value and the blanks behind it: TRUE when a "/" on the
+// same line goes on with the list (a line end ends the item).
+bool ParParser::ListGoesOn() const { return ch_ == '/' && !lineEndDropped_; }
 
 // After the "/" of a list: TRUE when the value ends there (a blank, a line
 // end, the brace or the end), a trailing "/" FRACTINT passes over.
@@ -361,7 +392,8 @@ double ParParser::ReadCornerReal(std::string& text) {
 template <typename T>
 T ParParser::ReadNearestReal(std::string& text) {
   text.clear();
-  while (ch_ != '\0' && kRealChars.find(ch_) != std::string_view::npos) {
+  while (ch_ != '\0' && !lineEndDropped_ &&
+         kRealChars.find(ch_) != std::string_view::npos) {
     if (text.size() == kMaxDeepRealChars) {
       Fail(ParFault::kNumberTooLong, static_cast<unsigned>(kMaxDeepRealChars));
       return 0;
@@ -411,9 +443,9 @@ std::uint32_t ParParser::ReadIterationLimit() {
   return static_cast<std::uint32_t>(value);
 }
 
-// A key word runs up to "=" or a blank; a tab is part of it. A ";" that
-// ends its line is a key word of its own (an empty comment), so that the
-// next line is read as items and not swallowed by the comment.
+// A key word runs up to "=", a blank or a line end; a tab is part of it. A
+// ";" that ends its line is a key word of its own (an empty comment), so
+// that the next line is read as items and not swallowed by the comment.
 void ParParser::ReadKeyWord(KeyWord& word, bool& endsLine) {
   word.Clear();
   endsLine = false;
@@ -425,8 +457,8 @@ void ParParser::ReadKeyWord(KeyWord& word, bool& endsLine) {
     }
     word.data[length++] = ch_;
     ch_ = NextChar();
-    if (length == 1 && word.data[0] == ';' && lineEndDropped_) {
-      endsLine = true;
+    if (lineEndDropped_) {
+      endsLine = length == 1 && word.data[0] == ';';
       return;
     }
   }
@@ -514,9 +546,14 @@ void ParParser::ReadOtherKey(ParEntry& entry, const KeyWord& word) {
     entry.otherKeys.Append(text);
   };
   keep(word.View());
-  while (ch_ != kBlank && !AtFileEnd()) {
+  // The value runs up to a blank or a line end. An item that starts with
+  // "=" has no key word, and its first character is taken whatever stands
+  // before it.
+  bool first = word.Empty();
+  while (ch_ != kBlank && (first || !lineEndDropped_) && !AtFileEnd()) {
     keep(std::string_view(&ch_, 1));
     ch_ = NextChar();
+    first = false;
   }
   keep(std::string_view(&kBlank, 1));
   SkipBlanks();
@@ -532,7 +569,7 @@ void ParParser::ReadCorners(ParEntry& entry) {
     *fields[given++] = ReadCornerReal(text);
     entry.cornersItems.push_back(std::move(text));
     SkipBlanks();
-    if (ch_ != '/') break;
+    if (!ListGoesOn()) break;
     ch_ = NextChar();
     if (ListEndsAfterSlash()) break;
     if (given == 6) {
@@ -551,7 +588,7 @@ void ParParser::ReadParams(ParEntry& entry) {
   entry.params[0] = ReadReal();
   SkipBlanks();
   int given = 1;
-  while (ch_ == '/') {
+  while (ListGoesOn()) {
     ch_ = NextChar();
     if (ListEndsAfterSlash()) break;
     if (given == kMaxParams) {
@@ -566,7 +603,7 @@ void ParParser::ReadParams(ParEntry& entry) {
 // FRACTINT allows 3 to 6 values, or none at all: a bare center-mag only
 // switches how FRACTINT shows the view and changes no corner.
 void ParParser::ReadCentreMag(ParEntry& entry) {
-  if (ch_ != '=') return;
+  if (ch_ != '=' || lineEndDropped_) return;
   ch_ = NextChar();
   if (lineEndDropped_ || ch_ == kBlank || ch_ == '}' || AtFileEnd()) return;
   // A later view replaces an earlier one, its text too.
@@ -589,7 +626,7 @@ void ParParser::ReadCentreMag(ParEntry& entry) {
     entry.centreMagItems.push_back(std::move(text));
     ++given;
     SkipBlanks();
-    if (ch_ != '/') break;
+    if (!ListGoesOn()) break;
     ch_ = NextChar();
     if (ListEndsAfterSlash()) break;
   }
@@ -629,6 +666,8 @@ void ParParser::ReadItem(ParEntry& entry) {
     SkipBlanks();
     return;
   }
+  // The "=" must follow on the key word's line.
+  if (lineEndDropped_) Fail(ParFault::kNoEquals);
   Expect('=', ParFault::kNoEquals);
   subject_.Append("=");
   switch (number) {
@@ -649,6 +688,7 @@ void ParParser::ReadItem(ParEntry& entry) {
     case kCycleRangeKey:
       entry.cycleLow = ReadUnsigned();
       SkipBlanks();
+      if (!ListGoesOn()) Fail(ParFault::kCycleRangeCount);
       Expect('/', ParFault::kCycleRangeCount);
       entry.cycleHigh = ReadUnsigned();
       break;

@@ -172,6 +172,8 @@ class ParParser {
   char RawChar();
   char PlainChar();
   char NextChar();
+  char NextCharKeepingMark();
+  char CharAfter(char c);
   void SkipBlanks();
   void SkipPlainBlanks();
   void SkipCommentLines();
@@ -187,6 +189,7 @@ class ParParser {
   double ReadCornerReal(std::string& text);
   template <typename T>
   T ReadNearestReal(std::string& text);
+  bool ListGoesOn() const;
   bool ListEndsAfterSlash() const;
   std::uint16_t ReadUnsigned();
   std::uint32_t ReadIterationLimit();
@@ -208,7 +211,9 @@ class ParParser {
   // One character of look-ahead: the first character not yet consumed.
   char ch_ = ' ';
   // Set by NextChar when it dropped a line end in front of the character
-  // it returned; tells a ";" at the end of a line from one followed by text.
+  // it returned (and by SkipBlanks when it passed one): the item before it
+  // ends there, and a ";" at the end of a line is told from one followed by
+  // text.
   bool lineEndDropped_ = false;
   unsigned line_ = 1;           // line of the look-ahead character
   unsigned itemLine_ = 1;       // where the item being read starts

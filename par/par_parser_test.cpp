@@ -13,6 +13,7 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -283,10 +284,16 @@ const EntryCase kEntryCases[] = {
        e.cycleLow = 2, e.cycleHigh = 100;
        e.bailout = 1000;
      }},
-    {"value runs into a line in column 1", "a { float=y\nreset }",
-     [](ParEntry& e) { e.otherKeys = "float=yreset "; }},
+    {"a line in column 1 starts an item of its own", "a { float=y\nreset }",
+     [](ParEntry& e) { e.otherKeys = "float=y reset "; }},
     {"backslash after a backslash is kept", "a { colors=ab\\\n   \\cd }",
      [](ParEntry& e) { e.colors = "ab\\cd"; }},
+    {"a backslash inside a line is a character",
+     "a { colors=@maps\\blues.map video=F3\\x }",
+     [](ParEntry& e) {
+       e.colors = "@maps\\blues.map";
+       e.video = "F3\\x";
+     }},
     {"name directly before the brace", "Start{ }",
      [](ParEntry& e) { e.name = "Start"; }},
     {"values at their limits",
@@ -348,6 +355,61 @@ const EntryCase kEntryCases[] = {
        e.otherKeys = std::string(31, 'k') + "=1 ";
      }},
 };
+
+// An entry's closing brace at the start of a line ends it whatever item
+// stands before it, and the next entry may follow on the same line or the
+// next: every entry is found, by the parser and by the entry texts, as
+// FRACTINT's port finds each of them.
+TEST(ParParserTest, EveryEntryIsFoundAfterABraceThatStartsALine) {
+  struct Case {
+    const char* label;
+    std::string text;
+    std::vector<std::pair<std::string, unsigned>> nameAndMaxIter;
+  };
+  const Case cases[] = {
+      {"the next entry on the brace's line, after a text value",
+       "A {\n  maxiter=10\n  colors=000fff\n}Next {\n  maxiter=20\n}\n",
+       {{"A", 10}, {"Next", 20}}},
+      {"on the next line, everything in column 1",
+       "A {\ntype=mandel\nmaxiter=10\ntype=mandel\n}\nNext {\nmaxiter=20\n}",
+       {{"A", 10}, {"Next", 20}}},
+      {"after other keys, CR LF",
+       "A {\r\n  maxiter=10 float=y\r\n}Next {\r\n  maxiter=20 reset\r\n}"
+       "\r\nThird {\r\n  maxiter=30\r\n}\r\n",
+       {{"A", 10}, {"Next", 20}, {"Third", 30}}},
+      {"after a number",
+       "A {\n  maxiter=10\n}Next { maxiter=20 }",
+       {{"A", 10}, {"Next", 20}}},
+      {"after the header block of an animation file",
+       "comment {\n  'fslk' means frames since last key(frame).\n}\n\n"
+       "APR00000           { ; z=1.00, fslk=0\n  maxiter=10\n  }\n",
+       {{"comment", 150}, {"APR00000", 10}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    std::vector<ParEntry> parsed;
+    ParProblem problem;
+    EXPECT_TRUE(ReadParText(c.text, parsed, &problem))
+        << ParFaultKey(problem.fault) << " on line " << problem.line;
+    std::vector<std::pair<std::string, unsigned>> got;
+    for (const ParEntry& e : parsed) got.emplace_back(e.name.Str(), e.maxIter);
+    EXPECT_EQ(got, c.nameAndMaxIter);
+    // The entry texts leave the header block out.
+    std::vector<std::pair<std::string, unsigned>> pictures;
+    for (const auto& item : c.nameAndMaxIter) {
+      if (item.first != "comment") pictures.push_back(item);
+    }
+    std::vector<ParTextEntry> entries;
+    ParTextFailure failure;
+    EXPECT_TRUE(ReadParEntries(c.text, entries, failure))
+        << ParFaultKey(failure.fault) << " on line " << failure.line;
+    got.clear();
+    for (const ParTextEntry& e : entries) {
+      got.emplace_back(e.entry.name.Str(), e.entry.maxIter);
+    }
+    EXPECT_EQ(got, pictures);
+  }
+}
 
 // A deep centre broken over lines, each coordinate longer than a double's
 // digits, is kept whole and read to the nearest double; a trailing "/"
@@ -445,9 +507,10 @@ TEST(ParParserTest, CornersKeepEveryDigit) {
   EXPECT_TRUE(read[0].hasThirdCorner);
 }
 
-TEST(ParParserTest, EntriesYieldTheirValues) {
+template <std::size_t N>
+void ExpectEntryCases(const EntryCase (&cases)[N]) {
   int number = 0;
-  for (const EntryCase& c : kEntryCases) {
+  for (const EntryCase& c : cases) {
     SCOPED_TRACE(c.label);
     const std::vector<ParEntry> entries =
         ReadAll(WriteFixture(c.text, number++));
@@ -456,6 +519,104 @@ TEST(ParParserTest, EntriesYieldTheirValues) {
     want.name = "a";
     c.expect(want);
     ExpectSameEntry(entries[0], want);
+  }
+}
+
+TEST(ParParserTest, EntriesYieldTheirValues) { ExpectEntryCases(kEntryCases); }
+
+// FRACTINT reads an entry line by line, and a line end ends the item before
+// it wherever the next line starts: users' files have items in column 1.
+const EntryCase kLineEndCases[] = {
+    {"every item in column 1",
+     "a {\ntype=julia\ncenter-mag=0/0/1\nmaxiter=72000\ncolors=000fff\n"
+     "video=F3\ncyclerange=2/9\nbailout=8\n}",
+     [](ParEntry& e) {
+       e.type = "julia";
+       e.xMin = e.x3rd = -1.0 / 0.75, e.xMax = 1.0 / 0.75;
+       e.yMin = e.y3rd = -1, e.yMax = 1;
+       e.maxIter = 72000;
+       e.colors = "000fff";
+       e.video = "F3";
+       e.cycleLow = 2, e.cycleHigh = 9;
+       e.bailout = 8;
+     }},
+    {"an unknown key's value", "a {\n  float=y\nmaxiter=72000\n}",
+     [](ParEntry& e) {
+       e.otherKeys = "float=y ";
+       e.maxIter = 72000;
+     }},
+    {"a key word without value", "a {\n  reset\nfloat=y\n}",
+     [](ParEntry& e) { e.otherKeys = "reset float=y "; }},
+    {"a number", "a {\n  maxiter=500\n2 }",
+     [](ParEntry& e) {
+       e.maxIter = 500;
+       e.otherKeys = "2 ";
+     }},
+    {"a list before a slash on the next line",
+     "a {\n  corners=-2/2/-1/1\n/5/6 params=1\n  /2 }",
+     [](ParEntry& e) {
+       e.xMin = -2, e.xMax = 2, e.yMin = -1, e.yMax = 1;
+       e.params[0] = 1;
+       e.otherKeys = "/5/6 /2 ";
+     }},
+    {"a bare center-mag before an equals sign on the next line",
+     "a {\n  center-mag\n=0/0/1 maxiter=9 }",
+     [](ParEntry& e) {
+       e.otherKeys = "=0/0/1 ";
+       e.maxIter = 9;
+     }},
+};
+
+TEST(ParParserTest, ALineEndEndsTheItemItFollows) {
+  ExpectEntryCases(kLineEndCases);
+}
+
+// A backslash that ends its line continues the item on the next line, past
+// the blanks that open it; any other backslash is a character, and so is
+// one with a blank after it (FRACTINT's port refuses maxiter=10\ with a
+// blank, and reads maxiter=10\ followed by a line holding 0 as 100).
+TEST(ParParserTest, ABackslashEndingItsLineContinuesTheItem) {
+  struct Case {
+    const char* label;
+    std::string continued;
+    std::string joined;  // the same entry as FRACTINT reads it
+  };
+  const Case cases[] = {
+      {"a number broken inside, as FRACTINT breaks a long centre",
+       "a {\n  center-mag=-0.74364388\\\n  70371587/0.1318259/2500\n"
+       "  maxiter=72000\n}",
+       "a { center-mag=-0.7436438870371587/0.1318259/2500 maxiter=72000 }"},
+      {"a list broken after a slash, continued in column 1",
+       "a {\n  corners=-2/2/\\\n-1.5/1.5 float=y\nmaxiter=72000\n}",
+       "a { corners=-2/2/-1.5/1.5 float=y maxiter=72000 }"},
+      {"colors= over three lines of CR LF",
+       "a {\r\n  colors=000<3>fff\\\r\n  123\\\r\n  456\r\n  float=y\r\n"
+       "  }\r\n",
+       "a { colors=000<3>fff123456 float=y }"},
+      {"a key word broken inside", "a {\n  max\\\n  iter=72000 }",
+       "a { maxiter=72000 }"},
+      {"the closing brace in column 1 after a continued value",
+       "a {\n  colors=000\\\n  fff\n}", "a { colors=000fff }"},
+      {"two backslashes ending a line: the first is a character",
+       "a { colors=ab\\\\\n  cd }", "a { colors=ab\\cd }"},
+      {"a blank after the backslash", "a {\n  colors=000fff\\ \n  123 }",
+       "a { colors=000fff\\ 123 }"},
+      {"an empty line after the backslash ends the item",
+       "a {\n  colors=000fff\\\n\n  123 }", "a { colors=000fff 123 }"},
+      {"so does a line of blanks", "a {\n  colors=000fff\\\n    \n123 }",
+       "a { colors=000fff 123 }"},
+  };
+  int number = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    const std::vector<ParEntry> continued =
+        ReadAll(WriteFixture(c.continued, number++));
+    const std::vector<ParEntry> joined =
+        ReadAll(WriteFixture(c.joined, number++));
+    ASSERT_EQ(continued.size(), 1u);
+    ASSERT_EQ(joined.size(), 1u);
+    ExpectSameEntry(continued[0], joined[0]);
+    EXPECT_EQ(continued[0].centreMagItems, joined[0].centreMagItems);
   }
 }
 
@@ -692,8 +853,14 @@ const FaultCase kFaultCases[] = {
      "a", "#ZR S()"},
     {"still frames out of range", "a {\n ; #ZR S(32768)\n }",
      ParFault::kHoldFrames, 2, "a", "#ZR S()"},
-    {"file ends after a backslash", "a { colors=12\\  \n   ",
+    {"file ends after a backslash", "a { colors=12\\\n   ",
      ParFault::kContinuationAtEnd, 1, "a", "colors="},
+    {"file ends after a backslash with a blank, which continues nothing",
+     "a { colors=12\\  \n   ", ParFault::kNotClosed, 1, "a", ""},
+    {"equals sign on the next line", "a {\n  maxiter\n=5 }",
+     ParFault::kNoEquals, 2, "a", "maxiter"},
+    {"cyclerange's slash on the next line", "a {\n  cyclerange=2\n/9 }",
+     ParFault::kCycleRangeCount, 2, "a", "cyclerange="},
     {"file ends after a backslash between entries", "a { }\n\\\n",
      ParFault::kContinuationAtEnd, 2, "", ""},
     {"file ends inside an entry", "a { }\n\nb {\n maxiter=5 ",

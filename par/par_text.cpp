@@ -191,8 +191,8 @@ bool ReadParEntries(std::string_view bytes, std::vector<ParTextEntry>& entries,
       }
       continue;
     }
-    // The brace a line starts with closes the entry even after a value,
-    // which the parser alone would run on into.
+    // The brace that starts an item closes the entry even where it opens
+    // the continuation line of a value, which the parser would take it into.
     const std::string separated = text.substr(0, text.size() - 1) + " }";
     if (!ReadParText(separated, parsed, &problem) || parsed.size() != 1) {
       failure.position = k;

@@ -14,6 +14,7 @@
 #include "par/par_parser.h"
 #include "picture/png_file.h"
 #include "render/render.h"
+#include "textio/text.h"
 
 namespace zr::render {
 namespace {
@@ -206,6 +207,8 @@ TEST(ReferenceTest, ShortcutsChangeNoIndexOfTheDemoFlight) {
   ParEntry entry;
   int frames = 0;
   while (parser.Read(entry) == ParStatus::kEntry) {
+    // The file's header block is no frame.
+    if (EqualsIgnoringCase(entry.name.View(), "comment")) continue;
     View view;
     std::string error;
     ASSERT_TRUE(BuildView(entry, ViewSource{}, view, nullptr, error)) << error;
@@ -240,6 +243,7 @@ TEST(ReferenceTest, FastModeAgreesWithExactOnEveryFrameOfTheDemoFlight) {
   std::string worstName;
   std::uint64_t guessed = 0;
   while (parser.Read(entry) == ParStatus::kEntry) {
+    if (EqualsIgnoringCase(entry.name.View(), "comment")) continue;
     View view;
     std::string error;
     ASSERT_TRUE(BuildView(entry, ViewSource{}, view, nullptr, error)) << error;

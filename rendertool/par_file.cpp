@@ -128,9 +128,6 @@ std::string DefinitionNotice(const std::vector<ParDefinition>& definitions,
 
 int FindEntry(const std::vector<ParFileEntry>& entries, std::string_view name) {
   for (std::size_t k = 0; k < entries.size(); ++k) {
-    if (FractintEntryName(entries[k].name) == name) return static_cast<int>(k);
-  }
-  for (std::size_t k = 0; k < entries.size(); ++k) {
     if (EqualsIgnoringCase(FractintEntryName(entries[k].name), name)) {
       return static_cast<int>(k);
     }

@@ -47,10 +47,11 @@ bool ParseParFileEntry(const ParFileEntry& entry, ParEntry& parsed,
                        std::string& error);
 
 // Index of the entry named name, each entry known by its first 18
-// characters as FRACTINT knows it (FractintEntryName): the first whose such
-// name is exactly name, else the first whose such name differs only in the
-// case of the letters a to z; -1 when there is none (always for a name of
-// more than 18 characters, which FRACTINT finds nowhere either).
+// characters as FRACTINT knows it (FractintEntryName): the first in the
+// file whose such name is name but for the case of the letters a to z, as
+// FRACTINT's @FILE/NAME takes it, even when a later entry has the very
+// case of name; -1 when there is none (always for a name of more than 18
+// characters, which FRACTINT finds nowhere either).
 int FindEntry(const std::vector<ParFileEntry>& entries, std::string_view name);
 
 // For a name FindEntry does not find: when it is longer than the names

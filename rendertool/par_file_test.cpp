@@ -108,10 +108,12 @@ TEST_F(ParFileTest, FilesThatCannotBeUsedAreReportedAndGiveNoEntries) {
   EXPECT_EQ(parsed.maxIter, 7);
 }
 
-// Each entry is known by its first 18 characters, as FRACTINT's
-// @FILE/NAME finds it (checked with its Unix port: the first 18 find a
-// 44-character entry, its whole name and its first 17 do not).
-TEST(FindEntryTest, ExactNameFirstThenIgnoringCase) {
+// Each entry is known by its first 18 characters, and the first entry
+// whose such name matches in any case is taken, as FRACTINT's @FILE/NAME
+// finds it (checked with its Unix port: the first 18 find a 44-character
+// entry, its whole name and its first 17 do not; of the entries "start"
+// and "Start", in this order, Start renders "start", and so does "START").
+TEST(FindEntryTest, FirstEntryWhoseNameMatchesInAnyCase) {
   std::vector<ParFileEntry> entries(6);
   entries[0].name = "start";
   entries[1].name = "Start";
@@ -122,16 +124,16 @@ TEST(FindEntryTest, ExactNameFirstThenIgnoringCase) {
   struct Case {
     const char* name;
     int expected;
-  } cases[] = {{"Start", 1},
+  } cases[] = {{"Start", 0},
                {"start", 0},
                {"START", 0},
-               {"DEEP", 3},
+               {"DEEP", 2},
                {"deep", 2},
                {"Dee", -1},
                {"", -1},
                {"Deeper", -1},
                {"ABCDEFGHIJKLMNOPQR", 4},
-               {"abcdefghijklmnopqr", 5},
+               {"abcdefghijklmnopqr", 4},
                {"AbcdefghijklmnopqR", 4},
                {"ABCDEFGHIJKLMNOPQ", -1},
                {"ABCDEFGHIJKLMNOPQRS", -1},

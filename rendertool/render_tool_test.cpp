@@ -201,6 +201,21 @@ TEST_F(RenderToolTest, ALongNameIsFoundByItsFirst18Characters) {
   EXPECT_EQ(png.texts[0].text, "Mandelbrot_Spiral_Deep_Zoom_Num");
 }
 
+// FRACTINT's @FILE/NAME takes the first entry whose name matches in any
+// case, though a later one matches in case too: so does the tool.
+TEST_F(RenderToolTest, TheFirstEntryMatchingInAnyCaseIsRendered) {
+  WriteFile("rt/CASE.PAR",
+            "start { type=mandel maxiter=10 }\nStart { type=julia }\n");
+  const ToolRun run = RunInProcess(
+      {"rt/CASE.PAR/Start", "--size", "16x12", "-o", "rt/case.png"});
+  ASSERT_EQ(run.code, kExitOk) << run.err;
+  PngContents png;
+  std::string error;
+  ASSERT_TRUE(ReadPngFile("rt/case.png", png, error)) << error;
+  ASSERT_FALSE(png.texts.empty());
+  EXPECT_EQ(png.texts[0].text, "start");
+}
+
 // A picture that is written holds exactly what the renderer made of the
 // entry, with its name and PAR text.
 TEST_F(RenderToolTest, ThePictureIsTheRenderedEntryWithItsText) {

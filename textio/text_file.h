@@ -45,6 +45,9 @@ class TextReader {
   // The next character by the rules above; NUL with AtEnd() at the end.
   // Reading a closed reader yields NUL and reports the end.
   char ReadChar();
+  // Gives back c, the character ReadChar has just yielded, which must be
+  // neither a line end nor the end: the next ReadChar yields it again.
+  void UnreadChar(char c) { pushedBack_ = static_cast<unsigned char>(c); }
   bool AtEnd() const { return atEnd_; }
   void Close();
 
