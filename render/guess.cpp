@@ -13,12 +13,14 @@
 #include "render/guess.h"
 
 #include "render/render.h"
+#include "render/scratch.h"
 
 #include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstddef>
 #include <limits>
+#include <memory>
 #include <vector>
 
 namespace zr::render {
@@ -43,24 +45,41 @@ struct Rect {
   int x0, y0, x1, y1;  // tile-local, inclusive, border included
 };
 
-// One executor slot's memory, sized for a tile before the tasks start.
+// One executor slot's memory, fitted to a task before the tasks start (or
+// kept from earlier pictures: see render/scratch.h).
 struct TileMemory {
-  explicit TileMemory(int side)
-      : counts(static_cast<std::size_t>(side) * side * kTilesPerTask),
-        queued(counts.size()),
-        re(counts.size()),
-        im(counts.size()),
-        outcomes(counts.size()) {
-    rects.reserve(counts.size());
-    next.reserve(counts.size());
+  // Room for a task of tiles of `side` pixels; clears the counts.
+  void Fit(std::size_t side) {
+    stats = GuessStats{};
+    const std::size_t size = side * side * kTilesPerTask;
+    if (counts.size() >= size) return;
+    counts.resize(size);
+    queued.resize(size);
+    re.resize(size);
+    im.resize(size);
+    outcomes.resize(size);
+    pixels.resize(size);
+    rects.reserve(size);
+    next.reserve(size);
+  }
+  std::size_t Bytes() const {
+    return counts.size() * (2 * sizeof(std::uint32_t) + 2 * sizeof(double) +
+                            sizeof(OrbitOutcome) + 1 + 2 * sizeof(Rect));
   }
   std::vector<std::uint32_t> counts;  // per tile pixel, kUnknown until known
   std::vector<std::uint32_t> queued;  // tile-local positions to compute
   std::vector<double> re;
   std::vector<double> im;
   std::vector<OrbitOutcome> outcomes;
+  // The task's pixels, copied into the picture once it is drawn: the tasks
+  // side by side share cache lines of the picture at their edges, and
+  // writing their pixels there one by one would pass those lines from
+  // core to core all along.
+  std::vector<std::uint8_t> pixels;
   std::vector<Rect> rects;
   std::vector<Rect> next;
+  // What the slot's tasks counted, summed after them.
+  GuessStats stats;
 };
 
 // A row of tiles side by side, each sharing its left column with its
@@ -103,7 +122,10 @@ class Tile {
     }
     while (true) {
       if (!Compute(stats)) return false;
-      if (rects.empty()) return true;
+      if (rects.empty()) {
+        CopyOut();
+        return true;
+      }
       next.clear();
       for (const Rect& r : rects) {
         const int w = r.x1 - r.x0 + 1;
@@ -135,11 +157,19 @@ class Tile {
     return static_cast<std::size_t>(y) * static_cast<std::size_t>(width_) +
            static_cast<std::size_t>(x);
   }
-  std::uint8_t* Pixel(int x, int y) const {
-    return picture_.pixels +
-           static_cast<std::size_t>(top_ + y) *
-               static_cast<std::size_t>(picture_.width) +
-           static_cast<std::size_t>(left_ + x);
+  std::uint8_t* Pixel(int x, int y) const { return &memory_.pixels[At(x, y)]; }
+
+  // The drawn pixels into the picture.
+  void CopyOut() const {
+    const std::size_t w = static_cast<std::size_t>(width_);
+    for (int y = 0; y < height_; ++y) {
+      const std::uint8_t* from = &memory_.pixels[At(0, y)];
+      std::copy(from, from + w,
+                picture_.pixels +
+                    static_cast<std::size_t>(top_ + y) *
+                        static_cast<std::size_t>(picture_.width) +
+                    static_cast<std::size_t>(left_));
+    }
   }
 
   void Queue(int x, int y) {
@@ -230,9 +260,8 @@ TasksEnd GuessPicture(const GuessedPicture& picture, unsigned threads,
   const int across = (picture.width + span - 1) / span;
   const int down = (picture.height + side - 1) / side;
   const std::size_t tasks = static_cast<std::size_t>(across) * down;
-  std::vector<TileMemory> slots(Executor::Slots(tasks, threads),
-                                TileMemory(side));
-  std::vector<GuessStats> slotStats(slots.size());
+  SlotScratch<TileMemory> slots(Executor::Slots(tasks, threads),
+                                static_cast<std::size_t>(side));
   const Executor::Task task = [&](std::size_t t, unsigned slot) {
     if (stop.StopRequested()) return;
     const int left =
@@ -242,7 +271,7 @@ TasksEnd GuessPicture(const GuessedPicture& picture, unsigned threads,
     Tile tile(picture, slots[slot], left, top,
               std::min(span, picture.width - left),
               std::min(side, picture.height - top), side, stop);
-    tile.Draw(slotStats[slot]);
+    tile.Draw(slots[slot].stats);
     if (picture.progress != nullptr) {
       const auto area =
           static_cast<std::uint64_t>(std::min(span, picture.width - left)) *
@@ -252,7 +281,8 @@ TasksEnd GuessPicture(const GuessedPicture& picture, unsigned threads,
   };
   const TasksEnd end = Executor::Shared().Run(tasks, threads, task, stop);
   if (stats != nullptr) {
-    for (const GuessStats& s : slotStats) {
+    for (const std::unique_ptr<TileMemory>& set : slots.Sets()) {
+      const GuessStats& s = set->stats;
       stats->rows.pixels += s.rows.pixels;
       stats->rows.extendedPixels += s.rows.extendedPixels;
       stats->rows.iterations += s.rows.iterations;
