@@ -17,10 +17,13 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstddef>
+#include <cstdlib>
 #include <limits>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 namespace zr::render {
@@ -96,11 +99,13 @@ class Tile {
         height_(height),
         side_(side),
         stop_(stop) {
-    std::fill(memory_.counts.begin(),
-              memory_.counts.begin() +
-                  static_cast<std::ptrdiff_t>(static_cast<std::size_t>(width) *
-                                              static_cast<std::size_t>(height)),
-              kUnknown);
+    const auto area = static_cast<std::ptrdiff_t>(
+        static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+    std::fill(memory_.counts.begin(), memory_.counts.begin() + area, kUnknown);
+    // A pixel the tile failed to write comes out 0, as in a fresh picture,
+    // not what the slot's last task left there.
+    std::fill(memory_.pixels.begin(), memory_.pixels.begin() + area,
+              std::uint8_t{0});
   }
 
   // Draws the tile; false when stopped.
@@ -240,6 +245,106 @@ class Tile {
   std::size_t queuedCount_ = 0;
 };
 
+// The order in which the tasks are taken. A picture ends with its last
+// task, and tasks differ in cost (a tile along the set's boundary computes
+// most of its pixels, one in a solid area little more than its border), so
+// a dear task taken late leaves the other threads idle at the end: taken in
+// rows, the demo flight's fast frames at 640x480 on 15 threads idled 2-9 %
+// of their time so. A task's cost is unknown beforehand but is much like
+// its neighbours': every other task of every other row is taken first, and
+// timed, and the rest follow dearest first as their timed neighbours
+// foretell. No pixel depends on the order: a task draws its tiles the same
+// whenever it runs.
+class TaskOrder {
+ public:
+  TaskOrder(int across, int down)
+      : across_(across),
+        down_(down),
+        order_(static_cast<std::size_t>(across) * down),
+        predicted_(order_.size()),
+        seconds_(order_.size()) {
+    std::size_t k = 0;
+    for (int pass = 0; pass < 2; ++pass) {
+      for (int row = 0; row < down; ++row) {
+        for (int col = 0; col < across; ++col) {
+          if (Sampled(row, col) == (pass == 0))
+            order_[k++] = static_cast<std::uint32_t>(At(row, col));
+        }
+      }
+      if (pass == 0) samples_ = k;
+    }
+    for (std::atomic<float>& s : seconds_)
+      s.store(-1.0f, std::memory_order_relaxed);
+  }
+
+  // The task to take as the index-th.
+  std::size_t Task(std::size_t index) {
+    if (index >= samples_) std::call_once(planned_, [this] { Plan(); });
+    return order_[index];
+  }
+
+  void Took(std::size_t task, float seconds) {
+    seconds_[task].store(seconds, std::memory_order_relaxed);
+  }
+
+ private:
+  static bool Sampled(int row, int col) { return row % 2 == 0 && col % 2 == 0; }
+  std::size_t At(int row, int col) const {
+    return static_cast<std::size_t>(row) * static_cast<std::size_t>(across_) +
+           static_cast<std::size_t>(col);
+  }
+
+  // Orders the tasks after the samples by the time of the samples within
+  // two steps (the nearer the more), dearest first; where none has ended
+  // yet, by the mean of those that have. Sorts in place: a thread of the
+  // executor must not allocate.
+  void Plan() {
+    constexpr int kReach = 2;
+    double sum = 0.0;
+    int timed = 0;
+    for (std::size_t k = 0; k < samples_; ++k) {
+      const float s = seconds_[order_[k]].load(std::memory_order_relaxed);
+      if (s >= 0.0f) sum += s, ++timed;
+    }
+    const float mean = timed > 0 ? static_cast<float>(sum / timed) : 0.0f;
+    for (std::size_t k = samples_; k < order_.size(); ++k) {
+      const int row = static_cast<int>(order_[k] / across_);
+      const int col = static_cast<int>(order_[k] % across_);
+      double weights = 0.0;
+      double weighted = 0.0;
+      for (int r = std::max(0, row - kReach);
+           r <= std::min(down_ - 1, row + kReach); ++r) {
+        for (int c = std::max(0, col - kReach);
+             c <= std::min(across_ - 1, col + kReach); ++c) {
+          const int steps = std::abs(r - row) + std::abs(c - col);
+          if (steps > kReach || !Sampled(r, c)) continue;
+          const float s = seconds_[At(r, c)].load(std::memory_order_relaxed);
+          if (s < 0.0f) continue;
+          const double weight = 1.0 / (steps + 0.5);
+          weights += weight;
+          weighted += weight * s;
+        }
+      }
+      predicted_[order_[k]] =
+          weights > 0.0 ? static_cast<float>(weighted / weights) : mean;
+    }
+    std::sort(order_.begin() + static_cast<std::ptrdiff_t>(samples_),
+              order_.end(), [this](std::uint32_t a, std::uint32_t b) {
+                return predicted_[a] != predicted_[b]
+                           ? predicted_[a] > predicted_[b]
+                           : a < b;
+              });
+  }
+
+  int across_;
+  int down_;
+  std::vector<std::uint32_t> order_;  // the samples, then the rest
+  std::size_t samples_ = 0;
+  std::vector<float> predicted_;             // by task, for the rest
+  std::vector<std::atomic<float>> seconds_;  // by task; negative until timed
+  std::once_flag planned_;
+};
+
 }  // namespace
 
 double FastPeriodTolerance(const PixelGrid& grid) {
@@ -262,8 +367,11 @@ TasksEnd GuessPicture(const GuessedPicture& picture, unsigned threads,
   const std::size_t tasks = static_cast<std::size_t>(across) * down;
   SlotScratch<TileMemory> slots(Executor::Slots(tasks, threads),
                                 static_cast<std::size_t>(side));
-  const Executor::Task task = [&](std::size_t t, unsigned slot) {
+  TaskOrder order(across, down);
+  const Executor::Task task = [&](std::size_t index, unsigned slot) {
     if (stop.StopRequested()) return;
+    const std::size_t t = order.Task(index);
+    const auto start = std::chrono::steady_clock::now();
     const int left =
         static_cast<int>(t % static_cast<std::size_t>(across)) * span;
     const int top =
@@ -272,6 +380,9 @@ TasksEnd GuessPicture(const GuessedPicture& picture, unsigned threads,
               std::min(span, picture.width - left),
               std::min(side, picture.height - top), side, stop);
     tile.Draw(slots[slot].stats);
+    order.Took(t, std::chrono::duration<float>(
+                      std::chrono::steady_clock::now() - start)
+                      .count());
     if (picture.progress != nullptr) {
       const auto area =
           static_cast<std::uint64_t>(std::min(span, picture.width - left)) *
