@@ -14,6 +14,7 @@
 #include "formula/formula_lanes.h"
 #include "render/escape_types.h"
 #include "render/executor.h"
+#include "render/scratch.h"
 
 namespace zr::render {
 namespace {
@@ -37,9 +38,19 @@ formula::FormulaSetup SetupOf(const View& view, const CornerSet& corners) {
   return setup;
 }
 
+// A slot's buffers, kept from one picture to the next (render/scratch.h).
 struct RowBuffers {
-  explicit RowBuffers(std::size_t width)
-      : indices(width), re(width), im(width), outcomes(width) {}
+  // Room for rows of `width` pixels, keeping what is there when it suffices.
+  void Fit(std::size_t width) {
+    if (indices.size() >= width) return;
+    indices.resize(width);
+    re.resize(width);
+    im.resize(width);
+    outcomes.resize(width);
+  }
+  std::size_t Bytes() const {
+    return indices.size() * (1 + 2 * sizeof(double) + sizeof(GeneralOutcome));
+  }
   std::vector<std::uint8_t> indices;
   // A row's coordinates and outcomes for orbits that take a row at once
   // from coordinates (the built-in types' vector lanes).
@@ -250,8 +261,7 @@ bool DrawSteps(const View& view, const RenderOptions& options,
           ? 1u
           : (options.threads > 0 ? static_cast<unsigned>(options.threads) : 0u);
   const unsigned slotCount = Executor::Slots(tasks.size(), threads);
-  std::vector<RowBuffers> slots(slotCount,
-                                RowBuffers(static_cast<std::size_t>(width)));
+  SlotScratch<RowBuffers> slots(slotCount, static_cast<std::size_t>(width));
   std::vector<Orbit> orbits;
   if (!inOrder) {
     orbits.reserve(slotCount);

@@ -13,12 +13,17 @@
 #include "render/guess.h"
 
 #include "render/render.h"
+#include "render/scratch.h"
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstddef>
+#include <cstdlib>
 #include <limits>
+#include <memory>
+#include <mutex>
 #include <vector>
 
 namespace zr::render {
@@ -43,24 +48,35 @@ struct Rect {
   int x0, y0, x1, y1;  // tile-local, inclusive, border included
 };
 
-// One executor slot's memory, sized for a tile before the tasks start.
+// One executor slot's memory, fitted to a task before the tasks start (or
+// kept from earlier pictures: see render/scratch.h).
 struct TileMemory {
-  explicit TileMemory(int side)
-      : counts(static_cast<std::size_t>(side) * side * kTilesPerTask),
-        queued(counts.size()),
-        re(counts.size()),
-        im(counts.size()),
-        outcomes(counts.size()),
-        computed(counts.size()),
-        onAt(counts.size()),
-        onCx(counts.size()),
-        onCy(counts.size()),
-        onX(counts.size()),
-        onY(counts.size()),
-        onFound(counts.size()),
-        onOutcomes(counts.size()) {
-    rects.reserve(counts.size());
-    next.reserve(counts.size());
+  // Room for a task of tiles of `side` pixels; clears the counts.
+  void Fit(std::size_t side) {
+    stats = GuessStats{};
+    const std::size_t size = side * side * kTilesPerTask;
+    if (counts.size() >= size) return;
+    counts.resize(size);
+    queued.resize(size);
+    re.resize(size);
+    im.resize(size);
+    outcomes.resize(size);
+    computed.resize(size);
+    onAt.resize(size);
+    onCx.resize(size);
+    onCy.resize(size);
+    onX.resize(size);
+    onY.resize(size);
+    onFound.resize(size);
+    onOutcomes.resize(size);
+    pixels.resize(size);
+    rects.reserve(size);
+    next.reserve(size);
+  }
+  std::size_t Bytes() const {
+    return counts.size() * (4 * sizeof(std::uint32_t) + 6 * sizeof(double) +
+                            2 * sizeof(OrbitOutcome) +
+                            sizeof(FrameLink::Found) + 1 + 2 * sizeof(Rect));
   }
   std::vector<std::uint32_t> counts;  // per tile pixel, kUnknown until known
   std::vector<std::uint32_t> queued;  // tile-local positions to compute
@@ -74,8 +90,15 @@ struct TileMemory {
   std::vector<double> onCx, onCy, onX, onY;
   std::vector<FrameLink::Found> onFound;
   std::vector<OrbitOutcome> onOutcomes;
+  // The task's pixels, copied into the picture once it is drawn: the tasks
+  // side by side share cache lines of the picture at their edges, and
+  // writing their pixels there one by one would pass those lines from
+  // core to core all along.
+  std::vector<std::uint8_t> pixels;
   std::vector<Rect> rects;
   std::vector<Rect> next;
+  // What the slot's tasks counted, summed after them.
+  GuessStats stats;
 };
 
 // A row of tiles side by side, each sharing its left column with its
@@ -92,11 +115,13 @@ class Tile {
         height_(height),
         side_(side),
         stop_(stop) {
-    std::fill(memory_.counts.begin(),
-              memory_.counts.begin() +
-                  static_cast<std::ptrdiff_t>(static_cast<std::size_t>(width) *
-                                              static_cast<std::size_t>(height)),
-              kUnknown);
+    const auto area = static_cast<std::ptrdiff_t>(
+        static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+    std::fill(memory_.counts.begin(), memory_.counts.begin() + area, kUnknown);
+    // A pixel the tile failed to write comes out 0, as in a fresh picture,
+    // not what the slot's last task left there.
+    std::fill(memory_.pixels.begin(), memory_.pixels.begin() + area,
+              std::uint8_t{0});
   }
 
   // Draws the tile; false when stopped.
@@ -118,7 +143,10 @@ class Tile {
     }
     while (true) {
       if (!Compute(stats)) return false;
-      if (rects.empty()) return true;
+      if (rects.empty()) {
+        CopyOut();
+        return true;
+      }
       next.clear();
       for (const Rect& r : rects) {
         const int w = r.x1 - r.x0 + 1;
@@ -150,11 +178,19 @@ class Tile {
     return static_cast<std::size_t>(y) * static_cast<std::size_t>(width_) +
            static_cast<std::size_t>(x);
   }
-  std::uint8_t* Pixel(int x, int y) const {
-    return picture_.pixels +
-           static_cast<std::size_t>(top_ + y) *
-               static_cast<std::size_t>(picture_.width) +
-           static_cast<std::size_t>(left_ + x);
+  std::uint8_t* Pixel(int x, int y) const { return &memory_.pixels[At(x, y)]; }
+
+  // The drawn pixels into the picture.
+  void CopyOut() const {
+    const std::size_t w = static_cast<std::size_t>(width_);
+    for (int y = 0; y < height_; ++y) {
+      const std::uint8_t* from = &memory_.pixels[At(0, y)];
+      std::copy(from, from + w,
+                picture_.pixels +
+                    static_cast<std::size_t>(top_ + y) *
+                        static_cast<std::size_t>(picture_.width) +
+                    static_cast<std::size_t>(left_));
+    }
   }
 
   void Queue(int x, int y) {
@@ -292,6 +328,106 @@ class Tile {
   std::size_t queuedCount_ = 0;
 };
 
+// The order in which the tasks are taken. A picture ends with its last
+// task, and tasks differ in cost (a tile along the set's boundary computes
+// most of its pixels, one in a solid area little more than its border), so
+// a dear task taken late leaves the other threads idle at the end: taken in
+// rows, the demo flight's fast frames at 640x480 on 15 threads idled 2-9 %
+// of their time so. A task's cost is unknown beforehand but is much like
+// its neighbours': every other task of every other row is taken first, and
+// timed, and the rest follow dearest first as their timed neighbours
+// foretell. No pixel depends on the order: a task draws its tiles the same
+// whenever it runs.
+class TaskOrder {
+ public:
+  TaskOrder(int across, int down)
+      : across_(across),
+        down_(down),
+        order_(static_cast<std::size_t>(across) * down),
+        predicted_(order_.size()),
+        seconds_(order_.size()) {
+    std::size_t k = 0;
+    for (int pass = 0; pass < 2; ++pass) {
+      for (int row = 0; row < down; ++row) {
+        for (int col = 0; col < across; ++col) {
+          if (Sampled(row, col) == (pass == 0))
+            order_[k++] = static_cast<std::uint32_t>(At(row, col));
+        }
+      }
+      if (pass == 0) samples_ = k;
+    }
+    for (std::atomic<float>& s : seconds_)
+      s.store(-1.0f, std::memory_order_relaxed);
+  }
+
+  // The task to take as the index-th.
+  std::size_t Task(std::size_t index) {
+    if (index >= samples_) std::call_once(planned_, [this] { Plan(); });
+    return order_[index];
+  }
+
+  void Took(std::size_t task, float seconds) {
+    seconds_[task].store(seconds, std::memory_order_relaxed);
+  }
+
+ private:
+  static bool Sampled(int row, int col) { return row % 2 == 0 && col % 2 == 0; }
+  std::size_t At(int row, int col) const {
+    return static_cast<std::size_t>(row) * static_cast<std::size_t>(across_) +
+           static_cast<std::size_t>(col);
+  }
+
+  // Orders the tasks after the samples by the time of the samples within
+  // two steps (the nearer the more), dearest first; where none has ended
+  // yet, by the mean of those that have. Sorts in place: a thread of the
+  // executor must not allocate.
+  void Plan() {
+    constexpr int kReach = 2;
+    double sum = 0.0;
+    int timed = 0;
+    for (std::size_t k = 0; k < samples_; ++k) {
+      const float s = seconds_[order_[k]].load(std::memory_order_relaxed);
+      if (s >= 0.0f) sum += s, ++timed;
+    }
+    const float mean = timed > 0 ? static_cast<float>(sum / timed) : 0.0f;
+    for (std::size_t k = samples_; k < order_.size(); ++k) {
+      const int row = static_cast<int>(order_[k] / across_);
+      const int col = static_cast<int>(order_[k] % across_);
+      double weights = 0.0;
+      double weighted = 0.0;
+      for (int r = std::max(0, row - kReach);
+           r <= std::min(down_ - 1, row + kReach); ++r) {
+        for (int c = std::max(0, col - kReach);
+             c <= std::min(across_ - 1, col + kReach); ++c) {
+          const int steps = std::abs(r - row) + std::abs(c - col);
+          if (steps > kReach || !Sampled(r, c)) continue;
+          const float s = seconds_[At(r, c)].load(std::memory_order_relaxed);
+          if (s < 0.0f) continue;
+          const double weight = 1.0 / (steps + 0.5);
+          weights += weight;
+          weighted += weight * s;
+        }
+      }
+      predicted_[order_[k]] =
+          weights > 0.0 ? static_cast<float>(weighted / weights) : mean;
+    }
+    std::sort(order_.begin() + static_cast<std::ptrdiff_t>(samples_),
+              order_.end(), [this](std::uint32_t a, std::uint32_t b) {
+                return predicted_[a] != predicted_[b]
+                           ? predicted_[a] > predicted_[b]
+                           : a < b;
+              });
+  }
+
+  int across_;
+  int down_;
+  std::vector<std::uint32_t> order_;  // the samples, then the rest
+  std::size_t samples_ = 0;
+  std::vector<float> predicted_;             // by task, for the rest
+  std::vector<std::atomic<float>> seconds_;  // by task; negative until timed
+  std::once_flag planned_;
+};
+
 }  // namespace
 
 double FastPeriodTolerance(const PixelGrid& grid) {
@@ -312,11 +448,13 @@ TasksEnd GuessPicture(const GuessedPicture& picture, unsigned threads,
   const int across = (picture.width + span - 1) / span;
   const int down = (picture.height + side - 1) / side;
   const std::size_t tasks = static_cast<std::size_t>(across) * down;
-  std::vector<TileMemory> slots(Executor::Slots(tasks, threads),
-                                TileMemory(side));
-  std::vector<GuessStats> slotStats(slots.size());
-  const Executor::Task task = [&](std::size_t t, unsigned slot) {
+  SlotScratch<TileMemory> slots(Executor::Slots(tasks, threads),
+                                static_cast<std::size_t>(side));
+  TaskOrder order(across, down);
+  const Executor::Task task = [&](std::size_t index, unsigned slot) {
     if (stop.StopRequested()) return;
+    const std::size_t t = order.Task(index);
+    const auto start = std::chrono::steady_clock::now();
     const int left =
         static_cast<int>(t % static_cast<std::size_t>(across)) * span;
     const int top =
@@ -324,7 +462,10 @@ TasksEnd GuessPicture(const GuessedPicture& picture, unsigned threads,
     Tile tile(picture, slots[slot], left, top,
               std::min(span, picture.width - left),
               std::min(side, picture.height - top), side, stop);
-    tile.Draw(slotStats[slot]);
+    tile.Draw(slots[slot].stats);
+    order.Took(t, std::chrono::duration<float>(
+                      std::chrono::steady_clock::now() - start)
+                      .count());
     if (picture.progress != nullptr) {
       const auto area =
           static_cast<std::uint64_t>(std::min(span, picture.width - left)) *
@@ -334,7 +475,8 @@ TasksEnd GuessPicture(const GuessedPicture& picture, unsigned threads,
   };
   const TasksEnd end = Executor::Shared().Run(tasks, threads, task, stop);
   if (stats != nullptr) {
-    for (const GuessStats& s : slotStats) {
+    for (const std::unique_ptr<TileMemory>& set : slots.Sets()) {
+      const GuessStats& s = set->stats;
       stats->rows.pixels += s.rows.pixels;
       stats->rows.extendedPixels += s.rows.extendedPixels;
       stats->rows.iterations += s.rows.iterations;

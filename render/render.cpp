@@ -10,7 +10,6 @@
 #include <algorithm>
 #include <atomic>
 #include <memory>
-#include <mutex>
 #include <new>
 
 #include "render/colour.h"
@@ -20,6 +19,7 @@
 #include "render/guess.h"
 #include "render/orbit.h"
 #include "render/reuse.h"
+#include "render/scratch.h"
 #include "render/symmetry.h"
 
 namespace zr::render {
@@ -112,11 +112,12 @@ bool TasksDone(const View& view, TasksEnd end, std::string& error) {
 }
 
 // The buffers of one executor slot for a row. They are allocated by the
-// caller before the rows start, so that the executor's threads never
-// allocate (see Executor::Task).
+// caller before the rows start (or kept from earlier pictures), so that the
+// executor's threads never allocate (see Executor::Task).
 struct RowBuffers {
   // Room for rows of `width` pixels, keeping what is there when it suffices.
   void Fit(std::size_t width) {
+    counted = RowStats{};
     if (re.size() >= width) return;
     re.resize(width);
     im.resize(width);
@@ -135,88 +136,18 @@ struct RowBuffers {
   RowStats counted;
 };
 
-// Row buffers kept from one picture to the next. A cheap frame takes well
-// under a millisecond on all cores, and giving every slot fresh buffers
-// (first touched page by page, and handed back to the system after) cost
-// the caller a sizable part of that before and after the rows, while the
-// other threads waited; the whole-file job and the preview draw picture
-// after picture. Kept: at most two sets per hardware thread and
-// kKeptScratchBytes in all; the rest is freed.
-class ScratchStore {
- public:
-  static ScratchStore& Shared() {
-    // Never destroyed, like the executor whose slots it serves.
-    static ScratchStore* const store = new ScratchStore();
-    return *store;
+// What every slot counted.
+RowStats Counted(const SlotScratch<RowBuffers>& slots) {
+  RowStats sum;
+  for (const std::unique_ptr<RowBuffers>& set : slots.Sets()) {
+    sum.pixels += set->counted.pixels;
+    sum.extendedPixels += set->counted.extendedPixels;
+    sum.iterations += set->counted.iterations;
+    sum.provenInside += set->counted.provenInside;
+    sum.skippedIterations += set->counted.skippedIterations;
   }
-
-  // count buffer sets fitted to width: kept ones first, then new ones.
-  std::vector<std::unique_ptr<RowBuffers>> Take(unsigned count,
-                                                std::size_t width) {
-    std::vector<std::unique_ptr<RowBuffers>> sets;
-    sets.reserve(count);
-    {
-      const std::lock_guard lock(mutex_);
-      while (sets.size() < count && !kept_.empty()) {
-        keptBytes_ -= kept_.back()->Bytes();
-        sets.push_back(std::move(kept_.back()));
-        kept_.pop_back();
-      }
-    }
-    while (sets.size() < count) sets.push_back(std::make_unique<RowBuffers>());
-    for (const std::unique_ptr<RowBuffers>& set : sets) {
-      set->Fit(width);
-      set->counted = RowStats{};
-    }
-    return sets;
-  }
-
-  // Takes sets back, keeping what the limits allow.
-  void Give(std::vector<std::unique_ptr<RowBuffers>>& sets) {
-    const std::size_t most = 2 * static_cast<std::size_t>(HardwareThreads());
-    const std::lock_guard lock(mutex_);
-    for (std::unique_ptr<RowBuffers>& set : sets) {
-      if (set == nullptr || kept_.size() >= most ||
-          keptBytes_ + set->Bytes() > kKeptScratchBytes)
-        continue;
-      keptBytes_ += set->Bytes();
-      kept_.push_back(std::move(set));
-    }
-    sets.clear();
-  }
-
- private:
-  static constexpr std::size_t kKeptScratchBytes = 16u << 20;
-  std::mutex mutex_;
-  std::vector<std::unique_ptr<RowBuffers>> kept_;
-  std::size_t keptBytes_ = 0;
-};
-
-// A picture's row buffers, one set per slot, back to the store at the end.
-class SlotBuffers {
- public:
-  SlotBuffers(unsigned count, std::size_t width)
-      : sets_(ScratchStore::Shared().Take(count, width)) {}
-  ~SlotBuffers() { ScratchStore::Shared().Give(sets_); }
-  SlotBuffers(const SlotBuffers&) = delete;
-  SlotBuffers& operator=(const SlotBuffers&) = delete;
-  RowBuffers& operator[](unsigned slot) { return *sets_[slot]; }
-  // What every slot counted.
-  RowStats Counted() const {
-    RowStats sum;
-    for (const std::unique_ptr<RowBuffers>& set : sets_) {
-      sum.pixels += set->counted.pixels;
-      sum.extendedPixels += set->counted.extendedPixels;
-      sum.iterations += set->counted.iterations;
-      sum.provenInside += set->counted.provenInside;
-      sum.skippedIterations += set->counted.skippedIterations;
-    }
-    return sum;
-  }
-
- private:
-  std::vector<std::unique_ptr<RowBuffers>> sets_;
-};
+  return sum;
+}
 
 // The tasks of the plan, the last rows cut into pieces. Threads take the
 // tasks in order and the picture ends with the last task to end, so the
@@ -392,8 +323,8 @@ bool DrawPicture(const View& view, const RenderOptions& options,
   const unsigned threads =
       options.threads > 0 ? static_cast<unsigned>(options.threads) : 0u;
   const std::vector<RowTask> tasks = CutTail(plan);
-  SlotBuffers slots(Executor::Slots(tasks.size(), threads),
-                    static_cast<std::size_t>(width));
+  SlotScratch<RowBuffers> slots(Executor::Slots(tasks.size(), threads),
+                                static_cast<std::size_t>(width));
   RenderProgress* const progress = options.progress;
   if (progress != nullptr) StartProgress(*progress, tasks);
   const Executor::Task row = [&](std::size_t t, unsigned slot) {
@@ -458,7 +389,7 @@ bool DrawPicture(const View& view, const RenderOptions& options,
       return false;
   }
   if (stats != nullptr) {
-    const RowStats counted = slots.Counted();
+    const RowStats counted = Counted(slots);
     stats->pixels = counted.pixels;
     stats->extendedPixels = counted.extendedPixels;
     stats->iterations = counted.iterations;
