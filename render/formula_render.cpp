@@ -319,31 +319,8 @@ bool DrawSteps(const View& view, const RenderOptions& options,
     std::copy(indices, indices + n, line + task.colStart);
     if (recolour != nullptr && (task.fourWay || task.mirrorRow >= 0)) {
       CopyRecoloured(task, indices, n, *recolour, pixels, width);
-    } else if (task.period > 0) {
-      WritePeriodCopies(task, indices, pixels, width);
-    } else if (task.fourWay) {
-      for (std::size_t k = 0; k < n; ++k) {
-        const int col = task.colStart + static_cast<int>(k);
-        line[task.mirrorColumnSum - col] = indices[k];
-      }
-      if (task.mirrorRow >= 0) {
-        std::uint8_t* const mirror =
-            pixels + static_cast<std::size_t>(task.mirrorRow) * width;
-        for (std::size_t k = 0; k < n; ++k) {
-          const int col = task.colStart + static_cast<int>(k);
-          mirror[col] = indices[k];
-          mirror[task.mirrorColumnSum - col] = indices[k];
-        }
-      }
-    } else if (task.mirrorRow >= 0) {
-      std::uint8_t* const mirror =
-          pixels + static_cast<std::size_t>(task.mirrorRow) * width;
-      for (std::size_t k = 0; k < n; ++k) {
-        const int col = task.colStart + static_cast<int>(k);
-        const int to =
-            task.mirrorColumnSum >= 0 ? task.mirrorColumnSum - col : col;
-        mirror[to] = indices[k];
-      }
+    } else {
+      WriteCopies(task, indices, pixels, width);
     }
     pixelCount.fetch_add(n, std::memory_order_relaxed);
     iterationCount.fetch_add(iterations, std::memory_order_relaxed);

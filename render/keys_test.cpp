@@ -53,6 +53,13 @@ TEST(ColouringKeys, PicturesOfTheUnixPortInEveryModeAndThreadCount) {
       {"jsymx", "forced x-axis symmetry on julia, off-centre axis"},
       {"msymn", "symmetry=none with outside=real"},
       {"mrotx", "forced symmetry on a rotated view: nothing copied"},
+      {"mxyc", "forced symmetry about both axes: windows split off"},
+      {"mxyoff", "both axes forced, the real axis off the view"},
+      {"mxyre", "both axes forced with outside=real, which drops auto"},
+      {"myhalf", "forced y-axis symmetry, the axis between two columns"},
+      {"myedge", "y axis on the view's edge: nothing copied"},
+      {"jyc", "forced y-axis symmetry on julia, off-centre axis"},
+      {"jxyl", "both axes on julia, the wider part left of the axis"},
       {"mpi", "forced pi symmetry, both axes (p2 = 0)"},
       {"mpip", "forced pi symmetry with p2 set: origin copies, axis split"},
       {"lfnpi", "lambdafn with sin declares pi symmetry"},
@@ -130,7 +137,9 @@ TEST(ColouringKeys, WhatIsRefusedAndHowValuesAreRead) {
        "periodicity=maybe: periodicity= takes"},
       {"type=formula formulaname=x inside=star",
        "inside=star is not supported for type=formula"},
-      {"type=mandel symmetry=yaxis", "symmetry=yaxis is not supported"},
+      {"type=mandel symmetry=yaxis", ""},
+      {"type=julia symmetry=xyaxis", ""},
+      {"type=mandel symmetry=yes", "symmetry=yes: not a symmetry= value"},
   };
   for (const Case& c : cases) {
     const std::vector<ParTextEntry> entries =

@@ -599,14 +599,6 @@ class Builder {
     };
     for (const auto& [name, request] : kNames) {
       if (value == name) {
-        if ((request == SymmetryRequest::kYAxis ||
-             request == SymmetryRequest::kXYAxis) &&
-            (view_.type == FractalType::kMandel ||
-             view_.type == FractalType::kJulia)) {
-          return Fail(
-              item +
-              " is not supported (symmetry= takes none, xaxis, origin or pi)");
-        }
         view_.symmetry = request;
         return true;
       }

@@ -47,7 +47,6 @@ const ErrorCase kErrorCases[] = {
     {"proximity=0", "proximity=0: proximity= takes a number other than 0"},
     {"outside=300", "outside=300: not an outside= value"},
     {"logmap=sometimes", "logmap=sometimes: not a logmap= value"},
-    {"symmetry=yaxis", "symmetry=yaxis is not supported"},
     {"symmetry=round", "symmetry=round: not a symmetry= value"},
     {"3d=yes", "3d=yes is not supported"},
     // A smaller float tolerance turns FRACTINT to arbitrary precision sooner.
