@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <limits>
 #include <optional>
 
 #include "formula/formula_lanes.h"
@@ -59,19 +60,33 @@ GeneralOutcome RunFormulaPixel(formula::FormulaRunner& runner,
   GeneralOutcome out;
   const bool record = NeedsOrbitRecords(view);
   if (record) records.Start(runner.z());
+  // startrail runs the orbit on past the formula's bailout (only an
+  // overflow ends it) for a fixed number of steps, and looks at each
+  // iterate kept within float range; z itself runs on unclamped.
+  const bool star = view.inside == InsideRule::kStar;
+  const bool starSteps = star && view.release > 1824;
+  const long long limit = starSteps ? kStarSteps : maxit;
   long long count = 0;
-  while (++count < maxit) {
+  formula::Complex80 z = runner.z();
+  while (++count < limit) {
     ++out.iterations;
-    if (!runner.Iterate()) {
+    const bool going = runner.Iterate();
+    z = runner.z();
+    if (!going && (!star || runner.Overflowed())) {
       out.orbit.escaped = true;
       out.orbit.count = static_cast<std::uint32_t>(count);
-      records.Finish(runner.z(), colouring, out);
+      records.Finish(z, colouring, out);
       return out;
     }
-    if (record && records.Step(count, runner.z())) break;
+    if (starSteps) {
+      constexpr long double kFloatMax = std::numeric_limits<float>::max();
+      z.x = std::clamp(z.x, -kFloatMax, kFloatMax);
+      z.y = std::clamp(z.y, -kFloatMax, kFloatMax);
+    }
+    if (record && records.Step(count, z)) break;
   }
   out.orbit.count = view.maxIterations;
-  records.Finish(runner.z(), colouring, out);
+  records.Finish(z, colouring, out);
   return out;
 }
 

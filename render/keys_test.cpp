@@ -66,6 +66,8 @@ TEST(ColouringKeys, PicturesOfTheUnixPortInEveryModeAndThreadCount) {
       {"sqfnpi", "sqr(fn) with cos: pi symmetry, rows split off"},
       {"feps", "a formula with inside=epscross, origin symmetry"},
       {"fper", "a formula with inside=period"},
+      {"fstar", "startrail on a formula: the orbit runs past its bailout"},
+      {"fstarj", "startrail on a formula with origin symmetry and log map"},
   };
   std::ifstream in(kData + "KEYS.PAR", std::ios::binary);
   const std::vector<ParTextEntry> entries =
@@ -135,8 +137,6 @@ TEST(ColouringKeys, WhatIsRefusedAndHowValuesAreRead) {
       {"type=mandel decomp=8/x", "decomp=8/x: decomp= takes"},
       {"type=mandel periodicity=maybe",
        "periodicity=maybe: periodicity= takes"},
-      {"type=formula formulaname=x inside=star",
-       "inside=star is not supported for type=formula"},
       {"type=mandel symmetry=yaxis", ""},
       {"type=julia symmetry=xyaxis", ""},
       {"type=mandel symmetry=yes", "symmetry=yes: not a symmetry= value"},

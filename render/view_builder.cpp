@@ -505,10 +505,6 @@ class Builder {
     } else if (value.starts_with("eps")) {
       view_.inside = InsideRule::kEpsCross;
     } else if (value.starts_with("star")) {
-      // The formula runner ends an orbit at its bailout; startrail runs on.
-      if (view_.type == FractalType::kFormula) {
-        return Fail(item + " is not supported for type=formula");
-      }
       view_.inside = InsideRule::kStar;
     } else if (value.starts_with("per")) {
       view_.inside = InsideRule::kPeriod;

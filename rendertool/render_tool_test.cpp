@@ -99,7 +99,7 @@ class RenderToolTest : public ::testing::Test {
               "Distest { type=mandel distest=1 }\n"
               "NoMap { type=mandel colors=@NONE.MAP }\n"
               "LowIter { type=mandel maxiter=1 }\n"
-              "Inside { type=formula formulaname=x inside=star }\n"
+              "Orbit { type=mandel initorbit=pixel }\n"
               "Deep { type=mandel corners=-0.74364388703721762/"
               "-0.74364388703708439/0.13182590420528001/0.13182590420537998 }\n"
               "Fine { type=mandel corners=-0.743643887037151/"
@@ -152,8 +152,7 @@ TEST_F(RenderToolTest, BadInputIsOneLineAndExitTwoAndLeavesNothing) {
       {{"rt/REFUSED.PAR/Distest"}, "Distest: distest=1 is not supported"},
       {{"rt/REFUSED.PAR/NoMap"}, "NoMap: colors=@NONE.MAP: map file not found"},
       {{"rt/REFUSED.PAR/LowIter"}, "LowIter: maxiter=1 is below 2"},
-      {{"rt/REFUSED.PAR/Inside"},
-       "Inside: inside=star is not supported for type=formula"},
+      {{"rt/REFUSED.PAR/Orbit"}, "Orbit: initorbit=pixel is not supported"},
       {{"rt/REFUSED.PAR/Deep"}, "Deep: magnification 2e+13 is too deep"},
       // Fine enough at its own size, too fine at the size asked for.
       {{"rt/REFUSED.PAR/Fine", "--size", "16000x12000"},
