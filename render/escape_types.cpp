@@ -608,19 +608,27 @@ GeneralOutcome TypeOrbit::Run(double re, double im, int /*col*/, int /*row*/) {
   // kept within float range and taken as the next step's start.
   const bool star = view_.inside == InsideRule::kStar;
   const bool starSteps = star && view_.release > 1824;
+  constexpr std::uint64_t kStarTurnLimit = 4096;
   const long long limit = starSteps ? kStarSteps : maxit;
   while (++count < limit) {
     ++out.iterations;
     more_.count = count;
     const bool bailout = Step();
     if ((bailout && !star) || flags_.overflow) {
-      count = more_.count;  // the basin types colour by their root
+      count = more_.count;        // the basin types colour by their root
       if (count >= maxit) break;  // FRACTINT draws a colour past it inside
       out.orbit.escaped = true;
       out.orbit.count =
           static_cast<std::uint32_t>(std::max<long long>(count, 1));
       records_.Finish(new_, colouring_, out);
       return out;
+    }
+    if (star && bailout) {
+      // A basin's step has made the count its root's colour, and the
+      // orbit goes on from that count, as in FRACTINT, where an orbit that
+      // keeps landing on a root never ends: here it ends as inside.
+      count = more_.count;
+      if (out.iterations >= kStarTurnLimit) break;
     }
     if (starSteps && 0 < count && count < kStarSteps) {
       constexpr long double kFloatMax = std::numeric_limits<float>::max();
@@ -699,11 +707,16 @@ OrbitRecords::OrbitRecords(const View& view)
       star_(view.inside == InsideRule::kStar) {
   if (!period_) return;
   // The check starts near the end of the orbit, every 16th step at first;
-  // spider's set-up makes the default closeness exponent 4.
+  // spider's set-up makes the default closeness exponent 4, and the 4D
+  // types' and halley's turn the check off whatever periodicity= says.
   int periodicity = view.periodicity;
-  if (periodicity == 1 && view.type == FractalType::kBuiltIn &&
-      view.builtIn != nullptr && view.builtIn->step == TypeStep::kSpider) {
-    periodicity = 4;
+  if (view.type == FractalType::kBuiltIn && view.builtIn != nullptr) {
+    const TypeStep step = view.builtIn->step;
+    if (step == TypeStep::kSpider && periodicity == 1) periodicity = 4;
+    if (step == TypeStep::kQuaternion || step == TypeStep::kHypercomplex ||
+        step == TypeStep::kHalley) {
+      periodicity = 0;
+    }
   }
   const long long maxit = view.maxIterations;
   nextSavedIncrement_ =

@@ -332,7 +332,9 @@ bool DrawSteps(const View& view, const RenderOptions& options,
     std::uint8_t* const line =
         pixels + static_cast<std::size_t>(task.row) * width;
     std::copy(indices, indices + n, line + task.colStart);
-    if (recolour != nullptr && (task.fourWay || task.mirrorRow >= 0)) {
+    // Pi symmetry's copies keep their colours, also a basin's.
+    if (recolour != nullptr && task.period == 0 &&
+        (task.fourWay || task.mirrorRow >= 0)) {
       CopyRecoloured(task, indices, n, *recolour, pixels, width);
     } else {
       WriteCopies(task, indices, pixels, width);

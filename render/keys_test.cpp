@@ -68,6 +68,9 @@ TEST(ColouringKeys, PicturesOfTheUnixPortInEveryModeAndThreadCount) {
       {"fper", "a formula with inside=period"},
       {"fstar", "startrail on a formula: the orbit runs past its bailout"},
       {"fstarj", "startrail on a formula with origin symmetry and log map"},
+      {"qper", "inside=period on quat: its set-up turns the check off"},
+      {"nbstar", "startrail on newtbasin: a root found resets the count"},
+      {"nbpi", "pi symmetry on newtbasin: the copies keep their colours"},
   };
   std::ifstream in(kData + "KEYS.PAR", std::ios::binary);
   const std::vector<ParTextEntry> entries =
@@ -137,6 +140,8 @@ TEST(ColouringKeys, WhatIsRefusedAndHowValuesAreRead) {
       {"type=mandel decomp=8/x", "decomp=8/x: decomp= takes"},
       {"type=mandel periodicity=maybe",
        "periodicity=maybe: periodicity= takes"},
+      {"type=complexbasin params=3/0/1/0 inside=star",
+       "inside=startrail on type=complexbasin is not supported"},
       {"type=mandel symmetry=yaxis", ""},
       {"type=julia symmetry=xyaxis", ""},
       {"type=mandel symmetry=yes", "symmetry=yes: not a symmetry= value"},

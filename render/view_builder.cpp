@@ -722,6 +722,14 @@ class Builder {
     if (view_.type != FractalType::kBuiltIn &&
         view_.type != FractalType::kFormula)
       return true;
+    if (view_.inside == InsideRule::kStar &&
+        view_.type == FractalType::kBuiltIn &&
+        view_.builtIn->step == TypeStep::kComplexBasin) {
+      // Each step that finds a root sets FRACTINT's count back to the
+      // root's colour, and these orbits find their root again and again:
+      // FRACTINT never finishes the picture.
+      return Fail("inside=startrail on type=complexbasin is not supported");
+    }
     const bool bailoutGiven =
         decompBailout_ > 0 || (decompBailout_ < 0 && entry_.bailoutGiven &&
                                std::trunc(entry_.bailout) != 0);
