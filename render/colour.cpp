@@ -2,6 +2,7 @@
 #include "render/colour.h"
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 
 namespace zr::render {
@@ -298,7 +299,49 @@ long long Colouring::LogMapped(long long value) const {
   return logTable_[static_cast<std::size_t>(v)];
 }
 
+// FRACTINT's continuous potential: from the count and the magnitude of
+// the last iterate of an escaped pixel, in its float and double steps; an
+// inside pixel takes inside='s number, or for any other inside rule the
+// potential's top colour.
+static std::uint8_t PotentialIndex(const View& view, bool escaped,
+                                   long long count, double magnitude) {
+  float pot;
+  if (escaped && count < static_cast<long long>(view.maxIterations)) {
+    const long long steps = count + 2;
+    pot = static_cast<float>(steps);
+    if (steps <= 0 || magnitude <= 1.0) {
+      pot = 0.0f;
+    } else {
+      const double d =
+          std::log(magnitude) / std::pow(2.0, static_cast<double>(pot));
+      pot = d > static_cast<double>(FLT_MIN) ? static_cast<float>(d) : 0.0f;
+    }
+    if (pot > 0.0f) {
+      pot = static_cast<float>(std::sqrt(static_cast<double>(pot)));
+      pot = static_cast<float>(view.potentialMax -
+                               static_cast<double>(pot) * view.potentialSlope -
+                               1.0);
+    } else {
+      pot = static_cast<float>(view.potentialMax - 1.0);
+    }
+    if (pot < 1.0f) pot = 1.0f;
+  } else if (view.inside == InsideRule::kNumber) {
+    pot = static_cast<float>(view.insideColor);
+  } else {
+    pot = static_cast<float>(view.potentialMax);
+  }
+  const long scaled = static_cast<long>(pot * 256.0f);
+  const long colour = scaled >> 8;
+  return static_cast<std::uint8_t>(colour >= kColours ? kColours - 1 : colour);
+}
+
 std::uint8_t Colouring::Index(const OrbitOutcome& o) const {
+  if (view_.potentialMax != 0) {
+    // The escape-step loop keeps the squares in extended precision and
+    // stores their sum as a double.
+    return PotentialIndex(view_, o.escaped, o.count,
+                          static_cast<double>(o.x * o.x + o.y * o.y));
+  }
   long long value;
   bool mapped;
   if (o.escaped) {
@@ -316,6 +359,12 @@ std::uint8_t Colouring::Index(const OrbitOutcome& o) const {
 }
 
 std::uint8_t Colouring::Index(const GeneralOutcome& g) const {
+  if (view_.potentialMax != 0) {
+    // The per-step engine's last iterate is a pair of doubles.
+    const double x = static_cast<double>(g.orbit.x);
+    const double y = static_cast<double>(g.orbit.y);
+    return PotentialIndex(view_, g.orbit.escaped, g.orbit.count, x * x + y * y);
+  }
   long long value;
   bool mapped;
   if (g.orbit.escaped) {

@@ -101,7 +101,8 @@ bool ColoursByCountOnly(const View& view) {
           view.inside == InsideRule::kMaxIter) &&
          (view.outside == OutsideRule::kIter ||
           view.outside == OutsideRule::kNumber) &&
-         view.biomorph < 0 && view.decomp == 0;  // decomp reads the last z
+         view.biomorph < 0 && view.decomp == 0 &&  // decomp reads the last z
+         view.potentialMax == 0;
 }
 
 // A formula runner as one of the orbit kinds the drawing below runs. Where

@@ -94,6 +94,43 @@ TEST(ColouringKeys, PicturesOfTheUnixPortInEveryModeAndThreadCount) {
   }
 }
 
+// potential= replaces every colour rule but inside='s number, on every
+// kind of view. Fast mode may end an orbit that escapes near maxiter as
+// inside, where the potential gives a colour of its own.
+TEST(ColouringKeys, PotentialAsTheUnixPortDrawsIt) {
+  struct Case {
+    const char* entry;
+    const char* shows;
+  } const cases[] = {
+      {"mpot", "potential=255/820/0 on mandel, inside the top colour"},
+      {"mpotb", "potential's third value as the bailout, inside=0"},
+      {"mpotz", "inside=zmag and outside=real give way to the potential"},
+      {"jpotxy", "julia with forced symmetry about both axes"},
+      {"zpot", "a built-in type, through the per-step engine"},
+      {"fpot", "a formula, its last z as a pair of doubles"},
+  };
+  std::ifstream in(kData + "KEYS.PAR", std::ios::binary);
+  const std::vector<ParTextEntry> entries =
+      ReadEntries(std::string(std::istreambuf_iterator<char>(in), {}));
+  for (const Case& c : cases) {
+    const ParEntry* entry = nullptr;
+    for (const ParTextEntry& e : entries) {
+      if (e.entry.name.Str() == c.entry) entry = &e.entry;
+    }
+    ASSERT_NE(entry, nullptr) << c.entry;
+    PngContents want;
+    std::string error;
+    ASSERT_TRUE(ReadPngFile(kData + c.entry + ".png", want, error)) << error;
+    View view;
+    ViewSource source;
+    source.parFolder = kData;
+    ASSERT_TRUE(BuildView(*entry, source, view, nullptr, error))
+        << c.entry << ": " << error;
+    ExpectFractintPixels(view, want,
+                         std::string(c.entry) + " (" + c.shows + ")", 99.9);
+  }
+}
+
 // Points on either side of the sectors' edges for a few sector counts: a
 // fold or a Gray-code step out of place moves one of them.
 TEST(ColouringKeys, DecompositionSectorsRunAroundTheCircle) {
@@ -142,6 +179,18 @@ TEST(ColouringKeys, WhatIsRefusedAndHowValuesAreRead) {
        "periodicity=maybe: periodicity= takes"},
       {"type=complexbasin params=3/0/1/0 inside=star",
        "inside=startrail on type=complexbasin is not supported"},
+      {"type=mandel potential=255/820/0", ""},
+      {"type=mandel potential=0/820/0 logmap=yes", ""},
+      {"type=mandel potential=255/820/0/16bit",
+       "potential=255/820/0/16bit is not supported"},
+      {"type=mandel potential=300/820", "potential=300/820: potential= takes"},
+      {"type=mandel potential=255/x", "potential=255/x: potential= takes"},
+      {"type=mandel potential=255/820/0 logmap=yes",
+       "potential= with logmap= is not supported"},
+      {"type=julia potential=255/820/0 ranges=10/20",
+       "potential= with ranges= is not supported"},
+      {"type=mandel potential=255/820/0 inside=epscross",
+       "potential= with inside=epsiloncross is not supported"},
       {"type=mandel symmetry=yaxis", ""},
       {"type=julia symmetry=xyaxis", ""},
       {"type=mandel symmetry=yes", "symmetry=yes: not a symmetry= value"},

@@ -36,8 +36,9 @@ OrbitSetup SetupOf(const View& view, Shortcuts shortcuts) {
 }
 
 bool WantsEscapedValue(const View& view) {
-  return view.outside != OutsideRule::kIter &&
-         view.outside != OutsideRule::kNumber;
+  return (view.outside != OutsideRule::kIter &&
+          view.outside != OutsideRule::kNumber) ||
+         view.potentialMax != 0;
 }
 
 // The smallest iteration count on the picture's border, for the automatic

@@ -129,6 +129,11 @@ struct View {
   // ranges= as FRACTINT keeps it: limits, a striping width as -1, width,
   // limit; empty: none. It replaces the log map.
   std::vector<int> ranges;
+  // potential= (potentialMax 0: off): the colour of an escaped pixel from
+  // its last iterate's magnitude and its count, FRACTINT's continuous
+  // potential, in place of every inside and outside rule.
+  int potentialMax = 0;
+  double potentialSlope = 0.0;
 };
 
 // The palette used when an entry has neither colors= nor a map file: the

@@ -44,6 +44,7 @@ enum class KeyAction {
   kPeriodicity,
   kDecomp,
   kRanges,
+  kPotential,
   kRefused,  // changes the picture in a way not drawn here
 };
 
@@ -73,7 +74,7 @@ constexpr KeyRule kKeyRules[] = {
     {"biomorph", KeyAction::kBiomorph},
     {"proximity", KeyAction::kProximity},
     {"distest", KeyAction::kRefused, "0"},
-    {"potential", KeyAction::kRefused, "0 0/0/0"},
+    {"potential", KeyAction::kPotential},
     {"initorbit", KeyAction::kRefused},
     {"invert", KeyAction::kRefused, "0 0/0/0"},
     {"finattract", KeyAction::kRefused, "no n"},
@@ -368,6 +369,7 @@ class Builder {
       case KeyAction::kPeriodicity: return Periodicity(item, value);
       case KeyAction::kDecomp: return Decomp(item, value);
       case KeyAction::kRanges: return Ranges(item, value);
+      case KeyAction::kPotential: return Potential(item, value);
       case KeyAction::kRefused:
         if (hasValue && HasWord(rule->harmlessValues, value)) return true;
         return Fail(item + " is not supported: the renderer does not draw " +
@@ -454,6 +456,49 @@ class Builder {
     }
     view_.decomp = static_cast<int>(numbers[0]);
     if (numbers.size() == 2) decompBailout_ = numbers[1];
+    return true;
+  }
+
+  // potential=MAX/SLOPE/BAILOUT as FRACTINT reads it: the first and the
+  // last whole numbers, the slope a real; MAX 0 switches it off. The 16-bit
+  // form keeps the potential beside the picture, which is not drawn here.
+  bool Potential(const std::string& item, const std::string& value) {
+    const std::string bad = item +
+                            ": potential= takes a colour from 0 to 255, a "
+                            "slope and a bailout";
+    std::vector<std::string_view> parts;
+    std::string_view rest = value;
+    while (true) {
+      const std::size_t slash = rest.find('/');
+      parts.push_back(rest.substr(0, slash));
+      if (slash == std::string_view::npos) break;
+      rest.remove_prefix(slash + 1);
+    }
+    if (parts.size() == 4 && parts[3] == "16bit") {
+      return Fail(item + " is not supported: the renderer does not draw " +
+                  "potential= in its 16-bit form");
+    }
+    if (parts.size() > 3) return Fail(bad);
+    long long max = 0;
+    long long bailout = 0;
+    double slope = 0.0;
+    if (!ParseWhole(parts[0], max) || max < 0 || max > 255) return Fail(bad);
+    if (parts.size() > 1) {
+      const std::string copy(parts[1]);
+      char* end = nullptr;
+      slope = std::strtod(copy.c_str(), &end);
+      if (copy.empty() || end != copy.c_str() + copy.size() ||
+          !std::isfinite(slope)) {
+        return Fail(bad);
+      }
+    }
+    if (parts.size() > 2 && (!ParseWhole(parts[2], bailout) || bailout < 0 ||
+                             bailout > kMaxBailout)) {
+      return Fail(bad);
+    }
+    view_.potentialMax = static_cast<int>(max);
+    view_.potentialSlope = slope;
+    potentialBailout_ = bailout;
     return true;
   }
 
@@ -705,6 +750,7 @@ class Builder {
       view_.bailout =
           decompBailout_ == 0 ? 4.0 : static_cast<double>(decompBailout_);
     }
+    if (view_.potentialMax != 0 && !PotentialDrawn()) return false;
     const bool perStepOnly =
         view_.bailoutTest != BailoutTest::kMod || view_.biomorph >= 0 ||
         view_.inside == InsideRule::kAtan ||
@@ -720,8 +766,11 @@ class Builder {
       view_.type = FractalType::kBuiltIn;
     }
     if (view_.type != FractalType::kBuiltIn &&
-        view_.type != FractalType::kFormula)
+        view_.type != FractalType::kFormula) {
+      if (potentialBailout_ > 0 && view_.potentialMax != 0)
+        view_.bailout = static_cast<double>(potentialBailout_);
       return true;
+    }
     if (view_.inside == InsideRule::kStar &&
         view_.type == FractalType::kBuiltIn &&
         view_.builtIn->step == TypeStep::kComplexBasin) {
@@ -739,7 +788,25 @@ class Builder {
                           ? view_.builtIn->bailout
                           : 4.0;
     }
+    // potential='s bailout comes before every other.
+    if (potentialBailout_ > 0 && view_.potentialMax != 0)
+      view_.bailout = static_cast<double>(potentialBailout_);
     return true;
+  }
+
+  // potential= with the rules it is drawn with: the inside rules that
+  // FRACTINT's potential replaces (every inside pixel takes the potential's
+  // colour, or inside='s number). epsiloncross and startrail end or stretch
+  // the orbit their own way, and a log map or ranges= would map the
+  // potential's colours.
+  bool PotentialDrawn() {
+    const char* with = nullptr;
+    if (view_.inside == InsideRule::kEpsCross) with = "inside=epsiloncross";
+    if (view_.inside == InsideRule::kStar) with = "inside=startrail";
+    if (view_.logMap != 0) with = "logmap=";
+    if (!view_.ranges.empty()) with = "ranges=";
+    if (with == nullptr) return true;
+    return Fail(std::string("potential= with ") + with + " is not supported");
   }
 
   // The formula of a type=formula entry, compiled once for every picture
@@ -775,7 +842,8 @@ class Builder {
 
   std::string formulaFile_;
   std::string formulaName_;
-  long long decompBailout_ = -1;  // decomp='s second value; -1: none
+  long long decompBailout_ = -1;    // decomp='s second value; -1: none
+  long long potentialBailout_ = 0;  // potential='s third value; 0: none
   const ParEntry& entry_;
   const ViewSource& source_;
   const BuildOptions& options_;

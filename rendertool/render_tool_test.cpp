@@ -678,6 +678,9 @@ TEST_F(RenderToolTest, TooDeepIsSaidOnlyPastWhatIsDrawn) {
       {"Bof { type=mandel inside=bof60 center-mag=-0.5/0/1.2e57 }",
        "zoomreel-render: Bof: magnification 1.2e+57 is too deep for double arithmetic, "
        "and inside=bof60 and bof61 are not drawn at deep zooms\n"},
+      {"Pot { type=mandel potential=255/820/0 center-mag=-0.5/0/1.2e57 }",
+       "zoomreel-render: Pot: magnification 1.2e+57 is too deep for double "
+       "arithmetic, and potential= is not drawn at deep zooms\n"},
       {"Corners { type=mandel corners=-0.74364388703721762/"
        "-0.74364388703708439/0.13182590420528001/0.13182590420537998 }",
        "zoomreel-render: Corners: magnification 2e+13 is too deep for double arithmetic, "
