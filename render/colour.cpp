@@ -337,8 +337,8 @@ static std::uint8_t PotentialIndex(const View& view, bool escaped,
 
 std::uint8_t Colouring::Index(const OrbitOutcome& o) const {
   if (view_.potentialMax != 0) {
-    // The escape-step loop keeps the squares in extended precision and
-    // stores their sum as a double.
+    // Both engines square the last iterate in extended precision and keep
+    // the sum as a double.
     return PotentialIndex(view_, o.escaped, o.count,
                           static_cast<double>(o.x * o.x + o.y * o.y));
   }
@@ -359,12 +359,7 @@ std::uint8_t Colouring::Index(const OrbitOutcome& o) const {
 }
 
 std::uint8_t Colouring::Index(const GeneralOutcome& g) const {
-  if (view_.potentialMax != 0) {
-    // The per-step engine's last iterate is a pair of doubles.
-    const double x = static_cast<double>(g.orbit.x);
-    const double y = static_cast<double>(g.orbit.y);
-    return PotentialIndex(view_, g.orbit.escaped, g.orbit.count, x * x + y * y);
-  }
+  if (view_.potentialMax != 0) return Index(g.orbit);
   long long value;
   bool mapped;
   if (g.orbit.escaped) {

@@ -107,7 +107,7 @@ TEST(ColouringKeys, PotentialAsTheUnixPortDrawsIt) {
       {"mpotz", "inside=zmag and outside=real give way to the potential"},
       {"jpotxy", "julia with forced symmetry about both axes"},
       {"zpot", "a built-in type, through the per-step engine"},
-      {"fpot", "a formula, its last z as a pair of doubles"},
+      {"fpot", "a formula, with its own bailout replaced"},
   };
   std::ifstream in(kData + "KEYS.PAR", std::ios::binary);
   const std::vector<ParTextEntry> entries =
