@@ -517,8 +517,8 @@ bool DrawDeep(const DeepView& view, const DeepOptions& options,
     error = s.name + ": inside=bof60 and bof61 are not drawn at deep zooms";
     return false;
   }
-  if (s.potentialMax != 0) {
-    error = s.name + ": potential= is not drawn at deep zooms";
+  if (s.potentialMax != 0 || s.distest != 0) {
+    error = s.name + ": potential= and distest= are not drawn at deep zooms";
     return false;
   }
 

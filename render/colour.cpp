@@ -359,6 +359,7 @@ std::uint8_t Colouring::Index(const OrbitOutcome& o) const {
 }
 
 std::uint8_t Colouring::Index(const GeneralOutcome& g) const {
+  if (g.finalValueGiven) return WrapIndex(g.finalValue);
   if (view_.potentialMax != 0) return Index(g.orbit);
   long long value;
   bool mapped;

@@ -27,6 +27,10 @@ struct GeneralOutcome {
   // a fixed outside colour and the log map.
   bool escapedValueGiven = false;
   long long escapedValue = 0;
+  // Set where a rule gives the colour itself, past every inside, outside
+  // and log-map rule (the distance estimator's): only wrapped into 0..255.
+  bool finalValueGiven = false;
+  long long finalValue = 0;
 };
 
 // The general loop for one pixel, always in extended arithmetic: the start

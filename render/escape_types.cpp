@@ -613,6 +613,13 @@ GeneralOutcome TypeOrbit::Run(double re, double im, int /*col*/, int /*row*/) {
   while (++count < limit) {
     ++out.iterations;
     more_.count = count;
+    if (records && records_.Derive(old_)) {
+      out.orbit.escaped = true;
+      out.orbit.count =
+          static_cast<std::uint32_t>(std::max<long long>(count, 1));
+      records_.Finish(new_, colouring_, out);
+      return out;
+    }
     const bool bailout = Step();
     if ((bailout && !star) || flags_.overflow) {
       count = more_.count;        // the basin types colour by their root
@@ -620,7 +627,7 @@ GeneralOutcome TypeOrbit::Run(double re, double im, int /*col*/, int /*row*/) {
       out.orbit.escaped = true;
       out.orbit.count =
           static_cast<std::uint32_t>(std::max<long long>(count, 1));
-      records_.Finish(new_, colouring_, out);
+      records_.Finish(new_, colouring_, out, flags_.overflow);
       return out;
     }
     if (star && bailout) {
@@ -685,7 +692,7 @@ long long InsideValue(const View& view, const Complex80& z, double closest,
 }
 
 bool NeedsOrbitRecords(const View& view) {
-  return view.inside == InsideRule::kBof60 ||
+  return view.distest != 0 || view.inside == InsideRule::kBof60 ||
          view.inside == InsideRule::kPeriod ||
          view.inside == InsideRule::kEpsCross ||
          view.inside == InsideRule::kStar ||
@@ -705,6 +712,7 @@ OrbitRecords::OrbitRecords(const View& view)
       period_(view.inside == InsideRule::kPeriod),
       epsCross_(view.inside == InsideRule::kEpsCross),
       star_(view.inside == InsideRule::kStar) {
+  if (view.distest != 0) SetUpDistance();
   if (!period_) return;
   // The check starts near the end of the orbit, every 16th step at first;
   // spider's set-up makes the default closeness exponent 4, and the 4D
@@ -732,7 +740,58 @@ OrbitRecords::OrbitRecords(const View& view)
   }
 }
 
+void OrbitRecords::SetUpDistance() {
+  CornerSet c;
+  std::string error;
+  if (!CleanCorners(CornersOf(view_), c, error)) return;
+  distest_ = view_.distest;
+  derivativeByC_ = view_.builtIn != ClassicType(true);
+  // FRACTINT's steps across a pixel, both ways round a skewed grid; the
+  // edge lies within the longer diagonal, scaled by the width.
+  const double across = view_.width - 1;
+  const double down = view_.height - 1;
+  const double aspect =
+      static_cast<double>(view_.height) / static_cast<double>(view_.width);
+  const double dxx = (c.xMax - c.x3rd) / across;
+  const double dyy = (c.yMax - c.y3rd) / down;
+  const double dxx2 = (c.x3rd - c.xMin) / down;
+  const double dyy2 = (c.y3rd - c.yMin) / across;
+  double delta = dxx * dxx + dyy2 * dyy2;
+  const double other = dyy * dyy + dxx2 * dxx2;
+  if (other > delta) delta = other;
+  const double w = view_.distestWidth == 0 ? 1 : view_.distestWidth;
+  if (w > 0) {
+    delta *= w * w / 10000;
+  } else {
+    delta *= 1 / (w * w * 10000);
+  }
+  edge_ = delta;
+  const double xs = c.xMax - c.xMin;
+  const double xs3 = c.x3rd - c.xMin;
+  const double ys = c.yMax - c.yMin;
+  const double ys3 = c.y3rd - c.yMin;
+  bandWidth_ = (std::sqrt(xs * xs + xs3 * xs3) * aspect +
+                std::sqrt(ys * ys + ys3 * ys3)) /
+               distest_;
+  double limit =
+      view_.bailout < kDistanceBailout ? kDistanceBailout : view_.bailout;
+  limit += 3;
+  tooBig_ =
+      std::fabs(limit) * std::fabs(std::log(limit)) * 2 / std::sqrt(delta);
+}
+
+bool OrbitRecords::Derive(const Complex80& old) {
+  if (distest_ == 0) return false;
+  Complex80& d = derivative_;
+  const long double x =
+      2 * (old.x * d.x - old.y * d.y) + (derivativeByC_ ? 1 : 0);
+  d.y = 2 * (old.y * d.x + old.x * d.y);
+  d.x = x;
+  return view_.release > 1950 && std::max(fabsl(d.x), fabsl(d.y)) > tooBig_;
+}
+
 void OrbitRecords::Start(const Complex80& z) {
+  derivative_ = {1.0L, 0.0L};
   savedAnd_ = 16;
   savedIncrement_ = 1;
   savedAt_ = 0;
@@ -825,9 +884,34 @@ bool OrbitRecords::Step(long long count, const Complex80& z) {
 }
 
 void OrbitRecords::Finish(const Complex80& z, const Colouring* colouring,
-                          GeneralOutcome& out) const {
+                          GeneralOutcome& out, bool overflow) const {
   out.orbit.x = z.x;
   out.orbit.y = z.y;
+  if (distest_ != 0 && out.orbit.escaped) {
+    long double dist = z.x * z.x + z.y * z.y;
+    if (dist == 0 || overflow) {
+      dist = 0;
+    } else {
+      const long double t = logl(dist);
+      dist = dist * (t * t) /
+             (derivative_.x * derivative_.x + derivative_.y * derivative_.y);
+    }
+    if (dist < edge_) {
+      if (distest_ > 0) {  // on the edge: an inside pixel
+        out.orbit.escaped = false;
+        out.orbit.count = view_.maxIterations;
+      } else {  // on the edge, in the colour asked for
+        out.finalValueGiven = true;
+        out.finalValue = -static_cast<long long>(distest_);
+        return;
+      }
+    } else if (distest_ > 1) {  // the colour of the distance itself
+      out.finalValueGiven = true;
+      out.finalValue =
+          formula::TruncateToInt64(dist / bandWidth_ + 1) & INT64_MAX;
+      return;
+    }
+  }
   if (!out.orbit.escaped) {
     out.insideValue = InsideValue(view_, z, closest_, closestStep_, memory_);
     if (period_) {

@@ -70,12 +70,18 @@ GeneralOutcome RunFormulaPixel(formula::FormulaRunner& runner,
   formula::Complex80 z = runner.z();
   while (++count < limit) {
     ++out.iterations;
+    if (record && records.Derive(runner.z())) {
+      out.orbit.escaped = true;
+      out.orbit.count = static_cast<std::uint32_t>(count);
+      records.Finish(z, colouring, out);
+      return out;
+    }
     const bool going = runner.Iterate();
     z = runner.z();
     if (!going && (!star || runner.Overflowed())) {
       out.orbit.escaped = true;
       out.orbit.count = static_cast<std::uint32_t>(count);
-      records.Finish(z, colouring, out);
+      records.Finish(z, colouring, out, runner.Overflowed());
       return out;
     }
     if (starSteps) {

@@ -95,9 +95,10 @@ TEST(ColouringKeys, PicturesOfTheUnixPortInEveryModeAndThreadCount) {
 }
 
 // potential= replaces every colour rule but inside='s number, on every
-// kind of view. Fast mode may end an orbit that escapes near maxiter as
-// inside, where the potential gives a colour of its own.
-TEST(ColouringKeys, PotentialAsTheUnixPortDrawsIt) {
+// kind of view; distest= colours the edge and, above 1, the distance.
+// Fast mode may end an orbit that escapes near maxiter as inside, where
+// the potential gives a colour of its own.
+TEST(ColouringKeys, PotentialAndDistanceAsTheUnixPortDrawThem) {
   struct Case {
     const char* entry;
     const char* shows;
@@ -108,6 +109,13 @@ TEST(ColouringKeys, PotentialAsTheUnixPortDrawsIt) {
       {"jpotxy", "julia with forced symmetry about both axes"},
       {"zpot", "a built-in type, through the per-step engine"},
       {"fpot", "a formula, with its own bailout replaced"},
+      {"mdist1", "distest=1: the edge as inside, the rest as usual"},
+      {"mdist2", "distest=2: colours by distance, bailout 535.5"},
+      {"mdistn", "distest=-5: the edge in colour 5"},
+      {"mdistw", "a negative width: a thinner edge, bailout= kept"},
+      {"mdistr", "a rotated view: the pixel's diagonal steps"},
+      {"jdist", "julia: the derivative by z0, both axes copied"},
+      {"fdist", "a formula: the derivative of z*z + c by c"},
   };
   std::ifstream in(kData + "KEYS.PAR", std::ios::binary);
   const std::vector<ParTextEntry> entries =
@@ -191,6 +199,16 @@ TEST(ColouringKeys, WhatIsRefusedAndHowValuesAreRead) {
        "potential= with ranges= is not supported"},
       {"type=mandel potential=255/820/0 inside=epscross",
        "potential= with inside=epsiloncross is not supported"},
+      {"type=mandel distest=1/71", ""},
+      {"type=lambda distest=1", "distest= on type=lambda is not supported"},
+      {"reset=1826 type=mandel distest=1", "release 1826 or older"},
+      {"type=mandel distest=1 inside=zmag",
+       "distest= with an inside= rule other than"},
+      {"type=mandel distest=1/71/640/480",
+       "distest=1/71/640/480 is not supported"},
+      {"type=mandel distest=x", "distest=x: distest= takes whole numbers"},
+      {"type=mandel distest=1 olddemmcolors=yes",
+       "olddemmcolors=yes is not supported"},
       {"type=mandel symmetry=yaxis", ""},
       {"type=julia symmetry=xyaxis", ""},
       {"type=mandel symmetry=yes", "symmetry=yes: not a symmetry= value"},

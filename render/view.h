@@ -134,6 +134,11 @@ struct View {
   // potential, in place of every inside and outside rule.
   int potentialMax = 0;
   double potentialSlope = 0.0;
+  // distest= (0: off) and its width: FRACTINT's distance estimator, which
+  // colours the pixels near the set's edge (1: as inside, below 0: in the
+  // colour -distest) and, above 1, every escaped pixel by its distance.
+  int distest = 0;
+  int distestWidth = 71;
 };
 
 // The palette used when an entry has neither colors= nor a map file: the

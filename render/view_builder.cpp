@@ -45,6 +45,7 @@ enum class KeyAction {
   kDecomp,
   kRanges,
   kPotential,
+  kDistest,
   kRefused,  // changes the picture in a way not drawn here
 };
 
@@ -73,7 +74,8 @@ constexpr KeyRule kKeyRules[] = {
     {"decomp", KeyAction::kDecomp},
     {"biomorph", KeyAction::kBiomorph},
     {"proximity", KeyAction::kProximity},
-    {"distest", KeyAction::kRefused, "0"},
+    {"distest", KeyAction::kDistest},
+    {"olddemmcolors", KeyAction::kRefused, "no n"},
     {"potential", KeyAction::kPotential},
     {"initorbit", KeyAction::kRefused},
     {"invert", KeyAction::kRefused, "0 0/0/0"},
@@ -370,6 +372,7 @@ class Builder {
       case KeyAction::kDecomp: return Decomp(item, value);
       case KeyAction::kRanges: return Ranges(item, value);
       case KeyAction::kPotential: return Potential(item, value);
+      case KeyAction::kDistest: return Distest(item, value);
       case KeyAction::kRefused:
         if (hasValue && HasWord(rule->harmlessValues, value)) return true;
         return Fail(item + " is not supported: the renderer does not draw " +
@@ -499,6 +502,25 @@ class Builder {
     view_.potentialMax = static_cast<int>(max);
     view_.potentialSlope = slope;
     potentialBailout_ = bailout;
+    return true;
+  }
+
+  // distest=N/WIDTH/XSIZE/YSIZE as FRACTINT reads it, whole numbers; N 0
+  // switches it off, WIDTH is 71 unless given. The picture size it may
+  // assume in place of the real one is not drawn here.
+  bool Distest(const std::string& item, const std::string& value) {
+    std::vector<long long> numbers;
+    if (!WholeList(value, numbers) || numbers.size() > 4 ||
+        std::llabs(numbers[0]) > 32767 ||
+        (numbers.size() > 1 && std::llabs(numbers[1]) > 32767)) {
+      return Fail(item + ": distest= takes whole numbers (N/WIDTH)");
+    }
+    if (numbers.size() > 3 && numbers[2] > 0 && numbers[3] > 0) {
+      return Fail(item + " is not supported: the renderer does not draw " +
+                  "distest= for another picture size");
+    }
+    view_.distest = static_cast<int>(numbers[0]);
+    view_.distestWidth = numbers.size() > 1 ? static_cast<int>(numbers[1]) : 71;
     return true;
   }
 
@@ -751,15 +773,19 @@ class Builder {
           decompBailout_ == 0 ? 4.0 : static_cast<double>(decompBailout_);
     }
     if (view_.potentialMax != 0 && !PotentialDrawn()) return false;
-    const bool perStepOnly =
-        view_.bailoutTest != BailoutTest::kMod || view_.biomorph >= 0 ||
-        view_.inside == InsideRule::kAtan ||
-        view_.inside == InsideRule::kFmod ||
-        view_.outside == OutsideRule::kTdis ||
-        view_.outside == OutsideRule::kFmod ||
-        view_.inside == InsideRule::kPeriod ||
-        view_.inside == InsideRule::kEpsCross ||
-        view_.inside == InsideRule::kStar || view_.decomp > 0;
+    // FRACTINT's potential switches the distance estimator off.
+    if (view_.potentialMax != 0) view_.distest = 0;
+    if (view_.distest != 0 && !DistestDrawn()) return false;
+    const bool perStepOnly = view_.bailoutTest != BailoutTest::kMod ||
+                             view_.biomorph >= 0 ||
+                             view_.inside == InsideRule::kAtan ||
+                             view_.inside == InsideRule::kFmod ||
+                             view_.outside == OutsideRule::kTdis ||
+                             view_.outside == OutsideRule::kFmod ||
+                             view_.inside == InsideRule::kPeriod ||
+                             view_.inside == InsideRule::kEpsCross ||
+                             view_.inside == InsideRule::kStar ||
+                             view_.decomp > 0 || view_.distest != 0;
     if (perStepOnly && (view_.type == FractalType::kMandel ||
                         view_.type == FractalType::kJulia)) {
       view_.builtIn = ClassicType(view_.type == FractalType::kJulia);
@@ -791,6 +817,33 @@ class Builder {
     // potential='s bailout comes before every other.
     if (potentialBailout_ > 0 && view_.potentialMax != 0)
       view_.bailout = static_cast<double>(potentialBailout_);
+    // The estimator's colours by distance need a larger bailout.
+    if (view_.distest != 0 && view_.distest != 1 &&
+        view_.bailout < kDistanceBailout) {
+      view_.bailout = kDistanceBailout;
+    }
+    return true;
+  }
+
+  // distest= where it is drawn as FRACTINT draws it: on mandel, julia and
+  // formulas (FRACTINT's derivative is that of z^2 + c, right for them
+  // alone), from release 1827 on, with an inside rule that gives the edge
+  // pixels their colour from the count alone.
+  bool DistestDrawn() {
+    if (view_.type == FractalType::kBuiltIn) {
+      return Fail("distest= on type=" + std::string(view_.builtIn->name) +
+                  " is not supported (mandel, julia and formula are)");
+    }
+    if (view_.release < 1827) {
+      return Fail("distest= with reset=" + std::to_string(view_.release) +
+                  " (release 1826 or older) is not supported");
+    }
+    if (view_.inside != InsideRule::kNumber &&
+        view_.inside != InsideRule::kMaxIter) {
+      return Fail(
+          "distest= with an inside= rule other than a colour or maxiter is "
+          "not supported");
+    }
     return true;
   }
 

@@ -37,7 +37,7 @@ struct ErrorCase {
 const ErrorCase kErrorCases[] = {
     {"type=plasma", "type=plasma is not supported"},
     {"biomorph=x", "biomorph=x: biomorph= takes a colour number"},
-    {"distest=1", "distest=1 is not supported"},
+    {"distest=1/71/640/480", "distest=1/71/640/480 is not supported"},
     {"potential=255/820/0/16bit", "potential=255/820/0/16bit is not supported"},
     {"initorbit=pixel", "initorbit=pixel is not supported"},
     {"invert=1/0/0", "invert=1/0/0 is not supported"},

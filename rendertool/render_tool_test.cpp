@@ -96,7 +96,7 @@ class RenderToolTest : public ::testing::Test {
     WriteFile("rt/BROKEN.PAR", "Bad { maxiter=x }\n");
     WriteFile("rt/REFUSED.PAR",
               "Lorenz { type=lorenz }\n"
-              "Distest { type=mandel distest=1 }\n"
+              "Distest { type=lambda distest=1 }\n"
               "NoMap { type=mandel colors=@NONE.MAP }\n"
               "LowIter { type=mandel maxiter=1 }\n"
               "Orbit { type=mandel initorbit=pixel }\n"
@@ -149,7 +149,8 @@ TEST_F(RenderToolTest, BadInputIsOneLineAndExitTwoAndLeavesNothing) {
        "lsys:Koch is an lsystem definition, not a picture"},
       {{"rt/REFUSED.PAR/Lorenz"},
        "Lorenz: type=lorenz is not supported (mandel, julia, formula, manzpower"},
-      {{"rt/REFUSED.PAR/Distest"}, "Distest: distest=1 is not supported"},
+      {{"rt/REFUSED.PAR/Distest"},
+       "Distest: distest= on type=lambda is not supported"},
       {{"rt/REFUSED.PAR/NoMap"}, "NoMap: colors=@NONE.MAP: map file not found"},
       {{"rt/REFUSED.PAR/LowIter"}, "LowIter: maxiter=1 is below 2"},
       {{"rt/REFUSED.PAR/Orbit"}, "Orbit: initorbit=pixel is not supported"},
@@ -680,7 +681,7 @@ TEST_F(RenderToolTest, TooDeepIsSaidOnlyPastWhatIsDrawn) {
        "and inside=bof60 and bof61 are not drawn at deep zooms\n"},
       {"Pot { type=mandel potential=255/820/0 center-mag=-0.5/0/1.2e57 }",
        "zoomreel-render: Pot: magnification 1.2e+57 is too deep for double "
-       "arithmetic, and potential= is not drawn at deep zooms\n"},
+       "arithmetic, and potential= and distest= are not drawn at deep zooms\n"},
       {"Corners { type=mandel corners=-0.74364388703721762/"
        "-0.74364388703708439/0.13182590420528001/0.13182590420537998 }",
        "zoomreel-render: Corners: magnification 2e+13 is too deep for double arithmetic, "
