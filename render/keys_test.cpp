@@ -30,11 +30,40 @@ std::vector<ParTextEntry> ReadEntries(const std::string& text) {
   return entries;
 }
 
+// An entry of testdata/keys/KEYS.PAR and what its picture shows.
+struct PortCase {
+  const char* entry;
+  const char* shows;
+};
+
+// Each entry drawn against the port's picture of it (see
+// ExpectFractintPixels for fastShare).
+template <std::size_t N>
+void ExpectEntries(const PortCase (&cases)[N], double fastShare = 100.0) {
+  std::ifstream in(kData + "KEYS.PAR", std::ios::binary);
+  const std::vector<ParTextEntry> entries =
+      ReadEntries(std::string(std::istreambuf_iterator<char>(in), {}));
+  for (const PortCase& c : cases) {
+    const ParEntry* entry = nullptr;
+    for (const ParTextEntry& e : entries) {
+      if (e.entry.name.Str() == c.entry) entry = &e.entry;
+    }
+    ASSERT_NE(entry, nullptr) << c.entry;
+    PngContents want;
+    std::string error;
+    ASSERT_TRUE(ReadPngFile(kData + c.entry + ".png", want, error)) << error;
+    View view;
+    ViewSource source;
+    source.parFolder = kData;
+    ASSERT_TRUE(BuildView(*entry, source, view, nullptr, error))
+        << c.entry << ": " << error;
+    ExpectFractintPixels(
+        view, want, std::string(c.entry) + " (" + c.shows + ")", fastShare);
+  }
+}
+
 TEST(ColouringKeys, PicturesOfTheUnixPortInEveryModeAndThreadCount) {
-  struct Case {
-    const char* entry;
-    const char* shows;
-  } const cases[] = {
+  const PortCase cases[] = {
       {"mper", "inside=period: the cycle length, periodicity on by default"},
       {"jper", "inside=period on julia with periodicity=3"},
       {"lpers", "inside=period with periodicity=show: caught cycles 7"},
@@ -72,26 +101,7 @@ TEST(ColouringKeys, PicturesOfTheUnixPortInEveryModeAndThreadCount) {
       {"nbstar", "startrail on newtbasin: a root found resets the count"},
       {"nbpi", "pi symmetry on newtbasin: the copies keep their colours"},
   };
-  std::ifstream in(kData + "KEYS.PAR", std::ios::binary);
-  const std::vector<ParTextEntry> entries =
-      ReadEntries(std::string(std::istreambuf_iterator<char>(in), {}));
-  for (const Case& c : cases) {
-    const ParEntry* entry = nullptr;
-    for (const ParTextEntry& e : entries) {
-      if (e.entry.name.Str() == c.entry) entry = &e.entry;
-    }
-    ASSERT_NE(entry, nullptr) << c.entry;
-    PngContents want;
-    std::string error;
-    ASSERT_TRUE(ReadPngFile(kData + c.entry + ".png", want, error)) << error;
-    View view;
-    ViewSource source;
-    source.parFolder = kData;
-    ASSERT_TRUE(BuildView(*entry, source, view, nullptr, error))
-        << c.entry << ": " << error;
-    ExpectFractintPixels(view, want,
-                         std::string(c.entry) + " (" + c.shows + ")");
-  }
+  ExpectEntries(cases);
 }
 
 // potential= replaces every colour rule but inside='s number, on every
@@ -99,10 +109,7 @@ TEST(ColouringKeys, PicturesOfTheUnixPortInEveryModeAndThreadCount) {
 // Fast mode may end an orbit that escapes near maxiter as inside, where
 // the potential gives a colour of its own.
 TEST(ColouringKeys, PotentialAndDistanceAsTheUnixPortDrawThem) {
-  struct Case {
-    const char* entry;
-    const char* shows;
-  } const cases[] = {
+  const PortCase cases[] = {
       {"mpot", "potential=255/820/0 on mandel, inside the top colour"},
       {"mpotb", "potential's third value as the bailout, inside=0"},
       {"mpotz", "inside=zmag and outside=real give way to the potential"},
@@ -117,26 +124,7 @@ TEST(ColouringKeys, PotentialAndDistanceAsTheUnixPortDrawThem) {
       {"jdist", "julia: the derivative by z0, both axes copied"},
       {"fdist", "a formula: the derivative of z*z + c by c"},
   };
-  std::ifstream in(kData + "KEYS.PAR", std::ios::binary);
-  const std::vector<ParTextEntry> entries =
-      ReadEntries(std::string(std::istreambuf_iterator<char>(in), {}));
-  for (const Case& c : cases) {
-    const ParEntry* entry = nullptr;
-    for (const ParTextEntry& e : entries) {
-      if (e.entry.name.Str() == c.entry) entry = &e.entry;
-    }
-    ASSERT_NE(entry, nullptr) << c.entry;
-    PngContents want;
-    std::string error;
-    ASSERT_TRUE(ReadPngFile(kData + c.entry + ".png", want, error)) << error;
-    View view;
-    ViewSource source;
-    source.parFolder = kData;
-    ASSERT_TRUE(BuildView(*entry, source, view, nullptr, error))
-        << c.entry << ": " << error;
-    ExpectFractintPixels(view, want,
-                         std::string(c.entry) + " (" + c.shows + ")", 99.9);
-  }
+  ExpectEntries(cases, 99.9);
 }
 
 // Points on either side of the sectors' edges for a few sector counts: a
