@@ -303,8 +303,8 @@ long long Colouring::LogMapped(long long value) const {
 // the last iterate of an escaped pixel, in its float and double steps; an
 // inside pixel takes inside='s number, or for any other inside rule the
 // potential's top colour.
-static std::uint8_t PotentialIndex(const View& view, bool escaped,
-                                   long long count, double magnitude) {
+static long long PotentialValue(const View& view, bool escaped, long long count,
+                                double magnitude) {
   float pot;
   if (escaped && count < static_cast<long long>(view.maxIterations)) {
     const long long steps = count + 2;
@@ -332,16 +332,28 @@ static std::uint8_t PotentialIndex(const View& view, bool escaped,
   }
   const long scaled = static_cast<long>(pot * 256.0f);
   const long colour = scaled >> 8;
-  return static_cast<std::uint8_t>(colour >= kColours ? kColours - 1 : colour);
+  return colour >= kColours ? kColours - 1 : colour;
+}
+
+std::uint8_t Colouring::PotentialIndex(const OrbitOutcome& o,
+                                       bool escapeStepLoop) const {
+  // Both engines square the last iterate in extended precision and keep
+  // the sum as a double.
+  const long long value = PotentialValue(
+      view_, o.escaped, o.count, static_cast<double>(o.x * o.x + o.y * o.y));
+  // The log map (or ranges=) maps the potential's colour; the escape-step
+  // loop maps an inside pixel's only where it equals maxiter.
+  const bool inside =
+      !o.escaped || o.count >= static_cast<long long>(view_.maxIterations);
+  const bool mapped =
+      logMap_ && (!escapeStepLoop || !inside ||
+                  (view_.inside != InsideRule::kNumber &&
+                   value == static_cast<long long>(view_.maxIterations)));
+  return WrapIndex(mapped ? LogMapped(value) : value);
 }
 
 std::uint8_t Colouring::Index(const OrbitOutcome& o) const {
-  if (view_.potentialMax != 0) {
-    // Both engines square the last iterate in extended precision and keep
-    // the sum as a double.
-    return PotentialIndex(view_, o.escaped, o.count,
-                          static_cast<double>(o.x * o.x + o.y * o.y));
-  }
+  if (view_.potentialMax != 0) return PotentialIndex(o, true);
   long long value;
   bool mapped;
   if (o.escaped) {
@@ -360,7 +372,7 @@ std::uint8_t Colouring::Index(const OrbitOutcome& o) const {
 
 std::uint8_t Colouring::Index(const GeneralOutcome& g) const {
   if (g.finalValueGiven) return WrapIndex(g.finalValue);
-  if (view_.potentialMax != 0) return Index(g.orbit);
+  if (view_.potentialMax != 0) return PotentialIndex(g.orbit, false);
   long long value;
   bool mapped;
   if (g.orbit.escaped) {

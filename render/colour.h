@@ -77,6 +77,9 @@ class Colouring {
 
  private:
   long long LogMapped(long long value) const;
+  // A pixel's colour under potential=, from the escape-step loop (FRACTINT's
+  // mandel and julia engine) or the per-step engine.
+  std::uint8_t PotentialIndex(const OrbitOutcome& o, bool escapeStepLoop) const;
 
   const View& view_;
   // ranges= fills the table in place of the log map.

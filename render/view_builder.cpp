@@ -850,14 +850,11 @@ class Builder {
   // potential= with the rules it is drawn with: the inside rules that
   // FRACTINT's potential replaces (every inside pixel takes the potential's
   // colour, or inside='s number). epsiloncross and startrail end or stretch
-  // the orbit their own way, and a log map or ranges= would map the
-  // potential's colours.
+  // the orbit their own way.
   bool PotentialDrawn() {
     const char* with = nullptr;
     if (view_.inside == InsideRule::kEpsCross) with = "inside=epsiloncross";
     if (view_.inside == InsideRule::kStar) with = "inside=startrail";
-    if (view_.logMap != 0) with = "logmap=";
-    if (!view_.ranges.empty()) with = "ranges=";
     if (with == nullptr) return true;
     return Fail(std::string("potential= with ") + with + " is not supported");
   }
