@@ -94,6 +94,9 @@ struct BuiltInType {
     kManlamFnFn,  // manlam(fn||fn)
     kSqrFn,       // sqr(fn), sqr(1/fn)
   } fnSymmetry = FnSymmetry::kNone;
+  // FRACTINT names a julia type for it (a mandel type): the distance
+  // estimator then takes the derivative by c, else by z0.
+  bool hasJulia = false;
 };
 
 // The row of type= (compared case-blind), or null.

@@ -126,6 +126,11 @@ TEST(ColouringKeys, PotentialAndDistanceAsTheUnixPortDrawThem) {
       {"mdistr", "a rotated view: the pixel's diagonal steps"},
       {"jdist", "julia: the derivative by z0, both axes copied"},
       {"fdist", "a formula: the derivative of z*z + c by c"},
+      {"lfdist", "lambdafn: its step's limit keeps the bailout before 535.5"},
+      {"nedist", "newton: each step's result starts the next step"},
+      {"nbdist", "newtbasin likewise, edge pixels inside"},
+      {"zdist", "manzpower, a mandel type: the derivative by c"},
+      {"ldist", "lambda, a julia type: the derivative by z0"},
   };
   ExpectEntries(cases, 99.9);
 }
@@ -190,7 +195,7 @@ TEST(ColouringKeys, WhatIsRefusedAndHowValuesAreRead) {
       {"type=mandel potential=255/820/0 inside=epscross",
        "potential= with inside=epsiloncross is not supported"},
       {"type=mandel distest=1/71", ""},
-      {"type=lambda distest=1", "distest= on type=lambda is not supported"},
+      {"type=lambda distest=1", ""},
       {"reset=1826 type=mandel distest=1", "release 1826 or older"},
       {"type=mandel distest=1 inside=zmag",
        "distest= with an inside= rule other than"},

@@ -139,6 +139,9 @@ struct View {
   // colour -distest) and, above 1, every escaped pixel by its distance.
   int distest = 0;
   int distestWidth = 71;
+  // The bailout before distest= raised it (0: not raised): FRACTINT takes
+  // the limits of the trig types' step and of biomorph= from it.
+  double bailoutBeforeDistance = 0.0;
 };
 
 // The palette used when an entry has neither colors= nor a map file: the

@@ -820,20 +820,16 @@ class Builder {
     // The estimator's colours by distance need a larger bailout.
     if (view_.distest != 0 && view_.distest != 1 &&
         view_.bailout < kDistanceBailout) {
+      view_.bailoutBeforeDistance = view_.bailout;
       view_.bailout = kDistanceBailout;
     }
     return true;
   }
 
-  // distest= where it is drawn as FRACTINT draws it: on mandel, julia and
-  // formulas (FRACTINT's derivative is that of z^2 + c, right for them
-  // alone), from release 1827 on, with an inside rule that gives the edge
-  // pixels their colour from the count alone.
+  // distest= where it is drawn as FRACTINT draws it: from release 1827 on,
+  // with an inside rule that gives the edge pixels their colour from the
+  // count alone.
   bool DistestDrawn() {
-    if (view_.type == FractalType::kBuiltIn) {
-      return Fail("distest= on type=" + std::string(view_.builtIn->name) +
-                  " is not supported (mandel, julia and formula are)");
-    }
     if (view_.release < 1827) {
       return Fail("distest= with reset=" + std::to_string(view_.release) +
                   " (release 1826 or older) is not supported");

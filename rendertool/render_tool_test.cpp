@@ -96,7 +96,7 @@ class RenderToolTest : public ::testing::Test {
     WriteFile("rt/BROKEN.PAR", "Bad { maxiter=x }\n");
     WriteFile("rt/REFUSED.PAR",
               "Lorenz { type=lorenz }\n"
-              "Distest { type=lambda distest=1 }\n"
+              "Distest { type=mandel distest=1/71/640/480 }\n"
               "NoMap { type=mandel colors=@NONE.MAP }\n"
               "LowIter { type=mandel maxiter=1 }\n"
               "Orbit { type=mandel initorbit=pixel }\n"
@@ -150,7 +150,7 @@ TEST_F(RenderToolTest, BadInputIsOneLineAndExitTwoAndLeavesNothing) {
       {{"rt/REFUSED.PAR/Lorenz"},
        "Lorenz: type=lorenz is not supported (mandel, julia, formula, manzpower"},
       {{"rt/REFUSED.PAR/Distest"},
-       "Distest: distest= on type=lambda is not supported"},
+       "Distest: distest=1/71/640/480 is not supported"},
       {{"rt/REFUSED.PAR/NoMap"}, "NoMap: colors=@NONE.MAP: map file not found"},
       {{"rt/REFUSED.PAR/LowIter"}, "LowIter: maxiter=1 is below 2"},
       {{"rt/REFUSED.PAR/Orbit"}, "Orbit: initorbit=pixel is not supported"},
