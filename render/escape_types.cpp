@@ -161,8 +161,6 @@ constexpr BuiltInType kClassic[] = {
 };
 // clang-format on
 
-// FRACTINT's int conversion of the exponent, kept within a range where
-// halving it ends soon and negating it cannot overflow.
 // The bailout whose root FRACTINT takes once, before the distance
 // estimator raises the bailout.
 double SetUpBailout(const View& view) {
@@ -170,6 +168,8 @@ double SetUpBailout(const View& view) {
                                         : view.bailout;
 }
 
+// FRACTINT's int conversion of the exponent, kept within a range where
+// halving it ends soon and negating it cannot overflow.
 int ExponentOf(double p) {
   constexpr double kLimit = 1 << 30;
   return static_cast<int>(std::clamp(p, -kLimit, kLimit));
