@@ -616,6 +616,7 @@ GeneralOutcome TypeOrbit::Run(double re, double im, int /*col*/, int /*row*/) {
   const bool star = view_.inside == InsideRule::kStar;
   const bool starSteps = star && view_.release > 1824;
   constexpr std::uint64_t kStarTurnLimit = 4096;
+  const bool distance = view_.distest != 0;
   const long long limit = starSteps ? kStarSteps : maxit;
   while (++count < limit) {
     ++out.iterations;
@@ -639,7 +640,7 @@ GeneralOutcome TypeOrbit::Run(double re, double im, int /*col*/, int /*row*/) {
     }
     // With the distance estimator FRACTINT's engine takes each step's
     // result as the next step's start, whatever the step kept there.
-    if (view_.distest != 0) old_ = new_;
+    if (distance) old_ = new_;
     if (star && bailout) {
       // A basin's step has made the count its root's colour, and the
       // orbit goes on from that count, as in FRACTINT, where an orbit that
