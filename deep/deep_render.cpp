@@ -537,6 +537,11 @@ bool DrawDeep(const DeepView& view, const DeepOptions& options,
     error = s.name + ": inside=bof60 and bof61 are not drawn at deep zooms";
     return false;
   }
+  if (s.potentialMax != 0 || s.distest != 0) {
+    error = s.name + ": potential= and distest= are not drawn at deep zooms";
+    return false;
+  }
+
   Prepared prepared;
   if (!Prepare(view, options, prepared, error)) {
     error = s.name + ": " + error;

@@ -92,6 +92,11 @@ bool BuildEntryView(const ParEntry& entry, const render::ViewSource& source,
                     "inside=bof60 and bof61 are not drawn at deep zooms");
     return false;
   }
+  if (view.potentialMax != 0 || view.distest != 0) {
+    error = TooDeep(name, shown,
+                    "potential= and distest= are not drawn at deep zooms");
+    return false;
+  }
   deep.settings = view;
   out.deepView = std::move(deep);
   return true;

@@ -83,11 +83,11 @@ TEST(EntryRender, BuildViewAcceptsDeepViewsOnlyWhenAsked) {
   EXPECT_EQ(error, render::TooDeepMessage("D", 1e20L));
   render::BuildOptions options;
   options.acceptDeep = true;
-  EXPECT_FALSE(render::BuildView(Read("D { " + deep + " distest=1 }\n"), {},
-                                 options, view, nullptr, error));
-  EXPECT_EQ(
-      error,
-      "D: distest=1 is not supported: the renderer does not draw distest");
+  EXPECT_FALSE(render::BuildView(Read("D { " + deep + " initorbit=pixel }\n"),
+                                 {}, options, view, nullptr, error));
+  EXPECT_EQ(error,
+            "D: initorbit=pixel is not supported: the renderer does not draw "
+            "initorbit");
   ASSERT_TRUE(render::BuildView(Read("D { " + deep + " }\n"), {}, options, view,
                                 nullptr, error))
       << error;

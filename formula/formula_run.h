@@ -79,9 +79,12 @@ class FormulaRunner {
   // The same in steps, for a caller that watches the orbit (periodicity
   // checking): BeginPixel runs the init; each Iterate runs the loop once
   // and returns false when the orbit ends (the loop's value was 0 or an
-  // overflow happened). Iterate must not be called after it returned false.
+  // overflow happened). After an overflow Iterate must not be called again;
+  // after a loop value of 0 it may be, to run the orbit on past its
+  // bailout (Overflowed tells the two apart).
   void BeginPixel(double pixelX, double pixelY, int col, int row);
   bool Iterate();
+  bool Overflowed() const { return initOverflow_ || flags_.overflow; }
   // z after the init or the last Iterate.
   const Complex80& z() const;
 

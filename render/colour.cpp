@@ -2,6 +2,7 @@
 #include "render/colour.h"
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 
 namespace zr::render {
@@ -298,7 +299,61 @@ long long Colouring::LogMapped(long long value) const {
   return logTable_[static_cast<std::size_t>(v)];
 }
 
+// FRACTINT's continuous potential: from the count and the magnitude of
+// the last iterate of an escaped pixel, in its float and double steps; an
+// inside pixel takes inside='s number, or for any other inside rule the
+// potential's top colour.
+static long long PotentialValue(const View& view, bool escaped, long long count,
+                                double magnitude) {
+  float pot;
+  if (escaped && count < static_cast<long long>(view.maxIterations)) {
+    const long long steps = count + 2;
+    pot = static_cast<float>(steps);
+    if (steps <= 0 || magnitude <= 1.0) {
+      pot = 0.0f;
+    } else {
+      const double d =
+          std::log(magnitude) / std::pow(2.0, static_cast<double>(pot));
+      pot = d > static_cast<double>(FLT_MIN) ? static_cast<float>(d) : 0.0f;
+    }
+    if (pot > 0.0f) {
+      pot = static_cast<float>(std::sqrt(static_cast<double>(pot)));
+      pot = static_cast<float>(view.potentialMax -
+                               static_cast<double>(pot) * view.potentialSlope -
+                               1.0);
+    } else {
+      pot = static_cast<float>(view.potentialMax - 1.0);
+    }
+    if (pot < 1.0f) pot = 1.0f;
+  } else if (view.inside == InsideRule::kNumber) {
+    pot = static_cast<float>(view.insideColor);
+  } else {
+    pot = static_cast<float>(view.potentialMax);
+  }
+  const long scaled = static_cast<long>(pot * 256.0f);
+  const long colour = scaled >> 8;
+  return colour >= kColours ? kColours - 1 : colour;
+}
+
+std::uint8_t Colouring::PotentialIndex(const OrbitOutcome& o,
+                                       bool escapeStepLoop) const {
+  // Both engines square the last iterate in extended precision and keep
+  // the sum as a double.
+  const long long value = PotentialValue(
+      view_, o.escaped, o.count, static_cast<double>(o.x * o.x + o.y * o.y));
+  // The log map (or ranges=) maps the potential's colour; the escape-step
+  // loop maps an inside pixel's only where it equals maxiter.
+  const bool inside =
+      !o.escaped || o.count >= static_cast<long long>(view_.maxIterations);
+  const bool mapped =
+      logMap_ && (!escapeStepLoop || !inside ||
+                  (view_.inside != InsideRule::kNumber &&
+                   value == static_cast<long long>(view_.maxIterations)));
+  return WrapIndex(mapped ? LogMapped(value) : value);
+}
+
 std::uint8_t Colouring::Index(const OrbitOutcome& o) const {
+  if (view_.potentialMax != 0) return PotentialIndex(o, true);
   long long value;
   bool mapped;
   if (o.escaped) {
@@ -316,6 +371,8 @@ std::uint8_t Colouring::Index(const OrbitOutcome& o) const {
 }
 
 std::uint8_t Colouring::Index(const GeneralOutcome& g) const {
+  if (g.finalValueGiven) return WrapIndex(g.finalValue);
+  if (view_.potentialMax != 0) return PotentialIndex(g.orbit, false);
   long long value;
   bool mapped;
   if (g.orbit.escaped) {

@@ -27,6 +27,10 @@ struct GeneralOutcome {
   // a fixed outside colour and the log map.
   bool escapedValueGiven = false;
   long long escapedValue = 0;
+  // Set where a rule gives the colour itself, past every inside, outside
+  // and log-map rule (the distance estimator's): only wrapped into 0..255.
+  bool finalValueGiven = false;
+  long long finalValue = 0;
 };
 
 // The general loop for one pixel, always in extended arithmetic: the start
@@ -73,6 +77,9 @@ class Colouring {
 
  private:
   long long LogMapped(long long value) const;
+  // A pixel's colour under potential=, from the escape-step loop (FRACTINT's
+  // mandel and julia engine) or the per-step engine.
+  std::uint8_t PotentialIndex(const OrbitOutcome& o, bool escapeStepLoop) const;
 
   const View& view_;
   // ranges= fills the table in place of the log map.

@@ -47,29 +47,29 @@ constexpr double kNoBailout = 0;  // types that end orbits by their own test
 // clang-format off
 constexpr BuiltInType kTypes[] = {
     {"manzpower", TypeStart::kOtherMandel, TypeStep::kZPower, false, {-2, 2, -1.5, 1.5},
-     {0, 0, 2, 0}, FormulaSymmetry::kXAxisNoImag, true, kStd},
+     {0, 0, 2, 0}, FormulaSymmetry::kXAxisNoImag, true, kStd, Fn::kNone, true},
     {"julzpower", TypeStart::kOtherJulia, TypeStep::kZPower, false, {-2, 2, -1.5, 1.5},
      {0.3, 0.6, 2, 0}, FormulaSymmetry::kOrigin, false, kStd},
     {"mandel4", TypeStart::kMandel, TypeStep::kMandel4, false, {-2, 2, -1.5, 1.5},
-     {0, 0, 0, 0}, FormulaSymmetry::kXAxisNoParam, false, kStd},
+     {0, 0, 0, 0}, FormulaSymmetry::kXAxisNoParam, false, kStd, Fn::kNone, true},
     {"julia4", TypeStart::kJulia, TypeStep::kMandel4, false, {-2, 2, -1.5, 1.5},
      {0.6, 0.55, 0, 0}, FormulaSymmetry::kOrigin, false, kStd},
     {"lambda", TypeStart::kJulia, TypeStep::kLambda, false, {-1.5, 2.5, -1.5, 1.5},
      {0.85, 0.6, 0, 0}, FormulaSymmetry::kNone, false, kStd},
     {"mandellambda", TypeStart::kMandel, TypeStep::kLambda, true, {-3, 5, -3, 3},
-     {0, 0, 0, 0}, FormulaSymmetry::kXAxisNoParam, false, kStd},
+     {0, 0, 0, 0}, FormulaSymmetry::kXAxisNoParam, false, kStd, Fn::kNone, true},
     {"mandelfn", TypeStart::kOtherMandel, TypeStep::kLambdaFn, false, {-8, 8, -6, 6},
-     {0, 0, 0, 0}, FormulaSymmetry::kXYAxisNoParam, false, kTrig, Fn::kMandelFn},
+     {0, 0, 0, 0}, FormulaSymmetry::kXYAxisNoParam, false, kTrig, Fn::kMandelFn, true},
     {"lambdafn", TypeStart::kOtherJulia, TypeStep::kLambdaFn, false, {-4, 4, -3, 3},
      {1.0, 0.4, 0, 0}, FormulaSymmetry::kPi, false, kTrig, Fn::kLambdaFn},
     {"julia(fn||fn)", TypeStart::kOtherJulia, TypeStep::kFnOrFn, false, {-4, 4, -3, 3},
      {0, 0, 8, 0}, FormulaSymmetry::kXAxis, false, kTrig, Fn::kJuliaFnFn},
     {"mandel(fn||fn)", TypeStart::kOtherMandel, TypeStep::kFnOrFn, false, {-4, 4, -3, 3},
-     {0, 0, 0.5, 0}, FormulaSymmetry::kXAxisNoParam, true, kTrig, Fn::kMandelFnFn},
+     {0, 0, 0.5, 0}, FormulaSymmetry::kXAxisNoParam, true, kTrig, Fn::kMandelFnFn, true},
     {"lambda(fn||fn)", TypeStart::kOtherJulia, TypeStep::kLambdaFnOrFn, false, {-4, 4, -3, 3},
      {1, 0.1, 1, 0}, FormulaSymmetry::kOrigin, false, kTrig, Fn::kLambdaFnFn},
     {"manlam(fn||fn)", TypeStart::kOtherMandel, TypeStep::kLambdaFnOrFn, false, {-4, 4, -3, 3},
-     {0, 0, 10, 0}, FormulaSymmetry::kXAxisNoParam, true, kTrig, Fn::kManlamFnFn},
+     {0, 0, 10, 0}, FormulaSymmetry::kXAxisNoParam, true, kTrig, Fn::kManlamFnFn, true},
     {"fn(z)+fn(pix)", TypeStart::kOtherMandel, TypeStep::kFnPlusFnPix, false,
      {-3.6f, 3.6f, -2.7f, 2.7f}, {0, 0, 1, 0}, FormulaSymmetry::kNone, false, kTrig},
     {"sqr(1/fn)", TypeStart::kOtherJulia, TypeStep::kSqrOneOverFn, false, {-4, 4, -3, 3},
@@ -77,39 +77,39 @@ constexpr BuiltInType kTypes[] = {
     {"sqr(fn)", TypeStart::kOtherJulia, TypeStep::kSqrFn, false, {-4, 4, -3, 3},
      {0, 0, 0, 0}, FormulaSymmetry::kXAxis, false, kTrig, Fn::kSqrFn},
     {"marksmandel", TypeStart::kMarksMandel, TypeStep::kMarks, false, {-2, 2, -1.5, 1.5},
-     {0, 0, 1, 0}, FormulaSymmetry::kXAxisNoParam, true, kStd},
+     {0, 0, 1, 0}, FormulaSymmetry::kXAxisNoParam, true, kStd, Fn::kNone, true},
     {"marksjulia", TypeStart::kJulia, TypeStep::kMarks, false, {-2, 2, -1.5, 1.5},
      {0.1, 0.9, 1, 0}, FormulaSymmetry::kOrigin, false, kStd},
     {"spider", TypeStart::kMandel, TypeStep::kSpider, false, {-2.5, 1.5, -1.5, 1.5},
      {0, 0, 0, 0}, FormulaSymmetry::kXAxisNoParam, false, kStd},
     {"manowar", TypeStart::kMandel, TypeStep::kManOWar, false, {-2.5, 1.5, -1.5, 1.5},
-     {0, 0, 0, 0}, FormulaSymmetry::kXAxisNoParam, false, kStd},
+     {0, 0, 0, 0}, FormulaSymmetry::kXAxisNoParam, false, kStd, Fn::kNone, true},
     {"manowarj", TypeStart::kJulia, TypeStep::kManOWar, false, {-2.5, 1.5, -1.5, 1.5},
      {0, 0, 0, 0}, FormulaSymmetry::kNone, false, kStd},
     {"phoenix", TypeStart::kPhoenixJulia, TypeStep::kPhoenix, false, {-2, 2, -1.5, 1.5},
      {0.56667, -0.5, 0, 0}, FormulaSymmetry::kXAxis, false, kStd},
     {"mandphoenix", TypeStart::kPhoenixMandel, TypeStep::kPhoenix, false,
-     {-2.5, 1.5, -1.5, 1.5}, {0, 0, 0, 0}, FormulaSymmetry::kNone, false, kStd},
+     {-2.5, 1.5, -1.5, 1.5}, {0, 0, 0, 0}, FormulaSymmetry::kNone, false, kStd, Fn::kNone, true},
     {"tetrate", TypeStart::kOtherMandel, TypeStep::kTetrate, false, {-2, 2, -1.5, 1.5},
      {0, 0, 0, 0}, FormulaSymmetry::kXAxisNoImag, false, kStd},
     {"barnsleym1", TypeStart::kOtherMandel, TypeStep::kBarnsley1, false, {-2, 2, -1.5, 1.5},
-     {0, 0, 0, 0}, FormulaSymmetry::kXYAxisNoParam, false, kStd},
+     {0, 0, 0, 0}, FormulaSymmetry::kXYAxisNoParam, false, kStd, Fn::kNone, true},
     {"barnsleyj1", TypeStart::kOtherJulia, TypeStep::kBarnsley1, false, {-2, 2, -1.5, 1.5},
      {0.6, 1.1, 0, 0}, FormulaSymmetry::kOrigin, false, kStd},
     {"barnsleym2", TypeStart::kOtherMandel, TypeStep::kBarnsley2, false, {-2, 2, -1.5, 1.5},
-     {0, 0, 0, 0}, FormulaSymmetry::kYAxisNoParam, false, kStd},
+     {0, 0, 0, 0}, FormulaSymmetry::kYAxisNoParam, false, kStd, Fn::kNone, true},
     {"barnsleyj2", TypeStart::kOtherJulia, TypeStep::kBarnsley2, false, {-2, 2, -1.5, 1.5},
      {0.6, 1.1, 0, 0}, FormulaSymmetry::kOrigin, false, kStd},
     {"barnsleym3", TypeStart::kOtherMandel, TypeStep::kBarnsley3, false, {-2, 2, -1.5, 1.5},
-     {0, 0, 0, 0}, FormulaSymmetry::kXAxisNoParam, false, kStd},
+     {0, 0, 0, 0}, FormulaSymmetry::kXAxisNoParam, false, kStd, Fn::kNone, true},
     {"barnsleyj3", TypeStart::kOtherJulia, TypeStep::kBarnsley3, false, {-2, 2, -1.5, 1.5},
      {0.1, 0.36, 0, 0}, FormulaSymmetry::kNone, false, kStd},
     {"magnet1m", TypeStart::kMagnetMandel, TypeStep::kMagnet1, false, {-4, 4, -3, 3},
-     {0, 0, 0, 0}, FormulaSymmetry::kXAxisNoParam, false, kMagnet},
+     {0, 0, 0, 0}, FormulaSymmetry::kXAxisNoParam, false, kMagnet, Fn::kNone, true},
     {"magnet1j", TypeStart::kJulia, TypeStep::kMagnet1, false, {-8, 8, -6, 6},
      {0, 0, 0, 0}, FormulaSymmetry::kXAxisNoImag, false, kMagnet},
     {"magnet2m", TypeStart::kMagnetMandel, TypeStep::kMagnet2, false, {-1.5, 3.7f, -1.95f, 1.95f},
-     {0, 0, 0, 0}, FormulaSymmetry::kXAxisNoParam, false, kMagnet},
+     {0, 0, 0, 0}, FormulaSymmetry::kXAxisNoParam, false, kMagnet, Fn::kNone, true},
     {"magnet2j", TypeStart::kJulia, TypeStep::kMagnet2, false, {-8, 8, -6, 6},
      {0, 0, 0, 0}, FormulaSymmetry::kXAxisNoImag, false, kMagnet},
     {"newton", TypeStart::kOtherJulia, TypeStep::kNewton, false, {-2, 2, -1.5, 1.5},
@@ -125,13 +125,13 @@ constexpr BuiltInType kTypes[] = {
     {"phoenixcplx", TypeStart::kPhoenixJulia, TypeStep::kPhoenixComplex, false,
      {-2, 2, -1.5, 1.5}, {0.2, 0, 0.3, 0}, FormulaSymmetry::kOrigin, false, kStd},
     {"mandphoenixclx", TypeStart::kPhoenixMandel, TypeStep::kPhoenixComplex, false,
-     {-2.5, 1.5, -1.5, 1.5}, {0, 0, 0.5, 0}, FormulaSymmetry::kXAxis, false, kStd},
+     {-2.5, 1.5, -1.5, 1.5}, {0, 0, 0.5, 0}, FormulaSymmetry::kXAxis, false, kStd, Fn::kNone, true},
     {"manzzpwr", TypeStart::kOtherMandel, TypeStep::kZToZPlusZPower, false,
-     {-2.5, 1.5, -1.5, 1.5}, {0, 0, 2, 0}, FormulaSymmetry::kXAxisNoParam, true, kStd},
+     {-2.5, 1.5, -1.5, 1.5}, {0, 0, 2, 0}, FormulaSymmetry::kXAxisNoParam, true, kStd, Fn::kNone, true},
     {"julzzpwr", TypeStart::kOtherJulia, TypeStep::kZToZPlusZPower, false,
      {-2, 2, -1.5, 1.5}, {-0.3, 0.3, 2, 0}, FormulaSymmetry::kNone, false, kStd},
     {"manfn+zsqrd", TypeStart::kMandel, TypeStep::kFnPlusZSquared, false,
-     {-2.5, 1.5, -1.5, 1.5}, {0, 0, 0, 0}, FormulaSymmetry::kXAxisNoParam, false, kStd},
+     {-2.5, 1.5, -1.5, 1.5}, {0, 0, 0, 0}, FormulaSymmetry::kXAxisNoParam, false, kStd, Fn::kNone, true},
     {"julfn+zsqrd", TypeStart::kJulia, TypeStep::kFnPlusZSquared, false,
      {-2, 2, -1.5, 1.5}, {-0.5, 0.5, 0, 0}, FormulaSymmetry::kNone, false, kStd},
     {"fn*z+z", TypeStart::kJulia, TypeStep::kFnTimesZPlusZ, false, {-4, 4, -3, 3},
@@ -141,11 +141,11 @@ constexpr BuiltInType kTypes[] = {
     {"fn+fn", TypeStart::kJulia, TypeStep::kFnPlusFn, false, {-4, 4, -3, 3},
      {1, 0, 1, 0}, FormulaSymmetry::kXAxis, false, kTrig},
     {"hypercomplex", TypeStart::kQuaternion, TypeStep::kHypercomplex, false,
-     {-2, 2, -1.5, 1.5}, {0, 0, 0, 0}, FormulaSymmetry::kXAxis, false, kTrig},
+     {-2, 2, -1.5, 1.5}, {0, 0, 0, 0}, FormulaSymmetry::kXAxis, false, kTrig, Fn::kNone, true},
     {"hypercomplexj", TypeStart::kQuaternionJulia, TypeStep::kHypercomplex, false,
      {-2, 2, -1.5, 1.5}, {-.745, 0, .113, .05}, FormulaSymmetry::kOrigin, false, kTrig},
     {"quat", TypeStart::kQuaternion, TypeStep::kQuaternion, false, {-2, 2, -1.5, 1.5},
-     {0, 0, 0, 0}, FormulaSymmetry::kXAxis, false, kTrig},
+     {0, 0, 0, 0}, FormulaSymmetry::kXAxis, false, kTrig, Fn::kNone, true},
     {"quatjul", TypeStart::kQuaternionJulia, TypeStep::kQuaternion, false,
      {-2, 2, -1.5, 1.5}, {-.745, 0, .113, .05}, FormulaSymmetry::kOrigin, false, kTrig},
 };
@@ -155,11 +155,18 @@ constexpr BuiltInType kTypes[] = {
 // z0 = pixel with c = p1, counted from one step earlier.
 constexpr BuiltInType kClassic[] = {
     {"mandel", TypeStart::kMandel, TypeStep::kClassic, false, {-2.5, 1.5, -1.5, 1.5},
-     {0, 0, 0, 0}, FormulaSymmetry::kXAxisNoParam, false, kStd},
+     {0, 0, 0, 0}, FormulaSymmetry::kXAxisNoParam, false, kStd, Fn::kNone, true},
     {"julia", TypeStart::kClassicJulia, TypeStep::kClassic, false, {-2, 2, -1.5, 1.5},
      {0.3, 0.6, 0, 0}, FormulaSymmetry::kOrigin, false, kStd},
 };
 // clang-format on
+
+// The bailout whose root FRACTINT takes once, before the distance
+// estimator raises the bailout.
+double SetUpBailout(const View& view) {
+  return view.bailoutBeforeDistance > 0 ? view.bailoutBeforeDistance
+                                        : view.bailout;
+}
 
 // FRACTINT's int conversion of the exponent, kept within a range where
 // halving it ends soon and negating it cannot overflow.
@@ -274,7 +281,7 @@ TypeOrbit::TypeOrbit(const View& view)
                      type_.start == TypeStart::kMarksMandel ||
                      type_.start == TypeStart::kPhoenixMandel ||
                      type_.start == TypeStart::kMagnetMandel;
-  rqlim2_ = std::sqrt(view.bailout);
+  rqlim2_ = std::sqrt(SetUpBailout(view));
   if (type_.step == TypeStep::kMarks) {
     // The exponent is at least 1; marksjulia's coefficient is p1^(n-1).
     exponent_ = std::max(1, ExponentOf(view.params[2]));
@@ -608,19 +615,38 @@ GeneralOutcome TypeOrbit::Run(double re, double im, int /*col*/, int /*row*/) {
   // kept within float range and taken as the next step's start.
   const bool star = view_.inside == InsideRule::kStar;
   const bool starSteps = star && view_.release > 1824;
+  constexpr std::uint64_t kStarTurnLimit = 4096;
+  const bool distance = view_.distest != 0;
   const long long limit = starSteps ? kStarSteps : maxit;
   while (++count < limit) {
     ++out.iterations;
     more_.count = count;
-    const bool bailout = Step();
-    if ((bailout && !star) || flags_.overflow) {
-      count = more_.count;  // the basin types colour by their root
-      if (count >= maxit) break;  // FRACTINT draws a colour past it inside
+    if (records && records_.Derive(old_)) {
       out.orbit.escaped = true;
       out.orbit.count =
           static_cast<std::uint32_t>(std::max<long long>(count, 1));
       records_.Finish(new_, colouring_, out);
       return out;
+    }
+    const bool bailout = Step();
+    if ((bailout && !star) || flags_.overflow) {
+      count = more_.count;        // the basin types colour by their root
+      if (count >= maxit) break;  // FRACTINT draws a colour past it inside
+      out.orbit.escaped = true;
+      out.orbit.count =
+          static_cast<std::uint32_t>(std::max<long long>(count, 1));
+      records_.Finish(new_, colouring_, out, flags_.overflow);
+      return out;
+    }
+    // With the distance estimator FRACTINT's engine takes each step's
+    // result as the next step's start, whatever the step kept there.
+    if (distance) old_ = new_;
+    if (star && bailout) {
+      // A basin's step has made the count its root's colour, and the
+      // orbit goes on from that count, as in FRACTINT, where an orbit that
+      // keeps landing on a root never ends: here it ends as inside.
+      count = more_.count;
+      if (out.iterations >= kStarTurnLimit) break;
     }
     if (starSteps && 0 < count && count < kStarSteps) {
       constexpr long double kFloatMax = std::numeric_limits<float>::max();
@@ -677,7 +703,7 @@ long long InsideValue(const View& view, const Complex80& z, double closest,
 }
 
 bool NeedsOrbitRecords(const View& view) {
-  return view.inside == InsideRule::kBof60 ||
+  return view.distest != 0 || view.inside == InsideRule::kBof60 ||
          view.inside == InsideRule::kPeriod ||
          view.inside == InsideRule::kEpsCross ||
          view.inside == InsideRule::kStar ||
@@ -697,13 +723,19 @@ OrbitRecords::OrbitRecords(const View& view)
       period_(view.inside == InsideRule::kPeriod),
       epsCross_(view.inside == InsideRule::kEpsCross),
       star_(view.inside == InsideRule::kStar) {
+  if (view.distest != 0) SetUpDistance();
   if (!period_) return;
   // The check starts near the end of the orbit, every 16th step at first;
-  // spider's set-up makes the default closeness exponent 4.
+  // spider's set-up makes the default closeness exponent 4, and the 4D
+  // types' and halley's turn the check off whatever periodicity= says.
   int periodicity = view.periodicity;
-  if (periodicity == 1 && view.type == FractalType::kBuiltIn &&
-      view.builtIn != nullptr && view.builtIn->step == TypeStep::kSpider) {
-    periodicity = 4;
+  if (view.type == FractalType::kBuiltIn && view.builtIn != nullptr) {
+    const TypeStep step = view.builtIn->step;
+    if (step == TypeStep::kSpider && periodicity == 1) periodicity = 4;
+    if (step == TypeStep::kQuaternion || step == TypeStep::kHypercomplex ||
+        step == TypeStep::kHalley) {
+      periodicity = 0;
+    }
   }
   const long long maxit = view.maxIterations;
   nextSavedIncrement_ =
@@ -719,7 +751,58 @@ OrbitRecords::OrbitRecords(const View& view)
   }
 }
 
+void OrbitRecords::SetUpDistance() {
+  CornerSet c;
+  std::string error;
+  if (!CleanCorners(CornersOf(view_), c, error)) return;
+  distest_ = view_.distest;
+  derivativeByC_ = view_.builtIn == nullptr || view_.builtIn->hasJulia;
+  // FRACTINT's steps across a pixel, both ways round a skewed grid; the
+  // edge lies within the longer diagonal, scaled by the width.
+  const double across = view_.width - 1;
+  const double down = view_.height - 1;
+  const double aspect =
+      static_cast<double>(view_.height) / static_cast<double>(view_.width);
+  const double dxx = (c.xMax - c.x3rd) / across;
+  const double dyy = (c.yMax - c.y3rd) / down;
+  const double dxx2 = (c.x3rd - c.xMin) / down;
+  const double dyy2 = (c.y3rd - c.yMin) / across;
+  double delta = dxx * dxx + dyy2 * dyy2;
+  const double other = dyy * dyy + dxx2 * dxx2;
+  if (other > delta) delta = other;
+  const double w = view_.distestWidth == 0 ? 1 : view_.distestWidth;
+  if (w > 0) {
+    delta *= w * w / 10000;
+  } else {
+    delta *= 1 / (w * w * 10000);
+  }
+  edge_ = delta;
+  const double xs = c.xMax - c.xMin;
+  const double xs3 = c.x3rd - c.xMin;
+  const double ys = c.yMax - c.yMin;
+  const double ys3 = c.y3rd - c.yMin;
+  bandWidth_ = (std::sqrt(xs * xs + xs3 * xs3) * aspect +
+                std::sqrt(ys * ys + ys3 * ys3)) /
+               distest_;
+  double limit =
+      view_.bailout < kDistanceBailout ? kDistanceBailout : view_.bailout;
+  limit += 3;
+  tooBig_ =
+      std::fabs(limit) * std::fabs(std::log(limit)) * 2 / std::sqrt(delta);
+}
+
+bool OrbitRecords::Derive(const Complex80& old) {
+  if (distest_ == 0) return false;
+  Complex80& d = derivative_;
+  const long double x =
+      2 * (old.x * d.x - old.y * d.y) + (derivativeByC_ ? 1 : 0);
+  d.y = 2 * (old.y * d.x + old.x * d.y);
+  d.x = x;
+  return view_.release > 1950 && std::max(fabsl(d.x), fabsl(d.y)) > tooBig_;
+}
+
 void OrbitRecords::Start(const Complex80& z) {
+  derivative_ = {1.0L, 0.0L};
   savedAnd_ = 16;
   savedIncrement_ = 1;
   savedAt_ = 0;
@@ -812,9 +895,34 @@ bool OrbitRecords::Step(long long count, const Complex80& z) {
 }
 
 void OrbitRecords::Finish(const Complex80& z, const Colouring* colouring,
-                          GeneralOutcome& out) const {
+                          GeneralOutcome& out, bool overflow) const {
   out.orbit.x = z.x;
   out.orbit.y = z.y;
+  if (distest_ != 0 && out.orbit.escaped) {
+    long double dist = z.x * z.x + z.y * z.y;
+    if (dist == 0 || overflow) {
+      dist = 0;
+    } else {
+      const long double t = logl(dist);
+      dist = dist * (t * t) /
+             (derivative_.x * derivative_.x + derivative_.y * derivative_.y);
+    }
+    if (dist < edge_) {
+      if (distest_ > 0) {  // on the edge: an inside pixel
+        out.orbit.escaped = false;
+        out.orbit.count = view_.maxIterations;
+      } else {  // on the edge, in the colour asked for
+        out.finalValueGiven = true;
+        out.finalValue = -static_cast<long long>(distest_);
+        return;
+      }
+    } else if (distest_ > 1) {  // the colour of the distance itself
+      out.finalValueGiven = true;
+      out.finalValue =
+          formula::TruncateToInt64(dist / bandWidth_ + 1) & INT64_MAX;
+      return;
+    }
+  }
   if (!out.orbit.escaped) {
     out.insideValue = InsideValue(view_, z, closest_, closestStep_, memory_);
     if (period_) {
@@ -857,7 +965,7 @@ void OrbitRecords::Finish(const Complex80& z, const Colouring* colouring,
                              : out.orbit.count;
   }
   if (view_.biomorph >= 0) {
-    const double limit = std::sqrt(view_.bailout);
+    const double limit = std::sqrt(SetUpBailout(view_));
     if (std::fabs(z.x) < limit || std::fabs(z.y) < limit) v = view_.biomorph;
   }
   out.escapedValueGiven = true;

@@ -21,15 +21,15 @@ namespace zr::render {
 
 // How a type starts a pixel (FRACTINT's per-pixel routines).
 enum class TypeStart {
-  kMandel,         // z0 = pixel + p1 (the critical point for some), c = pixel
-  kJulia,          // z0 = pixel, c = p1
-  kOtherMandel,    // as kMandel, without the squares kept for the first step
-  kOtherJulia,     // as kJulia, likewise
-  kMarksMandel,    // as kOtherMandel with the squares, and c^(n-1) per pixel
-  kPhoenixMandel,  // as kOtherMandel with the squares; the previous z is 0
-  kPhoenixJulia,   // as kJulia; the previous z is 0
-  kClassicJulia,   // as kJulia, counted from one step earlier (julia)
-  kMagnetMandel,   // z0 = p1 (the magnets' critical point 0), c = pixel
+  kMandel,           // z0 = pixel + p1 (the critical point for some), c = pixel
+  kJulia,            // z0 = pixel, c = p1
+  kOtherMandel,      // as kMandel, without the squares kept for the first step
+  kOtherJulia,       // as kJulia, likewise
+  kMarksMandel,      // as kOtherMandel with the squares, and c^(n-1) per pixel
+  kPhoenixMandel,    // as kOtherMandel with the squares; the previous z is 0
+  kPhoenixJulia,     // as kJulia; the previous z is 0
+  kClassicJulia,     // as kJulia, counted from one step earlier (julia)
+  kMagnetMandel,     // z0 = p1 (the magnets' critical point 0), c = pixel
   kQuaternion,       // z0 = 0 in four parts, c = (pixel, p3, p4)
   kQuaternionJulia,  // z0 = (pixel, p5, p6), c = (p1, p2, p3, p4)
 };
@@ -55,13 +55,13 @@ enum class TypeStep {
   kBarnsley2,     // the same by the sign of the imaginary part of z * c
   kBarnsley3,  // z^2 - 1, plus c's parts times z's real part where it is not positive
   // The steps of escape_types_more.cpp:
-  kMagnet1,        // ((z^2 + c - 1) / (2z + c - 2))^2
-  kMagnet2,        // the same for the cubic of magnet 2
-  kNewton,         // Newton's method for z^n - 1, ended near 1
-  kNewtonBasin,    // the same, coloured by the root it nears (p2: stripes)
-  kComplexNewton,  // Newton's method for z^p1 - p2 (complex degree and root)
-  kComplexBasin,   // the same, coloured by the root it nears
-  kHalley,         // Halley's method for z^(n+1) - z, relaxed by p2 + i*p4
+  kMagnet1,         // ((z^2 + c - 1) / (2z + c - 2))^2
+  kMagnet2,         // the same for the cubic of magnet 2
+  kNewton,          // Newton's method for z^n - 1, ended near 1
+  kNewtonBasin,     // the same, coloured by the root it nears (p2: stripes)
+  kComplexNewton,   // Newton's method for z^p1 - p2 (complex degree and root)
+  kComplexBasin,    // the same, coloured by the root it nears
+  kHalley,          // Halley's method for z^(n+1) - z, relaxed by p2 + i*p4
   kPhoenixComplex,  // z^2 + c + p2 * previous z, complex p1 (or c) and p2
   kZToZPlusZPower,  // z^z + z^n + c, n the whole number p2's real part
   kFnPlusZSquared,  // fn1(z) + z^2 + c
@@ -94,6 +94,9 @@ struct BuiltInType {
     kManlamFnFn,  // manlam(fn||fn)
     kSqrFn,       // sqr(fn), sqr(1/fn)
   } fnSymmetry = FnSymmetry::kNone;
+  // FRACTINT names a julia type for it (a mandel type): the distance
+  // estimator then takes the derivative by c, else by z0.
+  bool hasJulia = false;
 };
 
 // The row of type= (compared case-blind), or null.
@@ -153,12 +156,18 @@ class OrbitRecords {
   // TRUE when the rules end the orbit here as inside: an iterate near an
   // axis (epsiloncross), a cycle caught (period).
   bool Step(long long count, const formula::Complex80& z);
+  // Before each step, with distest=: the derivative taken on from old, the
+  // iterate the step starts from. TRUE when it has grown past FRACTINT's
+  // limit: the orbit ends there, as escaped.
+  bool Derive(const formula::Complex80& old);
   // The outcome's inside value (never escaped) or escaped value, by the
-  // view's rules, z the last iterate.
+  // view's rules, z the last iterate; overflow: the orbit ended in one
+  // (the distance estimator then takes the pixel for the edge).
   void Finish(const formula::Complex80& z, const Colouring* colouring,
-              GeneralOutcome& out) const;
+              GeneralOutcome& out, bool overflow = false) const;
 
  private:
+  void SetUpDistance();
   const View& view_;
   bool bof_;
   bool tdis_;
@@ -187,7 +196,20 @@ class OrbitRecords {
   // inside=startrail: the iterates' slopes of the first 15 steps.
   bool star_;
   double slopes_[16] = {};
+  // distest=: FRACTINT's estimator of the distance to the set's edge from
+  // the derivative of the orbit (by c for the mandel types and formulas,
+  // by z0 for julia), with its limits from the pixel spacing.
+  int distest_ = 0;
+  bool derivativeByC_ = true;
+  double edge_ = 0.0;       // distances below it are on the edge
+  double bandWidth_ = 1.0;  // the distance of one colour above distest=1
+  double tooBig_ = 0.0;     // the largest derivative followed
+  formula::Complex80 derivative_;
 };
+
+// The bailout the distance estimator takes at least, for distest= other
+// than 1 (FRACTINT's).
+inline constexpr double kDistanceBailout = 535.5;
 
 // The iteration limit of the startrail rule (FRACTINT's since release
 // 1825): it looks at the first 15 steps.
@@ -267,17 +289,17 @@ class TypeOrbit {
     formula::Complex80 attractors[8];  // FRACTINT keeps at most 8
     // magnet 2's constants of c: 3(c - 1), 3(c - 2), (c - 1)(c - 2).
     formula::Complex80 cm1, cm2, cm1cm2;
-    int degree = 3;         // newton, newtbasin, halley, a phoenix degree
-    double rOverD = 0.0;    // newton's 1 / n
-    double d1OverD = 0.0;   // newton's (n - 1) / n
-    double threshold = 0.0; // the distance that counts as converged
-    bool stripes = false;   // newtbasin's p2
-    int phoenixForm = 0;    // 0: z^2, 1: z^n (z + p), -1: z^n (z^2 + p)
+    int degree = 3;          // newton, newtbasin, halley, a phoenix degree
+    double rOverD = 0.0;     // newton's 1 / n
+    double d1OverD = 0.0;    // newton's (n - 1) / n
+    double threshold = 0.0;  // the distance that counts as converged
+    bool stripes = false;    // newtbasin's p2
+    int phoenixForm = 0;     // 0: z^2, 1: z^n (z + p), -1: z^n (z^2 + p)
     formula::Complex80 cdegree, croot;  // complexnewton's p1 and p2
     long double twoPi = 0.0L;
-    int aPlusOne = 0;       // halley's n + 1 and (n + 1) n
+    int aPlusOne = 0;  // halley's n + 1 and (n + 1) n
     int aPlusOneTimesA = 0;
-    long long count = 0;    // the step's count, which a basin replaces
+    long long count = 0;  // the step's count, which a basin replaces
     // fn*z+z and fn+fn with p1 = 1 and p2 = 1 or -1: FRACTINT's shorter
     // steps that add (1) or subtract (-1) without the products.
     int shortStep = 0;

@@ -120,7 +120,8 @@ TEST(BuiltInTypes, PicturesOfTheUnixPortInEveryModeAndThreadCount) {
 // and phoenix with a degree: testdata/types/MORE.PAR and its pictures.
 TEST(BuiltInTypes, MagnetNewtonHalleyAndPhoenixDegreesLikeThePort) {
   const TypeCase cases[] = {
-      {"magm1", "magnet1m's defaults: bailout 100, the attractor 1 ends orbits"},
+      {"magm1",
+       "magnet1m's defaults: bailout 100, the attractor 1 ends orbits"},
       {"magm1z", "magnet1m zoomed to the lakes' edge, XAXIS_NOPARM"},
       {"magj1", "magnet1j: the orbit of 0 finds one more attractor"},
       {"magm2", "magnet2m's defaults: the cubic's constants per pixel"},
@@ -130,9 +131,11 @@ TEST(BuiltInTypes, MagnetNewtonHalleyAndPhoenixDegreesLikeThePort) {
       {"newton4", "newton degree 4: XYAXIS"},
       {"nbasin", "newtbasin: coloured by the root reached"},
       {"nbasins", "newtbasin degree 5 with stripes: the count's parity too"},
-      {"nbasin4", "newtbasin degree 4, XYAXIS: the mirrors show the conjugate roots"},
+      {"nbasin4",
+       "newtbasin degree 4, XYAXIS: the mirrors show the conjugate roots"},
       {"nbasin4y", "newtbasin off the real axis: no copy by columns alone"},
-      {"nbasin4x", "newtbasin off the imaginary axis: the rows' mirror recoloured"},
+      {"nbasin4x",
+       "newtbasin off the imaginary axis: the rows' mirror recoloured"},
       {"nbasin4m", "newtbasin off both centres: windows of each kind"},
       {"cnewton", "complexnewton's defaults, its threshold 0.001"},
       {"cbasin", "complexbasin: the root's number from log(z)"},
@@ -203,7 +206,7 @@ TEST(BuiltInTypes, WhatIsRefused) {
     const char* message;  // empty: built
   } const cases[] = {
       {"type=manzpower params=0/0/3 symmetry=xyaxis", ""},
-      {"type=mandel symmetry=yaxis", "symmetry=yaxis is not supported"},
+      {"type=lambda symmetry=yaxis", ""},
       {"type=phoenix params=0.5/0.1/3", ""},
       {"type=complexbasin params=0/0/0/0",
        "type=complexbasin with params=0/0/0/0 is not supported"},

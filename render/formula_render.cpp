@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <limits>
 #include <optional>
 
 #include "formula/formula_lanes.h"
@@ -70,19 +71,39 @@ GeneralOutcome RunFormulaPixel(formula::FormulaRunner& runner,
   GeneralOutcome out;
   const bool record = NeedsOrbitRecords(view);
   if (record) records.Start(runner.z());
+  // startrail runs the orbit on past the formula's bailout (only an
+  // overflow ends it) for a fixed number of steps, and looks at each
+  // iterate kept within float range; z itself runs on unclamped.
+  const bool star = view.inside == InsideRule::kStar;
+  const bool starSteps = star && view.release > 1824;
+  const long long limit = starSteps ? kStarSteps : maxit;
   long long count = 0;
-  while (++count < maxit) {
+  formula::Complex80 z = runner.z();
+  while (++count < limit) {
     ++out.iterations;
-    if (!runner.Iterate()) {
+    if (record && records.Derive(runner.z())) {
       out.orbit.escaped = true;
       out.orbit.count = static_cast<std::uint32_t>(count);
-      records.Finish(runner.z(), colouring, out);
+      records.Finish(z, colouring, out);
       return out;
     }
-    if (record && records.Step(count, runner.z())) break;
+    const bool going = runner.Iterate();
+    z = runner.z();
+    if (!going && (!star || runner.Overflowed())) {
+      out.orbit.escaped = true;
+      out.orbit.count = static_cast<std::uint32_t>(count);
+      records.Finish(z, colouring, out, runner.Overflowed());
+      return out;
+    }
+    if (starSteps) {
+      constexpr long double kFloatMax = std::numeric_limits<float>::max();
+      z.x = std::clamp(z.x, -kFloatMax, kFloatMax);
+      z.y = std::clamp(z.y, -kFloatMax, kFloatMax);
+    }
+    if (record && records.Step(count, z)) break;
   }
   out.orbit.count = view.maxIterations;
-  records.Finish(runner.z(), colouring, out);
+  records.Finish(z, colouring, out);
   return out;
 }
 
@@ -97,7 +118,8 @@ bool ColoursByCountOnly(const View& view) {
           view.inside == InsideRule::kMaxIter) &&
          (view.outside == OutsideRule::kIter ||
           view.outside == OutsideRule::kNumber) &&
-         view.biomorph < 0 && view.decomp == 0;  // decomp reads the last z
+         view.biomorph < 0 && view.decomp == 0 &&  // decomp reads the last z
+         view.potentialMax == 0;
 }
 
 // A formula runner as one of the orbit kinds the drawing below runs. Where
@@ -327,33 +349,12 @@ bool DrawSteps(const View& view, const RenderOptions& options,
     std::uint8_t* const line =
         pixels + static_cast<std::size_t>(task.row) * width;
     std::copy(indices, indices + n, line + task.colStart);
-    if (recolour != nullptr && (task.fourWay || task.mirrorRow >= 0)) {
+    // Pi symmetry's copies keep their colours, also a basin's.
+    if (recolour != nullptr && task.period == 0 &&
+        (task.fourWay || task.mirrorRow >= 0)) {
       CopyRecoloured(task, indices, n, *recolour, pixels, width);
-    } else if (task.period > 0) {
-      WritePeriodCopies(task, indices, pixels, width);
-    } else if (task.fourWay) {
-      for (std::size_t k = 0; k < n; ++k) {
-        const int col = task.colStart + static_cast<int>(k);
-        line[task.mirrorColumnSum - col] = indices[k];
-      }
-      if (task.mirrorRow >= 0) {
-        std::uint8_t* const mirror =
-            pixels + static_cast<std::size_t>(task.mirrorRow) * width;
-        for (std::size_t k = 0; k < n; ++k) {
-          const int col = task.colStart + static_cast<int>(k);
-          mirror[col] = indices[k];
-          mirror[task.mirrorColumnSum - col] = indices[k];
-        }
-      }
-    } else if (task.mirrorRow >= 0) {
-      std::uint8_t* const mirror =
-          pixels + static_cast<std::size_t>(task.mirrorRow) * width;
-      for (std::size_t k = 0; k < n; ++k) {
-        const int col = task.colStart + static_cast<int>(k);
-        const int to =
-            task.mirrorColumnSum >= 0 ? task.mirrorColumnSum - col : col;
-        mirror[to] = indices[k];
-      }
+    } else {
+      WriteCopies(task, indices, pixels, width);
     }
     pixelCount.fetch_add(n, std::memory_order_relaxed);
     iterationCount.fetch_add(iterations, std::memory_order_relaxed);

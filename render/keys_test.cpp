@@ -30,11 +30,40 @@ std::vector<ParTextEntry> ReadEntries(const std::string& text) {
   return entries;
 }
 
+// An entry of testdata/keys/KEYS.PAR and what its picture shows.
+struct PortCase {
+  const char* entry;
+  const char* shows;
+};
+
+// Each entry drawn against the port's picture of it (see
+// ExpectFractintPixels for fastShare).
+template <std::size_t N>
+void ExpectEntries(const PortCase (&cases)[N], double fastShare = 100.0) {
+  std::ifstream in(kData + "KEYS.PAR", std::ios::binary);
+  const std::vector<ParTextEntry> entries =
+      ReadEntries(std::string(std::istreambuf_iterator<char>(in), {}));
+  for (const PortCase& c : cases) {
+    const ParEntry* entry = nullptr;
+    for (const ParTextEntry& e : entries) {
+      if (e.entry.name.Str() == c.entry) entry = &e.entry;
+    }
+    ASSERT_NE(entry, nullptr) << c.entry;
+    PngContents want;
+    std::string error;
+    ASSERT_TRUE(ReadPngFile(kData + c.entry + ".png", want, error)) << error;
+    View view;
+    ViewSource source;
+    source.parFolder = kData;
+    ASSERT_TRUE(BuildView(*entry, source, view, nullptr, error))
+        << c.entry << ": " << error;
+    ExpectFractintPixels(
+        view, want, std::string(c.entry) + " (" + c.shows + ")", fastShare);
+  }
+}
+
 TEST(ColouringKeys, PicturesOfTheUnixPortInEveryModeAndThreadCount) {
-  struct Case {
-    const char* entry;
-    const char* shows;
-  } const cases[] = {
+  const PortCase cases[] = {
       {"mper", "inside=period: the cycle length, periodicity on by default"},
       {"jper", "inside=period on julia with periodicity=3"},
       {"lpers", "inside=period with periodicity=show: caught cycles 7"},
@@ -53,33 +82,57 @@ TEST(ColouringKeys, PicturesOfTheUnixPortInEveryModeAndThreadCount) {
       {"jsymx", "forced x-axis symmetry on julia, off-centre axis"},
       {"msymn", "symmetry=none with outside=real"},
       {"mrotx", "forced symmetry on a rotated view: nothing copied"},
+      {"mxyc", "forced symmetry about both axes: windows split off"},
+      {"mxyoff", "both axes forced, the real axis off the view"},
+      {"mxyre", "both axes forced with outside=real, which drops auto"},
+      {"myhalf", "forced y-axis symmetry, the axis between two columns"},
+      {"myedge", "y axis on the view's edge: nothing copied"},
+      {"jyc", "forced y-axis symmetry on julia, off-centre axis"},
+      {"jxyl", "both axes on julia, the wider part left of the axis"},
       {"mpi", "forced pi symmetry, both axes (p2 = 0)"},
       {"mpip", "forced pi symmetry with p2 set: origin copies, axis split"},
       {"lfnpi", "lambdafn with sin declares pi symmetry"},
       {"sqfnpi", "sqr(fn) with cos: pi symmetry, rows split off"},
       {"feps", "a formula with inside=epscross, origin symmetry"},
       {"fper", "a formula with inside=period"},
+      {"fstar", "startrail on a formula: the orbit runs past its bailout"},
+      {"fstarj", "startrail on a formula with origin symmetry and log map"},
+      {"qper", "inside=period on quat: its set-up turns the check off"},
+      {"nbstar", "startrail on newtbasin: a root found resets the count"},
+      {"nbpi", "pi symmetry on newtbasin: the copies keep their colours"},
   };
-  std::ifstream in(kData + "KEYS.PAR", std::ios::binary);
-  const std::vector<ParTextEntry> entries =
-      ReadEntries(std::string(std::istreambuf_iterator<char>(in), {}));
-  for (const Case& c : cases) {
-    const ParEntry* entry = nullptr;
-    for (const ParTextEntry& e : entries) {
-      if (e.entry.name.Str() == c.entry) entry = &e.entry;
-    }
-    ASSERT_NE(entry, nullptr) << c.entry;
-    PngContents want;
-    std::string error;
-    ASSERT_TRUE(ReadPngFile(kData + c.entry + ".png", want, error)) << error;
-    View view;
-    ViewSource source;
-    source.parFolder = kData;
-    ASSERT_TRUE(BuildView(*entry, source, view, nullptr, error))
-        << c.entry << ": " << error;
-    ExpectFractintPixels(view, want,
-                         std::string(c.entry) + " (" + c.shows + ")");
-  }
+  ExpectEntries(cases);
+}
+
+// potential= replaces every colour rule but inside='s number, on every
+// kind of view; distest= colours the edge and, above 1, the distance.
+// Fast mode may end an orbit that escapes near maxiter as inside, where
+// the potential gives a colour of its own.
+TEST(ColouringKeys, PotentialAndDistanceAsTheUnixPortDrawThem) {
+  const PortCase cases[] = {
+      {"mpot", "potential=255/820/0 on mandel, inside the top colour"},
+      {"mpotb", "potential's third value as the bailout, inside=0"},
+      {"mpotz", "inside=zmag and outside=real give way to the potential"},
+      {"jpotxy", "julia with forced symmetry about both axes"},
+      {"zpot", "a built-in type, through the per-step engine"},
+      {"fpot", "a formula, with its own bailout replaced"},
+      {"mplog", "the log map maps mandel's potential, inside only at maxiter"},
+      {"fplog", "the log map maps a formula's potential, inside too"},
+      {"lprng", "ranges= maps the potential's colours"},
+      {"mdist1", "distest=1: the edge as inside, the rest as usual"},
+      {"mdist2", "distest=2: colours by distance, bailout 535.5"},
+      {"mdistn", "distest=-5: the edge in colour 5"},
+      {"mdistw", "a negative width: a thinner edge, bailout= kept"},
+      {"mdistr", "a rotated view: the pixel's diagonal steps"},
+      {"jdist", "julia: the derivative by z0, both axes copied"},
+      {"fdist", "a formula: the derivative of z*z + c by c"},
+      {"lfdist", "lambdafn: its step's limit keeps the bailout before 535.5"},
+      {"nedist", "newton: each step's result starts the next step"},
+      {"nbdist", "newtbasin likewise, edge pixels inside"},
+      {"zdist", "manzpower, a mandel type: the derivative by c"},
+      {"ldist", "lambda, a julia type: the derivative by z0"},
+  };
+  ExpectEntries(cases, 99.9);
 }
 
 // Points on either side of the sectors' edges for a few sector counts: a
@@ -128,9 +181,32 @@ TEST(ColouringKeys, WhatIsRefusedAndHowValuesAreRead) {
       {"type=mandel decomp=8/x", "decomp=8/x: decomp= takes"},
       {"type=mandel periodicity=maybe",
        "periodicity=maybe: periodicity= takes"},
-      {"type=formula formulaname=x inside=star",
-       "inside=star is not supported for type=formula"},
-      {"type=mandel symmetry=yaxis", "symmetry=yaxis is not supported"},
+      {"type=complexbasin params=3/0/1/0 inside=star",
+       "inside=startrail on type=complexbasin is not supported"},
+      {"type=mandel potential=255/820/0", ""},
+      {"type=mandel potential=0/820/0 logmap=yes", ""},
+      {"type=mandel potential=255/820/0/16bit",
+       "potential=255/820/0/16bit is not supported"},
+      {"type=mandel potential=300/820", "potential=300/820: potential= takes"},
+      {"type=mandel potential=255/x", "potential=255/x: potential= takes"},
+      {"type=mandel potential=255/820/0 logmap=yes", ""},
+      {"type=mandel potential=255/820/0 inside=star",
+       "potential= with inside=startrail is not supported"},
+      {"type=mandel potential=255/820/0 inside=epscross",
+       "potential= with inside=epsiloncross is not supported"},
+      {"type=mandel distest=1/71", ""},
+      {"type=lambda distest=1", ""},
+      {"reset=1826 type=mandel distest=1", "release 1826 or older"},
+      {"type=mandel distest=1 inside=zmag",
+       "distest= with an inside= rule other than"},
+      {"type=mandel distest=1/71/640/480",
+       "distest=1/71/640/480 is not supported"},
+      {"type=mandel distest=x", "distest=x: distest= takes whole numbers"},
+      {"type=mandel distest=1 olddemmcolors=yes",
+       "olddemmcolors=yes is not supported"},
+      {"type=mandel symmetry=yaxis", ""},
+      {"type=julia symmetry=xyaxis", ""},
+      {"type=mandel symmetry=yes", "symmetry=yes: not a symmetry= value"},
   };
   for (const Case& c : cases) {
     const std::vector<ParTextEntry> entries =

@@ -37,8 +37,9 @@ OrbitSetup SetupOf(const View& view, Shortcuts shortcuts) {
 }
 
 bool WantsEscapedValue(const View& view) {
-  return view.outside != OutsideRule::kIter &&
-         view.outside != OutsideRule::kNumber;
+  return (view.outside != OutsideRule::kIter &&
+          view.outside != OutsideRule::kNumber) ||
+         view.potentialMax != 0;
 }
 
 // The smallest iteration count on the picture's border, for the automatic
@@ -366,18 +367,7 @@ bool DrawPicture(const View& view, const RenderOptions& options,
     std::uint8_t* const line =
         pixels + static_cast<std::size_t>(task.row) * width;
     std::copy(indices, indices + n, line + task.colStart);
-    if (task.period > 0) {
-      WritePeriodCopies(task, indices, pixels, width);
-    } else if (task.mirrorRow >= 0) {
-      std::uint8_t* const mirror =
-          pixels + static_cast<std::size_t>(task.mirrorRow) * width;
-      for (std::size_t k = 0; k < n; ++k) {
-        const int col = task.colStart + static_cast<int>(k);
-        const int to =
-            task.mirrorColumnSum >= 0 ? task.mirrorColumnSum - col : col;
-        mirror[to] = indices[k];
-      }
-    }
+    WriteCopies(task, indices, pixels, width);
     if (progress != nullptr)
       progress->done.fetch_add(n, std::memory_order_relaxed);
   };

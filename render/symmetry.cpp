@@ -384,17 +384,8 @@ bool SymmetryFor(const View& view, const CornerSet& c, SymmetryKind& kind,
     case SymmetryRequest::kXAxis: kind = SymmetryKind::kXAxis; break;
     case SymmetryRequest::kOrigin: kind = SymmetryKind::kOrigin; break;
     case SymmetryRequest::kPi: kind = PiKind(view, c); break;
-    case SymmetryRequest::kYAxis:
-    case SymmetryRequest::kXYAxis:
-      if (view.type != FractalType::kFormula &&
-          view.type != FractalType::kBuiltIn) {
-        error =
-            "symmetry=yaxis and symmetry=xyaxis are not supported for mandel and julia";
-        return false;
-      }
-      kind = view.symmetry == SymmetryRequest::kYAxis ? SymmetryKind::kYAxis
-                                                      : SymmetryKind::kXYAxis;
-      break;
+    case SymmetryRequest::kYAxis: kind = SymmetryKind::kYAxis; break;
+    case SymmetryRequest::kXYAxis: kind = SymmetryKind::kXYAxis; break;
     case SymmetryRequest::kAuto: {
       const bool plainOutside = (view.outside == OutsideRule::kIter ||
                                  view.outside == OutsideRule::kNumber) &&
@@ -476,18 +467,22 @@ std::vector<RowTask> PlanRows(SymmetryKind kind, const CornerSet& c, int width,
 
 namespace zr::render {
 
-void WritePeriodCopies(const RowTask& task, const std::uint8_t* values,
-                       std::uint8_t* pixels, int width) {
+void WriteCopies(const RowTask& task, const std::uint8_t* values,
+                 std::uint8_t* pixels, int width) {
   std::uint8_t* const line =
       pixels + static_cast<std::size_t>(task.row) * width;
   std::uint8_t* const mirror =
       task.mirrorRow >= 0
           ? pixels + static_cast<std::size_t>(task.mirrorRow) * width
           : nullptr;
+  if (mirror == nullptr && !task.fourWay && task.period == 0) return;
   const int sum = task.mirrorColumnSum;
+  // Without a period each computed column stands for itself alone.
+  const int step = task.period > 0 ? task.period : width;
   for (int col = task.colStart; col <= task.colEnd; ++col) {
     const std::uint8_t v = values[col - task.colStart];
-    for (int x = col; x <= task.periodLimit; x += task.period) {
+    const int last = task.period > 0 ? task.periodLimit : col;
+    for (int x = col; x <= last; x += step) {
       line[x] = v;
       if (task.fourWay) {
         line[sum - x] = v;
@@ -496,7 +491,7 @@ void WritePeriodCopies(const RowTask& task, const std::uint8_t* values,
           mirror[sum - x] = v;
         }
       } else if (mirror != nullptr) {
-        mirror[sum - x] = v;
+        mirror[sum >= 0 ? sum - x : x] = v;
       }
     }
   }

@@ -22,8 +22,8 @@ enum class SymmetryKind {
   kNone,
   kXAxis,   // rows mirrored about the real axis
   kOrigin,  // pixels mirrored through the origin
-  kYAxis,  // columns mirrored about the imaginary axis (formulas and built-in types)
-  kXYAxis,  // both (formulas and built-in types)
+  kYAxis,   // columns mirrored about the imaginary axis
+  kXYAxis,  // both
   // Columns repeated every pi across the picture, with the origin's copies
   // through the centre (kPiOrigin) or both axes' (kPiAxes) where the axes
   // cross the window.
@@ -59,11 +59,11 @@ struct RowTask {
   int periodLimit = -1;
 };
 
-// Writes the copies of a task with a period (the computed pixels, values[0]
-// at colStart, are the caller's): every repeated column and its mirrors
-// into the picture of the given width.
-void WritePeriodCopies(const RowTask& task, const std::uint8_t* values,
-                       std::uint8_t* pixels, int width);
+// Writes the copies of a task (the computed pixels, values[0] at colStart,
+// are the caller's): its mirrors and, with a period, every repeated column
+// and its mirrors, into the picture of the given width.
+void WriteCopies(const RowTask& task, const std::uint8_t* values,
+                 std::uint8_t* pixels, int width);
 
 // The row segments that together cover every pixel of a width x height
 // picture exactly once, computed or copied; for the x-axis, y-axis and

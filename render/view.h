@@ -129,6 +129,19 @@ struct View {
   // ranges= as FRACTINT keeps it: limits, a striping width as -1, width,
   // limit; empty: none. It replaces the log map.
   std::vector<int> ranges;
+  // potential= (potentialMax 0: off): the colour of an escaped pixel from
+  // its last iterate's magnitude and its count, FRACTINT's continuous
+  // potential, in place of every inside and outside rule.
+  int potentialMax = 0;
+  double potentialSlope = 0.0;
+  // distest= (0: off) and its width: FRACTINT's distance estimator, which
+  // colours the pixels near the set's edge (1: as inside, below 0: in the
+  // colour -distest) and, above 1, every escaped pixel by its distance.
+  int distest = 0;
+  int distestWidth = 71;
+  // The bailout before distest= raised it (0: not raised): FRACTINT takes
+  // the limits of the trig types' step and of biomorph= from it.
+  double bailoutBeforeDistance = 0.0;
 };
 
 // The palette used when an entry has neither colors= nor a map file: the

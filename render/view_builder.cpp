@@ -44,6 +44,8 @@ enum class KeyAction {
   kPeriodicity,
   kDecomp,
   kRanges,
+  kPotential,
+  kDistest,
   kRefused,  // changes the picture in a way not drawn here
 };
 
@@ -72,8 +74,9 @@ constexpr KeyRule kKeyRules[] = {
     {"decomp", KeyAction::kDecomp},
     {"biomorph", KeyAction::kBiomorph},
     {"proximity", KeyAction::kProximity},
-    {"distest", KeyAction::kRefused, "0"},
-    {"potential", KeyAction::kRefused, "0 0/0/0"},
+    {"distest", KeyAction::kDistest},
+    {"olddemmcolors", KeyAction::kRefused, "no n"},
+    {"potential", KeyAction::kPotential},
     {"initorbit", KeyAction::kRefused},
     {"invert", KeyAction::kRefused, "0 0/0/0"},
     {"finattract", KeyAction::kRefused, "no n"},
@@ -368,6 +371,8 @@ class Builder {
       case KeyAction::kPeriodicity: return Periodicity(item, value);
       case KeyAction::kDecomp: return Decomp(item, value);
       case KeyAction::kRanges: return Ranges(item, value);
+      case KeyAction::kPotential: return Potential(item, value);
+      case KeyAction::kDistest: return Distest(item, value);
       case KeyAction::kRefused:
         if (hasValue && HasWord(rule->harmlessValues, value)) return true;
         return Fail(item + " is not supported: the renderer does not draw " +
@@ -457,6 +462,68 @@ class Builder {
     return true;
   }
 
+  // potential=MAX/SLOPE/BAILOUT as FRACTINT reads it: the first and the
+  // last whole numbers, the slope a real; MAX 0 switches it off. The 16-bit
+  // form keeps the potential beside the picture, which is not drawn here.
+  bool Potential(const std::string& item, const std::string& value) {
+    const std::string bad = item +
+                            ": potential= takes a colour from 0 to 255, a "
+                            "slope and a bailout";
+    std::vector<std::string_view> parts;
+    std::string_view rest = value;
+    while (true) {
+      const std::size_t slash = rest.find('/');
+      parts.push_back(rest.substr(0, slash));
+      if (slash == std::string_view::npos) break;
+      rest.remove_prefix(slash + 1);
+    }
+    if (parts.size() == 4 && parts[3] == "16bit") {
+      return Fail(item + " is not supported: the renderer does not draw " +
+                  "potential= in its 16-bit form");
+    }
+    if (parts.size() > 3) return Fail(bad);
+    long long max = 0;
+    long long bailout = 0;
+    double slope = 0.0;
+    if (!ParseWhole(parts[0], max) || max < 0 || max > 255) return Fail(bad);
+    if (parts.size() > 1) {
+      const std::string copy(parts[1]);
+      char* end = nullptr;
+      slope = std::strtod(copy.c_str(), &end);
+      if (copy.empty() || end != copy.c_str() + copy.size() ||
+          !std::isfinite(slope)) {
+        return Fail(bad);
+      }
+    }
+    if (parts.size() > 2 && (!ParseWhole(parts[2], bailout) || bailout < 0 ||
+                             bailout > kMaxBailout)) {
+      return Fail(bad);
+    }
+    view_.potentialMax = static_cast<int>(max);
+    view_.potentialSlope = slope;
+    potentialBailout_ = bailout;
+    return true;
+  }
+
+  // distest=N/WIDTH/XSIZE/YSIZE as FRACTINT reads it, whole numbers; N 0
+  // switches it off, WIDTH is 71 unless given. The picture size it may
+  // assume in place of the real one is not drawn here.
+  bool Distest(const std::string& item, const std::string& value) {
+    std::vector<long long> numbers;
+    if (!WholeList(value, numbers) || numbers.size() > 4 ||
+        std::llabs(numbers[0]) > 32767 ||
+        (numbers.size() > 1 && std::llabs(numbers[1]) > 32767)) {
+      return Fail(item + ": distest= takes whole numbers (N/WIDTH)");
+    }
+    if (numbers.size() > 3 && numbers[2] > 0 && numbers[3] > 0) {
+      return Fail(item + " is not supported: the renderer does not draw " +
+                  "distest= for another picture size");
+    }
+    view_.distest = static_cast<int>(numbers[0]);
+    view_.distestWidth = numbers.size() > 1 ? static_cast<int>(numbers[1]) : 71;
+    return true;
+  }
+
   // ranges=: ascending limits, a negative value -W before a limit stripes
   // its range in bands W wide; FRACTINT's own checks and its 128 entries.
   bool Ranges(const std::string& item, const std::string& value) {
@@ -505,10 +572,6 @@ class Builder {
     } else if (value.starts_with("eps")) {
       view_.inside = InsideRule::kEpsCross;
     } else if (value.starts_with("star")) {
-      // The formula runner ends an orbit at its bailout; startrail runs on.
-      if (view_.type == FractalType::kFormula) {
-        return Fail(item + " is not supported for type=formula");
-      }
       view_.inside = InsideRule::kStar;
     } else if (value.starts_with("per")) {
       view_.inside = InsideRule::kPeriod;
@@ -599,14 +662,6 @@ class Builder {
     };
     for (const auto& [name, request] : kNames) {
       if (value == name) {
-        if ((request == SymmetryRequest::kYAxis ||
-             request == SymmetryRequest::kXYAxis) &&
-            (view_.type == FractalType::kMandel ||
-             view_.type == FractalType::kJulia)) {
-          return Fail(
-              item +
-              " is not supported (symmetry= takes none, xaxis, origin or pi)");
-        }
         view_.symmetry = request;
         return true;
       }
@@ -717,23 +772,39 @@ class Builder {
       view_.bailout =
           decompBailout_ == 0 ? 4.0 : static_cast<double>(decompBailout_);
     }
-    const bool perStepOnly =
-        view_.bailoutTest != BailoutTest::kMod || view_.biomorph >= 0 ||
-        view_.inside == InsideRule::kAtan ||
-        view_.inside == InsideRule::kFmod ||
-        view_.outside == OutsideRule::kTdis ||
-        view_.outside == OutsideRule::kFmod ||
-        view_.inside == InsideRule::kPeriod ||
-        view_.inside == InsideRule::kEpsCross ||
-        view_.inside == InsideRule::kStar || view_.decomp > 0;
+    if (view_.potentialMax != 0 && !PotentialDrawn()) return false;
+    // FRACTINT's potential switches the distance estimator off.
+    if (view_.potentialMax != 0) view_.distest = 0;
+    if (view_.distest != 0 && !DistestDrawn()) return false;
+    const bool perStepOnly = view_.bailoutTest != BailoutTest::kMod ||
+                             view_.biomorph >= 0 ||
+                             view_.inside == InsideRule::kAtan ||
+                             view_.inside == InsideRule::kFmod ||
+                             view_.outside == OutsideRule::kTdis ||
+                             view_.outside == OutsideRule::kFmod ||
+                             view_.inside == InsideRule::kPeriod ||
+                             view_.inside == InsideRule::kEpsCross ||
+                             view_.inside == InsideRule::kStar ||
+                             view_.decomp > 0 || view_.distest != 0;
     if (perStepOnly && (view_.type == FractalType::kMandel ||
                         view_.type == FractalType::kJulia)) {
       view_.builtIn = ClassicType(view_.type == FractalType::kJulia);
       view_.type = FractalType::kBuiltIn;
     }
     if (view_.type != FractalType::kBuiltIn &&
-        view_.type != FractalType::kFormula)
+        view_.type != FractalType::kFormula) {
+      if (potentialBailout_ > 0 && view_.potentialMax != 0)
+        view_.bailout = static_cast<double>(potentialBailout_);
       return true;
+    }
+    if (view_.inside == InsideRule::kStar &&
+        view_.type == FractalType::kBuiltIn &&
+        view_.builtIn->step == TypeStep::kComplexBasin) {
+      // Each step that finds a root sets FRACTINT's count back to the
+      // root's colour, and these orbits find their root again and again:
+      // FRACTINT never finishes the picture.
+      return Fail("inside=startrail on type=complexbasin is not supported");
+    }
     const bool bailoutGiven =
         decompBailout_ > 0 || (decompBailout_ < 0 && entry_.bailoutGiven &&
                                std::trunc(entry_.bailout) != 0);
@@ -743,7 +814,45 @@ class Builder {
                           ? view_.builtIn->bailout
                           : 4.0;
     }
+    // potential='s bailout comes before every other.
+    if (potentialBailout_ > 0 && view_.potentialMax != 0)
+      view_.bailout = static_cast<double>(potentialBailout_);
+    // The estimator's colours by distance need a larger bailout.
+    if (view_.distest != 0 && view_.distest != 1 &&
+        view_.bailout < kDistanceBailout) {
+      view_.bailoutBeforeDistance = view_.bailout;
+      view_.bailout = kDistanceBailout;
+    }
     return true;
+  }
+
+  // distest= where it is drawn as FRACTINT draws it: from release 1827 on,
+  // with an inside rule that gives the edge pixels their colour from the
+  // count alone.
+  bool DistestDrawn() {
+    if (view_.release < 1827) {
+      return Fail("distest= with reset=" + std::to_string(view_.release) +
+                  " (release 1826 or older) is not supported");
+    }
+    if (view_.inside != InsideRule::kNumber &&
+        view_.inside != InsideRule::kMaxIter) {
+      return Fail(
+          "distest= with an inside= rule other than a colour or maxiter is "
+          "not supported");
+    }
+    return true;
+  }
+
+  // potential= with the rules it is drawn with: the inside rules that
+  // FRACTINT's potential replaces (every inside pixel takes the potential's
+  // colour, or inside='s number). epsiloncross and startrail end or stretch
+  // the orbit their own way.
+  bool PotentialDrawn() {
+    const char* with = nullptr;
+    if (view_.inside == InsideRule::kEpsCross) with = "inside=epsiloncross";
+    if (view_.inside == InsideRule::kStar) with = "inside=startrail";
+    if (with == nullptr) return true;
+    return Fail(std::string("potential= with ") + with + " is not supported");
   }
 
   // The formula of a type=formula entry, compiled once for every picture
@@ -779,7 +888,8 @@ class Builder {
 
   std::string formulaFile_;
   std::string formulaName_;
-  long long decompBailout_ = -1;  // decomp='s second value; -1: none
+  long long decompBailout_ = -1;    // decomp='s second value; -1: none
+  long long potentialBailout_ = 0;  // potential='s third value; 0: none
   const ParEntry& entry_;
   const ViewSource& source_;
   const BuildOptions& options_;

@@ -37,8 +37,8 @@ struct ErrorCase {
 const ErrorCase kErrorCases[] = {
     {"type=plasma", "type=plasma is not supported"},
     {"biomorph=x", "biomorph=x: biomorph= takes a colour number"},
-    {"distest=1", "distest=1 is not supported"},
-    {"potential=255/820/0", "potential=255/820/0 is not supported"},
+    {"distest=1/71/640/480", "distest=1/71/640/480 is not supported"},
+    {"potential=255/820/0/16bit", "potential=255/820/0/16bit is not supported"},
     {"initorbit=pixel", "initorbit=pixel is not supported"},
     {"invert=1/0/0", "invert=1/0/0 is not supported"},
     {"bailoutest=sideways", "bailoutest=sideways: not a bailoutest= value"},
@@ -47,7 +47,6 @@ const ErrorCase kErrorCases[] = {
     {"proximity=0", "proximity=0: proximity= takes a number other than 0"},
     {"outside=300", "outside=300: not an outside= value"},
     {"logmap=sometimes", "logmap=sometimes: not a logmap= value"},
-    {"symmetry=yaxis", "symmetry=yaxis is not supported"},
     {"symmetry=round", "symmetry=round: not a symmetry= value"},
     {"3d=yes", "3d=yes is not supported"},
     // A smaller float tolerance turns FRACTINT to arbitrary precision sooner.

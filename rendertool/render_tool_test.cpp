@@ -96,10 +96,10 @@ class RenderToolTest : public ::testing::Test {
     WriteFile("rt/BROKEN.PAR", "Bad { maxiter=x }\n");
     WriteFile("rt/REFUSED.PAR",
               "Lorenz { type=lorenz }\n"
-              "Distest { type=mandel distest=1 }\n"
+              "Distest { type=mandel distest=1/71/640/480 }\n"
               "NoMap { type=mandel colors=@NONE.MAP }\n"
               "LowIter { type=mandel maxiter=1 }\n"
-              "Inside { type=formula formulaname=x inside=star }\n");
+              "Orbit { type=mandel initorbit=pixel }\n");
   }
 };
 
@@ -145,11 +145,11 @@ TEST_F(RenderToolTest, BadInputIsOneLineAndExitTwoAndLeavesNothing) {
        "lsys:Koch is an lsystem definition, not a picture"},
       {{"rt/REFUSED.PAR/Lorenz"},
        "Lorenz: type=lorenz is not supported (mandel, julia, formula, manzpower"},
-      {{"rt/REFUSED.PAR/Distest"}, "Distest: distest=1 is not supported"},
+      {{"rt/REFUSED.PAR/Distest"},
+       "Distest: distest=1/71/640/480 is not supported"},
       {{"rt/REFUSED.PAR/NoMap"}, "NoMap: colors=@NONE.MAP: map file not found"},
       {{"rt/REFUSED.PAR/LowIter"}, "LowIter: maxiter=1 is below 2"},
-      {{"rt/REFUSED.PAR/Inside"},
-       "Inside: inside=star is not supported for type=formula"},
+      {{"rt/REFUSED.PAR/Orbit"}, "Orbit: initorbit=pixel is not supported"},
       {{"rt/A.PAR", "--size", "1x1"}, "--size 1x1: each side takes 2 to 16384"},
       {{"rt/A.PAR", "--size", "16385x2"}, "--size 16385x2: each side takes"},
       {{"rt/A.PAR/Second", "-o", "rt/A.PAR"},
@@ -707,6 +707,10 @@ TEST_F(RenderToolTest, TooDeepIsSaidOnlyPastWhatIsDrawn) {
        "0.131825904205150/0.131825904205450 }",
        "640x480", nullptr},
       {"Far { type=mandel center-mag=-0.74/0.13/1e1200 }", "16x12", nullptr},
+      {"Pot { type=mandel potential=255/820/0 center-mag=-0.5/0/1.2e57 }",
+       "16x12",
+       "zoomreel-render: Pot: magnification 1.2e+57 is too deep for double "
+       "arithmetic, and potential= and distest= are not drawn at deep zooms\n"},
   };
   for (const Case& c : cases) {
     WriteFile("rt/FAR.PAR", c.entry + "\n");
