@@ -107,7 +107,11 @@ std::string EntryColorsValue(std::string_view colors) {
       colors.size() >= kMapExtension.size() &&
       EqualsIgnoringCase(colors.substr(colors.size() - kMapExtension.size()),
                          kMapExtension);
-  return bareMap ? "@" + std::string(colors) : std::string(colors);
+  // Built by appending: g++ 12 at -O3 warns falsely about "@" + string.
+  std::string value;
+  if (bareMap) value += '@';
+  value.append(colors);
+  return value;
 }
 
 FrameName FirstFrameName(std::string_view picName) {
