@@ -4,8 +4,6 @@
 // the port's picture of each.
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -20,50 +18,8 @@ namespace {
 
 const std::string kData = ZR_SOURCE_DIR "/render/testdata/types/";
 
-std::vector<ParTextEntry> ReadEntries(const std::string& text) {
-  std::vector<ParTextEntry> entries;
-  ParTextFailure failure;
-  if (!ReadParEntries(text, entries, failure)) {
-    ADD_FAILURE() << "line " << failure.line << ": " << failure.subject;
-  }
-  return entries;
-}
-
-struct TypeCase {
-  const char* entry;
-  const char* shows;
-};
-
-// Renders every case of the PAR file in both modes, on one thread and on
-// all, against the port's picture PREFIX + NAME.png beside it.
-template <std::size_t N>
-void ExpectPictures(const std::string& folder, const std::string& par,
-                    const std::string& prefix, const TypeCase (&cases)[N]) {
-  std::ifstream in(folder + par, std::ios::binary);
-  const std::vector<ParTextEntry> entries =
-      ReadEntries(std::string(std::istreambuf_iterator<char>(in), {}));
-  ViewSource source;
-  source.parFolder = folder;
-  for (const TypeCase& c : cases) {
-    const ParEntry* entry = nullptr;
-    for (const ParTextEntry& e : entries) {
-      if (e.entry.name.Str() == c.entry) entry = &e.entry;
-    }
-    ASSERT_NE(entry, nullptr) << c.entry;
-    PngContents want;
-    std::string error;
-    ASSERT_TRUE(ReadPngFile(folder + prefix + c.entry + ".png", want, error))
-        << error;
-    View view;
-    ASSERT_TRUE(BuildView(*entry, source, view, nullptr, error))
-        << c.entry << ": " << error;
-    ExpectFractintPixels(view, want,
-                         std::string(c.entry) + " (" + c.shows + ")");
-  }
-}
-
 TEST(BuiltInTypes, PicturesOfTheUnixPortInEveryModeAndThreadCount) {
-  const TypeCase cases[] = {
+  const PortPicture cases[] = {
       {"manzp", "manzpower's defaults: the integer type's view, XAXIS_NOIMAG"},
       {"manzp3", "an odd exponent off the y axis: rows mirrored only"},
       {"manzp5",
@@ -113,13 +69,13 @@ TEST(BuiltInTypes, PicturesOfTheUnixPortInEveryModeAndThreadCount) {
        "barnsleym3, double arithmetic where FRACTINT's operands are doubles"},
       {"barnj3", "barnsleyj3: the integer type's params 0.1/0.36"},
   };
-  ExpectPictures(kData, "TYPES.PAR", "", cases);
+  ExpectPortPictures(kData, "TYPES.PAR", "", cases);
 }
 
 // The magnet, Newton, Halley, complex phoenix, z^z, function and 4D types
 // and phoenix with a degree: testdata/types/MORE.PAR and its pictures.
 TEST(BuiltInTypes, MagnetNewtonHalleyAndPhoenixDegreesLikeThePort) {
-  const TypeCase cases[] = {
+  const PortPicture cases[] = {
       {"magm1",
        "magnet1m's defaults: bailout 100, the attractor 1 ends orbits"},
       {"magm1z", "magnet1m zoomed to the lakes' edge, XAXIS_NOPARM"},
@@ -176,14 +132,14 @@ TEST(BuiltInTypes, MagnetNewtonHalleyAndPhoenixDegreesLikeThePort) {
       {"quatj", "quatjul's defaults: ORIGIN"},
       {"quatjk", "quatjul with z's j and k parts (the fifth and sixth params)"},
   };
-  ExpectPictures(kData, "MORE.PAR", "", cases);
+  ExpectPortPictures(kData, "MORE.PAR", "", cases);
 }
 
 // The keys of FRACTINT's per-step engine on formulas, built-in types and
 // mandel and julia (which then go that way): testdata/formula/KEYS.PAR,
 // the pictures key_NAME.png.
 TEST(BuiltInTypes, PerStepKeysOnEveryKindOfView) {
-  const TypeCase cases[] = {
+  const PortPicture cases[] = {
       {"mbio", "biomorph=0 on mandel: the bailout 100 without bailout="},
       {"jbio", "biomorph=5 on julia with bailout=16"},
       {"mtdis", "outside=tdis: the orbit's length"},
@@ -196,8 +152,8 @@ TEST(BuiltInTypes, PerStepKeysOnEveryKindOfView) {
       {"fbio", "a formula with biomorph=1"},
       {"lbio", "lambda with biomorph=3, inside=fmod and bailoutest=or"},
   };
-  ExpectPictures(ZR_SOURCE_DIR "/render/testdata/formula/", "KEYS.PAR", "key_",
-                 cases);
+  ExpectPortPictures(ZR_SOURCE_DIR "/render/testdata/formula/", "KEYS.PAR",
+                     "key_", cases);
 }
 
 TEST(BuiltInTypes, WhatIsRefused) {

@@ -5,8 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <string>
+#include <vector>
 
+#include "par/par_text.h"
 #include "picture/png_file.h"
 #include "render/render.h"
 
@@ -35,11 +39,10 @@ inline void ExpectFractintPixels(View view, const PngContents& want,
       for (std::size_t i = 0; i < got.indices.size(); ++i) {
         if (got.indices[i] != want.indices[i] && differing++ == 0) first = i;
       }
-      const double allowed =
-          mode == RenderMode::kExact
-              ? 0.0
-              : static_cast<double>(got.indices.size()) *
-                    (100.0 - fastShare) / 100.0;
+      const double allowed = mode == RenderMode::kExact
+                                 ? 0.0
+                                 : static_cast<double>(got.indices.size()) *
+                                       (100.0 - fastShare) / 100.0;
       EXPECT_LE(static_cast<double>(differing), allowed)
           << label << ", " << (mode == RenderMode::kExact ? "exact" : "fast")
           << ", threads " << threads << ": first at column "
@@ -47,6 +50,52 @@ inline void ExpectFractintPixels(View view, const PngContents& want,
           << int{got.indices[first]} << ", FRACTINT's "
           << int{want.indices[first]};
     }
+  }
+}
+
+// The entries of a PAR text; a text that does not read fails the test.
+inline std::vector<ParTextEntry> ReadEntries(const std::string& text) {
+  std::vector<ParTextEntry> entries;
+  ParTextFailure failure;
+  if (!ReadParEntries(text, entries, failure)) {
+    ADD_FAILURE() << "line " << failure.line << ": " << failure.subject;
+  }
+  return entries;
+}
+
+// An entry of a fixture PAR file and what its picture shows.
+struct PortPicture {
+  const char* entry;
+  const char* shows;
+};
+
+// Each entry of folder + par drawn against the port's picture of it,
+// folder + prefix + NAME.png, as ExpectFractintPixels draws it.
+template <std::size_t N>
+void ExpectPortPictures(const std::string& folder, const std::string& par,
+                        const std::string& prefix,
+                        const PortPicture (&cases)[N],
+                        double fastShare = 100.0) {
+  std::ifstream in(folder + par, std::ios::binary);
+  const std::vector<ParTextEntry> entries =
+      ReadEntries(std::string(std::istreambuf_iterator<char>(in), {}));
+  ViewSource source;
+  source.parFolder = folder;
+  for (const PortPicture& c : cases) {
+    const ParEntry* entry = nullptr;
+    for (const ParTextEntry& e : entries) {
+      if (e.entry.name.Str() == c.entry) entry = &e.entry;
+    }
+    ASSERT_NE(entry, nullptr) << c.entry;
+    PngContents want;
+    std::string error;
+    ASSERT_TRUE(ReadPngFile(folder + prefix + c.entry + ".png", want, error))
+        << error;
+    View view;
+    ASSERT_TRUE(BuildView(*entry, source, view, nullptr, error))
+        << c.entry << ": " << error;
+    ExpectFractintPixels(
+        view, want, std::string(c.entry) + " (" + c.shows + ")", fastShare);
   }
 }
 

@@ -5,8 +5,6 @@
 // NAME.png the port's pictures.
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -21,49 +19,8 @@ namespace {
 
 const std::string kData = ZR_SOURCE_DIR "/render/testdata/keys/";
 
-std::vector<ParTextEntry> ReadEntries(const std::string& text) {
-  std::vector<ParTextEntry> entries;
-  ParTextFailure failure;
-  if (!ReadParEntries(text, entries, failure)) {
-    ADD_FAILURE() << "line " << failure.line << ": " << failure.subject;
-  }
-  return entries;
-}
-
-// An entry of testdata/keys/KEYS.PAR and what its picture shows.
-struct PortCase {
-  const char* entry;
-  const char* shows;
-};
-
-// Each entry drawn against the port's picture of it (see
-// ExpectFractintPixels for fastShare).
-template <std::size_t N>
-void ExpectEntries(const PortCase (&cases)[N], double fastShare = 100.0) {
-  std::ifstream in(kData + "KEYS.PAR", std::ios::binary);
-  const std::vector<ParTextEntry> entries =
-      ReadEntries(std::string(std::istreambuf_iterator<char>(in), {}));
-  for (const PortCase& c : cases) {
-    const ParEntry* entry = nullptr;
-    for (const ParTextEntry& e : entries) {
-      if (e.entry.name.Str() == c.entry) entry = &e.entry;
-    }
-    ASSERT_NE(entry, nullptr) << c.entry;
-    PngContents want;
-    std::string error;
-    ASSERT_TRUE(ReadPngFile(kData + c.entry + ".png", want, error)) << error;
-    View view;
-    ViewSource source;
-    source.parFolder = kData;
-    ASSERT_TRUE(BuildView(*entry, source, view, nullptr, error))
-        << c.entry << ": " << error;
-    ExpectFractintPixels(
-        view, want, std::string(c.entry) + " (" + c.shows + ")", fastShare);
-  }
-}
-
 TEST(ColouringKeys, PicturesOfTheUnixPortInEveryModeAndThreadCount) {
-  const PortCase cases[] = {
+  const PortPicture cases[] = {
       {"mper", "inside=period: the cycle length, periodicity on by default"},
       {"jper", "inside=period on julia with periodicity=3"},
       {"lpers", "inside=period with periodicity=show: caught cycles 7"},
@@ -101,7 +58,7 @@ TEST(ColouringKeys, PicturesOfTheUnixPortInEveryModeAndThreadCount) {
       {"nbstar", "startrail on newtbasin: a root found resets the count"},
       {"nbpi", "pi symmetry on newtbasin: the copies keep their colours"},
   };
-  ExpectEntries(cases);
+  ExpectPortPictures(kData, "KEYS.PAR", "", cases);
 }
 
 // potential= replaces every colour rule but inside='s number, on every
@@ -109,7 +66,7 @@ TEST(ColouringKeys, PicturesOfTheUnixPortInEveryModeAndThreadCount) {
 // Fast mode may end an orbit that escapes near maxiter as inside, where
 // the potential gives a colour of its own.
 TEST(ColouringKeys, PotentialAndDistanceAsTheUnixPortDrawThem) {
-  const PortCase cases[] = {
+  const PortPicture cases[] = {
       {"mpot", "potential=255/820/0 on mandel, inside the top colour"},
       {"mpotb", "potential's third value as the bailout, inside=0"},
       {"mpotz", "inside=zmag and outside=real give way to the potential"},
@@ -132,7 +89,7 @@ TEST(ColouringKeys, PotentialAndDistanceAsTheUnixPortDrawThem) {
       {"zdist", "manzpower, a mandel type: the derivative by c"},
       {"ldist", "lambda, a julia type: the derivative by z0"},
   };
-  ExpectEntries(cases, 99.9);
+  ExpectPortPictures(kData, "KEYS.PAR", "", cases, 99.9);
 }
 
 // Points on either side of the sectors' edges for a few sector counts: a

@@ -114,27 +114,22 @@ class Planner {
   std::vector<RowTask>& tasks_;
 };
 
-// The planner of the mirrors about the imaginary axis (alone or with the
-// real axis), as FRACTINT's work list runs them: a window is split at the
-// axes, its symmetric part computed with its copies, and the parts split
-// off go to the list, taken in order of their top row and left column,
-// each decided again.
-class AxesPlanner {
- public:
-  AxesPlanner(bool rows, Axis rowAxis, Axis colAxis,
-              std::vector<RowTask>& tasks)
-      : rows_(rows), rowAxis_(rowAxis), colAxis_(colAxis), tasks_(tasks) {}
-
-  void Run(const Rect& whole) {
+// FRACTINT's work list of windows, shared by the planners below: a window
+// is split at an axis, its symmetric part kept, and the part split off
+// goes to the list, taken in order of its top row and left column and
+// decided again.
+class WorkList {
+ protected:
+  template <typename Decide>
+  void RunList(const Rect& whole, Decide decide) {
     pending_.push_back(whole);
     while (!pending_.empty()) {
       const Rect w = pending_.front();
       pending_.erase(pending_.begin());
-      Decide(w);
+      decide(w);
     }
   }
 
- private:
   void Later(const Rect& w) {
     auto at = pending_.begin();
     while (at != pending_.end() &&
@@ -144,35 +139,65 @@ class AxesPlanner {
     pending_.insert(at, w);
   }
 
+  // Splits w at the row axis when it crosses w: TRUE when what w keeps is
+  // symmetric about it (w then ends at the mirror of its top row); the
+  // rows split off go to the list.
+  bool SplitRows(Rect& w, const Axis& axis) {
+    const int r = axis.index;
+    if (r <= w.top || r >= w.bot) return false;
+    const int i = 2 * r - w.top + axis.between;
+    if (i > w.bot) {
+      const int s = r - (w.bot - r) - (axis.between != 0 ? 0 : 1);
+      Later({s + 1, w.bot, w.left, w.right});
+      w.bot = s;
+      return false;
+    }
+    if (i < w.bot) Later({i + 1, w.bot, w.left, w.right});
+    w.bot = i;
+    return true;
+  }
+
+  // The same at the column axis.
+  bool SplitColumns(Rect& w, const Axis& axis) {
+    const int c = axis.index;
+    if (c <= w.left || c >= w.right) return false;
+    const int j = 2 * c - w.left + axis.between;
+    if (j > w.right) {
+      const int s = c - (w.right - c) - (axis.between != 0 ? 0 : 1);
+      Later({w.top, w.bot, s + 1, w.right});
+      w.right = s;
+      return false;
+    }
+    if (j < w.right) Later({w.top, w.bot, j + 1, w.right});
+    w.right = j;
+    return true;
+  }
+
+ private:
+  std::vector<Rect> pending_;
+};
+
+// The planner of the mirrors about the imaginary axis (alone or with the
+// real axis), as FRACTINT's work list runs them: a window is split at the
+// axes, its symmetric part computed with its copies, and the parts split
+// off go to the list, taken in order of their top row and left column,
+// each decided again.
+class AxesPlanner : WorkList {
+ public:
+  AxesPlanner(bool rows, Axis rowAxis, Axis colAxis,
+              std::vector<RowTask>& tasks)
+      : rows_(rows), rowAxis_(rowAxis), colAxis_(colAxis), tasks_(tasks) {}
+
+  void Run(const Rect& whole) {
+    RunList(whole, [this](const Rect& w) { Decide(w); });
+  }
+
+ private:
   void Decide(Rect w) {
-    bool xsym = false;
-    bool ysym = false;
+    const bool xsym = rows_ && SplitRows(w, rowAxis_);
+    const bool ysym = SplitColumns(w, colAxis_);
     const int r = rowAxis_.index;
-    if (rows_ && r > w.top && r < w.bot) {
-      const int i = 2 * r - w.top + rowAxis_.between;
-      if (i > w.bot) {
-        const int s = r - (w.bot - r) - (rowAxis_.between != 0 ? 0 : 1);
-        Later({s + 1, w.bot, w.left, w.right});
-        w.bot = s;
-      } else {
-        if (i < w.bot) Later({i + 1, w.bot, w.left, w.right});
-        w.bot = i;
-        xsym = true;
-      }
-    }
     const int c = colAxis_.index;
-    if (c > w.left && c < w.right) {
-      const int j = 2 * c - w.left + colAxis_.between;
-      if (j > w.right) {
-        const int s = c - (w.right - c) - (colAxis_.between != 0 ? 0 : 1);
-        Later({w.top, w.bot, s + 1, w.right});
-        w.right = s;
-      } else {
-        if (j < w.right) Later({w.top, w.bot, j + 1, w.right});
-        w.right = j;
-        ysym = true;
-      }
-    }
     const int lastRow = xsym ? r : w.bot;
     const int lastCol = ysym ? c : w.right;
     const bool later = !tasks_.empty();
@@ -198,7 +223,6 @@ class AxesPlanner {
   Axis rowAxis_;
   Axis colAxis_;
   std::vector<RowTask>& tasks_;
-  std::vector<Rect> pending_;
 };
 
 // The pi symmetry FRACTINT uses on this view: none on a view narrower than
@@ -216,7 +240,7 @@ SymmetryKind PiKind(const View& view, const CornerSet& c) {
 // well; otherwise its rows are all computed. Each computed row covers the
 // columns of one period from the window's left edge (for both axes at most
 // to its middle), repeated every period.
-class PiPlanner {
+class PiPlanner : WorkList {
  public:
   PiPlanner(bool axes, int period, Axis rowAxis, Axis colAxis,
             std::vector<RowTask>& tasks)
@@ -227,53 +251,14 @@ class PiPlanner {
         tasks_(tasks) {}
 
   void Run(const Rect& whole) {
-    pending_.push_back(whole);
-    while (!pending_.empty()) {
-      const Rect w = pending_.front();
-      pending_.erase(pending_.begin());
-      Decide(w);
-    }
+    RunList(whole, [this](const Rect& w) { Decide(w); });
   }
 
  private:
-  void Later(const Rect& w) {
-    auto at = pending_.begin();
-    while (at != pending_.end() &&
-           (at->top < w.top || (at->top == w.top && at->left <= w.left))) {
-      ++at;
-    }
-    pending_.insert(at, w);
-  }
-
   void Decide(Rect w) {
-    bool xsym = false;
-    bool ysym = false;
+    const bool xsym = SplitRows(w, rowAxis_);
+    const bool ysym = xsym && SplitColumns(w, colAxis_);
     const int r = rowAxis_.index;
-    if (r > w.top && r < w.bot) {
-      const int i = 2 * r - w.top + rowAxis_.between;
-      if (i > w.bot) {
-        const int s = r - (w.bot - r) - (rowAxis_.between != 0 ? 0 : 1);
-        Later({s + 1, w.bot, w.left, w.right});
-        w.bot = s;
-      } else {
-        if (i < w.bot) Later({i + 1, w.bot, w.left, w.right});
-        w.bot = i;
-        xsym = true;
-      }
-    }
-    const int c = colAxis_.index;
-    if (xsym && c > w.left && c < w.right) {
-      const int j = 2 * c - w.left + colAxis_.between;
-      if (j > w.right) {
-        const int s = c - (w.right - c) - (colAxis_.between != 0 ? 0 : 1);
-        Later({w.top, w.bot, s + 1, w.right});
-        w.right = s;
-      } else {
-        if (j < w.right) Later({w.top, w.bot, j + 1, w.right});
-        w.right = j;
-        ysym = true;
-      }
-    }
     const bool both = xsym && ysym;
     const bool fourWay = both && axes_;
     const int lastRow = both ? r : w.bot;
@@ -300,7 +285,6 @@ class PiPlanner {
   Axis rowAxis_;
   Axis colAxis_;
   std::vector<RowTask>& tasks_;
-  std::vector<Rect> pending_;
 };
 
 // A declared symmetry as FRACTINT applies it: the "no param" forms only
