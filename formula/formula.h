@@ -214,6 +214,26 @@ enum class OpCode : std::uint8_t {
   kFunction,  // top := function(top)
 };
 
+// The operations that take the top two registers and leave one.
+constexpr bool IsBinary(OpCode op) {
+  switch (op) {
+    case OpCode::kAdd:
+    case OpCode::kSub:
+    case OpCode::kMul:
+    case OpCode::kDiv:
+    case OpCode::kPower:
+    case OpCode::kLess:
+    case OpCode::kLessEqual:
+    case OpCode::kGreater:
+    case OpCode::kGreaterEqual:
+    case OpCode::kEqual:
+    case OpCode::kNotEqual:
+    case OpCode::kAnd:
+    case OpCode::kOr: return true;
+    default: return false;
+  }
+}
+
 struct Instruction {
   OpCode op = OpCode::kClear;
   Function function = Function::kIdent;  // for kFunction

@@ -505,23 +505,11 @@ bool MeasureStack(const FormulaProgram& program, std::size_t& size) {
         break;
       case OpCode::kClear:
       case OpCode::kEndInit: depth = 0; break;
-      case OpCode::kAdd:
-      case OpCode::kSub:
-      case OpCode::kMul:
-      case OpCode::kDiv:
-      case OpCode::kPower:
-      case OpCode::kLess:
-      case OpCode::kLessEqual:
-      case OpCode::kGreater:
-      case OpCode::kGreaterEqual:
-      case OpCode::kEqual:
-      case OpCode::kNotEqual:
-      case OpCode::kAnd:
-      case OpCode::kOr:
+      default:
+        if (!IsBinary(program.code[pc].op)) break;
         if (depth == 0) return false;
         --depth;
         break;
-      default: break;
     }
   }
   size = deepest + 1;

@@ -31,25 +31,6 @@ namespace {
 // Turns between two looks at the stop poll.
 constexpr std::uint64_t kStopPollTurns = 1u << 12;
 
-bool IsBinary(OpCode op) {
-  switch (op) {
-    case OpCode::kAdd:
-    case OpCode::kSub:
-    case OpCode::kMul:
-    case OpCode::kDiv:
-    case OpCode::kPower:
-    case OpCode::kLess:
-    case OpCode::kLessEqual:
-    case OpCode::kGreater:
-    case OpCode::kGreaterEqual:
-    case OpCode::kEqual:
-    case OpCode::kNotEqual:
-    case OpCode::kAnd:
-    case OpCode::kOr: return true;
-    default: return false;
-  }
-}
-
 // Whether the instruction reads the top register.
 bool ReadsTop(OpCode op) {
   switch (op) {
