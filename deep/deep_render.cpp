@@ -553,13 +553,10 @@ bool DrawDeep(const DeepView& view, const DeepOptions& options,
   const std::size_t count =
       static_cast<std::size_t>(s.width) * static_cast<std::size_t>(s.height);
   std::vector<render::OrbitOutcome> outcomes(count);
-  switch (RenderPixels(view, options, prepared, outcomes, total)) {
-    case render::TasksEnd::kDone: break;
-    case render::TasksEnd::kStopped: error = s.name + ": stopped"; return false;
-    case render::TasksEnd::kOutOfMemory:
-      error = s.name + ": " + std::string(render::kOutOfMemory);
-      return false;
-  }
+  if (!render::TasksDone(s.name,
+                         RenderPixels(view, options, prepared, outcomes, total),
+                         error))
+    return false;
 
   long logMap = s.logMap;
   if (render::IsAutoLogMap(logMap)) {

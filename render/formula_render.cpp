@@ -361,13 +361,10 @@ bool DrawSteps(const View& view, const RenderOptions& options,
     if (progress != nullptr)
       progress->done.fetch_add(n, std::memory_order_relaxed);
   };
-  switch (Executor::Shared().Run(tasks.size(), threads, row, stop)) {
-    case TasksEnd::kDone: break;
-    case TasksEnd::kStopped: error = view.name + ": stopped"; return false;
-    case TasksEnd::kOutOfMemory:
-      error = view.name + ": " + std::string(kOutOfMemory);
-      return false;
-  }
+  if (!TasksDone(view.name,
+                 Executor::Shared().Run(tasks.size(), threads, row, stop),
+                 error))
+    return false;
   if (stats != nullptr) {
     stats->pixels = pixelCount.load();
     stats->extendedPixels = pixelCount.load() - doublePixels.load();

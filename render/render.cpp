@@ -99,19 +99,6 @@ std::uint32_t BorderMinimum(const View& view, const PixelGrid& grid,
   return *std::min_element(minima.begin(), minima.end());
 }
 
-// True when a guessed picture's tasks all ran; else false with the
-// message the rows' own tasks give.
-bool TasksDone(const View& view, TasksEnd end, std::string& error) {
-  switch (end) {
-    case TasksEnd::kDone: return true;
-    case TasksEnd::kStopped: error = view.name + ": stopped"; return false;
-    case TasksEnd::kOutOfMemory:
-      error = view.name + ": " + std::string(kOutOfMemory);
-      return false;
-  }
-  return false;
-}
-
 // The buffers of one executor slot for a row. They are allocated by the
 // caller before the rows start (or kept from earlier pictures), so that the
 // executor's threads never allocate (see Executor::Task).
@@ -306,7 +293,7 @@ bool DrawPicture(const View& view, const RenderOptions& options,
         GuessPicture({&grid, width, height, &setup, arithmetic, &colouring,
                       pixels, options.progress, link.get()},
                      threads, options.stop, &guessed);
-    if (!TasksDone(view, end, error)) return false;
+    if (!TasksDone(view.name, end, error)) return false;
     if (link != nullptr) link->Finish();
     if (stats != nullptr) {
       stats->pixels = guessed.rows.pixels;
@@ -371,13 +358,10 @@ bool DrawPicture(const View& view, const RenderOptions& options,
     if (progress != nullptr)
       progress->done.fetch_add(n, std::memory_order_relaxed);
   };
-  switch (Executor::Shared().Run(tasks.size(), threads, row, stop)) {
-    case TasksEnd::kDone: break;
-    case TasksEnd::kStopped: error = view.name + ": stopped"; return false;
-    case TasksEnd::kOutOfMemory:
-      error = view.name + ": " + std::string(kOutOfMemory);
-      return false;
-  }
+  if (!TasksDone(view.name,
+                 Executor::Shared().Run(tasks.size(), threads, row, stop),
+                 error))
+    return false;
   if (stats != nullptr) {
     const RowStats counted = Counted(slots);
     stats->pixels = counted.pixels;
@@ -430,6 +414,17 @@ bool RenderPictureAfter(const View& view, const RenderOptions& options,
   const bool drawn = Render(view, options, &chain, picture, stats, error);
   if (!drawn) memory.Clear();
   return drawn;
+}
+
+bool TasksDone(const std::string& name, TasksEnd end, std::string& error) {
+  switch (end) {
+    case TasksEnd::kDone: return true;
+    case TasksEnd::kStopped: error = name + ": stopped"; return false;
+    case TasksEnd::kOutOfMemory:
+      error = name + ": " + std::string(kOutOfMemory);
+      return false;
+  }
+  return false;
 }
 
 }  // namespace zr::render

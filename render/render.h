@@ -17,6 +17,7 @@
 
 #include "core/records.h"
 #include "palette/indexed_picture.h"
+#include "render/executor.h"
 #include "render/stop_token.h"
 #include "render/view.h"
 
@@ -138,6 +139,10 @@ inline constexpr int kMaxPictureSide = 16384;
 
 // The end of RenderPicture's message when memory ran out.
 inline constexpr std::string_view kOutOfMemory = "out of memory";
+
+// TRUE when a picture's tasks all ran; else FALSE with the message that
+// names the picture: "NAME: stopped" or "NAME: out of memory".
+bool TasksDone(const std::string& name, TasksEnd end, std::string& error);
 
 // Renders view at view.width x view.height into picture (its palette the
 // view's), its rows as tasks of the shared executor (render/executor.h);
