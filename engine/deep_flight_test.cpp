@@ -18,6 +18,7 @@
 #include "engine/smooth.h"
 #include "lang/language.h"
 #include "par/source_reader.h"
+#include "testing/key_frames.h"
 #include "testing/recording_report.h"
 #include "testing/test_support.h"
 
@@ -44,15 +45,7 @@ std::string Entry(const std::string& name, const std::string& centreMag,
 }
 
 KeyFrames ReadKeys(const std::string& par) {
-  LoadLanguage(std::string(ZR_SOURCE_DIR) + "/demo/zoomreel.lng",
-               kLanguageStoreSize);
-  const std::string name = "deep_flight_" + std::to_string(getpid()) + ".par";
-  WriteFile(name, par);
-  RecordingReport report;
-  KeyFrameRead read = ReadKeyFrames(name, report);
-  std::remove(name.c_str());
-  EXPECT_EQ(read.status, SourceRead::kRead) << report.Text();
-  return std::move(read.keys);
+  return ReadKeysOfText(par, "deep_flight");
 }
 
 BigReal Value(const std::string& text) {

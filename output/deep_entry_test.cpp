@@ -18,6 +18,7 @@
 #include "output/frame_entry.h"
 #include "par/par_parser.h"
 #include "par/source_reader.h"
+#include "testing/key_frames.h"
 #include "testing/recording_report.h"
 #include "testing/test_support.h"
 
@@ -162,17 +163,8 @@ TEST(DeepEntry, CentreMagReadsBackAsTheFrame) {
   }
 }
 
-// The key frames of `par` as the source reader gives them.
 KeyFrames ReadKeys(const std::string& par) {
-  LoadLanguage(std::string(ZR_SOURCE_DIR) + "/demo/zoomreel.lng",
-               kLanguageStoreSize);
-  const std::string name = "deep_keys_" + std::to_string(getpid()) + ".par";
-  WriteFile(name, par);
-  RecordingReport report;
-  KeyFrameRead read = ReadKeyFrames(name, report);
-  std::remove(name.c_str());
-  EXPECT_EQ(read.status, SourceRead::kRead) << report.Text();
-  return std::move(read.keys);
+  return ReadKeysOfText(par, "deep_keys");
 }
 
 // A deep flight whose key frames are mirrored (a negative Xmagfactor) or
@@ -185,8 +177,9 @@ TEST(DeepEntry, MirroredDeepFramesReadBackMirrored) {
   const std::string x = "-0.743643887037158704752191506114774123456789";
   const std::string y = "0.131825904205311970493132056385139123456789";
   auto entry = [&](const char* name, const char* rest) {
-    return std::string(name) + " { ; #ZR V(200)\n  type=mandel center-mag=" +
-           x + "/" + y + "/" + rest + "\n  maxiter=500\n  }\n\n";
+    return std::string(name) +
+           " { ; #ZR V(200)\n  type=mandel center-mag=" + x + "/" + y + "/" +
+           rest + "\n  maxiter=500\n  }\n\n";
   };
   const KeyFrames keys =
       ReadKeys(entry("A", "1e30/-1/30") + entry("B", "1e31/-1/50") +
@@ -195,8 +188,7 @@ TEST(DeepEntry, MirroredDeepFramesReadBackMirrored) {
   EXPECT_TRUE(keys.frames.Head()->IsMirrored());
   EXPECT_FALSE(keys.frames.Last()->IsMirrored());
   SilentReport quiet;
-  const FlightResult flight =
-      CalculateFlight(keys, FlightSettings{0.1}, quiet);
+  const FlightResult flight = CalculateFlight(keys, FlightSettings{0.1}, quiet);
   ASSERT_FALSE(flight.failure.Failed());
   EntrySettings settings = Settings4x3();
   settings.firstWidth = keys.firstWidth;
@@ -205,9 +197,9 @@ TEST(DeepEntry, MirroredDeepFramesReadBackMirrored) {
   std::vector<const FrameNode*> written;
   for (const FrameNode* f = flight.frames.Head(); f != nullptr; f = f->next) {
     std::string text;
-    ASSERT_EQ(FormatFrameEntry(flight.frames.Head(), written.size(), settings,
-                               text),
-              FrameEntryStatus::kOk);
+    ASSERT_EQ(
+        FormatFrameEntry(flight.frames.Head(), written.size(), settings, text),
+        FrameEntryStatus::kOk);
     ASSERT_NE(text.find("center-mag="), std::string::npos) << text;
     par += text;
     written.push_back(f);
