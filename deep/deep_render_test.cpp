@@ -340,6 +340,49 @@ TEST(DeepRender, LanesDrawWhatOnePixelAtATimeDraws) {
   }
 }
 
+// An entry of a PAR file in deep/testdata drawn through the path a user's
+// entry takes, at the size of FRACTINT's picture of it there (an indexed
+// PNG): ours, FRACTINT's, and the view drawn.
+struct Beside {
+  EntryView view;
+  IndexedPicture ours;
+  IndexedPicture theirs;
+};
+
+void DrawBesideFractint(const char* file, const char* entryName,
+                        const char* picture, Beside& out) {
+  const std::string folder = ZR_SOURCE_DIR "/deep/testdata/";
+  std::ifstream in(folder + file);
+  std::stringstream text;
+  text << in.rdbuf();
+  std::vector<ParEntry> entries;
+  ASSERT_TRUE(ReadParText(text.str(), entries));
+  ASSERT_FALSE(entries.empty());
+  const auto entry =
+      std::find_if(entries.begin(), entries.end(), [&](const ParEntry& e) {
+        return entryName == nullptr || e.name == entryName;
+      });
+  ASSERT_NE(entry, entries.end());
+  PngContents fractint;
+  std::string error;
+  ASSERT_TRUE(ReadPngFile(folder + picture, fractint, error)) << error;
+  ASSERT_TRUE(BuildEntryView(*entry, {}, static_cast<int>(fractint.width),
+                             static_cast<int>(fractint.height), out.view,
+                             nullptr, error))
+      << error;
+  ASSERT_TRUE(out.view.view.deep);
+  ASSERT_TRUE(
+      RenderEntryView(out.view, render::RenderOptions{}, out.ours, error))
+      << error;
+  out.theirs.width = static_cast<int>(fractint.width);
+  out.theirs.height = static_cast<int>(fractint.height);
+  out.theirs.indices = fractint.indices;
+  // The picture is not one colour: the view shows structure.
+  EXPECT_NE(
+      *std::min_element(out.theirs.indices.begin(), out.theirs.indices.end()),
+      *std::max_element(out.theirs.indices.begin(), out.theirs.indices.end()));
+}
+
 // Deep views against FRACTINT's own pictures of them (its arbitrary
 // precision), through the entry path a user's entry takes. The two are
 // different computations. misiurewicz55: a view deeper than 1e55 at
@@ -357,52 +400,51 @@ TEST(DeepRender, AgreesWithFractintOnDeepEntries) {
     const char* picture;
     double fractintShare;  // of pixels at least equal to FRACTINT's
   };
-  const std::string folder = ZR_SOURCE_DIR "/deep/testdata/";
   for (const Case c :
        {Case{"DEEP.PAR", nullptr, "misiurewicz55.png", 0.995},
         Case{"DEEPCORNERS.PAR", "DeepCorners", "corners28.png", 0.99},
         Case{"DEEPCORNERS.PAR", "TiltedCorners", "tilted28.png", 0.99}}) {
     SCOPED_TRACE(c.picture);
-    std::ifstream file(folder + c.file);
-    std::stringstream text;
-    text << file.rdbuf();
-    std::vector<ParEntry> entries;
-    ASSERT_TRUE(ReadParText(text.str(), entries));
-    ASSERT_FALSE(entries.empty());
-    const auto entry =
-        std::find_if(entries.begin(), entries.end(), [&](const ParEntry& e) {
-          return c.entry == nullptr || e.name == c.entry;
-        });
-    ASSERT_NE(entry, entries.end());
-    PngContents fractint;
-    std::string error;
-    ASSERT_TRUE(ReadPngFile(folder + c.picture, fractint, error)) << error;
-    EntryView view;
-    ASSERT_TRUE(BuildEntryView(*entry, {}, static_cast<int>(fractint.width),
-                               static_cast<int>(fractint.height), view, nullptr,
-                               error))
-        << error;
-    ASSERT_TRUE(view.view.deep);
-    IndexedPicture ours;
-    ASSERT_TRUE(RenderEntryView(view, render::RenderOptions{}, ours, error))
-        << error;
-    IndexedPicture theirs;
-    theirs.width = static_cast<int>(fractint.width);
-    theirs.height = static_cast<int>(fractint.height);
-    theirs.indices = fractint.indices;
-    const double agreement = testing::Agreement(ours, theirs);
+    Beside b;
+    DrawBesideFractint(c.file, c.entry, c.picture, b);
+    if (::testing::Test::HasFatalFailure()) return;
+    const double agreement = testing::Agreement(b.ours, b.theirs);
     IndexedPicture brute;
-    ASSERT_TRUE(testing::BruteForceRender(view.deepView, brute));
-    const double bruteAgreement = testing::Agreement(ours, brute);
+    ASSERT_TRUE(testing::BruteForceRender(b.view.deepView, brute));
+    const double bruteAgreement = testing::Agreement(b.ours, brute);
     std::printf(
         "%s at %dx%d: %.2f %% equal to FRACTINT, %.2f %% to brute force\n",
-        c.picture, theirs.width, theirs.height, 100.0 * agreement,
+        c.picture, b.theirs.width, b.theirs.height, 100.0 * agreement,
         100.0 * bruteAgreement);
     EXPECT_GE(agreement, c.fractintShare);
     EXPECT_GE(bruteAgreement, 0.999);
-    // The picture is not one colour: the view shows structure.
-    EXPECT_NE(*std::min_element(theirs.indices.begin(), theirs.indices.end()),
-              *std::max_element(theirs.indices.begin(), theirs.indices.end()));
+  }
+}
+
+// Entries of the sample of deep views (DEEPSET.PAR: mandel and julia,
+// 2e16 to 1e51, upright and turned) against FRACTINT's pictures of them at
+// 160x120, each at least 98 % equal. FRACTINT computes with the digits that
+// tell its pixels apart and a few more: where the orbits need more, its
+// picture is its rounding. Those entries keep its picture with 120 digits
+// (-bf120), to which it converges: with its own 55 and 40, NeedleMini44 is
+// 72 % equal and JuliaSeahorse36 98 %, and the sampled pixels where they
+// differ, iterated at 500 to 600 bits, give our index, not its.
+// JuliaSeahorse36's last 61 pixels lie nearer its julia set than our
+// deltas' doubles resolve (1e-54 beside pixels 1e-38 apart).
+TEST(DeepRender, AgreesWithFractintOnTheSampleOfDeepEntries) {
+  for (const char* picture :
+       {"SeahorseSpiral34.png", "Scepter29.png", "DendriteTip38.png",
+        "JuliaDragon16.png", "NeedleMini44-bf120.png",
+        "JuliaSeahorse36-bf120.png"}) {
+    SCOPED_TRACE(picture);
+    const std::string name(picture);
+    const std::string entry = name.substr(0, name.find_first_of("-."));
+    Beside b;
+    DrawBesideFractint("DEEPSET.PAR", entry.c_str(), picture, b);
+    if (::testing::Test::HasFatalFailure()) return;
+    const double agreement = testing::Agreement(b.ours, b.theirs);
+    std::printf("%s: %.2f %% equal to FRACTINT\n", picture, 100.0 * agreement);
+    EXPECT_GE(agreement, 0.98);
   }
 }
 

@@ -183,7 +183,8 @@ def entry_names(par_text):
             if not m.group(1).lower().startswith("frm:")]
 
 
-def run_port(binary, par, name, size, scratch, keep_periodicity):
+def run_port(binary, par, name, size, scratch, keep_periodicity, extra=(),
+             fractdir=None):
     folder = os.path.join(scratch, "port-" + name)
     os.makedirs(folder)
     for item in os.listdir(os.path.dirname(par)):
@@ -195,8 +196,11 @@ def run_port(binary, par, name, size, scratch, keep_periodicity):
             "savename=out"]
     if not keep_periodicity:
         argv.append("periodicity=0")
+    argv += list(extra)
     env = dict(os.environ, TERM="dumb")
     env.pop("DISPLAY", None)
+    if fractdir:  # looked in first for sstools.ini
+        env["FRACTDIR"] = fractdir
     subprocess.run(["timeout", "300"] + argv, cwd=folder, env=env,
                    stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
                    stderr=subprocess.DEVNULL, check=False)
