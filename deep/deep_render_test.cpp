@@ -427,10 +427,11 @@ TEST(DeepRender, AgreesWithFractintOnDeepEntries) {
 // tell its pixels apart and a few more: where the orbits need more, its
 // picture is its rounding. Those entries keep its picture with 120 digits
 // (-bf120), to which it converges: with its own 55 and 40, NeedleMini44 is
-// 72 % equal and JuliaSeahorse36 98 %, and the sampled pixels where they
-// differ, iterated at 500 to 600 bits, give our index, not its.
-// JuliaSeahorse36's last 61 pixels lie nearer its julia set than our
-// deltas' doubles resolve (1e-54 beside pixels 1e-38 apart).
+// 72 % equal and JuliaSeahorse36 98 %, and of 20 sampled pixels where they
+// differ, iterated at 500 to 600 bits, 19 give our index and none its.
+// JuliaSeahorse36's last 61 pixels are decided by digits finer than our
+// deltas keep (doubles, and the bilinear steps' tolerance): pixels of its
+// julia set 1e-38 apart, whose orbits tell positions 1e-54 apart.
 TEST(DeepRender, AgreesWithFractintOnTheSampleOfDeepEntries) {
   for (const char* picture :
        {"SeahorseSpiral34.png", "Scepter29.png", "DendriteTip38.png",
