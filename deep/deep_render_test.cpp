@@ -430,8 +430,7 @@ TEST(DeepRender, AgreesWithFractintOnDeepEntries) {
 // 72 % equal and JuliaSeahorse36 98 %, and of 20 sampled pixels where they
 // differ, iterated at 500 to 600 bits, 19 give our index and none its.
 // JuliaSeahorse36's last 61 pixels are decided by digits finer than our
-// deltas keep (doubles, and the bilinear steps' tolerance): pixels of its
-// julia set 1e-38 apart, whose orbits tell positions 1e-54 apart.
+// deltas keep: without bilinear steps 42 remain, the doubles' rounding.
 TEST(DeepRender, AgreesWithFractintOnTheSampleOfDeepEntries) {
   for (const char* picture :
        {"SeahorseSpiral34.png", "Scepter29.png", "DendriteTip38.png",
