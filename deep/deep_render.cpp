@@ -5,7 +5,10 @@
 // and rebases onto its position 0. Mandel with other params starts each
 // pixel on a second orbit from p + C (dz = dc); julia on the orbit of the
 // centre itself (dz = the pixel's offset, dc = 0); both rebase onto the
-// orbit of 0 under the same c. The delta loop is written once for both
+// orbit of 0 under the same c. manzpower and julzpower are the same with
+// z -> z^p + C: their delta step is the binomial expansion of
+// (Z + dz)^p - Z^p in Horner's form, one pixel at a time (the vector lanes
+// take the square only). The delta loop is written once for both
 // number types: double while every offset of the view is a normal double,
 // the extended-range type beyond. Orbits come from those kept by earlier
 // renders where one matches (KeptOrbit): a flight's frames along one
@@ -73,7 +76,10 @@ struct Scene {
   Track<T> start;
   Track<T> critical;  // the orbit of 0, rebased onto
   std::size_t startPos = 0;
-  bool julia = false;
+  std::uint64_t startCount = 1;  // a pixel's first iteration number
+  int power = 2;
+  // C(power, k) for k = 0 .. power.
+  std::vector<double> binomial;
   std::uint32_t maxIterations = 150;
   double bailout = 4.0;
   double escapeRadius2 = 4.0;  // where the reference orbits end
@@ -109,6 +115,41 @@ constexpr double kDownSize = 0x1p-450;
 
 enum class Run { kDone, kCross };
 
+// One step of z -> z^p + c for p other than 2, the terms of
+// (Z + dz)^p - Z^p in Horner's form, the powers of Z built up as the
+// coefficients need them:
+//   dz' = (...((dz + C(p,p-1) Z) dz + C(p,p-2) Z^2) dz + ...
+//          + C(p,1) Z^(p-1)) dz + dc,
+// no power of dz on its own (it would leave the range long before the sum
+// does).
+template <typename T>
+void PowerStep(const std::vector<double>& binomial, int power, T rx, T ry,
+               T& dzx, T& dzy, T dcx, T dcy) {
+  if (power == 1) {
+    dzx = dzx + dcx;
+    dzy = dzy + dcy;
+    return;
+  }
+  T wx = rx;
+  T wy = ry;
+  const double top = binomial[static_cast<std::size_t>(power - 1)];
+  T ax = dzx + wx * top;
+  T ay = dzy + wy * top;
+  for (int k = power - 2; k >= 1; --k) {
+    const T w = wx * rx - wy * ry;
+    wy = wx * ry + wy * rx;
+    wx = w;
+    const double b = binomial[static_cast<std::size_t>(k)];
+    const T t = (ax * dzx - ay * dzy) + wx * b;
+    ay = (ax * dzy + ay * dzx) + wy * b;
+    ax = t;
+  }
+  const T nx = (ax * dzx - ay * dzy) + dcx;
+  const T ny = (ax * dzy + ay * dzx) + dcy;
+  dzx = nx;
+  dzy = ny;
+}
+
 // Runs the pixel in T arithmetic until it escapes or reaches maxiter
 // (kDone, its outcome set: the escaping iterate, or inside the last one),
 // or, with crossing on, until its delta leaves the range this type is
@@ -143,11 +184,15 @@ Run RunPixel(const Scene<T>& scene, bool crossing, PixelState& st, T& dzx,
     } else {
       const T rx = track->Re(pos);
       const T ry = track->Im(pos);
-      // dz' = 2 Z dz + dz^2 + dc
-      const T nx = Twice(rx * dzx - ry * dzy) + (dzx * dzx - dzy * dzy) + dcx;
-      const T ny = Twice(rx * dzy + ry * dzx) + Twice(dzx * dzy) + dcy;
-      dzx = nx;
-      dzy = ny;
+      if (scene.power == 2) {
+        // dz' = 2 Z dz + dz^2 + dc
+        const T nx = Twice(rx * dzx - ry * dzy) + (dzx * dzx - dzy * dzy) + dcx;
+        const T ny = Twice(rx * dzy + ry * dzx) + Twice(dzx * dzy) + dcy;
+        dzx = nx;
+        dzy = ny;
+      } else {
+        PowerStep(scene.binomial, scene.power, rx, ry, dzx, dzy, dcx, dcy);
+      }
       ++pos;
       ++n;
       ++counters.steps;
@@ -220,6 +265,7 @@ Run RunPixel(const Scene<T>& scene, bool crossing, PixelState& st, T& dzx,
 
 // Everything a render prepares before the pixels: orbits and tables.
 struct Prepared {
+  DeepFormula formula;
   long bits = 0;
   bool extended = false;
   FloatExp halfHeight;  // 1 / magnification
@@ -231,6 +277,8 @@ struct Prepared {
 
 bool Prepare(const DeepView& view, const DeepOptions& options, Prepared& p,
              std::string& error) {
+  if (!DeepFormulaOf(view.settings, p.formula, error)) return false;
+  const int power = p.formula.power;
   double log10m = 0.0;
   if (!MagnificationLog10(view, log10m, error)) return false;
   p.bits = PrecisionBits(log10m);
@@ -267,9 +315,9 @@ bool Prepare(const DeepView& view, const DeepOptions& options, Prepared& p,
                          const MpReal& orbitCx, const MpReal& orbitCy,
                          std::size_t maxValues, double escape, bool ext) {
     return options.keepOrbits ? KeptOrbit(startX, startY, orbitCx, orbitCy,
-                                          maxValues, escape, ext)
+                                          power, maxValues, escape, ext)
                               : ComputeOrbit(startX, startY, orbitCx, orbitCy,
-                                             maxValues, escape, ext);
+                                             power, maxValues, escape, ext);
   };
   // A reference escapes a little later than the pixels' bailout asks:
   // pixels beside it still read its values there.
@@ -278,7 +326,7 @@ bool Prepare(const DeepView& view, const DeepOptions& options, Prepared& p,
   MpReal zero(p.bits), p1(p.bits), p2(p.bits);
   mpfr_set_d(p1.get(), s.params[0], MPFR_RNDN);
   mpfr_set_d(p2.get(), s.params[1], MPFR_RNDN);
-  if (s.type == render::FractalType::kJulia) {
+  if (p.formula.julia) {
     p.critical = std::make_unique<ReferenceOrbit>(
         orbit(zero, zero, p1, p2, values, escape, p.extended));
     p.start = std::make_unique<ReferenceOrbit>(
@@ -331,7 +379,18 @@ struct SceneOf {
       scene.start = scene.critical;
     }
     scene.startPos = prepared.startPos;
-    scene.julia = s.type == render::FractalType::kJulia;
+    scene.startCount = prepared.formula.startCount;
+    scene.power = prepared.formula.power;
+    // Pascal's triangle down to the power's row (exact in doubles up to
+    // row 56; past it within a few roundings).
+    scene.binomial.assign(static_cast<std::size_t>(scene.power) + 1, 0.0);
+    scene.binomial[0] = 1.0;
+    for (int n = 1; n <= scene.power; ++n) {
+      for (int k = n; k >= 1; --k) {
+        scene.binomial[static_cast<std::size_t>(k)] +=
+            scene.binomial[static_cast<std::size_t>(k - 1)];
+      }
+    }
     scene.maxIterations = s.maxIterations;
     scene.bailout = s.bailout;
     scene.escapeRadius2 = prepared.escapeRadius2;
@@ -377,7 +436,7 @@ struct SceneOf {
     lanes.startSize = start != nullptr ? start->Size() : critical.Size();
     lanes.startBla = start != nullptr ? startBla.get() : criticalBla.get();
     lanes.startPos = scene.startPos;
-    lanes.startCount = scene.julia ? 0 : 1;
+    lanes.startCount = scene.startCount;
     lanes.maxIterations = scene.maxIterations;
     lanes.bailout = scene.bailout;
   }
@@ -394,7 +453,7 @@ render::TasksEnd RenderPixels(const DeepView& view, const DeepOptions& options,
   const render::View& s = view.settings;
   const int width = s.width;
   const int height = s.height;
-  const bool julia = s.type == render::FractalType::kJulia;
+  const bool julia = prepared.formula.julia;
   // The largest offset is a corner's.
   double unitMax = 0.0;
   for (const auto& [col, row] : {std::pair{0, 0},
@@ -408,8 +467,9 @@ render::TasksEnd RenderPixels(const DeepView& view, const DeepOptions& options,
   }
   const FloatExp dcMaxExt = julia ? FloatExp() : prepared.halfHeight * unitMax;
   SceneOf<double> plain(s, options, prepared, dcMaxExt);
-  // The lanes follow the rebasing loop only.
-  const bool useLanes = !prepared.extended && options.lanes && options.rebase;
+  // The lanes follow the rebasing loop of the square only.
+  const bool useLanes = !prepared.extended && options.lanes && options.rebase &&
+                        prepared.formula.power == 2;
   if (useLanes) plain.PrepareLanes(prepared);
   std::unique_ptr<SceneOf<FloatExp>> extended;
   if (prepared.extended)
@@ -471,7 +531,7 @@ render::TasksEnd RenderPixels(const DeepView& view, const DeepOptions& options,
       PixelUnitOffset(view, col, static_cast<int>(row), a, b);
       PixelState st;
       st.pos = prepared.startPos;
-      st.n = julia ? 0 : 1;
+      st.n = prepared.formula.startCount;
       if (!extended) {
         const double h = prepared.halfHeight.ToDouble();
         double dzx = a * h;
