@@ -202,9 +202,10 @@ void BM_FlightPoint(benchmark::State& state) {
 
 // manzpower, params=0/0/3, 640x480, maxiter 20000, at 1e30 on the
 // Misiurewicz point of z^3 + c near 0.6134 - 0.6009i (its critical orbit
-// lands on a repelling fixed point after 12 steps), on all hardware
-// threads. Its pixels take the one-pixel loop (the vector lanes take the
-// square only). Counters per pixel: single steps, bilinear steps, rebases.
+// lands on a repelling fixed point after 12 steps), on all threads and on
+// one, with the vector lanes and one pixel at a time (lanes:0, the
+// baseline). Counters per pixel: single steps, bilinear steps, the
+// iterations they stand for, rebases.
 void BM_PowerFrame(benchmark::State& state) {
   DeepView view;
   render::View& s = view.settings;
@@ -218,11 +219,14 @@ void BM_PowerFrame(benchmark::State& state) {
   testing::MisiurewiczPoint("0.61337816486633775", "-0.60093637150578481", 12,
                             1, 400, view.centreX, view.centreY, 3);
   view.magnification = "1e30";
+  DeepOptions options;
+  options.threads = static_cast<int>(state.range(0));
+  options.lanes = state.range(1) != 0;
   DeepStats stats;
   for (auto _ : state) {
     IndexedPicture picture;
     std::string error;
-    if (!RenderDeep(view, DeepOptions{}, picture, &stats, error)) {
+    if (!RenderDeep(view, options, picture, &stats, error)) {
       state.SkipWithError(error.c_str());
       return;
     }
@@ -261,7 +265,13 @@ BENCHMARK_CAPTURE(BM_DeepFrame, 1e300, "1e300")
 BENCHMARK_CAPTURE(BM_DeepFrame, 1e1000, "1e1000")
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
-BENCHMARK(BM_PowerFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PowerFrame)
+    ->Args({0, 1})
+    ->Args({1, 1})
+    ->Args({1, 0})
+    ->ArgNames({"threads", "lanes"})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 BENCHMARK(BM_Flight1e100)
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond)

@@ -200,6 +200,45 @@ TEST(DeepPower, OtherPathsDrawWhatTheDefaultDraws) {
   }
 }
 
+// The vector lanes run the one-pixel loop's power step in its order: the
+// same pictures index for index, and the same steps, bilinear steps and
+// rebases; rows narrower than two vectors of lanes and wider.
+TEST(DeepPower, LanesDrawWhatOnePixelAtATimeDraws) {
+  struct Case {
+    const char* what;
+    bool julia;
+    int power;
+    const char* magnification;
+    int width;
+  };
+  const Case cases[] = {
+      {"manzpower p=3", false, 3, "1e20", 61},
+      {"manzpower p=4 narrow", false, 4, "1e100", 5},
+      {"julzpower p=3", true, 3, "1e30", 48},
+      {"julzpower p=4", true, 4, "1e20", 61},
+  };
+  for (const Case& c : cases) {
+    const DeepView view =
+        PowerView(c.julia, c.power, c.magnification, 3000, c.width, 36);
+    DeepOptions options;
+    IndexedPicture lanes;
+    IndexedPicture single;
+    DeepStats lanesStats;
+    DeepStats singleStats;
+    std::string error;
+    ASSERT_TRUE(RenderDeep(view, options, lanes, &lanesStats, error)) << error;
+    options.lanes = false;
+    ASSERT_TRUE(RenderDeep(view, options, single, &singleStats, error))
+        << error;
+    EXPECT_EQ(lanes.indices, single.indices) << c.what;
+    EXPECT_EQ(lanesStats.steps, singleStats.steps) << c.what;
+    EXPECT_EQ(lanesStats.blaSteps, singleStats.blaSteps) << c.what;
+    EXPECT_EQ(lanesStats.skipped, singleStats.skipped) << c.what;
+    EXPECT_EQ(lanesStats.rebases, singleStats.rebases) << c.what;
+    EXPECT_GT(lanesStats.rebases, 0u) << c.what;
+  }
+}
+
 // Where doubles still hold the view, the deep renderer counts as the
 // built-in renderer does: manzpower from z1 = c + params, julzpower from
 // z0 = the pixel with its z1 tested (a count one off would change every

@@ -7,12 +7,11 @@
 // centre itself (dz = the pixel's offset, dc = 0); both rebase onto the
 // orbit of 0 under the same c. manzpower and julzpower are the same with
 // z -> z^p + C: their delta step is the binomial expansion of
-// (Z + dz)^p - Z^p in Horner's form, one pixel at a time (the vector lanes
-// take the square only). The delta loop is written once for both
-// number types: double while every offset of the view is a normal double,
-// the extended-range type beyond. Orbits come from those kept by earlier
-// renders where one matches (KeptOrbit): a flight's frames along one
-// centre share them.
+// (Z + dz)^p - Z^p in Horner's form (power_step.h). The delta loop is
+// written once for both number types: double while every offset of the
+// view is a normal double, the extended-range type beyond. Orbits come
+// from those kept by earlier renders where one matches (KeptOrbit): a
+// flight's frames along one centre share them.
 #include "deep/deep_render.h"
 
 #include <algorithm>
@@ -25,6 +24,7 @@
 #include "deep/bla.h"
 #include "deep/delta_lanes.h"
 #include "deep/mp_number.h"
+#include "deep/power_step.h"
 #include "deep/reference.h"
 #include "render/colour.h"
 #include "render/executor.h"
@@ -115,41 +115,6 @@ constexpr double kDownSize = 0x1p-450;
 
 enum class Run { kDone, kCross };
 
-// One step of z -> z^p + c for p other than 2, the terms of
-// (Z + dz)^p - Z^p in Horner's form, the powers of Z built up as the
-// coefficients need them:
-//   dz' = (...((dz + C(p,p-1) Z) dz + C(p,p-2) Z^2) dz + ...
-//          + C(p,1) Z^(p-1)) dz + dc,
-// no power of dz on its own (it would leave the range long before the sum
-// does).
-template <typename T>
-void PowerStep(const std::vector<double>& binomial, int power, T rx, T ry,
-               T& dzx, T& dzy, T dcx, T dcy) {
-  if (power == 1) {
-    dzx = dzx + dcx;
-    dzy = dzy + dcy;
-    return;
-  }
-  T wx = rx;
-  T wy = ry;
-  const double top = binomial[static_cast<std::size_t>(power - 1)];
-  T ax = dzx + wx * top;
-  T ay = dzy + wy * top;
-  for (int k = power - 2; k >= 1; --k) {
-    const T w = wx * rx - wy * ry;
-    wy = wx * ry + wy * rx;
-    wx = w;
-    const double b = binomial[static_cast<std::size_t>(k)];
-    const T t = (ax * dzx - ay * dzy) + wx * b;
-    ay = (ax * dzy + ay * dzx) + wy * b;
-    ax = t;
-  }
-  const T nx = (ax * dzx - ay * dzy) + dcx;
-  const T ny = (ax * dzy + ay * dzx) + dcy;
-  dzx = nx;
-  dzy = ny;
-}
-
 // Runs the pixel in T arithmetic until it escapes or reaches maxiter
 // (kDone, its outcome set: the escaping iterate, or inside the last one),
 // or, with crossing on, until its delta leaves the range this type is
@@ -191,7 +156,8 @@ Run RunPixel(const Scene<T>& scene, bool crossing, PixelState& st, T& dzx,
         dzx = nx;
         dzy = ny;
       } else {
-        PowerStep(scene.binomial, scene.power, rx, ry, dzx, dzy, dcx, dcy);
+        PowerStep(scene.binomial.data(), scene.power, rx, ry, dzx, dzy, dcx,
+                  dcy);
       }
       ++pos;
       ++n;
@@ -381,16 +347,7 @@ struct SceneOf {
     scene.startPos = prepared.startPos;
     scene.startCount = prepared.formula.startCount;
     scene.power = prepared.formula.power;
-    // Pascal's triangle down to the power's row (exact in doubles up to
-    // row 56; past it within a few roundings).
-    scene.binomial.assign(static_cast<std::size_t>(scene.power) + 1, 0.0);
-    scene.binomial[0] = 1.0;
-    for (int n = 1; n <= scene.power; ++n) {
-      for (int k = n; k >= 1; --k) {
-        scene.binomial[static_cast<std::size_t>(k)] +=
-            scene.binomial[static_cast<std::size_t>(k - 1)];
-      }
-    }
+    scene.binomial = BinomialRow(scene.power);
     scene.maxIterations = s.maxIterations;
     scene.bailout = s.bailout;
     scene.escapeRadius2 = prepared.escapeRadius2;
@@ -437,6 +394,8 @@ struct SceneOf {
     lanes.startBla = start != nullptr ? startBla.get() : criticalBla.get();
     lanes.startPos = scene.startPos;
     lanes.startCount = scene.startCount;
+    lanes.power = scene.power;
+    lanes.binomial = scene.binomial.data();
     lanes.maxIterations = scene.maxIterations;
     lanes.bailout = scene.bailout;
   }
@@ -467,9 +426,8 @@ render::TasksEnd RenderPixels(const DeepView& view, const DeepOptions& options,
   }
   const FloatExp dcMaxExt = julia ? FloatExp() : prepared.halfHeight * unitMax;
   SceneOf<double> plain(s, options, prepared, dcMaxExt);
-  // The lanes follow the rebasing loop of the square only.
-  const bool useLanes = !prepared.extended && options.lanes && options.rebase &&
-                        prepared.formula.power == 2;
+  // The lanes follow the rebasing loop only.
+  const bool useLanes = !prepared.extended && options.lanes && options.rebase;
   if (useLanes) plain.PrepareLanes(prepared);
   std::unique_ptr<SceneOf<FloatExp>> extended;
   if (prepared.extended)
