@@ -6,13 +6,16 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <fstream>
 #include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "deep/deep_render.h"
 #include "deep/entry_render.h"
 #include "par/par_text.h"
+#include "picture/png_file.h"
 #include "render/escape_types.h"
 #include "render/render.h"
 
@@ -317,6 +320,57 @@ TEST(DeepPower, RebasingMendsWhatTheReferenceCannotFollow) {
     } else {
       EXPECT_LT(agreement, 0.99);
     }
+  }
+}
+
+// Deep views against FRACTINT's own pictures of them, through the entry
+// path a user's entry takes. FRACTINT draws these types at depth in its
+// arbitrary precision with a complex power, exp(p log z); with the
+// precision it picks for the view that power loses the digits the view
+// needs (its picture is noise, 4 % of it equal to this one), so these were
+// drawn with bfdigits=60.
+TEST(DeepPower, AgreesWithFractintAtDepth) {
+  struct Case {
+    const char* entry;
+    const char* picture;
+  };
+  const std::string folder = ZR_SOURCE_DIR "/deep/testdata/";
+  for (const Case c : {Case{"Pow3Deep", "manzpower3_20.png"}}) {
+    SCOPED_TRACE(c.picture);
+    std::ifstream file(folder + "DEEPPOWER.PAR");
+    std::stringstream text;
+    text << file.rdbuf();
+    std::vector<ParEntry> entries;
+    ASSERT_TRUE(ReadParText(text.str(), entries));
+    const auto entry =
+        std::find_if(entries.begin(), entries.end(),
+                     [&](const ParEntry& e) { return e.name == c.entry; });
+    ASSERT_NE(entry, entries.end());
+    PngContents fractint;
+    std::string error;
+    ASSERT_TRUE(ReadPngFile(folder + c.picture, fractint, error)) << error;
+    EntryView view;
+    ASSERT_TRUE(BuildEntryView(*entry, {}, static_cast<int>(fractint.width),
+                               static_cast<int>(fractint.height), view, nullptr,
+                               error))
+        << error;
+    ASSERT_TRUE(view.view.deep);
+    IndexedPicture ours;
+    ASSERT_TRUE(RenderEntryView(view, render::RenderOptions{}, ours, error))
+        << error;
+    IndexedPicture theirs;
+    theirs.width = static_cast<int>(fractint.width);
+    theirs.height = static_cast<int>(fractint.height);
+    theirs.indices = fractint.indices;
+    const double agreement = testing::Agreement(ours, theirs);
+    IndexedPicture brute;
+    ASSERT_TRUE(testing::BruteForceRender(view.deepView, brute));
+    std::printf(
+        "%s at %dx%d: %.2f %% equal to FRACTINT, %.2f %% to brute force\n",
+        c.picture, theirs.width, theirs.height, 100.0 * agreement,
+        100.0 * testing::Agreement(ours, brute));
+    EXPECT_GE(agreement, 0.99);
+    EXPECT_TRUE(ShowsStructure(theirs));
   }
 }
 
