@@ -130,21 +130,26 @@ TEST(DeepPower, AgreesWithBruteForceAtEveryDepth) {
     int power;
     const char* magnification;
     bool extendedRange;
+    // manzpower's start offset: pixels start on an orbit of their own.
+    double param1 = 0.0;
   };
   const Case cases[] = {
-      {false, 3, "1e20", false},  {false, 3, "1e100", false},
-      {false, 3, "1e300", true},  {false, 4, "1e20", false},
-      {false, 4, "1e100", false}, {false, 4, "1e300", true},
-      {true, 3, "1e20", false},   {true, 3, "1e100", false},
-      {true, 3, "1e300", true},   {true, 4, "1e20", false},
-      {true, 4, "1e100", false},  {true, 4, "1e300", true},
+      {false, 3, "1e20", false},        {false, 3, "1e100", false},
+      {false, 3, "1e300", true},        {false, 4, "1e20", false},
+      {false, 4, "1e100", false},       {false, 4, "1e300", true},
+      {true, 3, "1e20", false},         {true, 3, "1e100", false},
+      {true, 3, "1e300", true},         {true, 4, "1e20", false},
+      {true, 4, "1e100", false},        {true, 4, "1e300", true},
+      {false, 3, "1e30", false, 3e-31},
   };
   for (const Case& c : cases) {
-    const DeepView view =
-        PowerView(c.julia, c.power, c.magnification, 3000, 48, 36);
+    DeepView view = PowerView(c.julia, c.power, c.magnification, 3000, 48, 36);
+    if (c.param1 != 0.0) view.settings.params[0] = c.param1;
+    char param[32];
+    std::snprintf(param, sizeof param, " (params %g/0)", c.param1);
     const std::string what = view.settings.name +
                              " p=" + std::to_string(c.power) + " " +
-                             c.magnification;
+                             c.magnification + (c.param1 != 0.0 ? param : "");
     IndexedPicture deep;
     IndexedPicture brute;
     DeepStats stats;
