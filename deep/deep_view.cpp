@@ -81,7 +81,7 @@ bool DeepFormulaOf(const render::View& settings, DeepFormula& formula,
       const bool power =
           type != nullptr && type->step == render::TypeStep::kZPower;
       if (!classic && !power) break;
-      // mandel and julia come here with a rule of the per-step engine.
+      // The per-step engine's rules, which bring mandel and julia here.
       if (const char* rule = PerStepRule(settings)) {
         why = std::string(rule) + " is not drawn at deep zooms";
         return false;
