@@ -332,15 +332,17 @@ TEST(DeepPower, RebasingMendsWhatTheReferenceCannotFollow) {
 // path a user's entry takes. FRACTINT draws these types at depth in its
 // arbitrary precision with a complex power, exp(p log z); with the
 // precision it picks for the view that power loses the digits the view
-// needs (its picture is noise, 4 % of it equal to this one), so these were
-// drawn with bfdigits=60.
+// needs (its picture of the manzpower view is noise, 4 % of it equal to
+// this one), so these were drawn with bfdigits=60: 4 and 16 minutes on
+// one core, for every pixel equal.
 TEST(DeepPower, AgreesWithFractintAtDepth) {
   struct Case {
     const char* entry;
     const char* picture;
   };
   const std::string folder = ZR_SOURCE_DIR "/deep/testdata/";
-  for (const Case c : {Case{"Pow3Deep", "manzpower3_20.png"}}) {
+  for (const Case c : {Case{"Pow3Deep", "manzpower3_20.png"},
+                       Case{"Pow4Julia", "julzpower4_20.png"}}) {
     SCOPED_TRACE(c.picture);
     std::ifstream file(folder + "DEEPPOWER.PAR");
     std::stringstream text;
