@@ -25,6 +25,7 @@ std::vector<std::vector<Step>> BuildLevels(const ReferenceOrbit& orbit,
   const std::size_t n = orbit.Size();
   if (n < 3) return levels;
   const bool ext = !orbit.reExt.empty();
+  const int power = orbit.power;
   // Level 0: positions 1 .. n - 2 (a step from pos needs Z at pos + 1).
   std::vector<Step> first;
   first.reserve(n - 2);
@@ -32,15 +33,37 @@ std::vector<std::vector<Step>> BuildLevels(const ReferenceOrbit& orbit,
     const FloatExp zr = ext ? orbit.reExt[pos] : FloatExp(orbit.re[pos]);
     const FloatExp zi = ext ? orbit.imExt[pos] : FloatExp(orbit.im[pos]);
     Step s;
-    s.ar = zr.Twice();
-    s.ai = zi.Twice();
+    // A = p Z^(p-1); Q bounds the dropped terms, Q |dz|^2.
+    FloatExp q(1.0);
+    if (power == 2) {
+      s.ar = zr.Twice();
+      s.ai = zi.Twice();
+    } else {
+      FloatExp pr(1.0), pi;
+      for (int k = 1; k < power; ++k) {
+        const FloatExp t = pr * zr - pi * zi;
+        pi = pr * zi + pi * zr;
+        pr = t;
+      }
+      s.ar = pr * static_cast<double>(power);
+      s.ai = pi * static_cast<double>(power);
+      // The dropped terms sum_(k>=2) C(p,k) Z^(p-k) dz^k stay below
+      // 2 C(p,2) |Z|^(p-2) |dz|^2 while |dz| < |Z| / (2p), which the
+      // radius below keeps (it is below eps |Z| / (p - 1)); p = 1 drops
+      // nothing.
+      FloatExp z(1.0);
+      const FloatExp modulus = Sqrt(Norm(zr, zi));
+      for (int k = 2; k < power; ++k) z = z * modulus;
+      q = power == 1 ? FloatExp()
+                     : z * static_cast<double>(power * (power - 1));
+    }
     s.br = FloatExp(1.0);
     s.bi = FloatExp();
-    // The square must stay below eps of what the step keeps, dc included:
-    // |dz| < (eps |A| - |B| dcMax) / (|A| + 1).
+    // The dropped terms must stay below eps of what the step keeps, dc
+    // included: |dz| < (eps |A| - |B| dcMax) / (|A| + Q).
     const FloatExp a = Sqrt(Norm(s.ar, s.ai));
     FloatExp r = a * epsilon - dcMax;
-    r = r <= FloatExp() ? FloatExp() : r / (a + FloatExp(1.0));
+    r = r <= FloatExp() || (a + q).IsZero() ? FloatExp() : r / (a + q);
     // A merged step tests no bailout on its way, so a delta that could
     // carry the pixel across the escape circle at this value must take the
     // single step: within R - |Z| of Z it cannot (half of it, for the

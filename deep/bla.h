@@ -11,6 +11,11 @@
 // starting at positions 1 + k 2^l; a position's steps of every level are
 // kept side by side. A single step's radius is eps |Z|, so
 // the dropped square stays below eps of the kept terms.
+//
+// For z -> z^p + c the step is dz' = sum_(k=1..p) C(p,k) Z^(p-k) dz^k + dc,
+// and its linear part A = p Z^(p-1), B = 1; the radius keeps the terms
+// dropped, at most p (p - 1) |Z|^(p-2) |dz|^2 there, below eps of the kept
+// ones (the orbit's power says which).
 #ifndef ZOOMREEL_DEEP_BLA_H
 #define ZOOMREEL_DEEP_BLA_H
 

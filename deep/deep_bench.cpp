@@ -5,6 +5,8 @@
 // orbits and their tables (and of each orbit), the precision, and the
 // share of iterations bilinear steps skipped. Run with
 // --benchmark_repetitions for medians. threads:0 is all hardware threads.
+// BM_PowerFrame: a manzpower frame of power 3 at 1e30, the same size and
+// maxiter, centred on a Misiurewicz point of z^3 + c.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -20,6 +22,7 @@
 #include "deep/entry_render.h"
 #include "deep/reference.h"
 #include "par/par_text.h"
+#include "render/escape_types.h"
 #include "render/render.h"
 
 namespace zr::deep {
@@ -197,6 +200,51 @@ void BM_FlightPoint(benchmark::State& state) {
   OrbitCounters(state, stats);
 }
 
+// manzpower, params=0/0/3, 640x480, maxiter 20000, at 1e30 on the
+// Misiurewicz point of z^3 + c near 0.6134 - 0.6009i (its critical orbit
+// lands on a repelling fixed point after 12 steps), on all threads and on
+// one, with the vector lanes and one pixel at a time (lanes:0, the
+// baseline). Counters per pixel: single steps, bilinear steps, the
+// iterations they stand for, rebases.
+void BM_PowerFrame(benchmark::State& state) {
+  DeepView view;
+  render::View& s = view.settings;
+  s.name = "manzpower";
+  s.type = render::FractalType::kBuiltIn;
+  s.builtIn = render::FindBuiltInType("manzpower");
+  s.params[2] = 3;
+  s.maxIterations = 20000;
+  s.width = 640;
+  s.height = 480;
+  testing::MisiurewiczPoint("0.61337816486633775", "-0.60093637150578481", 12,
+                            1, 400, view.centreX, view.centreY, 3);
+  view.magnification = "1e30";
+  DeepOptions options;
+  options.threads = static_cast<int>(state.range(0));
+  options.lanes = state.range(1) != 0;
+  DeepStats stats;
+  for (auto _ : state) {
+    IndexedPicture picture;
+    std::string error;
+    if (!RenderDeep(view, options, picture, &stats, error)) {
+      state.SkipWithError(error.c_str());
+      return;
+    }
+    benchmark::DoNotOptimize(picture.indices.data());
+  }
+  const double pixels = static_cast<double>(stats.pixels);
+  state.counters["ref_len"] = static_cast<double>(stats.referenceLength);
+  state.counters["skipped_share"] =
+      static_cast<double>(stats.skipped) /
+      static_cast<double>(stats.skipped + stats.steps);
+  state.counters["steps_px"] = static_cast<double>(stats.steps) / pixels;
+  state.counters["bla_px"] = static_cast<double>(stats.blaSteps) / pixels;
+  state.counters["iterations_px"] =
+      static_cast<double>(stats.steps + stats.skipped) / pixels;
+  state.counters["rebases_px"] = static_cast<double>(stats.rebases) / pixels;
+  OrbitCounters(state, stats);
+}
+
 BENCHMARK(BM_FlightPoint)
     ->Args({0, 1})
     ->Args({1, 1})
@@ -215,6 +263,13 @@ BENCHMARK_CAPTURE(BM_DeepFrame, 1e300, "1e300")
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 BENCHMARK_CAPTURE(BM_DeepFrame, 1e1000, "1e1000")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(BM_PowerFrame)
+    ->Args({0, 1})
+    ->Args({1, 1})
+    ->Args({1, 0})
+    ->ArgNames({"threads", "lanes"})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 BENCHMARK(BM_Flight1e100)

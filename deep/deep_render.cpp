@@ -5,11 +5,13 @@
 // and rebases onto its position 0. Mandel with other params starts each
 // pixel on a second orbit from p + C (dz = dc); julia on the orbit of the
 // centre itself (dz = the pixel's offset, dc = 0); both rebase onto the
-// orbit of 0 under the same c. The delta loop is written once for both
-// number types: double while every offset of the view is a normal double,
-// the extended-range type beyond. Orbits come from those kept by earlier
-// renders where one matches (KeptOrbit): a flight's frames along one
-// centre share them.
+// orbit of 0 under the same c. manzpower and julzpower are the same with
+// z -> z^p + C: their delta step is the binomial expansion of
+// (Z + dz)^p - Z^p in Horner's form (power_step.h). The delta loop is
+// written once for both number types: double while every offset of the
+// view is a normal double, the extended-range type beyond. Orbits come
+// from those kept by earlier renders where one matches (KeptOrbit): a
+// flight's frames along one centre share them.
 #include "deep/deep_render.h"
 
 #include <algorithm>
@@ -22,6 +24,7 @@
 #include "deep/bla.h"
 #include "deep/delta_lanes.h"
 #include "deep/mp_number.h"
+#include "deep/power_step.h"
 #include "deep/reference.h"
 #include "render/colour.h"
 #include "render/executor.h"
@@ -73,7 +76,10 @@ struct Scene {
   Track<T> start;
   Track<T> critical;  // the orbit of 0, rebased onto
   std::size_t startPos = 0;
-  bool julia = false;
+  std::uint64_t startCount = 1;  // a pixel's first iteration number
+  int power = 2;
+  // C(power, k) for k = 0 .. power.
+  std::vector<double> binomial;
   std::uint32_t maxIterations = 150;
   double bailout = 4.0;
   double escapeRadius2 = 4.0;  // where the reference orbits end
@@ -143,11 +149,16 @@ Run RunPixel(const Scene<T>& scene, bool crossing, PixelState& st, T& dzx,
     } else {
       const T rx = track->Re(pos);
       const T ry = track->Im(pos);
-      // dz' = 2 Z dz + dz^2 + dc
-      const T nx = Twice(rx * dzx - ry * dzy) + (dzx * dzx - dzy * dzy) + dcx;
-      const T ny = Twice(rx * dzy + ry * dzx) + Twice(dzx * dzy) + dcy;
-      dzx = nx;
-      dzy = ny;
+      if (scene.power == 2) {
+        // dz' = 2 Z dz + dz^2 + dc
+        const T nx = Twice(rx * dzx - ry * dzy) + (dzx * dzx - dzy * dzy) + dcx;
+        const T ny = Twice(rx * dzy + ry * dzx) + Twice(dzx * dzy) + dcy;
+        dzx = nx;
+        dzy = ny;
+      } else {
+        PowerStep(scene.binomial.data(), scene.power, rx, ry, dzx, dzy, dcx,
+                  dcy);
+      }
       ++pos;
       ++n;
       ++counters.steps;
@@ -220,6 +231,7 @@ Run RunPixel(const Scene<T>& scene, bool crossing, PixelState& st, T& dzx,
 
 // Everything a render prepares before the pixels: orbits and tables.
 struct Prepared {
+  DeepFormula formula;
   long bits = 0;
   bool extended = false;
   FloatExp halfHeight;  // 1 / magnification
@@ -231,6 +243,8 @@ struct Prepared {
 
 bool Prepare(const DeepView& view, const DeepOptions& options, Prepared& p,
              std::string& error) {
+  if (!DeepFormulaOf(view.settings, p.formula, error)) return false;
+  const int power = p.formula.power;
   double log10m = 0.0;
   if (!MagnificationLog10(view, log10m, error)) return false;
   p.bits = PrecisionBits(log10m);
@@ -267,9 +281,9 @@ bool Prepare(const DeepView& view, const DeepOptions& options, Prepared& p,
                          const MpReal& orbitCx, const MpReal& orbitCy,
                          std::size_t maxValues, double escape, bool ext) {
     return options.keepOrbits ? KeptOrbit(startX, startY, orbitCx, orbitCy,
-                                          maxValues, escape, ext)
+                                          power, maxValues, escape, ext)
                               : ComputeOrbit(startX, startY, orbitCx, orbitCy,
-                                             maxValues, escape, ext);
+                                             power, maxValues, escape, ext);
   };
   // A reference escapes a little later than the pixels' bailout asks:
   // pixels beside it still read its values there.
@@ -278,7 +292,7 @@ bool Prepare(const DeepView& view, const DeepOptions& options, Prepared& p,
   MpReal zero(p.bits), p1(p.bits), p2(p.bits);
   mpfr_set_d(p1.get(), s.params[0], MPFR_RNDN);
   mpfr_set_d(p2.get(), s.params[1], MPFR_RNDN);
-  if (s.type == render::FractalType::kJulia) {
+  if (p.formula.julia) {
     p.critical = std::make_unique<ReferenceOrbit>(
         orbit(zero, zero, p1, p2, values, escape, p.extended));
     p.start = std::make_unique<ReferenceOrbit>(
@@ -331,7 +345,9 @@ struct SceneOf {
       scene.start = scene.critical;
     }
     scene.startPos = prepared.startPos;
-    scene.julia = s.type == render::FractalType::kJulia;
+    scene.startCount = prepared.formula.startCount;
+    scene.power = prepared.formula.power;
+    scene.binomial = BinomialRow(scene.power);
     scene.maxIterations = s.maxIterations;
     scene.bailout = s.bailout;
     scene.escapeRadius2 = prepared.escapeRadius2;
@@ -377,7 +393,9 @@ struct SceneOf {
     lanes.startSize = start != nullptr ? start->Size() : critical.Size();
     lanes.startBla = start != nullptr ? startBla.get() : criticalBla.get();
     lanes.startPos = scene.startPos;
-    lanes.startCount = scene.julia ? 0 : 1;
+    lanes.startCount = scene.startCount;
+    lanes.power = scene.power;
+    lanes.binomial = scene.binomial.data();
     lanes.maxIterations = scene.maxIterations;
     lanes.bailout = scene.bailout;
   }
@@ -394,7 +412,7 @@ render::TasksEnd RenderPixels(const DeepView& view, const DeepOptions& options,
   const render::View& s = view.settings;
   const int width = s.width;
   const int height = s.height;
-  const bool julia = s.type == render::FractalType::kJulia;
+  const bool julia = prepared.formula.julia;
   // The largest offset is a corner's.
   double unitMax = 0.0;
   for (const auto& [col, row] : {std::pair{0, 0},
@@ -471,7 +489,7 @@ render::TasksEnd RenderPixels(const DeepView& view, const DeepOptions& options,
       PixelUnitOffset(view, col, static_cast<int>(row), a, b);
       PixelState st;
       st.pos = prepared.startPos;
-      st.n = julia ? 0 : 1;
+      st.n = prepared.formula.startCount;
       if (!extended) {
         const double h = prepared.halfHeight.ToDouble();
         double dzx = a * h;

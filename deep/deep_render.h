@@ -1,4 +1,5 @@
-// The deep-zoom renderer for mandel and julia: pictures of views far past
+// The deep-zoom renderer for mandel and julia, and for manzpower and
+// julzpower with a whole power (z -> z^p + c): pictures of views far past
 // double precision (1e20, 1e300, 1e1000 and beyond), with the colour rules
 // of the built-in renderer.
 //
@@ -10,9 +11,11 @@
 // decide its future: the pixel is then rebased onto an orbit that starts
 // at 0 (dz := Z + dz), which keeps it exact; the same happens when the
 // reference orbit ends before the pixel's. Bilinear approximation tables
-// skip most steps. The counting is FRACTINT's: mandel starts from
-// z1 = p + c, julia from z0 = the pixel; z2 .. z_maxit are tested; a pixel
-// whose first escaping iterate is z_k gets k - 1.
+// skip most steps. The counting is FRACTINT's (see DeepFormula): mandel
+// and manzpower start from z1 = p + c, z2 .. z_maxit are tested and a
+// pixel whose first escaping iterate is z_k gets k - 1; julia from
+// z0 = the pixel, likewise; julzpower from z0, z1 .. z_(maxit-1) tested,
+// z_k giving k.
 #ifndef ZOOMREEL_DEEP_DEEP_RENDER_H
 #define ZOOMREEL_DEEP_DEEP_RENDER_H
 
@@ -71,8 +74,8 @@ struct DeepStats {
 // Renders view at its settings' size into picture (its palette the
 // view's). FALSE with a message when the view cannot be drawn: a size
 // below 2x2 or above 16384 on a side, a maxiter below 2, a position that
-// is not a number, or an inside rule this renderer does not follow
-// (bof60, bof61), a stop ("NAME: stopped"), memory that ran out ("NAME:
+// is not a number, a type, power or rule DeepFormulaOf refuses, or an
+// inside rule this renderer does not follow (bof60, bof61), a stop ("NAME: stopped"), memory that ran out ("NAME:
 // out of memory"); picture is then empty. stats may be null.
 bool RenderDeep(const DeepView& view, const DeepOptions& options,
                 IndexedPicture& picture, DeepStats* stats, std::string& error);

@@ -31,6 +31,17 @@ inline double Agreement(const IndexedPicture& a, const IndexedPicture& b) {
   return static_cast<double>(same) / static_cast<double>(a.indices.size());
 }
 
+// (xr, xi) := (xr, xi) * (yr, yi); t1 .. t3 are scratch.
+inline void MultiplyBy(MpReal& xr, MpReal& xi, const MpReal& yr,
+                       const MpReal& yi, MpReal& t1, MpReal& t2, MpReal& t3) {
+  mpfr_mul(t1.get(), xr.get(), yr.get(), MPFR_RNDN);
+  mpfr_mul(t2.get(), xi.get(), yi.get(), MPFR_RNDN);
+  mpfr_mul(t3.get(), xr.get(), yi.get(), MPFR_RNDN);
+  mpfr_mul(xi.get(), xi.get(), yr.get(), MPFR_RNDN);
+  mpfr_add(xi.get(), xi.get(), t3.get(), MPFR_RNDN);
+  mpfr_sub(xr.get(), t1.get(), t2.get(), MPFR_RNDN);
+}
+
 // The bits a brute-force render of view uses: the deep renderer's rule,
 // plus the centre's whole part.
 inline long BruteForceBits(const DeepView& view) {
@@ -41,10 +52,14 @@ inline long BruteForceBits(const DeepView& view) {
 }
 
 // Every pixel of view iterated on its own in MPFR, counted and coloured
-// by the same rules as RenderDeep (no bof60/bof61, no zmag). FALSE when a
-// number of the view does not parse.
+// by the same rules as RenderDeep (no bof60/bof61, no zmag); powers other
+// than 2 by repeated products. FALSE when a number of the view does not
+// parse or its type is not drawn deep.
 inline bool BruteForceRender(const DeepView& view, IndexedPicture& picture) {
   const render::View& s = view.settings;
+  DeepFormula formula;
+  std::string why;
+  if (!DeepFormulaOf(s, formula, why)) return false;
   const long bits = BruteForceBits(view);
   MpReal cx(bits), cy(bits), h(bits);
   if (!cx.Parse(view.centreX) || !cy.Parse(view.centreY) ||
@@ -52,7 +67,7 @@ inline bool BruteForceRender(const DeepView& view, IndexedPicture& picture) {
     return false;
   }
   mpfr_ui_div(h.get(), 1, h.get(), MPFR_RNDN);
-  const bool julia = s.type == render::FractalType::kJulia;
+  const bool julia = formula.julia;
   std::vector<render::OrbitOutcome> outcomes(
       static_cast<std::size_t>(s.width) * static_cast<std::size_t>(s.height));
   // Threads of its own: its rows allocate MPFR numbers, which the shared
@@ -61,7 +76,7 @@ inline bool BruteForceRender(const DeepView& view, IndexedPicture& picture) {
   auto rows = [&] {
     for (int row = next.fetch_add(1); row < s.height; row = next.fetch_add(1)) {
       MpReal px(bits), py(bits), x(bits), y(bits), xx(bits), yy(bits), xy(bits),
-          kx(bits), ky(bits);
+          kx(bits), ky(bits), wx(bits), wy(bits);
       for (int col = 0; col < s.width; ++col) {
         double a = 0.0;
         double b = 0.0;
@@ -76,23 +91,32 @@ inline bool BruteForceRender(const DeepView& view, IndexedPicture& picture) {
           mpfr_set(y.get(), py.get(), MPFR_RNDN);
           mpfr_set_d(kx.get(), s.params[0], MPFR_RNDN);
           mpfr_set_d(ky.get(), s.params[1], MPFR_RNDN);
-          n = 0;
         } else {
           mpfr_add_d(x.get(), px.get(), s.params[0], MPFR_RNDN);
           mpfr_add_d(y.get(), py.get(), s.params[1], MPFR_RNDN);
           mpfr_set(kx.get(), px.get(), MPFR_RNDN);
           mpfr_set(ky.get(), py.get(), MPFR_RNDN);
-          n = 1;
         }
+        n = formula.startCount;
         render::OrbitOutcome out;
         out.count = s.maxIterations;
         while (n < s.maxIterations) {
-          mpfr_sqr(xx.get(), x.get(), MPFR_RNDN);
-          mpfr_sqr(yy.get(), y.get(), MPFR_RNDN);
-          mpfr_mul(xy.get(), x.get(), y.get(), MPFR_RNDN);
-          mpfr_sub(x.get(), xx.get(), yy.get(), MPFR_RNDN);
+          if (formula.power == 2) {
+            mpfr_sqr(xx.get(), x.get(), MPFR_RNDN);
+            mpfr_sqr(yy.get(), y.get(), MPFR_RNDN);
+            mpfr_mul(xy.get(), x.get(), y.get(), MPFR_RNDN);
+            mpfr_sub(x.get(), xx.get(), yy.get(), MPFR_RNDN);
+            mpfr_mul_2ui(y.get(), xy.get(), 1, MPFR_RNDN);
+          } else {
+            // w = z, then w := w z, power - 1 times.
+            mpfr_set(wx.get(), x.get(), MPFR_RNDN);
+            mpfr_set(wy.get(), y.get(), MPFR_RNDN);
+            for (int k = 1; k < formula.power; ++k)
+              MultiplyBy(wx, wy, x, y, xx, yy, xy);
+            mpfr_set(x.get(), wx.get(), MPFR_RNDN);
+            mpfr_set(y.get(), wy.get(), MPFR_RNDN);
+          }
           mpfr_add(x.get(), x.get(), kx.get(), MPFR_RNDN);
-          mpfr_mul_2ui(y.get(), xy.get(), 1, MPFR_RNDN);
           mpfr_add(y.get(), y.get(), ky.get(), MPFR_RNDN);
           ++n;
           // The bailout decided at the render's precision: the orbit of a
@@ -134,18 +158,20 @@ inline bool BruteForceRender(const DeepView& view, IndexedPicture& picture) {
 }
 
 // The Misiurewicz point c near (re, im) whose critical orbit 0, c, c^2 + c,
-// ... is periodic from step `preperiod` on with `period`: Newton's method
-// on z_(preperiod + period)(c) - z_preperiod(c) = 0 at bits of precision,
-// as decimal text of the digits the precision holds.
+// ... (c^power + c, ... for another power) is periodic from step
+// `preperiod` on with `period`: Newton's method on
+// z_(preperiod + period)(c) - z_preperiod(c) = 0 at bits of precision, as
+// decimal text of the digits the precision holds.
 inline void MisiurewiczPoint(const std::string& re, const std::string& im,
                              int preperiod, int period, long bits,
-                             std::string& outRe, std::string& outIm) {
+                             std::string& outRe, std::string& outIm,
+                             int power = 2) {
   MpReal cr(bits), ci(bits);
   cr.Parse(re);
   ci.Parse(im);
   MpReal zr(bits), zi(bits), dr(bits), di(bits), t1(bits), t2(bits), t3(bits);
   MpReal gr(bits), gi(bits), hr(bits), hi(bits), ar(bits), ai(bits), br(bits),
-      bi(bits);
+      bi(bits), wr(bits), wi(bits);
   // Newton doubles the correct digits per step; a few more for the start.
   int steps = 8;
   for (long b = 30; b < bits; b *= 2) ++steps;
@@ -155,22 +181,19 @@ inline void MisiurewiczPoint(const std::string& re, const std::string& im,
     mpfr_set_zero(dr.get(), 1);
     mpfr_set_zero(di.get(), 1);
     for (int n = 1; n <= preperiod + period; ++n) {
-      // d' = 2 z d + 1, then z' = z^2 + c.
-      mpfr_mul(t1.get(), zr.get(), dr.get(), MPFR_RNDN);
-      mpfr_mul(t2.get(), zi.get(), di.get(), MPFR_RNDN);
-      mpfr_sub(t3.get(), t1.get(), t2.get(), MPFR_RNDN);
-      mpfr_mul(t1.get(), zr.get(), di.get(), MPFR_RNDN);
-      mpfr_mul(t2.get(), zi.get(), dr.get(), MPFR_RNDN);
-      mpfr_add(t1.get(), t1.get(), t2.get(), MPFR_RNDN);
-      mpfr_mul_2ui(di.get(), t1.get(), 1, MPFR_RNDN);
-      mpfr_mul_2ui(dr.get(), t3.get(), 1, MPFR_RNDN);
+      // w = z^(power-1); d' = power w d + 1, then z' = w z + c (for the
+      // square the same roundings as 2 z d + 1 and z^2 + c).
+      mpfr_set_ui(wr.get(), 1, MPFR_RNDN);
+      mpfr_set_zero(wi.get(), 1);
+      for (int k = 1; k < power; ++k) MultiplyBy(wr, wi, zr, zi, t1, t2, t3);
+      MultiplyBy(dr, di, wr, wi, t1, t2, t3);
+      mpfr_mul_ui(dr.get(), dr.get(), static_cast<unsigned long>(power),
+                  MPFR_RNDN);
+      mpfr_mul_ui(di.get(), di.get(), static_cast<unsigned long>(power),
+                  MPFR_RNDN);
       mpfr_add_ui(dr.get(), dr.get(), 1, MPFR_RNDN);
-      mpfr_sqr(t1.get(), zr.get(), MPFR_RNDN);
-      mpfr_sqr(t2.get(), zi.get(), MPFR_RNDN);
-      mpfr_mul(t3.get(), zr.get(), zi.get(), MPFR_RNDN);
-      mpfr_sub(zr.get(), t1.get(), t2.get(), MPFR_RNDN);
+      MultiplyBy(zr, zi, wr, wi, t1, t2, t3);
       mpfr_add(zr.get(), zr.get(), cr.get(), MPFR_RNDN);
-      mpfr_mul_2ui(zi.get(), t3.get(), 1, MPFR_RNDN);
       mpfr_add(zi.get(), zi.get(), ci.get(), MPFR_RNDN);
       if (n == preperiod) {
         ar = zr;

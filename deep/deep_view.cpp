@@ -2,10 +2,12 @@
 #include "deep/deep_view.h"
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <vector>
 
 #include "deep/mp_number.h"
+#include "render/escape_types.h"
 
 namespace zr::deep {
 namespace {
@@ -39,7 +41,83 @@ long BitsForText(const std::vector<std::string>& parts,
                   static_cast<long>(static_cast<double>(longest) * 3.33) + 64);
 }
 
+// The rule of settings that only FRACTINT's per-step engine draws, as the
+// entry names it, or null.
+const char* PerStepRule(const render::View& s) {
+  using render::InsideRule;
+  using render::OutsideRule;
+  if (s.bailoutTest != render::BailoutTest::kMod) return "bailoutest=";
+  if (s.biomorph >= 0) return "biomorph=";
+  if (s.decomp > 0) return "decomp=";
+  switch (s.inside) {
+    case InsideRule::kAtan: return "inside=atan";
+    case InsideRule::kFmod: return "inside=fmod";
+    case InsideRule::kPeriod: return "inside=period";
+    case InsideRule::kEpsCross: return "inside=epsiloncross";
+    case InsideRule::kStar: return "inside=startrail";
+    default: break;
+  }
+  if (s.outside == OutsideRule::kTdis) return "outside=tdis";
+  if (s.outside == OutsideRule::kFmod) return "outside=fmod";
+  return nullptr;
+}
+
 }  // namespace
+
+bool DeepFormulaOf(const render::View& settings, DeepFormula& formula,
+                   std::string& why) {
+  formula = DeepFormula{};
+  switch (settings.type) {
+    case render::FractalType::kMandel: return true;
+    case render::FractalType::kJulia:
+      formula.julia = true;
+      formula.startCount = 0;
+      return true;
+    case render::FractalType::kFormula: break;
+    case render::FractalType::kBuiltIn: {
+      const render::BuiltInType* type = settings.builtIn;
+      const bool classic = type == render::ClassicType(false) ||
+                           type == render::ClassicType(true);
+      const bool power =
+          type != nullptr && type->step == render::TypeStep::kZPower;
+      if (!classic && !power) break;
+      // The per-step engine's rules, which bring mandel and julia here.
+      if (const char* rule = PerStepRule(settings)) {
+        why = std::string(rule) + " is not drawn at deep zooms";
+        return false;
+      }
+      if (classic && settings.distest != 0) {
+        why = "potential= and distest= are not drawn at deep zooms";
+        return false;
+      }
+      if (classic) break;
+      const std::string name(type->name);
+      const double p = settings.params[2];
+      if (settings.params[3] != 0.0) {
+        why = "deep zooms of " + name +
+              " are drawn for real powers only, and params= gives this one "
+              "an imaginary part";
+        return false;
+      }
+      if (!(p >= 1 && p <= kMaxDeepPower && p == std::floor(p))) {
+        char text[32];
+        std::snprintf(text, sizeof text, "%g", p);
+        why =
+            "deep zooms of " + name + " are drawn for whole powers from 1 to " +
+            std::to_string(kMaxDeepPower) + " only, and params= gives " + text;
+        return false;
+      }
+      formula.julia = type->start == render::TypeStart::kOtherJulia;
+      formula.power = static_cast<int>(p);
+      formula.startCount = 1;
+      return true;
+    }
+  }
+  why =
+      "deep zooms are drawn for mandel, julia, manzpower and julzpower "
+      "(whole powers) only";
+  return false;
+}
 
 long PrecisionBits(double log10Magnification) {
   const double digits = std::max(0.0, log10Magnification) + 20.0;

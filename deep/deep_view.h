@@ -3,6 +3,7 @@
 #ifndef ZOOMREEL_DEEP_DEEP_VIEW_H
 #define ZOOMREEL_DEEP_DEEP_VIEW_H
 
+#include <cstdint>
 #include <string>
 
 #include "render/view.h"
@@ -23,6 +24,32 @@ struct DeepView {
   double rotation = 0.0;    // degrees, counter-clockwise
   double skew = 0.0;        // degrees
 };
+
+// What the deep renderer iterates for a view: z -> z^power + c, with c the
+// pixel (mandel, manzpower: the orbit starts at z1 = pixel + params) or
+// the params (julia, julzpower: z0 = the pixel). Iterates are numbered as
+// FRACTINT counts them: the start is number startCount, and a pixel whose
+// first escaping iterate has number n (never below 2) gets n - 1. mandel,
+// manzpower and julzpower start at 1 (julzpower's z1 can escape with count
+// 1); julia, counted from one step earlier, at 0.
+struct DeepFormula {
+  bool julia = false;
+  int power = 2;
+  std::uint64_t startCount = 1;
+};
+
+// The highest power drawn at depth: the delta loop's coefficients of
+// higher ones leave the range of doubles where the bailout is large.
+constexpr int kMaxDeepPower = 64;
+
+// The formula of settings' type: mandel and julia; manzpower and julzpower
+// with a whole power from 1 to kMaxDeepPower and no imaginary part. FALSE
+// with the reason (to follow "NAME: ... and") for any other type, power or
+// a colouring rule that needs the per-step engine (bailoutest= other than
+// mod, biomorph=, decomp=, the fmod, atan, tdis, period, epsiloncross and
+// startrail rules).
+bool DeepFormulaOf(const render::View& settings, DeepFormula& formula,
+                   std::string& why);
 
 // Sets view's position from the value of a center-mag= key,
 // "X/Y/M[/Xmag/Rot/Skew]", keeping X, Y and M at their full length (an

@@ -21,6 +21,7 @@
 #include <cstdint>
 
 #include "deep/delta_lanes.h"
+#include "deep/power_step.h"
 
 HWY_BEFORE_NAMESPACE();
 namespace zr::deep {
@@ -93,13 +94,17 @@ bool Burst(const LaneScene& scene, LaneMemory& mem, std::size_t k,
     } else {
       const double rx = scene.re[base + pos];
       const double ry = scene.im[base + pos];
-      const double t1 = rx * dzx - ry * dzy;
-      const double t2 = rx * dzy + ry * dzx;
-      const double xy = dzx * dzy;
-      const double nx = ((t1 + t1) + (dzx * dzx - dzy * dzy)) + dcx;
-      const double ny = ((t2 + t2) + (xy + xy)) + dcy;
-      dzx = nx;
-      dzy = ny;
+      if (scene.power == 2) {
+        const double t1 = rx * dzx - ry * dzy;
+        const double t2 = rx * dzy + ry * dzx;
+        const double xy = dzx * dzy;
+        const double nx = ((t1 + t1) + (dzx * dzx - dzy * dzy)) + dcx;
+        const double ny = ((t2 + t2) + (xy + xy)) + dcy;
+        dzx = nx;
+        dzy = ny;
+      } else {
+        PowerStep(scene.binomial, scene.power, rx, ry, dzx, dzy, dcx, dcy);
+      }
       ++pos;
       ++n;
       ++counters.steps;
@@ -143,6 +148,37 @@ bool Burst(const LaneScene& scene, LaneMemory& mem, std::size_t k,
   mem.base[k] = static_cast<double>(base);
   mem.size[k] = static_cast<double>(size);
   return false;
+}
+
+// PowerStep on a vector of lanes, operation for operation: the new delta
+// (nx, ny) of each lane from its delta (dzx, dzy), its c's delta and the
+// reference's value (rx, ry).
+HWY_INLINE void VectorPowerStep(const LaneScene& scene, V rx, V ry, V dzx,
+                                V dzy, V dcx, V dcy, V& nx, V& ny) {
+  const D d;
+  const int power = scene.power;
+  if (power == 1) {
+    nx = hn::Add(dzx, dcx);
+    ny = hn::Add(dzy, dcy);
+    return;
+  }
+  V wx = rx;
+  V wy = ry;
+  const V top = hn::Set(d, scene.binomial[power - 1]);
+  V ax = hn::Add(dzx, hn::Mul(wx, top));
+  V ay = hn::Add(dzy, hn::Mul(wy, top));
+  for (int k = power - 2; k >= 1; --k) {
+    const V w = hn::Sub(hn::Mul(wx, rx), hn::Mul(wy, ry));
+    wy = hn::Add(hn::Mul(wx, ry), hn::Mul(wy, rx));
+    wx = w;
+    const V b = hn::Set(d, scene.binomial[k]);
+    const V t =
+        hn::Add(hn::Sub(hn::Mul(ax, dzx), hn::Mul(ay, dzy)), hn::Mul(wx, b));
+    ay = hn::Add(hn::Add(hn::Mul(ax, dzy), hn::Mul(ay, dzx)), hn::Mul(wy, b));
+    ax = t;
+  }
+  nx = hn::Add(hn::Sub(hn::Mul(ax, dzx), hn::Mul(ay, dzy)), dcx);
+  ny = hn::Add(hn::Add(hn::Mul(ax, dzy), hn::Mul(ay, dzx)), dcy);
 }
 
 // One vector of lanes: its state in registers, and in memory while lanes
@@ -267,12 +303,18 @@ HWY_NOINLINE bool LanesKernel(const LaneScene& scene, const LanePixel* pixels,
         all.Load(g);
         continue;
       }
-      // dz' = 2 Z dz + dz^2 + dc, as the one-pixel loop writes it.
-      const V t1 = hn::Sub(hn::Mul(g.rx, g.dzx), hn::Mul(g.ry, g.dzy));
-      const V t2 = hn::Add(hn::Mul(g.rx, g.dzy), hn::Mul(g.ry, g.dzx));
-      const V xy = hn::Mul(g.dzx, g.dzy);
-      const V dzx = hn::Add(hn::Add(hn::Add(t1, t1), hn::Sub(xx, yy)), g.dcx);
-      const V dzy = hn::Add(hn::Add(hn::Add(t2, t2), hn::Add(xy, xy)), g.dcy);
+      V dzx, dzy;
+      if (scene.power == 2) {
+        // dz' = 2 Z dz + dz^2 + dc, as the one-pixel loop writes it.
+        const V t1 = hn::Sub(hn::Mul(g.rx, g.dzx), hn::Mul(g.ry, g.dzy));
+        const V t2 = hn::Add(hn::Mul(g.rx, g.dzy), hn::Mul(g.ry, g.dzx));
+        const V xy = hn::Mul(g.dzx, g.dzy);
+        dzx = hn::Add(hn::Add(hn::Add(t1, t1), hn::Sub(xx, yy)), g.dcx);
+        dzy = hn::Add(hn::Add(hn::Add(t2, t2), hn::Add(xy, xy)), g.dcy);
+      } else {
+        VectorPowerStep(scene, g.rx, g.ry, g.dzx, g.dzy, g.dcx, g.dcy, dzx,
+                        dzy);
+      }
       const V advance = hn::IfThenElseZero(g.live, one);
       singleCount = hn::Add(singleCount, advance);
       const V pos = hn::Add(g.pos, advance);

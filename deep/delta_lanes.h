@@ -40,6 +40,10 @@ struct LaneScene {
   std::uint64_t startCount = 1;  // its first iteration number (1: mandel)
   std::uint64_t maxIterations = 150;
   double bailout = 4.0;
+  // z -> z^power + c; for a power other than 2 its binomial coefficients
+  // (BinomialRow), for PowerStep.
+  int power = 2;
+  const double* binomial = nullptr;
 };
 
 // A pixel's start: its delta from the start orbit and its c's delta (0 for

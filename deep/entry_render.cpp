@@ -80,10 +80,10 @@ bool BuildEntryView(const ParEntry& entry, const render::ViewSource& source,
     return false;
   }
   const std::string shown = MagnificationText(log10);
-  if (view.type != render::FractalType::kMandel &&
-      view.type != render::FractalType::kJulia) {
-    error =
-        TooDeep(name, shown, "deep zooms are drawn for mandel and julia only");
+  DeepFormula formula;
+  std::string why;
+  if (!DeepFormulaOf(view, formula, why)) {
+    error = TooDeep(name, shown, why);
     return false;
   }
   if (view.inside == render::InsideRule::kBof60 ||

@@ -69,6 +69,65 @@ TEST(EntryRender, EachViewGoesToTheRendererItNeeds) {
   }
 }
 
+// Past double precision manzpower and julzpower with a whole power go to
+// the deep renderer; other powers, other types and the rules of the
+// per-step engine are refused with the view's real magnification and the
+// reason.
+TEST(EntryRender, DeepPowersAreDrawnAndTheRestRefused) {
+  const std::string at =
+      " center-mag=0.61337816486633775023/-0.60093637150578480716/1e30 }\n";
+  struct Case {
+    const char* entry;
+    const char* said;  // the refusal's end; null: drawn deep
+  } cases[] = {
+      {"P { type=manzpower params=0/0/3", nullptr},
+      {"P { type=julzpower params=0.4/0.3/4", nullptr},
+      {"P { type=manzpower params=0/0/5 maxiter=300 outside=real", nullptr},
+      {"P { type=manzpower params=0/0/2.5",
+       "P: magnification 1e+30 is too deep for double arithmetic, and deep "
+       "zooms of manzpower are drawn for whole powers from 1 to 64 only, and "
+       "params= gives 2.5"},
+      {"P { type=julzpower params=0.4/0.3/-2", "and params= gives -2"},
+      {"P { type=manzpower params=0/0/65", "and params= gives 65"},
+      {"P { type=julzpower params=0.4/0.3/3/0.5",
+       "P: magnification 1e+30 is too deep for double arithmetic, and deep "
+       "zooms of julzpower are drawn for real powers only, and params= gives "
+       "this one an imaginary part"},
+      {"P { type=manzpower params=0/0/3 bailoutest=real",
+       "and bailoutest= is not drawn at deep zooms"},
+      {"P { type=mandel biomorph=0",
+       "and biomorph= is not drawn at deep zooms"},
+      {"P { type=julzpower params=0.4/0.3/3 inside=atan",
+       "and inside=atan is not drawn at deep zooms"},
+      {"P { type=mandel distest=1",
+       "and potential= and distest= are not drawn at deep zooms"},
+      {"P { type=lambda",
+       "P: magnification 1e+30 is too deep for double arithmetic, and deep "
+       "zooms are drawn for mandel, julia, manzpower and julzpower (whole "
+       "powers) only"},
+  };
+  for (const Case& c : cases) {
+    const ParEntry entry = Read(c.entry + at);
+    EntryView view;
+    std::string error;
+    const bool built = BuildEntryView(entry, {}, 16, 12, view, nullptr, error);
+    if (c.said == nullptr) {
+      ASSERT_TRUE(built) << c.entry << ": " << error;
+      EXPECT_TRUE(view.view.deep) << c.entry;
+      IndexedPicture picture;
+      ASSERT_TRUE(
+          RenderEntryView(view, render::RenderOptions{}, picture, error))
+          << c.entry << ": " << error;
+      EXPECT_EQ(picture.indices.size(), 16u * 12u) << c.entry;
+      continue;
+    }
+    EXPECT_FALSE(built) << c.entry;
+    const std::string said = c.said;
+    ASSERT_GE(error.size(), said.size()) << error;
+    EXPECT_EQ(error.substr(error.size() - said.size()), said) << error;
+  }
+}
+
 // Without the option a deep view is refused as before; with it, every other
 // key is still checked; and a view marked deep is never drawn from its
 // corners.

@@ -13,16 +13,48 @@ std::size_t ReferenceOrbit::Bytes() const {
          (reExt.capacity() + imExt.capacity()) * sizeof(FloatExp);
 }
 
+namespace {
+
+// (x, y) := (x, y)^power for power 2 or more, from the left: a square for
+// each binary digit below the top one, and a product by the base for each
+// digit that is 1. bx, by keep the base; t1 .. t3 are scratch.
+void RaiseTo(MpReal& x, MpReal& y, int power, MpReal& bx, MpReal& by,
+             MpReal& t1, MpReal& t2, MpReal& t3) {
+  mpfr_set(bx.get(), x.get(), MPFR_RNDN);
+  mpfr_set(by.get(), y.get(), MPFR_RNDN);
+  int top = 0;
+  while ((power >> (top + 1)) != 0) ++top;
+  for (int bit = top - 1; bit >= 0; --bit) {
+    mpfr_sqr(t1.get(), x.get(), MPFR_RNDN);
+    mpfr_sqr(t2.get(), y.get(), MPFR_RNDN);
+    mpfr_mul(t3.get(), x.get(), y.get(), MPFR_RNDN);
+    mpfr_sub(x.get(), t1.get(), t2.get(), MPFR_RNDN);
+    mpfr_mul_2ui(y.get(), t3.get(), 1, MPFR_RNDN);
+    if (((power >> bit) & 1) != 0) {
+      mpfr_mul(t1.get(), x.get(), bx.get(), MPFR_RNDN);
+      mpfr_mul(t2.get(), y.get(), by.get(), MPFR_RNDN);
+      mpfr_mul(t3.get(), x.get(), by.get(), MPFR_RNDN);
+      mpfr_mul(y.get(), y.get(), bx.get(), MPFR_RNDN);
+      mpfr_add(y.get(), y.get(), t3.get(), MPFR_RNDN);
+      mpfr_sub(x.get(), t1.get(), t2.get(), MPFR_RNDN);
+    }
+  }
+}
+
+}  // namespace
+
 ReferenceOrbit ComputeOrbit(const MpReal& startX, const MpReal& startY,
-                            const MpReal& cx, const MpReal& cy,
+                            const MpReal& cx, const MpReal& cy, int power,
                             std::size_t maxValues, double escapeRadius2,
                             bool keepExtended) {
   const long bits =
       std::max({startX.Bits(), startY.Bits(), cx.Bits(), cy.Bits()});
   MpReal x(bits), y(bits), xx(bits), yy(bits), xy(bits), m(bits);
+  MpReal bx(bits), by(bits), t(bits);
   mpfr_set(x.get(), startX.get(), MPFR_RNDN);
   mpfr_set(y.get(), startY.get(), MPFR_RNDN);
   ReferenceOrbit orbit;
+  orbit.power = power;
   orbit.re.reserve(std::min<std::size_t>(maxValues, 1u << 20));
   orbit.im.reserve(orbit.re.capacity());
   orbit.margin.reserve(orbit.re.capacity());
@@ -40,10 +72,14 @@ ReferenceOrbit ComputeOrbit(const MpReal& startX, const MpReal& startY,
     const double margin = m.ToDouble();
     orbit.margin.push_back(margin);
     if (margin >= 0.0) break;
-    mpfr_mul(xy.get(), x.get(), y.get(), MPFR_RNDN);
-    mpfr_sub(x.get(), xx.get(), yy.get(), MPFR_RNDN);
+    if (power == 2) {
+      mpfr_mul(xy.get(), x.get(), y.get(), MPFR_RNDN);
+      mpfr_sub(x.get(), xx.get(), yy.get(), MPFR_RNDN);
+      mpfr_mul_2ui(y.get(), xy.get(), 1, MPFR_RNDN);
+    } else if (power > 2) {
+      RaiseTo(x, y, power, bx, by, xx, yy, t);
+    }
     mpfr_add(x.get(), x.get(), cx.get(), MPFR_RNDN);
-    mpfr_mul_2ui(y.get(), xy.get(), 1, MPFR_RNDN);
     mpfr_add(y.get(), y.get(), cy.get(), MPFR_RNDN);
   }
   orbit.re.shrink_to_fit();
@@ -56,6 +92,7 @@ namespace {
 
 struct Kept {
   MpReal startX, startY, cx, cy;
+  int power = 2;
   std::size_t maxValues = 0;
   double escapeRadius2 = 0.0;
   std::shared_ptr<const ReferenceOrbit> orbit;
@@ -79,6 +116,7 @@ bool SameValue(const MpReal& a, const MpReal& b) {
 ReferenceOrbit Prefix(const ReferenceOrbit& orbit, std::size_t values,
                       bool extended) {
   ReferenceOrbit out;
+  out.power = orbit.power;
   out.re.assign(orbit.re.begin(), orbit.re.begin() + values);
   out.im.assign(orbit.im.begin(), orbit.im.begin() + values);
   out.margin.assign(orbit.margin.begin(), orbit.margin.begin() + values);
@@ -92,7 +130,7 @@ ReferenceOrbit Prefix(const ReferenceOrbit& orbit, std::size_t values,
 }  // namespace
 
 ReferenceOrbit KeptOrbit(const MpReal& startX, const MpReal& startY,
-                         const MpReal& cx, const MpReal& cy,
+                         const MpReal& cx, const MpReal& cy, int power,
                          std::size_t maxValues, double escapeRadius2,
                          bool keepExtended) {
   {
@@ -103,7 +141,8 @@ ReferenceOrbit KeptOrbit(const MpReal& startX, const MpReal& startY,
       // is every longer orbit of the same start as well.
       const bool long_enough =
           it->maxValues >= maxValues || orbit.Size() < it->maxValues;
-      if (!long_enough || it->escapeRadius2 != escapeRadius2 ||
+      if (!long_enough || it->power != power ||
+          it->escapeRadius2 != escapeRadius2 ||
           (keepExtended && orbit.reExt.empty()) ||
           !SameValue(it->startX, startX) || !SameValue(it->startY, startY) ||
           !SameValue(it->cx, cx) || !SameValue(it->cy, cy)) {
@@ -114,13 +153,13 @@ ReferenceOrbit KeptOrbit(const MpReal& startX, const MpReal& startY,
       return Prefix(orbit, std::min(maxValues, orbit.Size()), keepExtended);
     }
   }
-  ReferenceOrbit orbit = ComputeOrbit(startX, startY, cx, cy, maxValues,
+  ReferenceOrbit orbit = ComputeOrbit(startX, startY, cx, cy, power, maxValues,
                                       escapeRadius2, keepExtended);
   auto kept = std::make_shared<const ReferenceOrbit>(orbit);
   const std::lock_guard<std::mutex> lock(gKeptMutex);
   ++gCounts.computed;
-  gKept.push_front(
-      Kept{startX, startY, cx, cy, maxValues, escapeRadius2, std::move(kept)});
+  gKept.push_front(Kept{startX, startY, cx, cy, power, maxValues, escapeRadius2,
+                        std::move(kept)});
   if (gKept.size() > kKeptOrbits) gKept.pop_back();
   return orbit;
 }

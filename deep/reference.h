@@ -1,5 +1,6 @@
-// Reference orbits: z -> z^2 + c from one start point, iterated in MPFR and
-// kept rounded, each value on its own, for the delta loop.
+// Reference orbits: z -> z^p + c (p a whole power, 2 for mandel and julia)
+// from one start point, iterated in MPFR and kept rounded, each value on
+// its own, for the delta loop.
 #ifndef ZOOMREEL_DEEP_REFERENCE_H
 #define ZOOMREEL_DEEP_REFERENCE_H
 
@@ -13,6 +14,7 @@
 namespace zr::deep {
 
 struct ReferenceOrbit {
+  int power = 2;  // of the iteration
   // Z_0 (the start) .. Z_(size - 1): the last one is the first that
   // reached the escape radius, or the last asked for.
   std::vector<double> re;
@@ -53,24 +55,24 @@ inline bool ReachesBailout(double magnitude, double bailout,
   return marginToBailout + (cross + cross) + (dzx * dzx + dzy * dzy) >= 0.0;
 }
 
-// The orbit of start under z -> z^2 + c at the precision of the
-// arguments' widest, up to maxValues values, ending early after the
-// first value whose squared magnitude (at that precision) is escapeRadius2
-// or more. keepExtended: fill reExt and imExt too.
+// The orbit of start under z -> z^power + c (power 1 or more) at the
+// precision of the arguments' widest, up to maxValues values, ending early
+// after the first value whose squared magnitude (at that precision) is
+// escapeRadius2 or more. keepExtended: fill reExt and imExt too.
 ReferenceOrbit ComputeOrbit(const MpReal& startX, const MpReal& startY,
-                            const MpReal& cx, const MpReal& cy,
+                            const MpReal& cx, const MpReal& cy, int power,
                             std::size_t maxValues, double escapeRadius2,
                             bool keepExtended);
 
 // What ComputeOrbit gives for the same arguments, taken from an orbit
-// kept from an earlier call where one holds it (the same start, c and
-// precision, the same escape radius, at least as many values asked for or
-// an orbit that escaped before them, the extended values when asked): the
-// frames of a flight whose centre stays put compute it once. The orbit
-// computed otherwise is kept in its place; a few are kept, the least
-// recently used leaving first. Safe to call from several threads.
+// kept from an earlier call where one holds it (the same start, c,
+// precision and power, the same escape radius, at least as many values
+// asked for or an orbit that escaped before them, the extended values
+// when asked): the frames of a flight whose centre stays put compute it
+// once. The orbit computed otherwise is kept in its place; a few are kept,
+// the least recently used leaving first. Safe to call from several threads.
 ReferenceOrbit KeptOrbit(const MpReal& startX, const MpReal& startY,
-                         const MpReal& cx, const MpReal& cy,
+                         const MpReal& cx, const MpReal& cy, int power,
                          std::size_t maxValues, double escapeRadius2,
                          bool keepExtended);
 

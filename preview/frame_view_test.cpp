@@ -176,7 +176,8 @@ TEST_F(DemoFlightTest, TooDeepIsSaidOnlyPastWhatIsDrawn) {
        "inside=bof60 and bof61 are not drawn at deep zooms"},
       {"lambda", "",
        ": magnification 1e+1200 is too deep for double arithmetic, and deep "
-       "zooms are drawn for mandel and julia only"},
+       "zooms are drawn for mandel, julia, manzpower and julzpower (whole "
+       "powers) only"},
   };
   for (const Case& c : cases) {
     EntrySettings entries = settings;

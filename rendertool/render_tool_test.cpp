@@ -698,7 +698,8 @@ TEST_F(RenderToolTest, TooDeepIsSaidOnlyPastWhatIsDrawn) {
        "arithmetic, and inside=bof60 and bof61 are not drawn at deep zooms\n"},
       {"Lambda { type=lambda center-mag=0.1/0.2/1e1200 }", "16x12",
        "zoomreel-render: Lambda: magnification 1e+1200 is too deep for double "
-       "arithmetic, and deep zooms are drawn for mandel and julia only\n"},
+       "arithmetic, and deep zooms are drawn for mandel, julia, manzpower "
+       "and julzpower (whole powers) only\n"},
       {std::string("Corners { type=mandel ") + kCorners + " }", "16x12",
        nullptr},
       // Fine enough at its own size, too fine for doubles at the size asked.
