@@ -26,9 +26,9 @@ struct EntryView {
 // double arithmetic at that size becomes a deep view. FALSE with a one-line
 // message (naming the entry): BuildView's refusals, and, for a view past
 // double precision (the message then names its magnification, from the
-// entry's text at full length), a position given by corners= (whose digits
-// are not kept past double), a type, power or rule DeepFormulaOf refuses,
-// or inside=bof60 or bof61. out is then unspecified; report may be null.
+// entry's text at full length), a view given by neither center-mag= nor
+// corners=, a type, power or rule DeepFormulaOf refuses, or inside=bof60
+// or bof61. out is then unspecified; report may be null.
 bool BuildEntryView(const ParEntry& entry, const render::ViewSource& source,
                     int width, int height, EntryView& out,
                     render::BuildReport* report, std::string& error);
