@@ -30,13 +30,17 @@ namespace zr::render {
 namespace {
 
 // The side of a tile, and the tiles side by side in one task, split level
-// by level together so that the row kernel gets more pixels a call (its
-// lanes wait for the slowest pixel of each). Measured on the demo flight at
-// 640x480: 16 and 4 use as little CPU time as 32 and 2 and keep the wall
-// time of the rows' own render, where fewer, larger tasks left cores idle;
-// at 1920x1080 a side of 32 and of 64 saved the same share.
-constexpr int kTileSide = 16;
-constexpr int kLargePictureTileSide = 32;
+// by level together so that the row kernel gets more pixels a call: its
+// lanes wait for the slowest pixel of each call, and on the deep frames of
+// the demo flight, where few areas are solid and the counts of
+// neighbouring pixels differ by hundreds, 16-pixel tiles left 14 % of the
+// lanes' turns idle, 32-pixel ones 6 %. Measured on the demo flight at
+// 640x480 drawn from the frame before on one core: 32 and 4 took an eighth
+// less CPU time than 16 and 4 and than 16 and 16 alike, with the same
+// agreement with exact mode; 64 and 2 little less again, but with half as
+// many tasks to share out among the cores. At 1920x1080 a side of 32 and of
+// 64 saved the same share.
+constexpr int kTileSide = 32;
 constexpr int kTilesPerTask = 4;
 constexpr std::uint32_t kUnknown = std::numeric_limits<std::uint32_t>::max();
 constexpr std::uint32_t kQueued = kUnknown - 1;
@@ -440,10 +444,7 @@ double FastPeriodTolerance(const PixelGrid& grid) {
 
 TasksEnd GuessPicture(const GuessedPicture& picture, unsigned threads,
                       StopToken stop, GuessStats* stats) {
-  const int side =
-      static_cast<long long>(picture.width) * picture.height >= 1000000
-          ? kLargePictureTileSide
-          : kTileSide;
+  const int side = kTileSide;
   const int span = side * kTilesPerTask;
   const int across = (picture.width + span - 1) / span;
   const int down = (picture.height + side - 1) / side;
