@@ -316,9 +316,9 @@ class Tile {
     if (picture_.link != nullptr) {
       const std::uint32_t count = memory_.counts[At(r.x0, r.y0)];
       for (int y = r.y0 + 1; y < r.y1; ++y) {
-        for (int x = r.x0 + 1; x < r.x1; ++x)
-          picture_.link->StoreGuessed(
-              PictureIndex(static_cast<std::uint32_t>(At(x, y))), count);
+        picture_.link->StoreGuessed(
+            PictureIndex(static_cast<std::uint32_t>(At(r.x0 + 1, y))),
+            static_cast<std::size_t>(r.x1 - r.x0 - 1), count);
       }
     }
     stats.guessedPixels += static_cast<std::uint64_t>(r.x1 - r.x0 - 1) *

@@ -264,7 +264,8 @@ TEST(ReuseTest, ThreadCountDoesNotChangeAFlight) {
           << error;
       pictures[t].push_back(picture.indices);
     }
-    lastCounts[t] = chain.previous.counts;
+    for (const FrameMemory::Pixel& pixel : chain.previous.pixels)
+      lastCounts[t].push_back(pixel.count);
   }
   for (int t = 1; t < 3; ++t) {
     EXPECT_EQ(pictures[t], pictures[0]) << threads[t] << " threads";
