@@ -32,16 +32,21 @@ namespace {
 // The side of a tile, and the tiles side by side in one task, split level
 // by level together so that the row kernel gets more pixels a call: its
 // lanes wait for the slowest pixel of each call, and on the deep frames of
-// the demo flight, where few areas are solid and the counts of
-// neighbouring pixels differ by hundreds, 16-pixel tiles left 14 % of the
-// lanes' turns idle, 32-pixel ones 6 %. Measured on the demo flight at
-// 640x480 drawn from the frame before on one core: 32 and 4 took an eighth
-// less CPU time than 16 and 4 and than 16 and 16 alike, with the same
-// agreement with exact mode; 64 and 2 little less again, but with half as
-// many tasks to share out among the cores. At 1920x1080 a side of 32 and of
+// the demo flight few areas are solid and the counts of neighbouring
+// pixels differ by hundreds. Measured on the demo flight at 640x480 drawn
+// from the frame before on one core: with 16 and 4 the lanes stood idle
+// for 14 % of their turns, with 32 and 4 for 6 %, 13 % fewer turns and
+// about a tenth less CPU time, with the same agreement with exact mode;
+// 16 and 16 did as well as 32 and 4, and 64 little better, each with
+// fewer, wider tasks to share out among the cores. The larger side is
+// taken where the picture still has kLeastTasks tasks of it (about four
+// per core of a large machine): the preview's small pictures on all
+// cores took half as long again with it. At 1920x1080 a side of 32 and of
 // 64 saved the same share.
-constexpr int kTileSide = 32;
+constexpr int kTileSide = 16;
+constexpr int kLargeTileSide = 32;
 constexpr int kTilesPerTask = 4;
+constexpr long long kLeastTasks = 64;
 constexpr std::uint32_t kUnknown = std::numeric_limits<std::uint32_t>::max();
 constexpr std::uint32_t kQueued = kUnknown - 1;
 // A rectangle with at most this many pixels inside its border is computed
@@ -444,7 +449,11 @@ double FastPeriodTolerance(const PixelGrid& grid) {
 
 TasksEnd GuessPicture(const GuessedPicture& picture, unsigned threads,
                       StopToken stop, GuessStats* stats) {
-  const int side = kTileSide;
+  const int side =
+      static_cast<long long>(picture.width) * picture.height >=
+              kLeastTasks * kLargeTileSide * kLargeTileSide * kTilesPerTask
+          ? kLargeTileSide
+          : kTileSide;
   const int span = side * kTilesPerTask;
   const int across = (picture.width + span - 1) / span;
   const int down = (picture.height + side - 1) / side;
