@@ -30,14 +30,23 @@ namespace zr::render {
 namespace {
 
 // The side of a tile, and the tiles side by side in one task, split level
-// by level together so that the row kernel gets more pixels a call (its
-// lanes wait for the slowest pixel of each). Measured on the demo flight at
-// 640x480: 16 and 4 use as little CPU time as 32 and 2 and keep the wall
-// time of the rows' own render, where fewer, larger tasks left cores idle;
-// at 1920x1080 a side of 32 and of 64 saved the same share.
+// by level together so that the row kernel gets more pixels a call: its
+// lanes wait for the slowest pixel of each call, and on the deep frames of
+// the demo flight few areas are solid and the counts of neighbouring
+// pixels differ by hundreds. Measured on the demo flight at 640x480 drawn
+// from the frame before on one core: with 16 and 4 the lanes stood idle
+// for 14 % of their turns, with 32 and 4 for 6 %, 13 % fewer turns and
+// about a tenth less CPU time, with the same agreement with exact mode;
+// 16 and 16 did as well as 32 and 4, and 64 little better, each with
+// fewer, wider tasks to share out among the cores. The larger side is
+// taken where the picture still has kLeastTasks tasks of it (about four
+// per core of a large machine): the preview's small pictures on all
+// cores took half as long again with it. At 1920x1080 a side of 32 and of
+// 64 saved the same share.
 constexpr int kTileSide = 16;
-constexpr int kLargePictureTileSide = 32;
+constexpr int kLargeTileSide = 32;
 constexpr int kTilesPerTask = 4;
+constexpr long long kLeastTasks = 64;
 constexpr std::uint32_t kUnknown = std::numeric_limits<std::uint32_t>::max();
 constexpr std::uint32_t kQueued = kUnknown - 1;
 // A rectangle with at most this many pixels inside its border is computed
@@ -312,9 +321,9 @@ class Tile {
     if (picture_.link != nullptr) {
       const std::uint32_t count = memory_.counts[At(r.x0, r.y0)];
       for (int y = r.y0 + 1; y < r.y1; ++y) {
-        for (int x = r.x0 + 1; x < r.x1; ++x)
-          picture_.link->StoreGuessed(
-              PictureIndex(static_cast<std::uint32_t>(At(x, y))), count);
+        picture_.link->StoreGuessed(
+            PictureIndex(static_cast<std::uint32_t>(At(r.x0 + 1, y))),
+            static_cast<std::size_t>(r.x1 - r.x0 - 1), count);
       }
     }
     stats.guessedPixels += static_cast<std::uint64_t>(r.x1 - r.x0 - 1) *
@@ -441,8 +450,9 @@ double FastPeriodTolerance(const PixelGrid& grid) {
 TasksEnd GuessPicture(const GuessedPicture& picture, unsigned threads,
                       StopToken stop, GuessStats* stats) {
   const int side =
-      static_cast<long long>(picture.width) * picture.height >= 1000000
-          ? kLargePictureTileSide
+      static_cast<long long>(picture.width) * picture.height >=
+              kLeastTasks * kLargeTileSide * kLargeTileSide * kTilesPerTask
+          ? kLargeTileSide
           : kTileSide;
   const int span = side * kTilesPerTask;
   const int across = (picture.width + span - 1) / span;

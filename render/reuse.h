@@ -47,11 +47,19 @@ struct FrameMemory {
   double originRe = 0.0, originIm = 0.0;
   double colRe = 0.0, colIm = 0.0;
   double rowRe = 0.0, rowIm = 0.0;
+  // A pixel as the next frame looks it up: together, as the pixels a
+  // frame looks up lie scattered over the memory of the frame before.
+  struct Pixel {
+    double re = 0.0;  // the point computed
+    double im = 0.0;
+    std::uint32_t count = 0;
+    PixelEnd end = PixelEnd::kEscaped;
+    // Its neighbours above, below, left and right (those on the picture)
+    // share its count; set once the frame is finished.
+    bool flat = false;
+  };
   // Row by row, width * height each.
-  std::vector<double> re;
-  std::vector<double> im;
-  std::vector<std::uint32_t> counts;
-  std::vector<PixelEnd> ends;
+  std::vector<Pixel> pixels;
   // For kLimit: the last iterate z_maxIterations, to take the orbit on
   // under a higher limit; NaN where it is not known.
   std::vector<double> lastX;
@@ -115,9 +123,9 @@ class FrameLink {
                    const OrbitOutcome& outcome);
   // Pixel k taken as found.
   void StoreTaken(std::size_t k, const Found& found);
-  // Pixel k filled by a guess with the count of its border, at its grid
-  // position.
-  void StoreGuessed(std::size_t k, std::uint32_t count);
+  // Pixels k to k + n - 1 of one row filled by a guess with the count of
+  // their border, at their grid positions.
+  void StoreGuessed(std::size_t k, std::size_t n, std::uint32_t count);
   // Once every pixel is stored: the memory tells the new frame.
   void Finish();
 
@@ -132,7 +140,6 @@ class FrameLink {
   // How far the old pixel o's point lies from (re, im), in new pixels (the
   // larger of the two directions').
   double Distance(std::size_t o, double re, double im) const;
-  bool Flat(std::size_t o) const;
 
   const FrameMemory* previous_;
   FrameMemory& memory_;

@@ -131,6 +131,29 @@ TEST(ReuseTest, ASlowZoomTakesPixels) {
   }
 }
 
+// Inside the main cardioid, a little closer and under twice the limit:
+// the inside the guesses filled is taken as inside, not computed again for
+// want of a last iterate (the rows and columns of the new tiles' borders
+// and splits would be), and the frame still agrees with exact mode.
+TEST(ReuseTest, AGuessedInsideIsTakenUnderAHigherLimit) {
+  Chain chain;
+  const View first = Turned(-0.2, 0.0, 0.6, 0.0, 1000);
+  View second = Turned(-0.2, 0.0, 0.6 / 1.01, 0.0, 2000);
+  IndexedPicture picture;
+  RenderStats stats;
+  std::string error;
+  ASSERT_TRUE(chain.Next(first, Fast(), picture, stats, error)) << error;
+  ASSERT_GT(stats.guessedPixels, stats.pixels);
+  ASSERT_TRUE(chain.Next(second, Fast(), picture, stats, error)) << error;
+  const std::uint64_t all =
+      stats.pixels + stats.reusedPixels + stats.guessedPixels;
+  EXPECT_LT(stats.pixels, all / 100) << stats.reusedPixels << " taken";
+  IndexedPicture exact;
+  ASSERT_TRUE(RenderPicture(second, RenderOptions{}, exact, nullptr, error))
+      << error;
+  EXPECT_GE(Agreement(exact, picture), 0.90);
+}
+
 // The same view again: every pixel taken or guessed, nothing computed, and
 // the same picture.
 TEST(ReuseTest, AFrameThatStandsStillComputesNothing) {
@@ -241,7 +264,8 @@ TEST(ReuseTest, ThreadCountDoesNotChangeAFlight) {
           << error;
       pictures[t].push_back(picture.indices);
     }
-    lastCounts[t] = chain.previous.counts;
+    for (const FrameMemory::Pixel& pixel : chain.previous.pixels)
+      lastCounts[t].push_back(pixel.count);
   }
   for (int t = 1; t < 3; ++t) {
     EXPECT_EQ(pictures[t], pictures[0]) << threads[t] << " threads";

@@ -1,9 +1,20 @@
 #!/bin/sh
 # Installs what building and testing ZOOMREEL needs on a Debian 12 machine.
 # Packages already present are left alone; nothing is installed by hand.
+# With --bench it also installs what the side-by-side benchmarks run
+# besides ZOOMREEL (XaoS, for scripts/xaos_side_by_side.py); the tests
+# never need it.
 set -eu
 
-required="cmake g++ make clang libclang-rt-14-dev libgtest-dev libbenchmark-dev libncurses-dev tmux libspng-dev libsixel-dev libhwy-dev ffmpeg parallel ncurses-term xterm xvfb libmpfr-dev libgmp-dev pkg-config"
+bench=""
+for arg in "$@"; do
+  case "$arg" in
+    --bench) bench="xaos" ;;
+    *) echo "setup: unknown option $arg (only --bench)" >&2; exit 2 ;;
+  esac
+done
+
+required="$bench cmake g++ make clang libclang-rt-14-dev libgtest-dev libbenchmark-dev libncurses-dev tmux libspng-dev libsixel-dev libhwy-dev ffmpeg parallel ncurses-term xterm xvfb libmpfr-dev libgmp-dev pkg-config"
 optional="libasound2-dev"
 
 missing=""
