@@ -133,6 +133,12 @@ TEST_F(RowKernelTest, VectorKernelsEqualTheScalarLoops) {
     const RowFamily& family = kFamilies[f];
     const OrbitSetup setup = SetupOf(family);
     std::size_t partedWays = 0;  // pixels where double and long double disagree
+    // What the exact kernel handed on without the escaped value (with it
+    // every escaping pixel goes to long double), over all rows and the
+    // instruction sets with a fused multiply-add (those without send every
+    // such pixel to the long double loop).
+    std::uint64_t exactExtended = 0;
+    std::uint64_t exactPrecise = 0;
     for (const Row& row : RowsOf(family, 1000 + f)) {
       const std::size_t n = row.re.size();
       std::vector<OrbitOutcome> extended(n);
@@ -195,9 +201,19 @@ TEST_F(RowKernelTest, VectorKernelsEqualTheScalarLoops) {
           EXPECT_EQ(fastStats.extendedPixels, 0u) << where;
           EXPECT_EQ(exactStats.iterations, steps) << where;
           EXPECT_LE(exactStats.extendedPixels, n) << where;
+          EXPECT_LE(exactStats.precisePixels, n) << where;
           // A pixel whose double orbit ends differently can only be right
-          // if the long double loop computed it.
-          EXPECT_GE(exactStats.extendedPixels, parted) << where;
+          // if the double disc handed it on, to the double-double orbit or
+          // to the long double loop.
+          EXPECT_GE(exactStats.extendedPixels + exactStats.precisePixels,
+                    parted)
+              << where;
+          if (RowKernelHasPreciseOrbit() && !want) {
+            exactExtended += exactStats.extendedPixels;
+            exactPrecise += exactStats.precisePixels;
+          } else if (!RowKernelHasPreciseOrbit()) {
+            EXPECT_EQ(exactStats.precisePixels, 0u) << where;
+          }
           if (want) {
             EXPECT_GE(exactStats.extendedPixels, escaped) << where;
           }
@@ -208,6 +224,9 @@ TEST_F(RowKernelTest, VectorKernelsEqualTheScalarLoops) {
     if (std::string(family.name).rfind("deep", 0) == 0) {
       EXPECT_GT(partedWays, 0u)
           << family.name << " no longer exercises the fallback";
+      // The double-double orbit decides most of the pixels it is given.
+      EXPECT_GT(exactPrecise, 0u) << family.name;
+      EXPECT_LT(exactExtended * 4, exactPrecise) << family.name;
     }
   }
 }
@@ -304,39 +323,64 @@ TEST_F(RowKernelTest, ExtendedOrbitStaysInsideTheDisc) {
   }
   std::vector<long double> x(kSteps);
   std::vector<long double> y(kSteps);
-  for (std::int64_t target : RowKernelTargets()) {
-    ForceRowKernelTarget(target);
-    std::size_t checked = 0;
-    std::size_t apart = 0;  // iterates where the two orbits differ
-    for (std::size_t p = 0; p < pixels.size(); ++p) {
-      const Pixel& pixel = pixels[p];
-      const std::vector<OrbitDisc> discs =
-          ExactKernelDiscs(pixel.setup, pixel.re, pixel.im, kSteps);
-      ASSERT_EQ(discs.size(), kSteps);
-      ExtendedOrbit(pixel.setup, pixel.re, pixel.im, kSteps, x.data(),
-                    y.data());
-      for (std::size_t k = 0; k < kSteps; ++k) {
-        const OrbitDisc& disc = discs[k];
-        // Past an overflow the kernel hands the pixel to the long double
-        // loop; the disc promises nothing there.
-        if (!std::isfinite(disc.radius) ||
-            !(disc.x * disc.x + disc.y * disc.y < 1e200))
-          break;
-        const long double dx = x[k] - static_cast<long double>(disc.x);
-        const long double dy = y[k] - static_cast<long double>(disc.y);
-        const long double distance = std::sqrt(dx * dx + dy * dy);
-        ++checked;
-        apart += distance > 0 ? 1 : 0;
-        ASSERT_LE(distance, static_cast<long double>(disc.radius))
-            << RowKernelTargetName(target) << ", pixel " << p << " ("
-            << (pixel.setup.julia ? "julia" : "mandel") << " re " << pixel.re
-            << " im " << pixel.im << "), iterate z" << (k + 1);
+  // The double disc, and the double-double one the kernel falls back on;
+  // the second is some 2^11 times narrower, so it is tested where the long
+  // double loop's own roundings matter.
+  const struct {
+    const char* name;
+    std::vector<OrbitDisc> (*discsOf)(const OrbitSetup&, double, double,
+                                      std::size_t);
+  } kernels[] = {{"double disc", ExactKernelDiscs},
+                 {"double-double disc", PreciseKernelDiscs}};
+  // Taken before any is forced: forcing one narrows the list to it.
+  const std::vector<std::int64_t> targets = RowKernelTargets();
+  for (const auto& kernel : kernels) {
+    for (std::int64_t target : targets) {
+      ForceRowKernelTarget(target);
+      const std::string where =
+          std::string(kernel.name) + " on " + RowKernelTargetName(target);
+      std::size_t checked = 0;
+      std::size_t apart = 0;  // iterates where the two orbits differ
+      std::size_t orbits = 0;
+      for (std::size_t p = 0; p < pixels.size(); ++p) {
+        const Pixel& pixel = pixels[p];
+        const std::vector<OrbitDisc> discs =
+            kernel.discsOf(pixel.setup, pixel.re, pixel.im, kSteps);
+        if (discs.empty()) continue;  // no such kernel on this target
+        ++orbits;
+        ASSERT_EQ(discs.size(), kSteps) << where;
+        ExtendedOrbit(pixel.setup, pixel.re, pixel.im, kSteps, x.data(),
+                      y.data());
+        for (std::size_t k = 0; k < kSteps; ++k) {
+          const OrbitDisc& disc = discs[k];
+          // Past an overflow the kernel hands the pixel to the long double
+          // loop; the disc promises nothing there.
+          if (!std::isfinite(disc.radius) ||
+              !(disc.x * disc.x + disc.y * disc.y < 1e200))
+            break;
+          // x[k] - disc.x is exact where the two are close; the low part's
+          // rounding is far below any radius.
+          const long double dx = (x[k] - static_cast<long double>(disc.x)) -
+                                 static_cast<long double>(disc.xLow);
+          const long double dy = (y[k] - static_cast<long double>(disc.y)) -
+                                 static_cast<long double>(disc.yLow);
+          const long double distance = std::sqrt(dx * dx + dy * dy);
+          ++checked;
+          apart += distance > 0 ? 1 : 0;
+          ASSERT_LE(distance, static_cast<long double>(disc.radius))
+              << where << ", pixel " << p << " ("
+              << (pixel.setup.julia ? "julia" : "mandel") << " re " << pixel.re
+              << " im " << pixel.im << "), iterate z" << (k + 1);
+        }
       }
+      if (orbits == 0) {
+        EXPECT_FALSE(RowKernelHasPreciseOrbit()) << where;
+        continue;
+      }
+      EXPECT_GT(checked, pixels.size() * 20) << where;
+      EXPECT_GT(apart * 4, checked)
+          << where << ": too few orbits part for the test to mean much";
     }
-    EXPECT_GT(checked, pixels.size() * 20) << RowKernelTargetName(target);
-    EXPECT_GT(apart * 4, checked)
-        << RowKernelTargetName(target)
-        << ": too few orbits part for the test to mean much";
   }
 }
 
