@@ -27,9 +27,12 @@
 //     fl(v) with |fl(v) - v| <= u |fl(v)| + t, u = 2^-53 in double, 2^-64
 //     in long double; t = 2^-1075 covers underflow, which only products
 //     suffer. One rounding of each loop together is at most
-//     kRoundingUnit |fl(v)| + 2t. This needs every operation rounded on its
-//     own (no fused multiply-add) and a 64-bit long double mantissa: both
-//     are checked when this file is compiled.
+//     kRoundingUnit |fl(v)| + 2t. This needs a 64-bit long double
+//     mantissa, checked when this file is compiled. A fused multiply-add
+//     rounds once where the count below has two roundings, so the exact
+//     kernel's double orbit fuses where the instruction set can (its
+//     centre need not be the double loop's, only bounded); the fast
+//     kernel, which must equal the double loop, never fuses.
 //  2. The first disc. A mandel z1 = p + c is one rounded sum in each loop:
 //     r1 = 2 kRoundingUnit (|x1| + |y1|). A julia z1 is one step from the
 //     exact z0, so step 4 with r = 0 bounds it.
@@ -118,8 +121,8 @@
 #ifndef ZOOMREEL_RENDER_ORBIT_ROW_SHARED
 #define ZOOMREEL_RENDER_ORBIT_ROW_SHARED
 
-// Step 1 of the bound holds only for operations rounded one by one. No
-// macro tells whether the compiler fuses a multiply and an add, so the
+// The fast kernel equals the double loop only with operations rounded one
+// by one where the loop rounds them one by one. No macro tells whether the compiler fuses a multiply and an add, so the
 // folder's CMakeLists.txt defines ZR_RENDER_FP_CONTRACT_OFF on the same
 // line that passes -ffp-contract=off; the row kernel tests check the
 // vector kernels' own multiply-add on every instruction set as well.
@@ -718,17 +721,17 @@ struct TolerantKernel {
 // iterate's radius r (steps 3 and 5).
 struct BallKernel {
   struct Group {
-    V x, y, xx, yy, growth, cx, cy;
+    V x, y, yy, m, growth, cx, cy;
   };
   struct Lanes {
-    HWY_ALIGN double xx[kMaxLanes];
-    HWY_ALIGN double yy[kMaxLanes];
+    HWY_ALIGN double m[kMaxLanes];
     HWY_ALIGN double growth[kMaxLanes];
   };
   // A parked lane stays at z = c = 0 with no growth: it always certainly
   // stays (the bailout is at least kSmallestBoundedBailout).
   struct Fresh {
     OrbitStart start;
+    double m;
     double growth;
   };
   static constexpr std::uint64_t kCheckTurns = 0;
@@ -750,21 +753,20 @@ struct BallKernel {
   }
   static Group Zero(D d) {
     Group g;
-    g.x = g.y = g.xx = g.yy = hn::Zero(d);
+    g.x = g.y = g.yy = g.m = hn::Zero(d);
     g.growth = g.cx = g.cy = hn::Zero(d);
     return g;
   }
   static void Store(D d, const Group& g, Lanes& lanes) {
-    hn::Store(g.xx, d, lanes.xx);
-    hn::Store(g.yy, d, lanes.yy);
+    hn::Store(g.m, d, lanes.m);
     hn::Store(g.growth, d, lanes.growth);
   }
   static void Place(D d, Group& g, M here, const Fresh& f) {
     const OrbitStart& s = f.start;
     g.x = hn::IfThenElse(here, hn::Set(d, s.x), g.x);
     g.y = hn::IfThenElse(here, hn::Set(d, s.y), g.y);
-    g.xx = hn::IfThenElse(here, hn::Set(d, s.x * s.x), g.xx);
     g.yy = hn::IfThenElse(here, hn::Set(d, s.y * s.y), g.yy);
+    g.m = hn::IfThenElse(here, hn::Set(d, f.m), g.m);
     g.growth = hn::IfThenElse(here, hn::Set(d, f.growth), g.growth);
     g.cx = hn::IfThenElse(here, hn::Set(d, s.cx), g.cx);
     g.cy = hn::IfThenElse(here, hn::Set(d, s.cy), g.cy);
@@ -775,50 +777,54 @@ struct BallKernel {
     const double im = job.im[pixel];
     Fresh fresh;
     fresh.start = StartDouble(*job.setup, re, im);
+    fresh.m = fresh.start.x * fresh.start.x + fresh.start.y * fresh.start.y;
     fresh.growth =
-        Growth(StartRadius(*job.setup, fresh.start, re, im),
-               fresh.start.x * fresh.start.x + fresh.start.y * fresh.start.y);
+        Growth(StartRadius(*job.setup, fresh.start, re, im), fresh.m);
     return fresh;
   }
   // Step 5: the radius of the next iterate, from the group as it is.
+  // The multiply-adds round once where fused, twice elsewhere: either way
+  // within the roundings counted (steps 1 and 5).
   HWY_INLINE V NextRadius(D d, const Group& g) const {
-    const V before = hn::Add(g.xx, g.yy);
-    return hn::Add(
-        hn::Mul(g.growth, hn::Set(d, kGrowthSlack)),
-        hn::Add(hn::Mul(before, hn::Set(d, kRoundingPerMagnitude)), fromC));
+    return hn::MulAdd(
+        g.growth, hn::Set(d, kGrowthSlack),
+        hn::MulAdd(g.m, hn::Set(d, kRoundingPerMagnitude), fromC));
   }
   // One step of the double orbit and its disc. The mask says which lanes
-  // need attention: the test was not a certain "stays".
+  // need attention: the test was not a certain "stays". x' is
+  // (x*x - y*y) + cx and y' is (2x)*y + cy with at most the roundings of
+  // step 4 (fewer where fused), m' is x'*x' + y'*y'.
   HWY_INLINE M Step(D d, Group& g) const {
-    const V xy = hn::Mul(g.x, g.y);
-    const V x = hn::Add(hn::Sub(g.xx, g.yy), g.cx);
-    const V y = hn::Add(hn::Add(xy, xy), g.cy);
+    const V x = hn::Add(hn::MulSub(g.x, g.x, g.yy), g.cx);
+    const V y = hn::MulAdd(hn::Add(g.x, g.x), g.y, g.cy);
     const V radius = NextRadius(d, g);
     g.x = x;
     g.y = y;
-    g.xx = hn::Mul(x, x);
     g.yy = hn::Mul(y, y);
-    const V magnitude = hn::Add(g.xx, g.yy);
-    g.growth = hn::Mul(radius, hn::Add(TwiceModulus(d, magnitude), radius));
-    return hn::Not(hn::Lt(hn::Add(magnitude, g.growth), staysVector));
+    g.m = hn::MulAdd(x, x, g.yy);
+    g.growth = GrowthOf(d, g.m, radius);
+    return hn::Not(hn::Lt(hn::Add(g.m, g.growth), staysVector));
   }
-  // 2|z| from m, at least 2 sqrt(m + kTinyMagnitude) (steps 5 and 9).
-  static HWY_INLINE V TwiceModulus(D d, V magnitude) {
+  // r (2|z| + r) with 2|z| at least 2 sqrt(m + kTinyMagnitude) (steps 5
+  // and 9).
+  static HWY_INLINE V GrowthOf(D d, V magnitude, V radius) {
     const V w = hn::Add(magnitude, hn::Set(d, kTinyMagnitude));
 #if HWY_TARGET <= HWY_AVX3
-    // q = w a >= sqrt(w) (1 - 2^-14)(1 - 2^-53), so 2q (1 + 2^-13), rounded,
-    // is at least 2 sqrt(w).
+    // q = w a >= sqrt(w) (1 - 2^-14)(1 - 2^-53), so 2q (1 + 2^-13) is at
+    // least 2 sqrt(w).
     const V estimate = V{_mm512_rsqrt14_pd(w.raw)};
-    return hn::Mul(hn::Mul(w, estimate), hn::Set(d, kTwiceEstimateSlack));
+    const V q = hn::Mul(w, estimate);
+    return hn::Mul(hn::MulAdd(q, hn::Set(d, kTwiceEstimateSlack), radius),
+                   radius);
 #else
     const V modulus = hn::Sqrt(w);
-    return hn::Add(modulus, modulus);
+    return hn::Mul(hn::Add(hn::Add(modulus, modulus), radius), radius);
 #endif
   }
   // Step 6 decides the lane, step 7 takes what it cannot.
   void Finish(RowJob& job, const Lanes& lanes, std::size_t lane,
               std::size_t pixel, std::uint32_t steps) const {
-    const double m = lanes.xx[lane] + lanes.yy[lane];
+    const double m = lanes.m[lane];
     const double growth = lanes.growth[lane];
     if (m + growth < stays) {
       row_detail::Finish(job, pixel,
@@ -915,9 +921,9 @@ struct PreciseBallKernel {
     return fresh;
   }
   HWY_INLINE V NextRadius(D d, const Group& g) const {
-    return hn::Add(
-        hn::Mul(g.growth, hn::Set(d, kGrowthSlack)),
-        hn::Add(hn::Mul(g.m, hn::Set(d, kPreciseRoundingPerMagnitude)), fromC));
+    return hn::MulAdd(
+        g.growth, hn::Set(d, kGrowthSlack),
+        hn::MulAdd(g.m, hn::Set(d, kPreciseRoundingPerMagnitude), fromC));
   }
   // Step 8: one step of the double-double orbit. The squares and the
   // product are exact in their high parts (fused multiply-subtract), the
@@ -942,9 +948,8 @@ struct PreciseBallKernel {
     g.xl = x.lo;
     g.yh = y.hi;
     g.yl = y.lo;
-    g.m = hn::Add(hn::Mul(x.hi, x.hi), hn::Mul(y.hi, y.hi));
-    g.growth =
-        hn::Mul(radius, hn::Add(BallKernel::TwiceModulus(d, g.m), radius));
+    g.m = hn::MulAdd(x.hi, x.hi, hn::Mul(y.hi, y.hi));
+    g.growth = BallKernel::GrowthOf(d, g.m, radius);
     return hn::Not(hn::Lt(hn::Add(g.m, g.growth), decide.staysVector));
   }
   // Step 6 decides the lane, step 7 takes what it cannot.
@@ -979,7 +984,7 @@ bool BoundCoversBailout(double bailout) {
 // exact mode, where the square root's throughput is the limit).
 constexpr std::size_t kDoubleGroups = 3;
 // AVX-512's 32 registers hold four groups of the exact kernel, and without
-// the square root (see TwiceModulus) its step is bound by latency, which
+// the square root (see GrowthOf) its step is bound by latency, which
 // more groups hide (measured: 4 groups beat 2 by a tenth).
 #if HWY_TARGET <= HWY_AVX3
 constexpr std::size_t kBallGroups = 4;
