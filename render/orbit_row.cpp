@@ -549,6 +549,16 @@ void LaneRow(RowJob& job, const Kernel kernel) {
   }
 }
 
+// The lanes where a < b does not hold (NaN included): one comparison on
+// AVX-512, a comparison and a negation elsewhere.
+HWY_INLINE M NotBelow(V a, V b) {
+#if HWY_TARGET <= HWY_AVX3
+  return M{_mm512_cmp_pd_mask(a.raw, b.raw, _CMP_NLT_UQ)};
+#else
+  return hn::Not(hn::Lt(a, b));
+#endif
+}
+
 // ---------------------------------------------------------------- kDouble
 
 struct DoubleKernel {
@@ -803,7 +813,7 @@ struct BallKernel {
     g.yy = hn::Mul(y, y);
     g.m = hn::MulAdd(x, x, g.yy);
     g.growth = GrowthOf(d, g.m, radius);
-    return hn::Not(hn::Lt(hn::Add(g.m, g.growth), staysVector));
+    return NotBelow(hn::Add(g.m, g.growth), staysVector);
   }
   // r (2|z| + r) with 2|z| at least 2 sqrt(m + kTinyMagnitude) (steps 5
   // and 9).
@@ -950,7 +960,7 @@ struct PreciseBallKernel {
     g.yl = y.lo;
     g.m = hn::MulAdd(x.hi, x.hi, hn::Mul(y.hi, y.hi));
     g.growth = BallKernel::GrowthOf(d, g.m, radius);
-    return hn::Not(hn::Lt(hn::Add(g.m, g.growth), decide.staysVector));
+    return NotBelow(hn::Add(g.m, g.growth), decide.staysVector);
   }
   // Step 6 decides the lane, step 7 takes what it cannot.
   void Finish(RowJob& job, const Lanes& lanes, std::size_t lane,
@@ -991,7 +1001,9 @@ constexpr std::size_t kBallGroups = 4;
 #else
 constexpr std::size_t kBallGroups = 2;
 #endif
+#if HWY_NATIVE_FMA
 constexpr std::size_t kPreciseGroups = 2;
+#endif
 
 constexpr std::size_t kTolerantGroups = 3;
 
