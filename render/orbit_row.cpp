@@ -110,6 +110,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <utility>
 #include <vector>
@@ -217,6 +218,18 @@ inline void Finish(RowJob& job, std::size_t pixel,
   }
 }
 
+// The outcome of a pixel an exact kernel decided, written field by field:
+// an OrbitOutcome built and copied goes through the x87 stack for its long
+// doubles, which cost a sixth of the refills of quickly escaping pictures.
+inline void FinishDecided(RowJob& job, std::size_t pixel, bool escaped,
+                          std::uint32_t steps) {
+  OrbitOutcome& out = job.out[pixel];
+  std::memset(&out, 0, sizeof out);  // all bits zero: x = y = 0
+  out.escaped = escaped;
+  out.count = escaped ? steps : job.setup->maxIterations;
+  job.iterations += StepsOf(out, job.setup->maxIterations);
+}
+
 inline OrbitOutcome Inside(const OrbitSetup& setup) {
   OrbitOutcome outcome;
   outcome.count = setup.maxIterations;
@@ -283,11 +296,12 @@ inline double StartRadius(const OrbitSetup& setup, const OrbitStart& start,
   return roundings + kUnderflowSlack;
 }
 
-// r(2|z| + r) with |z| as sqrt(m): how far apart the squares of the two
-// iterates can be, and their magnitudes.
-inline double Growth(double radius, double magnitude) {
-  const double modulus = std::sqrt(magnitude + kTinyMagnitude);
-  return radius * ((modulus + modulus) + radius);
+// r(2|z| + r) for the first disc, with |x| + |y| for |z|: looser by at
+// most sqrt(2) for this one step, and no square root in the refill of a
+// lane.
+inline double StartGrowth(double radius, double x, double y) {
+  const double norm = std::fabs(x) + std::fabs(y);
+  return radius * ((norm + norm) + radius);
 }
 
 // The share of c in the rounding bound of every step of the row's pixels,
@@ -788,8 +802,8 @@ struct BallKernel {
     Fresh fresh;
     fresh.start = StartDouble(*job.setup, re, im);
     fresh.m = fresh.start.x * fresh.start.x + fresh.start.y * fresh.start.y;
-    fresh.growth =
-        Growth(StartRadius(*job.setup, fresh.start, re, im), fresh.m);
+    fresh.growth = StartGrowth(StartRadius(*job.setup, fresh.start, re, im),
+                               fresh.start.x, fresh.start.y);
     return fresh;
   }
   // Step 5: the radius of the next iterate, from the group as it is.
@@ -837,13 +851,9 @@ struct BallKernel {
     const double m = lanes.m[lane];
     const double growth = lanes.growth[lane];
     if (m + growth < stays) {
-      row_detail::Finish(job, pixel,
-                         Inside(*job.setup));  // every tested iterate stayed
+      FinishDecided(job, pixel, false, steps);  // every tested iterate stayed
     } else if (m - growth >= escapes && !job.wantEscapedValue) {
-      OrbitOutcome outcome;
-      outcome.count = steps;
-      outcome.escaped = true;
-      row_detail::Finish(job, pixel, outcome);
+      FinishDecided(job, pixel, true, steps);
     } else if (job.pending != nullptr) {
       job.pending[job.pendingCount++] = pixel;
     } else {
@@ -926,8 +936,8 @@ struct PreciseBallKernel {
     const double y = fresh.start.y.hi;
     fresh.m = x * x + y * y;
     const OrbitStart centre{x, y, plain.cx, plain.cy};
-    fresh.growth = Growth(
-        StartRadius(setup, centre, re, im, kPreciseRoundingUnit), fresh.m);
+    fresh.growth = StartGrowth(
+        StartRadius(setup, centre, re, im, kPreciseRoundingUnit), x, y);
     return fresh;
   }
   HWY_INLINE V NextRadius(D d, const Group& g) const {
@@ -968,12 +978,9 @@ struct PreciseBallKernel {
     const double m = lanes.m[lane];
     const double growth = lanes.growth[lane];
     if (m + growth < decide.stays) {
-      row_detail::Finish(job, pixel, Inside(*job.setup));
+      FinishDecided(job, pixel, false, steps);
     } else if (m - growth >= decide.escapes && !job.wantEscapedValue) {
-      OrbitOutcome outcome;
-      outcome.count = steps;
-      outcome.escaped = true;
-      row_detail::Finish(job, pixel, outcome);
+      FinishDecided(job, pixel, true, steps);
     } else {
       FinishExtended(job, pixel);
     }
