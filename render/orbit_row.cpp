@@ -1000,9 +1000,10 @@ bool BoundCoversBailout(double bailout) {
 // (measured: 3 and 4 beat 2 by a fifth in fast mode; 3 does not beat 2 in
 // exact mode, where the square root's throughput is the limit).
 constexpr std::size_t kDoubleGroups = 3;
-// AVX-512's 32 registers hold four groups of the exact kernel, and without
-// the square root (see GrowthOf) its step is bound by latency, which
-// more groups hide (measured: 4 groups beat 2 by a tenth).
+// AVX-512's 32 registers hold about four groups of the exact kernel, and
+// without the square root (see GrowthOf) more groups hide more of the
+// step's latency (measured on APR00150, one thread, a loaded machine: 4
+// groups about 6 % faster than 2, 3 no better than 4).
 #if HWY_TARGET <= HWY_AVX3
 constexpr std::size_t kBallGroups = 4;
 #else
