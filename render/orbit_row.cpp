@@ -35,7 +35,8 @@
 //     kernel, which must equal the double loop, never fuses.
 //  2. The first disc. A mandel z1 = p + c is one rounded sum in each loop:
 //     r1 = 2 kRoundingUnit (|x1| + |y1|). A julia z1 is one step from the
-//     exact z0, so step 4 with r = 0 bounds it.
+//     exact z0, so step 4 with r = 0 bounds it. The first growth takes
+//     |x1| + |y1| for |z1|, which needs no square root in a lane's refill.
 //  3. Growth. Unrounded, one step maps the two iterates to Z^2 + c and
 //     z^2 + c, which differ by |Z - z| |Z + z| <= r (2|z| + r), the growth g.
 //  4. Roundings of a step. The three operations per part in both loops add
@@ -92,13 +93,17 @@
 //  9. The square root on AVX-512. Where step 5 takes sqrt(w), w = m +
 //     kTinyMagnitude, the AVX-512 kernels take q = fl(w a) with a the
 //     processor's reciprocal square root estimate, whose relative error is
-//     below 2^-14 by the instruction set's definition, and use fl(q 2 (1 +
-//     2^-13)) for 2 sqrt(w): at least 2 sqrt(w), so every bound above holds,
-//     each disc wider by at most a factor 1 + 2^-12 per step. The square
-//     root's throughput, not the steps' latency, bounded the kernel there.
+//     below 2^-14 by the instruction set's definition, and use q 2 (1 +
+//     2^-13) for 2 sqrt(w): q >= sqrt(w) (1 - 2^-14)(1 - 2^-53), so that
+//     is at least 2 sqrt(w) (1 + 2^-15), and its one rounding in the
+//     growth's multiply-add is within what kGrowthSlack covers. Every bound
+//     above holds, each disc wider by at most a factor 1 + 2^-12 per step.
+//     The square root's throughput, not the steps' latency, bounded the
+//     kernel there.
 //
 // The invariant of steps 2 to 5, and of 8, is tested directly
-// (ExactKernelDiscs against the long double orbit), besides the outcomes.
+// (ExactKernelDiscs and PreciseKernelDiscs against the long double orbit),
+// besides the outcomes.
 #undef HWY_TARGET_INCLUDE
 #define HWY_TARGET_INCLUDE "render/orbit_row.cpp"
 #include <hwy/foreach_target.h>  // IWYU pragma: keep
