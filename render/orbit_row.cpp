@@ -1145,6 +1145,14 @@ void PreciseDiscsKernel(const OrbitSetup* setup, double re, double im,
 #endif
 }
 
+// The exact kernels' growth r (2|z| + r) of a disc of radius r around an
+// iterate of magnitude m, in lane 0.
+double GrowthKernel(double magnitude, double radius) {
+  const D d;
+  return hn::GetLane(
+      BallKernel::GrowthOf(d, hn::Set(d, magnitude), hn::Set(d, radius)));
+}
+
 // a * b + c as the kernels form it: two roundings, unless the compiler
 // fused them.
 double MulAddKernel(double a, double b, double c) {
@@ -1169,6 +1177,7 @@ HWY_EXPORT(ExtendedRowKernel);
 HWY_EXPORT(DiscsKernel);
 HWY_EXPORT(PreciseDiscsKernel);
 HWY_EXPORT(MulAddKernel);
+HWY_EXPORT(GrowthKernel);
 HWY_EXPORT(KernelTarget);
 HWY_EXPORT(KernelHasPreciseOrbit);
 
@@ -1284,6 +1293,10 @@ std::vector<OrbitDisc> PreciseKernelDiscs(const OrbitSetup& setup, double re,
   std::vector<OrbitDisc> discs(steps);
   HWY_DYNAMIC_DISPATCH(PreciseDiscsKernel)(&setup, re, im, steps, discs.data());
   return discs;
+}
+
+double RowKernelGrowth(double magnitude, double radius) {
+  return HWY_DYNAMIC_DISPATCH(GrowthKernel)(magnitude, radius);
 }
 
 double RowKernelMulAdd(double a, double b, double c) {

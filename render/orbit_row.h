@@ -59,6 +59,12 @@ std::vector<OrbitDisc> PreciseKernelDiscs(const OrbitSetup& setup, double re,
 // (it needs a fused multiply-add).
 bool RowKernelHasPreciseOrbit();
 
+// The growth r (2|z| + r) the exact kernels take for a disc of radius r
+// around an iterate of squared magnitude m, on the instruction set they
+// run on now (2|z| from a reciprocal square root estimate on AVX-512).
+// For the test that it bounds 2 sqrt(m) r.
+double RowKernelGrowth(double magnitude, double radius);
+
 // a * b + c computed with the vector kernels' own operations on the
 // instruction set they run on now: rounded twice, unless the compiler
 // fused the two. For the test that it does not.

@@ -384,6 +384,44 @@ TEST_F(RowKernelTest, ExtendedOrbitStaysInsideTheDisc) {
   }
 }
 
+// The growth's 2|z| on every instruction set, over magnitudes from 2^-700
+// to 2^1000: never below 2 sqrt(m) by more than the few units the bound's
+// slack covers (on AVX-512 it rests on the reciprocal square root
+// estimate's error staying below 2^-14), and within 2^-11 above it. The
+// radius is a power of two some 2^-60 of sqrt(m), so growth / r is the
+// kernel's 2|z| + r with r below the units looked at.
+TEST_F(RowKernelTest, GrowthBoundsTwiceTheModulus) {
+  std::mt19937_64 random(77);
+  std::uniform_real_distribution<double> exponent(-700.0, 1000.0);
+  std::uniform_real_distribution<double> mantissa(1.0, 2.0);
+  std::vector<double> magnitudes;
+  for (int e = -700; e <= 1000; e += 17) {
+    // Around powers of two, where an estimate's error changes most.
+    magnitudes.push_back(std::ldexp(1.0, e));
+    magnitudes.push_back(std::nextafter(std::ldexp(1.0, e), 0.0));
+    magnitudes.push_back(std::ldexp(1.0, e) * 1.5);
+  }
+  for (int i = 0; i < 20000; ++i)
+    magnitudes.push_back(mantissa(random) *
+                         std::exp2(std::floor(exponent(random))));
+  const std::vector<std::int64_t> targets = RowKernelTargets();
+  for (std::int64_t target : targets) {
+    ForceRowKernelTarget(target);
+    for (double m : magnitudes) {
+      const double radius =
+          std::ldexp(1.0, std::ilogb(m) / 2 - 60);  // 2^-60 of sqrt(m)
+      const long double twice =
+          static_cast<long double>(RowKernelGrowth(m, radius)) /
+          static_cast<long double>(radius);
+      const long double root = 2.0L * std::sqrt(static_cast<long double>(m));
+      ASSERT_GE(twice, root * (1.0L - 0x1p-50L))
+          << RowKernelTargetName(target) << ", m " << m;
+      ASSERT_LE(twice, root * (1.0L + 0x1p-11L))
+          << RowKernelTargetName(target) << ", m " << m;
+    }
+  }
+}
+
 // The bound counts two roundings for a multiply and an add; a compiler
 // that fused them in the kernels would break it. 1 + 2^-29 + 2^-60 is the
 // exact product of the first two, so two roundings give 0 and a fused
