@@ -86,6 +86,10 @@ struct RowStats {
   std::uint64_t pixels = 0;
   std::uint64_t extendedPixels =
       0;  // pixels the exact kernel had to redo in long double
+  // Pixels the exact kernel decided on its double-double orbit because its
+  // double orbit could not (extendedPixels counts those that still went to
+  // long double as well).
+  std::uint64_t precisePixels = 0;
   std::uint64_t iterations = 0;
   std::uint64_t provenInside = 0;  // pixels a shortcut ended early as inside
   std::uint64_t skippedIterations = 0;  // the steps those shortcuts left out

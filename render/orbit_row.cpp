@@ -27,12 +27,16 @@
 //     fl(v) with |fl(v) - v| <= u |fl(v)| + t, u = 2^-53 in double, 2^-64
 //     in long double; t = 2^-1075 covers underflow, which only products
 //     suffer. One rounding of each loop together is at most
-//     kRoundingUnit |fl(v)| + 2t. This needs every operation rounded on its
-//     own (no fused multiply-add) and a 64-bit long double mantissa: both
-//     are checked when this file is compiled.
+//     kRoundingUnit |fl(v)| + 2t. This needs a 64-bit long double
+//     mantissa, checked when this file is compiled. A fused multiply-add
+//     rounds once where the count below has two roundings, so the exact
+//     kernel's double orbit fuses where the instruction set can (its
+//     centre need not be the double loop's, only bounded); the fast
+//     kernel, which must equal the double loop, never fuses.
 //  2. The first disc. A mandel z1 = p + c is one rounded sum in each loop:
 //     r1 = 2 kRoundingUnit (|x1| + |y1|). A julia z1 is one step from the
-//     exact z0, so step 4 with r = 0 bounds it.
+//     exact z0, so step 4 with r = 0 bounds it. The first growth takes
+//     |x1| + |y1| for |z1|, which needs no square root in a lane's refill.
 //  3. Growth. Unrounded, one step maps the two iterates to Z^2 + c and
 //     z^2 + c, which differ by |Z - z| |Z + z| <= r (2|z| + r), the growth g.
 //  4. Roundings of a step. The three operations per part in both loops add
@@ -57,14 +61,49 @@
 //     would matter, and the whole row goes to the long double loop.
 //  7. The rest. A pixel whose tested iterates are all decided gets the long
 //     double loop's count; any other pixel (a test within the disc, a disc
-//     grown too large, an overflow, a NaN) is computed by IterateExtended
-//     and counted in extendedPixels. When the caller wants the escaped
-//     value, escaping pixels are recomputed by IterateExtended as well:
-//     their count is decided, but trunc() of a long double iterate is not
-//     worth bounding for the few pictures that colour by it.
+//     grown too large, an overflow, a NaN) goes to step 8 where the
+//     instruction set has a fused multiply-add, else to IterateExtended,
+//     counted in extendedPixels. When the caller wants the escaped value,
+//     escaping pixels are recomputed by IterateExtended as well: their
+//     count is decided, but trunc() of a long double iterate is not worth
+//     bounding for the few pictures that colour by it.
+//  8. The precise orbit. The double disc's radius is nearly all the double
+//     loop's own roundings, 2^11 times the long double loop's, amplified
+//     along the orbit; deep views have many pixels where that amplification
+//     passes 2^50 and the double orbit decides nothing. Those pixels run
+//     again, after the row, with a centre in double-double, hi + lo with
+//     |lo| <= 2^-53 |hi|: the squares and the product have their high parts
+//     exact (a fused multiply-subtract gives the rounding error of hi*hi
+//     exactly), the sums are exact two-sums, and only the low parts' own
+//     products and sums round, each by at most 2^-53 of a term below
+//     2^-50 (m + |c|); the low parts' product (below 2^-106 m) is left out.
+//     So the computed centre is within 2^-100 (m + |c|) of the exact step
+//     of the previous centre in each part, plus underflow below
+//     kUnderflowSlack (the error of a product below 2^-969 is not exact,
+//     off by at most 2^-1075). Steps 3 to 6 then hold as written with the
+//     long double loop's roundings alone, 2^-64 (3m + |x'| + |y'|), plus
+//     that: kPreciseRoundingPerMagnitude and kPreciseRoundingPerC (4.42 and
+//     1.42 units of 2^-64, with 2^-95 for the centre, rounded up); z1 of a
+//     mandel pixel is the exact two-sum p + c, of a julia pixel the step
+//     from the exact z0. m is fl(hi_x^2 + hi_y^2), within 2^-50.5 of
+//     |z|^2 for the centre's |lo| bound, well inside kBailoutMargin. A
+//     pixel the precise disc does not decide either goes to
+//     IterateExtended; the long double loop can have parted from the exact
+//     orbit by then, which no wider centre would track.
+//  9. The square root on AVX-512. Where step 5 takes sqrt(w), w = m +
+//     kTinyMagnitude, the AVX-512 kernels take q = fl(w a) with a the
+//     processor's reciprocal square root estimate, whose relative error is
+//     below 2^-14 by the instruction set's definition, and use q 2 (1 +
+//     2^-13) for 2 sqrt(w): q >= sqrt(w) (1 - 2^-14)(1 - 2^-53), so that
+//     is at least 2 sqrt(w) (1 + 2^-15), and its one rounding in the
+//     growth's multiply-add is within what kGrowthSlack covers. Every bound
+//     above holds, each disc wider by at most a factor 1 + 2^-12 per step.
+//     The square root's throughput, not the steps' latency, bounded the
+//     kernel there.
 //
-// The invariant of steps 2 to 5 is tested directly (ExactKernelDiscs
-// against the long double orbit), besides the outcomes.
+// The invariant of steps 2 to 5, and of 8, is tested directly
+// (ExactKernelDiscs and PreciseKernelDiscs against the long double orbit),
+// besides the outcomes.
 #undef HWY_TARGET_INCLUDE
 #define HWY_TARGET_INCLUDE "render/orbit_row.cpp"
 #include <hwy/foreach_target.h>  // IWYU pragma: keep
@@ -76,6 +115,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <utility>
 #include <vector>
@@ -87,8 +127,8 @@
 #ifndef ZOOMREEL_RENDER_ORBIT_ROW_SHARED
 #define ZOOMREEL_RENDER_ORBIT_ROW_SHARED
 
-// Step 1 of the bound holds only for operations rounded one by one. No
-// macro tells whether the compiler fuses a multiply and an add, so the
+// The fast kernel equals the double loop only with operations rounded one
+// by one where the loop rounds them one by one. No macro tells whether the compiler fuses a multiply and an add, so the
 // folder's CMakeLists.txt defines ZR_RENDER_FP_CONTRACT_OFF on the same
 // line that passes -ffp-contract=off; the row kernel tests check the
 // vector kernels' own multiply-add on every instruction set as well.
@@ -120,6 +160,14 @@ constexpr double kGrowthSlack = 1.0 + 0x1p-39;
 constexpr double kUnderflowSlack = 0x1p-1060;
 // Step 5: added to m before its square root.
 constexpr double kTinyMagnitude = 0x1p-1000;
+// Step 5 on AVX-512: 2 (1 + 2^-13), the factor that makes twice the
+// reciprocal square root estimate's modulus a bound of 2|z|.
+constexpr double kTwiceEstimateSlack = 2.0 * (1.0 + 0x1p-13);
+// The precise kernel (step 8): the rounding unit of the long double
+// loop alone, with room for the double-double centre's own errors.
+constexpr double kPreciseRoundingUnit = 0x1p-64 * (1.0 + 0x1p-10);
+constexpr double kPreciseRoundingPerMagnitude = 4.6 * 0x1p-64;
+constexpr double kPreciseRoundingPerC = 1.6 * 0x1p-64;
 // Step 6: the bailout seen through the rounding of m' and of the long
 // double sum Q to double, and through the rounding of the tests.
 constexpr double kBailoutMargin = 0x1p-48;
@@ -149,8 +197,14 @@ struct RowJob {
   std::size_t next = 0;
   std::uint64_t iterations = 0;
   std::uint64_t extendedPixels = 0;
+  std::uint64_t precisePixels = 0;
   std::uint64_t provenInside = 0;
   std::uint64_t skippedIterations = 0;
+  // Set (exact kernel only): where the pixels the double disc cannot decide
+  // are listed for the precise kernel, instead of going to the long double
+  // loop at once.
+  std::size_t* pending = nullptr;
+  std::size_t pendingCount = 0;
 };
 
 inline std::uint64_t StepsOf(const OrbitOutcome& outcome,
@@ -167,6 +221,18 @@ inline void Finish(RowJob& job, std::size_t pixel,
     ++job.provenInside;
     job.skippedIterations += outcome.skipped;
   }
+}
+
+// The outcome of a pixel an exact kernel decided, written field by field:
+// an OrbitOutcome built and copied goes through the x87 stack for its long
+// doubles, which cost a sixth of the refills of quickly escaping pictures.
+inline void FinishDecided(RowJob& job, std::size_t pixel, bool escaped,
+                          std::uint32_t steps) {
+  OrbitOutcome& out = job.out[pixel];
+  std::memset(&out, 0, sizeof out);  // all bits zero: x = y = 0
+  out.escaped = escaped;
+  out.count = escaped ? steps : job.setup->maxIterations;
+  job.iterations += StepsOf(out, job.setup->maxIterations);
 }
 
 inline OrbitOutcome Inside(const OrbitSetup& setup) {
@@ -224,25 +290,29 @@ inline OrbitStart StartDouble(const OrbitSetup& setup, double re, double im) {
 
 // The disc around z1. A mandel z1 is one rounded sum in each loop. A julia
 // z1 is one step from the exact z0, so the step rule with r = 0 bounds it.
+// unit is that of step 1, or kPreciseRoundingUnit for the precise kernel,
+// whose double-double z1 has no error of its own worth counting (step 8).
 inline double StartRadius(const OrbitSetup& setup, const OrbitStart& start,
-                          double re, double im) {
+                          double re, double im, double unit = kRoundingUnit) {
   const double norm = std::fabs(start.x) + std::fabs(start.y);
-  if (!setup.julia) return norm * (2.0 * kRoundingUnit) + kUnderflowSlack;
+  if (!setup.julia) return norm * (2.0 * unit) + kUnderflowSlack;
   const double magnitude = re * re + im * im;
-  const double roundings = (3.0 * magnitude + norm) * (2.0 * kRoundingUnit);
+  const double roundings = (3.0 * magnitude + norm) * (2.0 * unit);
   return roundings + kUnderflowSlack;
 }
 
-// r(2|z| + r) with |z| as sqrt(m): how far apart the squares of the two
-// iterates can be, and their magnitudes.
-inline double Growth(double radius, double magnitude) {
-  const double modulus = std::sqrt(magnitude + kTinyMagnitude);
-  return radius * ((modulus + modulus) + radius);
+// r(2|z| + r) for the first disc, with |x| + |y| for |z|: looser by at
+// most sqrt(2) for this one step, and no square root in the refill of a
+// lane.
+inline double StartGrowth(double radius, double x, double y) {
+  const double norm = std::fabs(x) + std::fabs(y);
+  return radius * ((norm + norm) + radius);
 }
 
 // The share of c in the rounding bound of every step of the row's pixels,
-// with the underflow allowance.
-inline double RoundingFromC(const RowJob& job) {
+// with the underflow allowance; perC is kRoundingPerC or, for the precise
+// kernel, kPreciseRoundingPerC.
+inline double RoundingFromC(const RowJob& job, double perC = kRoundingPerC) {
   double largest = std::fabs(job.setup->param1) + std::fabs(job.setup->param2);
   if (!job.setup->julia) {
     largest = 0.0;
@@ -250,7 +320,47 @@ inline double RoundingFromC(const RowJob& job) {
       largest = std::fmax(largest, std::fabs(job.re[i]) + std::fabs(job.im[i]));
     }
   }
-  return kRoundingPerC * largest + kUnderflowSlack;
+  return perC * largest + kUnderflowSlack;
+}
+
+// A double-double value hi + lo, |lo| at most half an ulp of hi.
+struct Pair {
+  double hi;
+  double lo;
+};
+
+// a + b exactly, as a rounded sum and its error (Knuth's two-sum: exact in
+// any rounding to nearest, whatever the magnitudes, barring overflow).
+inline Pair TwoSum(double a, double b) {
+  const double s = a + b;
+  const double bb = s - a;
+  return {s, (a - (s - bb)) + (b - bb)};
+}
+
+// a * b exactly, barring underflow of the error, by a fused multiply-add.
+inline Pair TwoProduct(double a, double b) {
+  const double p = a * b;
+  return {p, std::fma(a, b, -p)};
+}
+
+// The precise kernel's z1 (step 8): a mandel z1 = p + c exactly, a julia
+// z1 = z0^2 + c from the exact squares and product of z0.
+struct PreciseStart {
+  Pair x;
+  Pair y;
+};
+
+inline PreciseStart StartPrecise(const OrbitSetup& setup, double re,
+                                 double im) {
+  if (!setup.julia) return {TwoSum(setup.param1, re), TwoSum(setup.param2, im)};
+  const Pair xx = TwoProduct(re, re);
+  const Pair yy = TwoProduct(im, im);
+  const Pair xy = TwoProduct(re, im);
+  const Pair sx = TwoSum(xx.hi, -yy.hi);
+  const Pair tx = TwoSum(sx.hi, setup.param1);
+  const Pair ty = TwoSum(xy.hi + xy.hi, setup.param2);
+  return {TwoSum(tx.hi, (sx.lo + tx.lo) + (xx.lo - yy.lo)),
+          TwoSum(ty.hi, ty.lo + (xy.lo + xy.lo))};
 }
 
 }  // namespace zr::render::row_detail
@@ -458,6 +568,16 @@ void LaneRow(RowJob& job, const Kernel kernel) {
   }
 }
 
+// The lanes where a < b does not hold (NaN included): one comparison on
+// AVX-512, a comparison and a negation elsewhere.
+HWY_INLINE M NotBelow(V a, V b) {
+#if HWY_TARGET <= HWY_AVX3
+  return M{_mm512_cmp_pd_mask(a.raw, b.raw, _CMP_NLT_UQ)};
+#else
+  return hn::Not(hn::Lt(a, b));
+#endif
+}
+
 // ---------------------------------------------------------------- kDouble
 
 struct DoubleKernel {
@@ -630,17 +750,17 @@ struct TolerantKernel {
 // iterate's radius r (steps 3 and 5).
 struct BallKernel {
   struct Group {
-    V x, y, xx, yy, growth, cx, cy;
+    V x, y, yy, m, growth, cx, cy;
   };
   struct Lanes {
-    HWY_ALIGN double xx[kMaxLanes];
-    HWY_ALIGN double yy[kMaxLanes];
+    HWY_ALIGN double m[kMaxLanes];
     HWY_ALIGN double growth[kMaxLanes];
   };
   // A parked lane stays at z = c = 0 with no growth: it always certainly
   // stays (the bailout is at least kSmallestBoundedBailout).
   struct Fresh {
     OrbitStart start;
+    double m;
     double growth;
   };
   static constexpr std::uint64_t kCheckTurns = 0;
@@ -662,21 +782,20 @@ struct BallKernel {
   }
   static Group Zero(D d) {
     Group g;
-    g.x = g.y = g.xx = g.yy = hn::Zero(d);
+    g.x = g.y = g.yy = g.m = hn::Zero(d);
     g.growth = g.cx = g.cy = hn::Zero(d);
     return g;
   }
   static void Store(D d, const Group& g, Lanes& lanes) {
-    hn::Store(g.xx, d, lanes.xx);
-    hn::Store(g.yy, d, lanes.yy);
+    hn::Store(g.m, d, lanes.m);
     hn::Store(g.growth, d, lanes.growth);
   }
   static void Place(D d, Group& g, M here, const Fresh& f) {
     const OrbitStart& s = f.start;
     g.x = hn::IfThenElse(here, hn::Set(d, s.x), g.x);
     g.y = hn::IfThenElse(here, hn::Set(d, s.y), g.y);
-    g.xx = hn::IfThenElse(here, hn::Set(d, s.x * s.x), g.xx);
     g.yy = hn::IfThenElse(here, hn::Set(d, s.y * s.y), g.yy);
+    g.m = hn::IfThenElse(here, hn::Set(d, f.m), g.m);
     g.growth = hn::IfThenElse(here, hn::Set(d, f.growth), g.growth);
     g.cx = hn::IfThenElse(here, hn::Set(d, s.cx), g.cx);
     g.cy = hn::IfThenElse(here, hn::Set(d, s.cy), g.cy);
@@ -687,52 +806,192 @@ struct BallKernel {
     const double im = job.im[pixel];
     Fresh fresh;
     fresh.start = StartDouble(*job.setup, re, im);
-    fresh.growth =
-        Growth(StartRadius(*job.setup, fresh.start, re, im),
-               fresh.start.x * fresh.start.x + fresh.start.y * fresh.start.y);
+    fresh.m = fresh.start.x * fresh.start.x + fresh.start.y * fresh.start.y;
+    fresh.growth = StartGrowth(StartRadius(*job.setup, fresh.start, re, im),
+                               fresh.start.x, fresh.start.y);
     return fresh;
   }
   // Step 5: the radius of the next iterate, from the group as it is.
+  // The multiply-adds round once where fused, twice elsewhere: either way
+  // within the roundings counted (steps 1 and 5).
   HWY_INLINE V NextRadius(D d, const Group& g) const {
-    const V before = hn::Add(g.xx, g.yy);
-    return hn::Add(
-        hn::Mul(g.growth, hn::Set(d, kGrowthSlack)),
-        hn::Add(hn::Mul(before, hn::Set(d, kRoundingPerMagnitude)), fromC));
+    return hn::MulAdd(
+        g.growth, hn::Set(d, kGrowthSlack),
+        hn::MulAdd(g.m, hn::Set(d, kRoundingPerMagnitude), fromC));
   }
   // One step of the double orbit and its disc. The mask says which lanes
-  // need attention: the test was not a certain "stays".
+  // need attention: the test was not a certain "stays". x' is
+  // (x*x - y*y) + cx and y' is (2x)*y + cy with at most the roundings of
+  // step 4 (fewer where fused), m' is x'*x' + y'*y'.
   HWY_INLINE M Step(D d, Group& g) const {
-    const V xy = hn::Mul(g.x, g.y);
-    const V x = hn::Add(hn::Sub(g.xx, g.yy), g.cx);
-    const V y = hn::Add(hn::Add(xy, xy), g.cy);
+    const V x = hn::Add(hn::MulSub(g.x, g.x, g.yy), g.cx);
+    const V y = hn::MulAdd(hn::Add(g.x, g.x), g.y, g.cy);
     const V radius = NextRadius(d, g);
     g.x = x;
     g.y = y;
-    g.xx = hn::Mul(x, x);
     g.yy = hn::Mul(y, y);
-    const V magnitude = hn::Add(g.xx, g.yy);
-    const V modulus = hn::Sqrt(hn::Add(magnitude, hn::Set(d, kTinyMagnitude)));
-    g.growth = hn::Mul(radius, hn::Add(hn::Add(modulus, modulus), radius));
-    return hn::Not(hn::Lt(hn::Add(magnitude, g.growth), staysVector));
+    g.m = hn::MulAdd(x, x, g.yy);
+    g.growth = GrowthOf(d, g.m, radius);
+    return NotBelow(hn::Add(g.m, g.growth), staysVector);
+  }
+  // r (2|z| + r) with 2|z| at least 2 sqrt(m + kTinyMagnitude) (steps 5
+  // and 9).
+  static HWY_INLINE V GrowthOf(D d, V magnitude, V radius) {
+    const V w = hn::Add(magnitude, hn::Set(d, kTinyMagnitude));
+#if HWY_TARGET <= HWY_AVX3
+    // q = w a >= sqrt(w) (1 - 2^-14)(1 - 2^-53), so 2q (1 + 2^-13) is at
+    // least 2 sqrt(w).
+    const V estimate = V{_mm512_rsqrt14_pd(w.raw)};
+    const V q = hn::Mul(w, estimate);
+    return hn::Mul(hn::MulAdd(q, hn::Set(d, kTwiceEstimateSlack), radius),
+                   radius);
+#else
+    const V modulus = hn::Sqrt(w);
+    return hn::Mul(hn::Add(hn::Add(modulus, modulus), radius), radius);
+#endif
   }
   // Step 6 decides the lane, step 7 takes what it cannot.
   void Finish(RowJob& job, const Lanes& lanes, std::size_t lane,
               std::size_t pixel, std::uint32_t steps) const {
-    const double m = lanes.xx[lane] + lanes.yy[lane];
+    const double m = lanes.m[lane];
     const double growth = lanes.growth[lane];
     if (m + growth < stays) {
-      row_detail::Finish(job, pixel,
-                         Inside(*job.setup));  // every tested iterate stayed
+      FinishDecided(job, pixel, false, steps);  // every tested iterate stayed
     } else if (m - growth >= escapes && !job.wantEscapedValue) {
-      OrbitOutcome outcome;
-      outcome.count = steps;
-      outcome.escaped = true;
-      row_detail::Finish(job, pixel, outcome);
+      FinishDecided(job, pixel, true, steps);
+    } else if (job.pending != nullptr) {
+      job.pending[job.pendingCount++] = pixel;
     } else {
       FinishExtended(job, pixel);
     }
   }
 };
+
+#if HWY_NATIVE_FMA
+// a + b exactly as a rounded sum and its error (see row_detail::TwoSum).
+struct VPair {
+  V hi, lo;
+};
+HWY_INLINE VPair TwoSum(V a, V b) {
+  const V s = hn::Add(a, b);
+  const V bb = hn::Sub(s, a);
+  return {s, hn::Add(hn::Sub(a, hn::Sub(s, bb)), hn::Sub(b, bb))};
+}
+
+// The exact kernel's disc around a double-double orbit (steps 8 and 9): the
+// centre carries about 106 bits, so the disc holds only the long double
+// loop's own roundings and is some 2^11 times narrower than the double
+// disc; it decides most of the pixels that one cannot.
+struct PreciseBallKernel {
+  struct Group {
+    V xh, xl, yh, yl, m, growth, cx, cy;
+  };
+  struct Lanes {
+    HWY_ALIGN double m[kMaxLanes];
+    HWY_ALIGN double growth[kMaxLanes];
+  };
+  // A parked lane stays at z = c = 0 with no growth, as in BallKernel.
+  struct Fresh {
+    PreciseStart start;
+    double cx, cy;
+    double m;
+    double growth;
+  };
+  static constexpr std::uint64_t kCheckTurns = 0;
+
+  BallKernel decide;  // stays and escapes (step 6)
+  V fromC;            // kPreciseRoundingPerC |c| + kUnderflowSlack
+
+  static PreciseBallKernel For(D d, const RowJob& job) {
+    PreciseBallKernel kernel;
+    kernel.decide = BallKernel::For(d, job);
+    kernel.fromC = hn::Set(d, RoundingFromC(job, kPreciseRoundingPerC));
+    return kernel;
+  }
+  static Group Zero(D d) {
+    Group g;
+    g.xh = g.xl = g.yh = g.yl = g.m = g.growth = g.cx = g.cy = hn::Zero(d);
+    return g;
+  }
+  static void Store(D d, const Group& g, Lanes& lanes) {
+    hn::Store(g.m, d, lanes.m);
+    hn::Store(g.growth, d, lanes.growth);
+  }
+  static void Place(D d, Group& g, M here, const Fresh& f) {
+    g.xh = hn::IfThenElse(here, hn::Set(d, f.start.x.hi), g.xh);
+    g.xl = hn::IfThenElse(here, hn::Set(d, f.start.x.lo), g.xl);
+    g.yh = hn::IfThenElse(here, hn::Set(d, f.start.y.hi), g.yh);
+    g.yl = hn::IfThenElse(here, hn::Set(d, f.start.y.lo), g.yl);
+    g.m = hn::IfThenElse(here, hn::Set(d, f.m), g.m);
+    g.growth = hn::IfThenElse(here, hn::Set(d, f.growth), g.growth);
+    g.cx = hn::IfThenElse(here, hn::Set(d, f.cx), g.cx);
+    g.cy = hn::IfThenElse(here, hn::Set(d, f.cy), g.cy);
+  }
+  // Step 8: z1 in double-double and its disc.
+  Fresh Begin(const RowJob& job, std::size_t pixel) const {
+    const OrbitSetup& setup = *job.setup;
+    const double re = job.re[pixel];
+    const double im = job.im[pixel];
+    Fresh fresh;
+    fresh.start = StartPrecise(setup, re, im);
+    const OrbitStart plain = StartDouble(setup, re, im);
+    fresh.cx = plain.cx;
+    fresh.cy = plain.cy;
+    const double x = fresh.start.x.hi;
+    const double y = fresh.start.y.hi;
+    fresh.m = x * x + y * y;
+    const OrbitStart centre{x, y, plain.cx, plain.cy};
+    fresh.growth = StartGrowth(
+        StartRadius(setup, centre, re, im, kPreciseRoundingUnit), x, y);
+    return fresh;
+  }
+  HWY_INLINE V NextRadius(D d, const Group& g) const {
+    return hn::MulAdd(
+        g.growth, hn::Set(d, kGrowthSlack),
+        hn::MulAdd(g.m, hn::Set(d, kPreciseRoundingPerMagnitude), fromC));
+  }
+  // Step 8: one step of the double-double orbit. The squares and the
+  // product are exact in their high parts (fused multiply-subtract), the
+  // sums exact through two-sums; only the low parts' own products and sums
+  // round, and the low part's square is left out.
+  HWY_INLINE M Step(D d, Group& g) const {
+    const V xxLow = hn::MulAdd(hn::Add(g.xh, g.xh), g.xl,
+                               hn::MulSub(g.xh, g.xh, hn::Mul(g.xh, g.xh)));
+    const V yyLow = hn::MulAdd(hn::Add(g.yh, g.yh), g.yl,
+                               hn::MulSub(g.yh, g.yh, hn::Mul(g.yh, g.yh)));
+    const V xy = hn::Mul(g.xh, g.yh);
+    const V xyLow = hn::MulAdd(
+        g.xh, g.yl, hn::MulAdd(g.xl, g.yh, hn::MulSub(g.xh, g.yh, xy)));
+    const VPair sx = TwoSum(hn::Mul(g.xh, g.xh), hn::Neg(hn::Mul(g.yh, g.yh)));
+    const VPair tx = TwoSum(sx.hi, g.cx);
+    const VPair ty = TwoSum(hn::Add(xy, xy), g.cy);
+    const VPair x =
+        TwoSum(tx.hi, hn::Add(hn::Add(sx.lo, tx.lo), hn::Sub(xxLow, yyLow)));
+    const VPair y = TwoSum(ty.hi, hn::Add(ty.lo, hn::Add(xyLow, xyLow)));
+    const V radius = NextRadius(d, g);
+    g.xh = x.hi;
+    g.xl = x.lo;
+    g.yh = y.hi;
+    g.yl = y.lo;
+    g.m = hn::MulAdd(x.hi, x.hi, hn::Mul(y.hi, y.hi));
+    g.growth = BallKernel::GrowthOf(d, g.m, radius);
+    return NotBelow(hn::Add(g.m, g.growth), decide.staysVector);
+  }
+  // Step 6 decides the lane, step 7 takes what it cannot.
+  void Finish(RowJob& job, const Lanes& lanes, std::size_t lane,
+              std::size_t pixel, std::uint32_t steps) const {
+    const double m = lanes.m[lane];
+    const double growth = lanes.growth[lane];
+    if (m + growth < decide.stays) {
+      FinishDecided(job, pixel, false, steps);
+    } else if (m - growth >= decide.escapes && !job.wantEscapedValue) {
+      FinishDecided(job, pixel, true, steps);
+    } else {
+      FinishExtended(job, pixel);
+    }
+  }
+};
+#endif  // HWY_NATIVE_FMA
 
 bool BoundCoversBailout(double bailout) {
   return bailout >= kSmallestBoundedBailout && std::isfinite(bailout);
@@ -746,7 +1005,18 @@ bool BoundCoversBailout(double bailout) {
 // (measured: 3 and 4 beat 2 by a fifth in fast mode; 3 does not beat 2 in
 // exact mode, where the square root's throughput is the limit).
 constexpr std::size_t kDoubleGroups = 3;
+// AVX-512's 32 registers hold about four groups of the exact kernel, and
+// without the square root (see GrowthOf) more groups hide more of the
+// step's latency (measured on APR00150, one thread, a loaded machine: 4
+// groups about 6 % faster than 2, 3 no better than 4).
+#if HWY_TARGET <= HWY_AVX3
+constexpr std::size_t kBallGroups = 4;
+#else
 constexpr std::size_t kBallGroups = 2;
+#endif
+#if HWY_NATIVE_FMA
+constexpr std::size_t kPreciseGroups = 2;
+#endif
 
 constexpr std::size_t kTolerantGroups = 3;
 
@@ -768,7 +1038,59 @@ void ExtendedRowKernel(row_detail::RowJob* job) {
       FinishExtended(*job, pixel);
     return;
   }
+#if HWY_NATIVE_FMA
+  // The pixels the double disc leaves go through the precise kernel as a
+  // row of their own; buffers per thread, kept from row to row.
+  thread_local std::vector<std::size_t> pending;
+  thread_local std::vector<double> re;
+  thread_local std::vector<double> im;
+  thread_local std::vector<OrbitOutcome> out;
+  if (pending.size() < job->n) pending.resize(job->n);
+  job->pending = pending.data();
+  job->pendingCount = 0;
   LaneRow<BallKernel, kBallGroups>(*job, BallKernel::For(D(), *job));
+  job->pending = nullptr;
+  const std::size_t count = job->pendingCount;
+  if (count == 0 || job->stop.StopRequested()) return;
+  if (re.size() < count) {
+    re.resize(count);
+    im.resize(count);
+    out.resize(count);
+  }
+  for (std::size_t i = 0; i < count; ++i) {
+    re[i] = job->re[pending[i]];
+    im[i] = job->im[pending[i]];
+  }
+  row_detail::RowJob precise;
+  precise.setup = job->setup;
+  precise.re = re.data();
+  precise.im = im.data();
+  precise.n = count;
+  precise.wantEscapedValue = job->wantEscapedValue;
+  precise.out = out.data();
+  precise.stop = job->stop;
+  LaneRow<PreciseBallKernel, kPreciseGroups>(
+      precise, PreciseBallKernel::For(D(), precise));
+  for (std::size_t i = 0; i < count; ++i) job->out[pending[i]] = out[i];
+  job->iterations += precise.iterations;
+  job->extendedPixels += precise.extendedPixels;
+  job->precisePixels += count;
+  job->provenInside += precise.provenInside;
+  job->skippedIterations += precise.skippedIterations;
+#else
+  LaneRow<BallKernel, kBallGroups>(*job, BallKernel::For(D(), *job));
+#endif
+}
+
+// A row of the one pixel (*re, *im), for the disc tests.
+row_detail::RowJob OnePixel(const OrbitSetup* setup, const double* re,
+                            const double* im) {
+  row_detail::RowJob job;
+  job.setup = setup;
+  job.re = re;
+  job.im = im;
+  job.n = 1;
+  return job;
 }
 
 // The exact kernel's discs along one pixel's orbit, lane 0 of a group
@@ -777,11 +1099,7 @@ void DiscsKernel(const OrbitSetup* setup, double re, double im,
                  std::size_t steps, OrbitDisc* out) {
   if (steps == 0) return;
   const D d;
-  row_detail::RowJob job;
-  job.setup = setup;
-  job.re = &re;
-  job.im = &im;
-  job.n = 1;
+  const row_detail::RowJob job = OnePixel(setup, &re, &im);
   const BallKernel kernel = BallKernel::For(d, job);
   const BallKernel::Fresh fresh = kernel.Begin(job, 0);
   out[0] = {fresh.start.x, fresh.start.y,
@@ -795,6 +1113,46 @@ void DiscsKernel(const OrbitSetup* setup, double re, double im,
   }
 }
 
+// The precise kernel's discs along one pixel's orbit, as DiscsKernel; no
+// disc where the instruction set has no fused multiply-add.
+void PreciseDiscsKernel(const OrbitSetup* setup, double re, double im,
+                        std::size_t steps, OrbitDisc* out) {
+#if HWY_NATIVE_FMA
+  if (steps == 0) return;
+  const D d;
+  const row_detail::RowJob job = OnePixel(setup, &re, &im);
+  const PreciseBallKernel kernel = PreciseBallKernel::For(d, job);
+  const PreciseBallKernel::Fresh fresh = kernel.Begin(job, 0);
+  const OrbitStart centre{fresh.start.x.hi, fresh.start.y.hi, fresh.cx,
+                          fresh.cy};
+  out[0] = {fresh.start.x.hi, fresh.start.y.hi,
+            StartRadius(*setup, centre, re, im, kPreciseRoundingUnit),
+            fresh.start.x.lo, fresh.start.y.lo};
+  PreciseBallKernel::Group group = PreciseBallKernel::Zero(d);
+  PreciseBallKernel::Place(d, group, hn::FirstN(d, 1), fresh);
+  for (std::size_t k = 1; k < steps; ++k) {
+    const double radius = hn::GetLane(kernel.NextRadius(d, group));
+    kernel.Step(d, group);
+    out[k] = {hn::GetLane(group.xh), hn::GetLane(group.yh), radius,
+              hn::GetLane(group.xl), hn::GetLane(group.yl)};
+  }
+#else
+  (void)setup;
+  (void)re;
+  (void)im;
+  (void)steps;
+  (void)out;
+#endif
+}
+
+// The exact kernels' growth r (2|z| + r) of a disc of radius r around an
+// iterate of magnitude m, in lane 0.
+double GrowthKernel(double magnitude, double radius) {
+  const D d;
+  return hn::GetLane(
+      BallKernel::GrowthOf(d, hn::Set(d, magnitude), hn::Set(d, radius)));
+}
+
 // a * b + c as the kernels form it: two roundings, unless the compiler
 // fused them.
 double MulAddKernel(double a, double b, double c) {
@@ -804,6 +1162,8 @@ double MulAddKernel(double a, double b, double c) {
 }
 
 std::int64_t KernelTarget() { return HWY_TARGET; }
+
+bool KernelHasPreciseOrbit() { return HWY_NATIVE_FMA != 0; }
 
 }  // namespace HWY_NAMESPACE
 }  // namespace zr::render
@@ -815,8 +1175,11 @@ namespace zr::render {
 HWY_EXPORT(DoubleRowKernel);
 HWY_EXPORT(ExtendedRowKernel);
 HWY_EXPORT(DiscsKernel);
+HWY_EXPORT(PreciseDiscsKernel);
 HWY_EXPORT(MulAddKernel);
+HWY_EXPORT(GrowthKernel);
 HWY_EXPORT(KernelTarget);
+HWY_EXPORT(KernelHasPreciseOrbit);
 
 namespace {
 
@@ -857,6 +1220,7 @@ void RunJob(RowKernel kernel, Arithmetic arithmetic, row_detail::RowJob& job,
     stats->pixels += job.n;
     stats->iterations += job.iterations;
     stats->extendedPixels += job.extendedPixels;
+    stats->precisePixels += job.precisePixels;
     stats->provenInside += job.provenInside;
     stats->skippedIterations += job.skippedIterations;
   }
@@ -923,6 +1287,18 @@ std::vector<OrbitDisc> ExactKernelDiscs(const OrbitSetup& setup, double re,
   return discs;
 }
 
+std::vector<OrbitDisc> PreciseKernelDiscs(const OrbitSetup& setup, double re,
+                                          double im, std::size_t steps) {
+  if (!RowKernelHasPreciseOrbit()) return {};
+  std::vector<OrbitDisc> discs(steps);
+  HWY_DYNAMIC_DISPATCH(PreciseDiscsKernel)(&setup, re, im, steps, discs.data());
+  return discs;
+}
+
+double RowKernelGrowth(double magnitude, double radius) {
+  return HWY_DYNAMIC_DISPATCH(GrowthKernel)(magnitude, radius);
+}
+
 double RowKernelMulAdd(double a, double b, double c) {
   return HWY_DYNAMIC_DISPATCH(MulAddKernel)(a, b, c);
 }
@@ -945,6 +1321,10 @@ const char* RowKernelTargetName(std::int64_t target) {
 
 void ForceRowKernelTarget(std::int64_t target) {
   hwy::SetSupportedTargetsForTest(target);
+}
+
+bool RowKernelHasPreciseOrbit() {
+  return HWY_DYNAMIC_DISPATCH(KernelHasPreciseOrbit)();
 }
 
 std::int64_t ActiveRowKernelTarget() {

@@ -30,11 +30,14 @@ void IterateRowWith(RowKernel kernel, const OrbitSetup& setup,
                     RowStats* stats, StopToken stop = {});
 
 // An iterate of the exact kernel's double orbit and the radius of the disc
-// around it that holds the long double orbit.
+// around it that holds the long double orbit. The precise kernel's centre
+// is x + xLow, y + yLow (the double kernel's low parts are 0).
 struct OrbitDisc {
   double x = 0.0;
   double y = 0.0;
   double radius = 0.0;
+  double xLow = 0.0;
+  double yLow = 0.0;
 };
 
 // The first `steps` iterates z_1, z_2, ... of the pixel (re, im) as the
@@ -45,6 +48,22 @@ struct OrbitDisc {
 // test of that invariant.
 std::vector<OrbitDisc> ExactKernelDiscs(const OrbitSetup& setup, double re,
                                         double im, std::size_t steps);
+// The same for the exact kernel's double-double orbit, which it runs for
+// the pixels the double orbit cannot decide; empty where the instruction
+// set it runs on now has none (RowKernelHasPreciseOrbit).
+std::vector<OrbitDisc> PreciseKernelDiscs(const OrbitSetup& setup, double re,
+                                          double im, std::size_t steps);
+
+// Whether the exact kernel on the instruction set it runs on now has the
+// double-double stage between its double disc and the long double loop
+// (it needs a fused multiply-add).
+bool RowKernelHasPreciseOrbit();
+
+// The growth r (2|z| + r) the exact kernels take for a disc of radius r
+// around an iterate of squared magnitude m, on the instruction set they
+// run on now (2|z| from a reciprocal square root estimate on AVX-512).
+// For the test that it bounds 2 sqrt(m) r.
+double RowKernelGrowth(double magnitude, double radius);
 
 // a * b + c computed with the vector kernels' own operations on the
 // instruction set they run on now: rounded twice, unless the compiler

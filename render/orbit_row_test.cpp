@@ -133,6 +133,12 @@ TEST_F(RowKernelTest, VectorKernelsEqualTheScalarLoops) {
     const RowFamily& family = kFamilies[f];
     const OrbitSetup setup = SetupOf(family);
     std::size_t partedWays = 0;  // pixels where double and long double disagree
+    // What the exact kernel handed on without the escaped value (with it
+    // every escaping pixel goes to long double), over all rows and the
+    // instruction sets with a fused multiply-add (those without send every
+    // such pixel to the long double loop).
+    std::uint64_t exactExtended = 0;
+    std::uint64_t exactPrecise = 0;
     for (const Row& row : RowsOf(family, 1000 + f)) {
       const std::size_t n = row.re.size();
       std::vector<OrbitOutcome> extended(n);
@@ -195,9 +201,19 @@ TEST_F(RowKernelTest, VectorKernelsEqualTheScalarLoops) {
           EXPECT_EQ(fastStats.extendedPixels, 0u) << where;
           EXPECT_EQ(exactStats.iterations, steps) << where;
           EXPECT_LE(exactStats.extendedPixels, n) << where;
+          EXPECT_LE(exactStats.precisePixels, n) << where;
           // A pixel whose double orbit ends differently can only be right
-          // if the long double loop computed it.
-          EXPECT_GE(exactStats.extendedPixels, parted) << where;
+          // if the double disc handed it on, to the double-double orbit or
+          // to the long double loop.
+          EXPECT_GE(exactStats.extendedPixels + exactStats.precisePixels,
+                    parted)
+              << where;
+          if (RowKernelHasPreciseOrbit() && !want) {
+            exactExtended += exactStats.extendedPixels;
+            exactPrecise += exactStats.precisePixels;
+          } else if (!RowKernelHasPreciseOrbit()) {
+            EXPECT_EQ(exactStats.precisePixels, 0u) << where;
+          }
           if (want) {
             EXPECT_GE(exactStats.extendedPixels, escaped) << where;
           }
@@ -208,6 +224,9 @@ TEST_F(RowKernelTest, VectorKernelsEqualTheScalarLoops) {
     if (std::string(family.name).rfind("deep", 0) == 0) {
       EXPECT_GT(partedWays, 0u)
           << family.name << " no longer exercises the fallback";
+      // The double-double orbit decides most of the pixels it is given.
+      EXPECT_GT(exactPrecise, 0u) << family.name;
+      EXPECT_LT(exactExtended * 4, exactPrecise) << family.name;
     }
   }
 }
@@ -304,39 +323,102 @@ TEST_F(RowKernelTest, ExtendedOrbitStaysInsideTheDisc) {
   }
   std::vector<long double> x(kSteps);
   std::vector<long double> y(kSteps);
-  for (std::int64_t target : RowKernelTargets()) {
-    ForceRowKernelTarget(target);
-    std::size_t checked = 0;
-    std::size_t apart = 0;  // iterates where the two orbits differ
-    for (std::size_t p = 0; p < pixels.size(); ++p) {
-      const Pixel& pixel = pixels[p];
-      const std::vector<OrbitDisc> discs =
-          ExactKernelDiscs(pixel.setup, pixel.re, pixel.im, kSteps);
-      ASSERT_EQ(discs.size(), kSteps);
-      ExtendedOrbit(pixel.setup, pixel.re, pixel.im, kSteps, x.data(),
-                    y.data());
-      for (std::size_t k = 0; k < kSteps; ++k) {
-        const OrbitDisc& disc = discs[k];
-        // Past an overflow the kernel hands the pixel to the long double
-        // loop; the disc promises nothing there.
-        if (!std::isfinite(disc.radius) ||
-            !(disc.x * disc.x + disc.y * disc.y < 1e200))
-          break;
-        const long double dx = x[k] - static_cast<long double>(disc.x);
-        const long double dy = y[k] - static_cast<long double>(disc.y);
-        const long double distance = std::sqrt(dx * dx + dy * dy);
-        ++checked;
-        apart += distance > 0 ? 1 : 0;
-        ASSERT_LE(distance, static_cast<long double>(disc.radius))
-            << RowKernelTargetName(target) << ", pixel " << p << " ("
-            << (pixel.setup.julia ? "julia" : "mandel") << " re " << pixel.re
-            << " im " << pixel.im << "), iterate z" << (k + 1);
+  // The double disc, and the double-double one the kernel falls back on;
+  // the second is some 2^11 times narrower, so it is tested where the long
+  // double loop's own roundings matter.
+  const struct {
+    const char* name;
+    std::vector<OrbitDisc> (*discsOf)(const OrbitSetup&, double, double,
+                                      std::size_t);
+  } kernels[] = {{"double disc", ExactKernelDiscs},
+                 {"double-double disc", PreciseKernelDiscs}};
+  // Taken before any is forced: forcing one narrows the list to it.
+  const std::vector<std::int64_t> targets = RowKernelTargets();
+  for (const auto& kernel : kernels) {
+    for (std::int64_t target : targets) {
+      ForceRowKernelTarget(target);
+      const std::string where =
+          std::string(kernel.name) + " on " + RowKernelTargetName(target);
+      std::size_t checked = 0;
+      std::size_t apart = 0;  // iterates where the two orbits differ
+      std::size_t orbits = 0;
+      for (std::size_t p = 0; p < pixels.size(); ++p) {
+        const Pixel& pixel = pixels[p];
+        const std::vector<OrbitDisc> discs =
+            kernel.discsOf(pixel.setup, pixel.re, pixel.im, kSteps);
+        if (discs.empty()) continue;  // no such kernel on this target
+        ++orbits;
+        ASSERT_EQ(discs.size(), kSteps) << where;
+        ExtendedOrbit(pixel.setup, pixel.re, pixel.im, kSteps, x.data(),
+                      y.data());
+        for (std::size_t k = 0; k < kSteps; ++k) {
+          const OrbitDisc& disc = discs[k];
+          // Past an overflow the kernel hands the pixel to the long double
+          // loop; the disc promises nothing there.
+          if (!std::isfinite(disc.radius) ||
+              !(disc.x * disc.x + disc.y * disc.y < 1e200))
+            break;
+          // x[k] - disc.x is exact where the two are close; the low part's
+          // rounding is far below any radius.
+          const long double dx = (x[k] - static_cast<long double>(disc.x)) -
+                                 static_cast<long double>(disc.xLow);
+          const long double dy = (y[k] - static_cast<long double>(disc.y)) -
+                                 static_cast<long double>(disc.yLow);
+          const long double distance = std::sqrt(dx * dx + dy * dy);
+          ++checked;
+          apart += distance > 0 ? 1 : 0;
+          ASSERT_LE(distance, static_cast<long double>(disc.radius))
+              << where << ", pixel " << p << " ("
+              << (pixel.setup.julia ? "julia" : "mandel") << " re " << pixel.re
+              << " im " << pixel.im << "), iterate z" << (k + 1);
+        }
       }
+      if (orbits == 0) {
+        EXPECT_FALSE(RowKernelHasPreciseOrbit()) << where;
+        continue;
+      }
+      EXPECT_GT(checked, pixels.size() * 20) << where;
+      EXPECT_GT(apart * 4, checked)
+          << where << ": too few orbits part for the test to mean much";
     }
-    EXPECT_GT(checked, pixels.size() * 20) << RowKernelTargetName(target);
-    EXPECT_GT(apart * 4, checked)
-        << RowKernelTargetName(target)
-        << ": too few orbits part for the test to mean much";
+  }
+}
+
+// The growth's 2|z| on every instruction set, over magnitudes from 2^-700
+// to 2^1000: never below 2 sqrt(m) by more than the few units the bound's
+// slack covers (on AVX-512 it rests on the reciprocal square root
+// estimate's error staying below 2^-14), and within 2^-11 above it. The
+// radius is a power of two some 2^-60 of sqrt(m), so growth / r is the
+// kernel's 2|z| + r with r below the units looked at.
+TEST_F(RowKernelTest, GrowthBoundsTwiceTheModulus) {
+  std::mt19937_64 random(77);
+  std::uniform_real_distribution<double> exponent(-700.0, 1000.0);
+  std::uniform_real_distribution<double> mantissa(1.0, 2.0);
+  std::vector<double> magnitudes;
+  for (int e = -700; e <= 1000; e += 17) {
+    // Around powers of two, where an estimate's error changes most.
+    magnitudes.push_back(std::ldexp(1.0, e));
+    magnitudes.push_back(std::nextafter(std::ldexp(1.0, e), 0.0));
+    magnitudes.push_back(std::ldexp(1.0, e) * 1.5);
+  }
+  for (int i = 0; i < 20000; ++i)
+    magnitudes.push_back(mantissa(random) *
+                         std::exp2(std::floor(exponent(random))));
+  const std::vector<std::int64_t> targets = RowKernelTargets();
+  for (std::int64_t target : targets) {
+    ForceRowKernelTarget(target);
+    for (double m : magnitudes) {
+      const double radius =
+          std::ldexp(1.0, std::ilogb(m) / 2 - 60);  // 2^-60 of sqrt(m)
+      const long double twice =
+          static_cast<long double>(RowKernelGrowth(m, radius)) /
+          static_cast<long double>(radius);
+      const long double root = 2.0L * std::sqrt(static_cast<long double>(m));
+      ASSERT_GE(twice, root * (1.0L - 0x1p-50L))
+          << RowKernelTargetName(target) << ", m " << m;
+      ASSERT_LE(twice, root * (1.0L + 0x1p-11L))
+          << RowKernelTargetName(target) << ", m " << m;
+    }
   }
 }
 

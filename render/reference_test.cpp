@@ -13,6 +13,7 @@
 
 #include "par/par_parser.h"
 #include "picture/png_file.h"
+#include "render/orbit_row.h"
 #include "render/render.h"
 #include "textio/text.h"
 
@@ -229,6 +230,43 @@ TEST(ReferenceTest, ShortcutsChangeNoIndexOfTheDemoFlight) {
     ++frames;
   }
   EXPECT_EQ(frames, 194);
+}
+
+// Exact mode's vector kernels (double disc, double-double disc, long double
+// loop for the rest) against the long double loop alone on every frame of
+// the demo flight, whose deep frames are where the discs have the most to
+// decide.
+TEST(ReferenceTest, ExactKernelsEqualTheLongDoubleLoopOnTheDemoFlight) {
+  ParParser parser;
+  ASSERT_TRUE(parser.Open(ZR_SOURCE_DIR "/e2e/expected/ANIMATIO.PAR"));
+  ParEntry entry;
+  int frames = 0;
+  std::uint64_t precise = 0;
+  while (parser.Read(entry) == ParStatus::kEntry) {
+    if (EqualsIgnoringCase(entry.name.View(), "comment")) continue;
+    View view;
+    std::string error;
+    ASSERT_TRUE(BuildView(entry, ViewSource{}, view, nullptr, error)) << error;
+    view.width = 160;
+    view.height = 120;
+    RenderOptions options;
+    IndexedPicture vector;
+    IndexedPicture scalar;
+    RenderStats stats;
+    SetRowKernel(RowKernel::kVector);
+    ASSERT_TRUE(RenderPicture(view, options, vector, &stats, error)) << error;
+    SetRowKernel(RowKernel::kScalar);
+    const bool drawn = RenderPicture(view, options, scalar, nullptr, error);
+    SetRowKernel(RowKernel::kVector);
+    ASSERT_TRUE(drawn) << error;
+    EXPECT_EQ(FirstDifference(vector, scalar), "") << entry.name.Str();
+    precise += stats.precisePixels;
+    ++frames;
+  }
+  EXPECT_EQ(frames, 194);
+  if (RowKernelHasPreciseOrbit()) {
+    EXPECT_GT(precise, 0u) << "no pixel reached the double-double disc";
+  }
 }
 
 // Fast mode with its guesses against exact mode on every frame of the demo

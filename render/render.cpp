@@ -130,6 +130,7 @@ RowStats Counted(const SlotScratch<RowBuffers>& slots) {
   for (const std::unique_ptr<RowBuffers>& set : slots.Sets()) {
     sum.pixels += set->counted.pixels;
     sum.extendedPixels += set->counted.extendedPixels;
+    sum.precisePixels += set->counted.precisePixels;
     sum.iterations += set->counted.iterations;
     sum.provenInside += set->counted.provenInside;
     sum.skippedIterations += set->counted.skippedIterations;
@@ -366,6 +367,7 @@ bool DrawPicture(const View& view, const RenderOptions& options,
     const RowStats counted = Counted(slots);
     stats->pixels = counted.pixels;
     stats->extendedPixels = counted.extendedPixels;
+    stats->precisePixels = counted.precisePixels;
     stats->iterations = counted.iterations;
     stats->provenInside = counted.provenInside;
     stats->skippedIterations = counted.skippedIterations;

@@ -118,6 +118,8 @@ struct RenderOptions {
 struct RenderStats {
   std::uint64_t pixels = 0;  // pixels computed (mirrored copies not counted)
   std::uint64_t extendedPixels = 0;  // pixels computed in extended precision
+  // Pixels exact mode iterated in double-double (RowStats::precisePixels).
+  std::uint64_t precisePixels = 0;
   std::uint64_t iterations =
       0;  // orbit steps of the outcomes, shortcuts or not
   std::uint64_t provenInside = 0;  // pixels a shortcut ended early as inside

@@ -137,6 +137,10 @@ void RenderFrame(benchmark::State& state, const std::string& name,
       stats.pixels > 0 ? 100.0 * static_cast<double>(stats.extendedPixels) /
                              static_cast<double>(stats.pixels)
                        : 0.0;
+  state.counters["double_double_%"] =
+      stats.pixels > 0 ? 100.0 * static_cast<double>(stats.precisePixels) /
+                             static_cast<double>(stats.pixels)
+                       : 0.0;
   state.counters["proven_%"] =
       stats.pixels > 0 ? 100.0 * static_cast<double>(stats.provenInside) /
                              static_cast<double>(stats.pixels)
