@@ -33,9 +33,10 @@ struct Executor::Batch {
   std::uint64_t arrival = 0;  // the executor's arrivals once it was queued
   StopToken stop;             // the caller's
   // Tasks handed out; once it reaches count (or is set to count to close
-  // the batch) no task starts any more.
-  std::atomic<std::size_t> next{0};
-  std::atomic<bool> stopped{false};
+  // the batch) no task starts any more. Each thread changes it once a
+  // task: a cache line of its own.
+  alignas(64) std::atomic<std::size_t> next{0};
+  alignas(64) std::atomic<bool> stopped{false};
   std::atomic<bool> outOfMemory{false};
   // Under the executor's mutex:
   unsigned joined = 0;  // threads that joined, the caller included: slots used
@@ -47,21 +48,26 @@ struct Executor::Batch {
   // flag in place of the caller's token, which the caller passes on: the
   // caller's flag may be gone once Run has returned.
   std::atomic<bool> halt{false};
-  struct TaskState {
+  std::atomic<std::size_t> oldest{0};  // the tasks before it are published
+  // A redoable batch's tasks, each on a cache line of its own: the threads
+  // running neighbouring tasks would pass a shared line to and fro.
+  struct alignas(64) TaskState {
     std::atomic<std::int64_t> started{0};  // the last run's start; ns
     std::atomic<bool> done{false};         // published
-    std::atomic<std::uint8_t> claim{0};    // kOpen, kWriting, kWritten
-    std::atomic<std::uint8_t> runs{0};     // begun or marked to begin
+    // kOpen, kWriting (a run writes its results into the caller's memory,
+    // which a stopped caller waits for), kWritten.
+    std::atomic<std::uint8_t> claim{0};
+    std::atomic<std::uint8_t> runs{0};  // begun or marked to begin
   };
-  std::unique_ptr<TaskState[]> tasks;  // redoable batches only
-  std::atomic<std::size_t> published{0};
-  // Runs between a Publish that returned true and the end of the run: they
-  // write into the caller's memory, so a stopped caller waits for them.
-  std::atomic<unsigned> writing{0};
-  // How long the published runs took, to tell a straggler.
-  std::atomic<std::int64_t> spent{0};
-  std::atomic<std::size_t> timed{0};
-  std::atomic<std::size_t> oldest{0};  // the tasks before it are published
+  std::unique_ptr<TaskState[]> tasks;
+  alignas(64) std::atomic<std::size_t> published{0};
+  // How long each slot's published runs took, to tell a straggler; each
+  // changed by its slot's thread alone.
+  struct alignas(64) SlotTimes {
+    std::atomic<std::int64_t> spent{0};  // ns
+    std::atomic<std::size_t> timed{0};
+  };
+  std::unique_ptr<SlotTimes[]> times;
 
   bool Open() const { return next.load(std::memory_order_relaxed) < count; }
   bool Closed() const {
@@ -110,7 +116,7 @@ constexpr std::int64_t kLeastStraggle = 100'000;  // ns
 constexpr auto kCallerWatch = std::chrono::milliseconds(20);
 constexpr auto kThreadWatch = std::chrono::milliseconds(2);
 constexpr auto kStragglerPoll = std::chrono::microseconds(500);
-// The pauses between two looks for a straggler.
+// The caller's pauses between two looks for a straggler.
 constexpr int kWatchPauses = 64;
 
 constexpr std::uint8_t kOpen = 0;
@@ -230,14 +236,14 @@ bool Executor::JoinBatch(Batch& batch, unsigned& slot) {
 
 bool Executor::Attempt::Publish() {
   Batch& batch = *batch_;
-  // Counted before the halt is looked at: a stopped caller sets halt and
-  // then waits for writing to fall to 0, so either it waits for this run
-  // or this run sees the halt.
-  batch.writing.fetch_add(1);
+  std::atomic<std::uint8_t>& claim = batch.tasks[index_].claim;
   std::uint8_t open = kOpen;
-  if (batch.halt.load() ||
-      !batch.tasks[index_].claim.compare_exchange_strong(open, kWriting)) {
-    batch.writing.fetch_sub(1);
+  if (!claim.compare_exchange_strong(open, kWriting)) return false;
+  // Claimed before the halt is looked at: a stopped caller sets halt and
+  // then waits for the tasks being written, so either it waits for this
+  // run or this run sees the halt.
+  if (batch.halt.load()) {
+    claim.store(kOpen);
     return false;
   }
   published_ = true;
@@ -278,10 +284,14 @@ void Executor::RunTask(Batch& batch, std::size_t index, unsigned slot,
     counts = state.claim.compare_exchange_strong(open, kWritten);
   }
   if (counts) {
-    state.claim.store(kWritten, std::memory_order_relaxed);
     state.done.store(true, std::memory_order_release);
-    batch.spent.fetch_add(Nanoseconds() - start, std::memory_order_relaxed);
-    batch.timed.fetch_add(1, std::memory_order_relaxed);
+    state.claim.store(kWritten);
+    Batch::SlotTimes& times = batch.times[slot];
+    times.spent.store(
+        times.spent.load(std::memory_order_relaxed) + (Nanoseconds() - start),
+        std::memory_order_relaxed);
+    times.timed.store(times.timed.load(std::memory_order_relaxed) + 1,
+                      std::memory_order_relaxed);
     if (batch.published.fetch_add(1, std::memory_order_acq_rel) + 1 ==
         batch.count) {
       // Under the lock, so that a caller about to wait cannot miss it.
@@ -289,15 +299,18 @@ void Executor::RunTask(Batch& batch, std::size_t index, unsigned slot,
       ended_.notify_all();
     }
   }
-  if (attempt.published_) batch.writing.fetch_sub(1);
   if (outOfMemory) batch.Halt(batch.outOfMemory);
 }
 
 std::size_t Executor::Straggler(Batch& batch) {
-  const std::size_t timed = batch.timed.load(std::memory_order_relaxed);
+  std::int64_t spent = 0;
+  std::size_t timed = 0;
+  for (unsigned slot = 0; slot < batch.limit; ++slot) {
+    spent += batch.times[slot].spent.load(std::memory_order_relaxed);
+    timed += batch.times[slot].timed.load(std::memory_order_relaxed);
+  }
   if (timed == 0) return batch.count;
-  const std::int64_t mean = batch.spent.load(std::memory_order_relaxed) /
-                            static_cast<std::int64_t>(timed);
+  const std::int64_t mean = spent / static_cast<std::int64_t>(timed);
   const std::int64_t limit = std::max(kLeastStraggle, kStraggleFactor * mean);
   const std::size_t handed =
       std::min(batch.next.load(std::memory_order_relaxed), batch.count);
@@ -358,7 +371,8 @@ bool Executor::TakeTasks(Batch& batch, unsigned slot, bool caller) {
       if (again < batch.count) {
         RunTask(batch, again, slot, false);
       } else {
-        for (int k = 0; k < kWatchPauses; ++k) Relax();
+        // Yields: a straggler of this batch may be waiting for this core.
+        std::this_thread::yield();
       }
     }
   }
@@ -380,11 +394,9 @@ void Executor::Work() {
       const std::uint64_t seen = arrivals_.load(std::memory_order_relaxed);
       lock.unlock();
       const auto until = std::chrono::steady_clock::now() + kIdleSpin;
-      // Pauses, not yields: on a loaded machine a thread that yields its
-      // core may get it back only a scheduler slice later.
       while (arrivals_.load(std::memory_order_relaxed) == seen &&
              std::chrono::steady_clock::now() < until) {
-        for (int k = 0; k < kWatchPauses; ++k) Relax();
+        std::this_thread::yield();
       }
       Acquire(lock);
       if (!quit_ && arrivals_.load(std::memory_order_relaxed) == seen) {
@@ -429,6 +441,7 @@ TasksEnd Executor::RunRedoable(std::size_t count, unsigned concurrency,
   batch->redo = true;
   batch->stop = stop;
   batch->tasks = std::make_unique<Batch::TaskState[]>(count);
+  batch->times = std::make_unique<Batch::SlotTimes[]>(batch->limit);
   return RunBatch(batch);
 }
 
@@ -492,7 +505,9 @@ TasksEnd Executor::RunBatch(const BatchPtr& shared) {
       ended_.wait_for(lock, kStragglerPoll, finished);
       lock.unlock();
     }
-    while (batch.writing.load() != 0) std::this_thread::yield();
+    for (std::size_t t = 0; t < count; ++t) {
+      while (batch.tasks[t].claim.load() == kWriting) std::this_thread::yield();
+    }
     Acquire(lock);
   } else {
     // The threads still inside end their last tasks within about a task's
