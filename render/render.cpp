@@ -191,9 +191,8 @@ namespace {
 // thread may leave its first run going on after the picture is done (see
 // Executor::RunRedoable).
 struct TaskInputs {
-  TaskInputs(const View& v, const PixelGrid& g, const OrbitSetup& s,
-             long logMap)
-      : view(v), grid(g), setup(s), colouring(view, logMap) {}
+  TaskInputs(const View& v, PixelGrid g, const OrbitSetup& s, long logMap)
+      : view(v), grid(std::move(g)), setup(s), colouring(view, logMap) {}
   const View view;
   const PixelGrid grid;
   const OrbitSetup setup;
@@ -240,7 +239,7 @@ bool DrawPicture(const View& view, const RenderOptions& options,
     error = view.name + ": " + error;
     return false;
   }
-  const PixelGrid grid(corners, width, height);
+  PixelGrid grid(corners, width, height);
   const std::vector<RowTask> plan = PlanRows(symmetry, corners, width, height);
   if (view.type == FractalType::kFormula) {
     if (view.formula == nullptr) {
@@ -270,15 +269,20 @@ bool DrawPicture(const View& view, const RenderOptions& options,
   OrbitSetup setup = SetupOf(view, shortcuts);
   if (options.mode == RenderMode::kFast && options.guesses)
     setup.periodTolerance = FastPeriodTolerance(grid);
-  const auto kept = std::make_shared<TaskInputs>(view, grid, setup, logMap);
+  // grid is the inputs' from here on.
+  const auto kept =
+      std::make_shared<TaskInputs>(view, std::move(grid), setup, logMap);
   const bool general = NeedsGeneralPath(view);
   const bool wantValue = WantsEscapedValue(view);
 
   picture.width = width;
   picture.height = height;
   picture.palette = view.palette;
-  picture.indices.assign(
-      static_cast<std::size_t>(width) * static_cast<std::size_t>(height), 0);
+  // Every pixel is written by the rows or the tiles, so the memory of a
+  // picture drawn into again is not cleared first (a picture that fails
+  // is emptied).
+  picture.indices.resize(static_cast<std::size_t>(width) *
+                         static_cast<std::size_t>(height));
   std::uint8_t* const pixels = picture.indices.data();
 
   // A frame drawn after another takes what it can from that one and
@@ -415,15 +419,14 @@ bool Render(const View& view, const RenderOptions& options,
   Executor::Shared().Wake(
       options.threads > 0 ? static_cast<unsigned>(options.threads) : 0u);
   std::vector<std::uint8_t> memory = std::move(picture.indices);
-  memory.clear();
   picture = IndexedPicture{};
-  picture.indices = std::move(memory);
   // Its corners no longer tell a deep view: drawn from them it would be a
   // wrong picture, not a refusal.
   if (view.deep) {
     error = view.name + ": the view is too deep for double arithmetic";
     return false;
   }
+  picture.indices = std::move(memory);
   try {
     if (DrawPicture(view, options, chain, picture, stats, error)) return true;
   } catch (const std::bad_alloc&) {
