@@ -107,6 +107,12 @@ constexpr int kLockSpins = 200;
 // an unloaded picture twice to no use.
 constexpr std::int64_t kStraggleFactor = 4;
 constexpr std::int64_t kLeastStraggle = 100'000;  // ns
+// The caller runs a straggler again only when it is later still: a run
+// whose task another run has published ends at the row kernel's next look
+// at its token, up to a few hundred microseconds on, and a caller held so
+// would end the picture that much later.
+constexpr std::int64_t kCallerStraggleFactor = 8;
+constexpr std::int64_t kCallerLeastStraggle = 1'000'000;  // ns
 // How long the threads of a redoable batch that has no task left to start
 // watch for stragglers without sleeping: on a loaded machine a sleeping
 // thread is given its core back a scheduler slice (milliseconds) after it
@@ -302,7 +308,7 @@ void Executor::RunTask(Batch& batch, std::size_t index, unsigned slot,
   if (outOfMemory) batch.Halt(batch.outOfMemory);
 }
 
-std::size_t Executor::Straggler(Batch& batch) {
+std::size_t Executor::Straggler(Batch& batch, bool caller) {
   std::int64_t spent = 0;
   std::size_t timed = 0;
   for (unsigned slot = 0; slot < batch.limit; ++slot) {
@@ -311,7 +317,9 @@ std::size_t Executor::Straggler(Batch& batch) {
   }
   if (timed == 0) return batch.count;
   const std::int64_t mean = spent / static_cast<std::int64_t>(timed);
-  const std::int64_t limit = std::max(kLeastStraggle, kStraggleFactor * mean);
+  const std::int64_t limit =
+      caller ? std::max(kCallerLeastStraggle, kCallerStraggleFactor * mean)
+             : std::max(kLeastStraggle, kStraggleFactor * mean);
   const std::size_t handed =
       std::min(batch.next.load(std::memory_order_relaxed), batch.count);
   const std::int64_t now = Nanoseconds();
@@ -367,7 +375,7 @@ bool Executor::TakeTasks(Batch& batch, unsigned slot, bool caller) {
            batch.published.load(std::memory_order_relaxed) < batch.count &&
            arrivals_.load(std::memory_order_relaxed) == seen &&
            std::chrono::steady_clock::now() < until) {
-      const std::size_t again = Straggler(batch);
+      const std::size_t again = Straggler(batch, false);
       if (again < batch.count) {
         RunTask(batch, again, slot, false);
       } else {
@@ -487,7 +495,7 @@ TasksEnd Executor::RunBatch(const BatchPtr& shared) {
         break;
       }
       if (joined) {
-        const std::size_t again = Straggler(batch);
+        const std::size_t again = Straggler(batch, true);
         if (again < count) {
           RunTask(batch, again, slot, true);
           continue;

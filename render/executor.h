@@ -150,8 +150,9 @@ class Executor {
   // Runs task index of the batch.
   void RunTask(Batch& batch, std::size_t index, unsigned slot, bool caller);
   // A task of a redoable batch that has run far longer than its tasks
-  // take, marked as run again; the batch's count when there is none.
-  static std::size_t Straggler(Batch& batch);
+  // take, marked as run again; the batch's count when there is none. The
+  // caller of Run waits longer before it runs a task again.
+  static std::size_t Straggler(Batch& batch, bool caller);
   // Takes the lock, trying a while before sleeping on it.
   static void Acquire(std::unique_lock<std::mutex>& lock);
 
