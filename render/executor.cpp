@@ -199,11 +199,11 @@ unsigned Executor::StartThreads(unsigned wanted) {
 }
 
 void Executor::Wake(unsigned concurrency) {
-  if (sleeping_.load(std::memory_order_relaxed) == 0) return;
-  std::unique_lock lock(mutex_, std::defer_lock);
-  Acquire(lock);
   const unsigned limit = std::min(
       concurrency == 0 ? HardwareThreads() : concurrency, kMaxExecutorThreads);
+  if (limit <= 1 || sleeping_.load(std::memory_order_relaxed) == 0) return;
+  std::unique_lock lock(mutex_, std::defer_lock);
+  Acquire(lock);
   const unsigned sleeping = sleeping_.load(std::memory_order_relaxed);
   const unsigned wake = std::min(sleeping, limit - 1);
   if (wake == 0) return;
