@@ -8,6 +8,15 @@
 // served first, so frames end in the order they started, and the last
 // frames of a job get every thread. Threads are started when first needed
 // and kept until the process ends.
+//
+// A thread the system takes off its core in the middle of a task (another
+// process wants it) would hold the whole batch back until it is given a
+// core again, milliseconds later. A batch whose tasks may run twice
+// (RunRedoable) does not wait for it: a thread that has no task left to
+// start runs a task that has been running far longer than tasks take, into
+// its own memory, and whichever run ends first publishes the task's
+// results; the batch ends when every task is published, while the
+// overtaken run may still be computing.
 #ifndef ZOOMREEL_RENDER_EXECUTOR_H
 #define ZOOMREEL_RENDER_EXECUTOR_H
 
@@ -16,6 +25,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -41,6 +51,8 @@ enum class TasksEnd {
 };
 
 class Executor {
+  struct Batch;
+
  public:
   // One task of a batch, given its index and a slot: a number below
   // min(concurrency, count) that no other task of the batch running at the
@@ -48,6 +60,32 @@ class Executor {
   // memory, allocated before the batch (a thread that never allocates
   // costs the process no memory arena of its own).
   using Task = std::function<void(std::size_t index, unsigned slot)>;
+
+  // One run of a task of a RunRedoable batch.
+  class Attempt {
+   public:
+    // What the run watches: the batch's stop, and the task published by
+    // another run (this run's results are not wanted then).
+    StopToken Stop() const { return stop_; }
+    // True for exactly one run of the task, which then writes its results
+    // where the caller sees them; false: the run must write nothing and
+    // return. Call it once, when the results are in the slot's memory.
+    bool Publish();
+
+   private:
+    friend class Executor;
+    Batch* batch_ = nullptr;
+    std::size_t index_ = 0;
+    StopToken stop_;
+    bool published_ = false;
+  };
+  // A task of a RunRedoable batch. Two runs of it may be under way at once
+  // (in different slots), and one may still be running after the batch has
+  // ended: the task must keep alive whatever it reads (it is kept until its
+  // last run has ended), computes in its slot's memory, and touches the
+  // caller's memory only once Publish has returned true.
+  using RedoableTask =
+      std::function<void(std::size_t index, unsigned slot, Attempt& attempt)>;
 
   // An executor without threads; they start with the first Run.
   Executor() = default;
@@ -70,6 +108,22 @@ class Executor {
   TasksEnd Run(std::size_t count, unsigned concurrency, const Task& task,
                StopToken stop = {});
 
+  // As Run, for tasks whose results do not depend on which thread runs
+  // them nor when: a task that runs far longer than the batch's tasks take
+  // is run again by a thread that has nothing else to do, and Run returns
+  // once every task has been published (or, stopped, once no run is writing
+  // its results). The caller's stop is watched by the caller, which passes
+  // it on to the other threads' runs: a run after the batch's end must not
+  // read the caller's flag.
+  TasksEnd RunRedoable(std::size_t count, unsigned concurrency,
+                       RedoableTask task, StopToken stop = {});
+
+  // Wakes sleeping threads, as many as a batch at this concurrency could
+  // use besides the caller, to watch for a batch a while: a caller that
+  // will queue one after some work of its own calls it first, so that the
+  // wake-ups overlap that work. Cheap when no thread sleeps.
+  void Wake(unsigned concurrency);
+
   // The slots a batch of count tasks at the given concurrency uses: tasks
   // get slots 0 to Slots(count, concurrency) - 1.
   static unsigned Slots(std::size_t count, unsigned concurrency);
@@ -78,29 +132,38 @@ class Executor {
   unsigned Threads();
 
  private:
-  struct Batch;
+  using BatchPtr = std::shared_ptr<Batch>;
 
+  TasksEnd RunBatch(const BatchPtr& batch);
   // Starts threads until there are `wanted`; returns how many there are.
   unsigned StartThreads(unsigned wanted);
   void Work();
   // Joins the oldest batch that has tasks left and room for one more
   // thread, with the slot it gets; null when there is none.
-  Batch* Join(unsigned& slot);
+  BatchPtr Join(unsigned& slot);
   // Joins batch if it has tasks left and room for one more thread.
   bool JoinBatch(Batch& batch, unsigned& slot);
   // Runs tasks of a joined batch, without the lock, until it has none left
   // (or is stopped), and leaves it; true when it was the last thread in it.
-  static bool TakeTasks(Batch& batch, unsigned slot);
+  // The caller of Run passes caller = true.
+  bool TakeTasks(Batch& batch, unsigned slot, bool caller);
+  // Runs task index of the batch.
+  void RunTask(Batch& batch, std::size_t index, unsigned slot, bool caller);
+  // A task of a redoable batch that has run far longer than its tasks
+  // take, marked as run again; the batch's count when there is none. The
+  // caller of Run waits longer before it runs a task again.
+  static std::size_t Straggler(Batch& batch, bool caller);
   // Takes the lock, trying a while before sleeping on it.
   static void Acquire(std::unique_lock<std::mutex>& lock);
 
   std::mutex mutex_;
   std::condition_variable work_;
   std::condition_variable ended_;  // a batch's last thread left it
-  std::vector<Batch*> batches_;    // oldest first
+  std::vector<BatchPtr> batches_;  // oldest first
   std::vector<std::thread> threads_;
   std::atomic<std::uint64_t> arrivals_{0};  // batches queued so far
-  unsigned sleeping_ = 0;                   // threads waiting on work_
+  // Threads waiting on work_; changed under the mutex.
+  std::atomic<unsigned> sleeping_{0};
   bool quit_ = false;
 };
 

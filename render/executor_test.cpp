@@ -160,6 +160,142 @@ TEST(ExecutorTest, ATaskOutOfMemoryEndsTheBatchAndTheExecutorGoesOn) {
   EXPECT_EQ(executor.Run(20, 2, [&](std::size_t, unsigned) { ++ran; }),
             TasksEnd::kDone);
   EXPECT_EQ(ran.load(), 20);
+  // The same for tasks that may run twice.
+  ran = 0;
+  EXPECT_EQ(executor.RunRedoable(
+                100000, 1,
+                [&](std::size_t i, unsigned, Executor::Attempt& attempt) {
+                  if (i == 3) throw std::bad_alloc();
+                  if (attempt.Publish()) ++ran;
+                }),
+            TasksEnd::kOutOfMemory);
+  EXPECT_EQ(ran.load(), 3);
+}
+
+// A redoable batch in which the first run of a task on one of the
+// executor's threads straggles: it waits, without looking at its token,
+// until the test lets it go on, as a thread taken off its core would.
+struct Straggling {
+  explicit Straggling(std::size_t tasks, unsigned slots)
+      : runs(tasks), published(tasks), results(tasks, -1), busy(slots) {}
+  // Waits (at most 10 s) for the test to let the straggler go on.
+  void WaitForRelease() {
+    const auto until =
+        std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!release.load() && std::chrono::steady_clock::now() < until)
+      std::this_thread::yield();
+  }
+  void AwaitStragglerEnd() {
+    release = true;
+    const auto until =
+        std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!stragglerEnded.load() && std::chrono::steady_clock::now() < until)
+      std::this_thread::yield();
+  }
+  std::thread::id caller = std::this_thread::get_id();
+  std::vector<std::atomic<int>> runs;
+  std::vector<std::atomic<int>> published;
+  std::vector<int> results;             // written once published
+  std::vector<std::atomic<bool>> busy;  // by slot
+  std::atomic<bool> straggling{false};
+  std::atomic<bool> release{false};
+  std::atomic<bool> stragglerSawStop{false};
+  std::atomic<bool> stragglerPublished{false};
+  std::atomic<bool> stragglerEnded{false};
+  std::atomic<std::size_t> stragglerTask{0};
+  std::atomic<bool> stop{false};
+};
+
+// Runs task i of a Straggling batch; stopAfterStraggler: a run on the
+// caller's thread sets the stop once the straggler waits.
+void StragglingTask(Straggling& s, std::size_t i, unsigned slot,
+                    Executor::Attempt& attempt, bool stopAfterStraggler) {
+  EXPECT_FALSE(s.busy.at(slot).exchange(true)) << "slot " << slot;
+  const int run = ++s.runs[i];
+  if (run == 1 && std::this_thread::get_id() != s.caller &&
+      !s.straggling.exchange(true)) {
+    s.stragglerTask = i;
+    s.WaitForRelease();
+    s.stragglerSawStop = attempt.Stop().StopRequested();
+    s.stragglerPublished = attempt.Publish();
+    s.busy[slot] = false;
+    s.stragglerEnded = true;
+    return;
+  }
+  if (stopAfterStraggler && s.straggling.load() &&
+      std::this_thread::get_id() == s.caller)
+    s.stop = true;
+  std::this_thread::sleep_for(std::chrono::microseconds(20));
+  if (attempt.Publish()) {
+    ++s.published[i];
+    s.results[i] = static_cast<int>(i * i);
+  }
+  s.busy[slot] = false;
+}
+
+TEST(ExecutorTest, ARedoableBatchEndsWithoutWaitingForAStragglingRun) {
+  Executor executor;
+  constexpr std::size_t kTasks = 200;
+  const auto s = std::make_shared<Straggling>(kTasks, 4);
+  const TasksEnd end = executor.RunRedoable(
+      kTasks, 4, [s](std::size_t i, unsigned slot, Executor::Attempt& attempt) {
+        StragglingTask(*s, i, slot, attempt, false);
+      });
+  const bool endedFirst = s->stragglerEnded.load();
+  s->AwaitStragglerEnd();
+  EXPECT_EQ(end, TasksEnd::kDone);
+  ASSERT_TRUE(s->straggling.load()) << "an executor thread ran a task";
+  EXPECT_FALSE(endedFirst) << "Run waited for the straggler";
+  for (std::size_t i = 0; i < kTasks; ++i) {
+    EXPECT_EQ(s->published[i].load(), 1) << "task " << i;
+    EXPECT_EQ(s->results[i], static_cast<int>(i * i)) << "task " << i;
+  }
+  EXPECT_EQ(s->runs[s->stragglerTask.load()].load(), 2)
+      << "the straggler's task ran once more";
+  EXPECT_TRUE(s->stragglerSawStop.load())
+      << "its token tells a run that another has published the task";
+  EXPECT_FALSE(s->stragglerPublished.load());
+}
+
+TEST(ExecutorTest, AStoppedRedoableBatchEndsWithoutWaitingForAStragglingRun) {
+  Executor executor;
+  constexpr std::size_t kTasks = 100000;
+  const auto s = std::make_shared<Straggling>(kTasks, 3);
+  const TasksEnd end = executor.RunRedoable(
+      kTasks, 3,
+      [s](std::size_t i, unsigned slot, Executor::Attempt& attempt) {
+        StragglingTask(*s, i, slot, attempt, true);
+      },
+      StopToken(&s->stop));
+  const bool endedFirst = s->stragglerEnded.load();
+  int published = 0;
+  for (const std::atomic<int>& p : s->published) published += p.load();
+  s->AwaitStragglerEnd();
+  EXPECT_EQ(end, TasksEnd::kStopped);
+  EXPECT_FALSE(endedFirst) << "Run waited for the straggler";
+  EXPECT_LT(published, 1000) << "the tasks not started were skipped";
+  EXPECT_TRUE(s->stragglerSawStop.load());
+  EXPECT_FALSE(s->stragglerPublished.load())
+      << "nothing is published after a stopped batch has ended";
+}
+
+// A run that has published writes into the caller's memory: a stop does not
+// end the batch before that run has ended.
+TEST(ExecutorTest, AStoppedRedoableBatchWaitsForTheRunsWritingTheirResults) {
+  Executor executor;
+  const auto stop = std::make_shared<std::atomic<bool>>(false);
+  const auto wrote = std::make_shared<std::atomic<bool>>(false);
+  const TasksEnd end = executor.RunRedoable(
+      100000, 3,
+      [stop, wrote](std::size_t i, unsigned, Executor::Attempt& attempt) {
+        if (!attempt.Publish() || i != 5) return;
+        *stop = true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        *wrote = true;
+      },
+      StopToken(stop.get()));
+  EXPECT_EQ(end, TasksEnd::kStopped);
+  EXPECT_TRUE(wrote->load());
 }
 
 }  // namespace

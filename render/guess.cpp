@@ -133,7 +133,7 @@ class Tile {
               std::uint8_t{0});
   }
 
-  // Draws the tile; false when stopped.
+  // Draws the tile in the slot's memory; false when stopped.
   bool Draw(GuessStats& stats) {
     std::vector<Rect>& rects = memory_.rects;
     std::vector<Rect>& next = memory_.next;
@@ -152,10 +152,7 @@ class Tile {
     }
     while (true) {
       if (!Compute(stats)) return false;
-      if (rects.empty()) {
-        CopyOut();
-        return true;
-      }
+      if (rects.empty()) return true;
       next.clear();
       for (const Rect& r : rects) {
         const int w = r.x1 - r.x0 + 1;
@@ -182,13 +179,6 @@ class Tile {
     }
   }
 
- private:
-  std::size_t At(int x, int y) const {
-    return static_cast<std::size_t>(y) * static_cast<std::size_t>(width_) +
-           static_cast<std::size_t>(x);
-  }
-  std::uint8_t* Pixel(int x, int y) const { return &memory_.pixels[At(x, y)]; }
-
   // The drawn pixels into the picture.
   void CopyOut() const {
     const std::size_t w = static_cast<std::size_t>(width_);
@@ -201,6 +191,13 @@ class Tile {
                     static_cast<std::size_t>(left_));
     }
   }
+
+ private:
+  std::size_t At(int x, int y) const {
+    return static_cast<std::size_t>(y) * static_cast<std::size_t>(width_) +
+           static_cast<std::size_t>(x);
+  }
+  std::uint8_t* Pixel(int x, int y) const { return &memory_.pixels[At(x, y)]; }
 
   void Queue(int x, int y) {
     std::uint32_t& count = memory_.counts[At(x, y)];
@@ -337,6 +334,17 @@ class Tile {
   std::size_t queuedCount_ = 0;
 };
 
+void Add(GuessStats& sum, const GuessStats& more) {
+  sum.rows.pixels += more.rows.pixels;
+  sum.rows.extendedPixels += more.rows.extendedPixels;
+  sum.rows.iterations += more.rows.iterations;
+  sum.rows.provenInside += more.rows.provenInside;
+  sum.rows.skippedIterations += more.rows.skippedIterations;
+  sum.guessedPixels += more.guessedPixels;
+  sum.reusedPixels += more.reusedPixels;
+  sum.continuedPixels += more.continuedPixels;
+}
+
 // The order in which the tasks are taken. A picture ends with its last
 // task, and tasks differ in cost (a tile along the set's boundary computes
 // most of its pixels, one in a solid area little more than its border), so
@@ -458,44 +466,71 @@ TasksEnd GuessPicture(const GuessedPicture& picture, unsigned threads,
   const int across = (picture.width + span - 1) / span;
   const int down = (picture.height + side - 1) / side;
   const std::size_t tasks = static_cast<std::size_t>(across) * down;
-  SlotScratch<TileMemory> slots(Executor::Slots(tasks, threads),
-                                static_cast<std::size_t>(side));
-  TaskOrder order(across, down);
-  const Executor::Task task = [&](std::size_t index, unsigned slot) {
+  // What the tiles read and their memory, kept by the tasks (see
+  // GuessedPicture::keep).
+  struct Tiles {
+    Tiles(const GuessedPicture& p, int across, int down, unsigned slots,
+          std::size_t side)
+        : picture(p), order(across, down), memory(slots, side) {}
+    const GuessedPicture picture;
+    TaskOrder order;
+    SlotScratch<TileMemory> memory;
+  };
+  const auto tiles = std::make_shared<Tiles>(picture, across, down,
+                                             Executor::Slots(tasks, threads),
+                                             static_cast<std::size_t>(side));
+  // Draws a task's tiles; publish() says whether this draw's pixels go into
+  // the picture.
+  const auto draw = [tiles, side, span, across](std::size_t index,
+                                                unsigned slot, StopToken stop,
+                                                auto&& publish) {
     if (stop.StopRequested()) return;
-    const std::size_t t = order.Task(index);
+    const GuessedPicture& p = tiles->picture;
+    const std::size_t t = tiles->order.Task(index);
     const auto start = std::chrono::steady_clock::now();
     const int left =
         static_cast<int>(t % static_cast<std::size_t>(across)) * span;
     const int top =
         static_cast<int>(t / static_cast<std::size_t>(across)) * side;
-    Tile tile(picture, slots[slot], left, top,
-              std::min(span, picture.width - left),
-              std::min(side, picture.height - top), side, stop);
-    tile.Draw(slots[slot].stats);
-    order.Took(t, std::chrono::duration<float>(
-                      std::chrono::steady_clock::now() - start)
-                      .count());
-    if (picture.progress != nullptr) {
-      const auto area =
-          static_cast<std::uint64_t>(std::min(span, picture.width - left)) *
-          static_cast<std::uint64_t>(std::min(side, picture.height - top));
-      picture.progress->done.fetch_add(area, std::memory_order_relaxed);
+    const int width = std::min(span, p.width - left);
+    const int height = std::min(side, p.height - top);
+    TileMemory& memory = tiles->memory[slot];
+    Tile tile(p, memory, left, top, width, height, side, stop);
+    GuessStats counted;
+    const bool drawn = tile.Draw(counted);
+    tiles->order.Took(t, std::chrono::duration<float>(
+                             std::chrono::steady_clock::now() - start)
+                             .count());
+    if (!drawn || !publish()) return;
+    tile.CopyOut();
+    Add(memory.stats, counted);
+    if (p.progress != nullptr) {
+      p.progress->done.fetch_add(static_cast<std::uint64_t>(width) *
+                                     static_cast<std::uint64_t>(height),
+                                 std::memory_order_relaxed);
     }
   };
-  const TasksEnd end = Executor::Shared().Run(tasks, threads, task, stop);
+  TasksEnd end;
+  if (picture.link == nullptr && picture.keep != nullptr) {
+    end = Executor::Shared().RunRedoable(
+        tasks, threads,
+        [draw](std::size_t index, unsigned slot, Executor::Attempt& attempt) {
+          draw(index, slot, attempt.Stop(),
+               [&attempt] { return attempt.Publish(); });
+        },
+        stop);
+  } else {
+    // A link's memory is written as the tiles are drawn: each once.
+    end = Executor::Shared().Run(
+        tasks, threads,
+        [&draw, stop](std::size_t index, unsigned slot) {
+          draw(index, slot, stop, [] { return true; });
+        },
+        stop);
+  }
   if (stats != nullptr) {
-    for (const std::unique_ptr<TileMemory>& set : slots.Sets()) {
-      const GuessStats& s = set->stats;
-      stats->rows.pixels += s.rows.pixels;
-      stats->rows.extendedPixels += s.rows.extendedPixels;
-      stats->rows.iterations += s.rows.iterations;
-      stats->rows.provenInside += s.rows.provenInside;
-      stats->rows.skippedIterations += s.rows.skippedIterations;
-      stats->guessedPixels += s.guessedPixels;
-      stats->reusedPixels += s.reusedPixels;
-      stats->continuedPixels += s.continuedPixels;
-    }
+    for (const std::unique_ptr<TileMemory>& set : tiles->memory.Sets())
+      Add(*stats, set->stats);
   }
   return end;
 }

@@ -6,6 +6,7 @@
 #define ZOOMREEL_RENDER_GUESS_H
 
 #include <cstdint>
+#include <memory>
 
 #include "render/colour.h"
 #include "render/corners.h"
@@ -45,6 +46,12 @@ struct GuessedPicture {
   // orbit taken on, where it ran to a lower limit), and every pixel is
   // stored in the link's memory. setup must be the link's.
   FrameLink* link = nullptr;
+  // Without a link, a tile may be drawn by two threads at once, and the
+  // draw that lost may go on after GuessPicture has returned (see
+  // Executor::RunRedoable) when this keeps what grid, setup and colouring
+  // point to; null: every tile is drawn once, and GuessPicture returns once
+  // every draw has ended.
+  std::shared_ptr<const void> keep;
 };
 
 // Counters of GuessPicture: what IterateRow counted for the computed

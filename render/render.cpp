@@ -124,17 +124,20 @@ struct RowBuffers {
   RowStats counted;
 };
 
+void Add(RowStats& sum, const RowStats& more) {
+  sum.pixels += more.pixels;
+  sum.extendedPixels += more.extendedPixels;
+  sum.precisePixels += more.precisePixels;
+  sum.iterations += more.iterations;
+  sum.provenInside += more.provenInside;
+  sum.skippedIterations += more.skippedIterations;
+}
+
 // What every slot counted.
 RowStats Counted(const SlotScratch<RowBuffers>& slots) {
   RowStats sum;
-  for (const std::unique_ptr<RowBuffers>& set : slots.Sets()) {
-    sum.pixels += set->counted.pixels;
-    sum.extendedPixels += set->counted.extendedPixels;
-    sum.precisePixels += set->counted.precisePixels;
-    sum.iterations += set->counted.iterations;
-    sum.provenInside += set->counted.provenInside;
-    sum.skippedIterations += set->counted.skippedIterations;
-  }
+  for (const std::unique_ptr<RowBuffers>& set : slots.Sets())
+    Add(sum, set->counted);
   return sum;
 }
 
@@ -185,6 +188,18 @@ void StartProgress(RenderProgress& progress,
 
 namespace {
 
+// What a picture's tasks read, kept by them: a task run again by another
+// thread may leave its first run going on after the picture is done (see
+// Executor::RunRedoable).
+struct TaskInputs {
+  TaskInputs(const View& v, PixelGrid g, const OrbitSetup& s, long logMap)
+      : view(v), grid(std::move(g)), setup(s), colouring(view, logMap) {}
+  const View view;
+  const PixelGrid grid;
+  const OrbitSetup setup;
+  const Colouring colouring;  // reads view
+};
+
 // What a frame drawn after another reads and leaves (RenderPictureAfter).
 struct FrameChain {
   const FrameMemory* previous = nullptr;
@@ -225,7 +240,7 @@ bool DrawPicture(const View& view, const RenderOptions& options,
     error = view.name + ": " + error;
     return false;
   }
-  const PixelGrid grid(corners, width, height);
+  PixelGrid grid(corners, width, height);
   const std::vector<RowTask> plan = PlanRows(symmetry, corners, width, height);
   if (view.type == FractalType::kFormula) {
     if (view.formula == nullptr) {
@@ -250,20 +265,25 @@ bool DrawPicture(const View& view, const RenderOptions& options,
     logMap =
         AutoLogMapValue(logMap, BorderMinimum(view, grid, arithmetic, options));
   }
-  const Colouring colouring(view, logMap);
   const Shortcuts shortcuts =
       options.shortcuts ? Shortcuts::kProven : Shortcuts::kNone;
   OrbitSetup setup = SetupOf(view, shortcuts);
   if (options.mode == RenderMode::kFast && options.guesses)
     setup.periodTolerance = FastPeriodTolerance(grid);
+  // grid is the inputs' from here on.
+  const auto kept =
+      std::make_shared<TaskInputs>(view, std::move(grid), setup, logMap);
   const bool general = NeedsGeneralPath(view);
   const bool wantValue = WantsEscapedValue(view);
 
   picture.width = width;
   picture.height = height;
   picture.palette = view.palette;
-  picture.indices.assign(
-      static_cast<std::size_t>(width) * static_cast<std::size_t>(height), 0);
+  // Every pixel is written by the rows or the tiles, so the memory of a
+  // picture drawn into again is not cleared first (a picture that fails
+  // is emptied).
+  picture.indices.resize(static_cast<std::size_t>(width) *
+                         static_cast<std::size_t>(height));
   std::uint8_t* const pixels = picture.indices.data();
 
   // A frame drawn after another takes what it can from that one and
@@ -277,9 +297,9 @@ bool DrawPicture(const View& view, const RenderOptions& options,
                   !general && !wantValue && symmetry == SymmetryKind::kNone)) {
     std::unique_ptr<FrameLink> link;
     if (chained) {
-      link =
-          std::make_unique<FrameLink>(chain->previous, grid, width, height,
-                                      setup, chain->tolerance, *chain->memory);
+      link = std::make_unique<FrameLink>(chain->previous, kept->grid, width,
+                                         height, kept->setup, chain->tolerance,
+                                         *chain->memory);
     }
     GuessStats guessed;
     const unsigned threads =
@@ -290,10 +310,10 @@ bool DrawPicture(const View& view, const RenderOptions& options,
                                         static_cast<std::uint64_t>(height),
                                     std::memory_order_relaxed);
     }
-    const TasksEnd end =
-        GuessPicture({&grid, width, height, &setup, arithmetic, &colouring,
-                      pixels, options.progress, link.get()},
-                     threads, options.stop, &guessed);
+    const TasksEnd end = GuessPicture(
+        {&kept->grid, width, height, &kept->setup, arithmetic, &kept->colouring,
+         pixels, options.progress, link.get(), kept},
+        threads, options.stop, &guessed);
     if (!TasksDone(view.name, end, error)) return false;
     if (link != nullptr) link->Finish();
     if (stats != nullptr) {
@@ -308,63 +328,77 @@ bool DrawPicture(const View& view, const RenderOptions& options,
     }
     return true;
   }
-  const StopToken stop = options.stop;
   const unsigned threads =
       options.threads > 0 ? static_cast<unsigned>(options.threads) : 0u;
-  const std::vector<RowTask> tasks = CutTail(plan);
-  SlotScratch<RowBuffers> slots(Executor::Slots(tasks.size(), threads),
-                                static_cast<std::size_t>(width));
-  RenderProgress* const progress = options.progress;
-  if (progress != nullptr) StartProgress(*progress, tasks);
-  const Executor::Task row = [&](std::size_t t, unsigned slot) {
-    if (stop.StopRequested()) return;
-    const RowTask& task = tasks[t];
-    RowBuffers& buffers = slots[slot];
-    double* const re = buffers.re.data();
-    double* const im = buffers.im.data();
-    std::uint8_t* const indices = buffers.indices.data();
-    RowStats& local = buffers.counted;
-    const std::size_t n =
-        static_cast<std::size_t>(task.colEnd - task.colStart + 1);
-    for (std::size_t k = 0; k < n; ++k) {
-      const int col = task.colStart + static_cast<int>(k);
-      re[k] = grid.Re(col, task.row);
-      im[k] = grid.Im(col, task.row);
-    }
-    if (general) {
-      for (std::size_t k = 0; k < n; ++k) {
-        if (stop.StopRequested()) return;
-        const GeneralOutcome g =
-            IterateGeneral(view, re[k], im[k], shortcuts != Shortcuts::kNone);
-        indices[k] = colouring.Index(g);
-        ++local.pixels;
-        ++local.extendedPixels;
-        local.iterations += g.iterations + g.skipped;
-        if (g.skipped > 0) {
-          ++local.provenInside;
-          local.skippedIterations += g.skipped;
-        }
-      }
-    } else {
-      IterateRow(setup, arithmetic, re, im, n, wantValue,
-                 buffers.outcomes.data(), &local, stop);
-      if (stop.StopRequested()) return;
-      for (std::size_t k = 0; k < n; ++k)
-        indices[k] = colouring.Index(buffers.outcomes[k]);
-    }
-    std::uint8_t* const line =
-        pixels + static_cast<std::size_t>(task.row) * width;
-    std::copy(indices, indices + n, line + task.colStart);
-    WriteCopies(task, indices, pixels, width);
-    if (progress != nullptr)
-      progress->done.fetch_add(n, std::memory_order_relaxed);
+  // The rows' own, kept by the tasks as the inputs are.
+  struct Rows {
+    Rows(std::vector<RowTask> t, unsigned slots, std::size_t width)
+        : tasks(std::move(t)), buffers(slots, width) {}
+    const std::vector<RowTask> tasks;
+    SlotScratch<RowBuffers> buffers;
   };
+  std::vector<RowTask> tasks = CutTail(plan);
+  const unsigned slots = Executor::Slots(tasks.size(), threads);
+  const auto rows = std::make_shared<Rows>(std::move(tasks), slots,
+                                           static_cast<std::size_t>(width));
+  RenderProgress* const progress = options.progress;
+  if (progress != nullptr) StartProgress(*progress, rows->tasks);
+  const Executor::RedoableTask row =
+      [kept, rows, arithmetic, general, wantValue, shortcuts, pixels, width,
+       progress](std::size_t t, unsigned slot, Executor::Attempt& attempt) {
+        const StopToken stop = attempt.Stop();
+        if (stop.StopRequested()) return;
+        const RowTask& task = rows->tasks[t];
+        RowBuffers& buffers = rows->buffers[slot];
+        double* const re = buffers.re.data();
+        double* const im = buffers.im.data();
+        std::uint8_t* const indices = buffers.indices.data();
+        // Counted only for the run that publishes.
+        RowStats local;
+        const std::size_t n =
+            static_cast<std::size_t>(task.colEnd - task.colStart + 1);
+        for (std::size_t k = 0; k < n; ++k) {
+          const int col = task.colStart + static_cast<int>(k);
+          re[k] = kept->grid.Re(col, task.row);
+          im[k] = kept->grid.Im(col, task.row);
+        }
+        if (general) {
+          for (std::size_t k = 0; k < n; ++k) {
+            if (stop.StopRequested()) return;
+            const GeneralOutcome g = IterateGeneral(
+                kept->view, re[k], im[k], shortcuts != Shortcuts::kNone);
+            indices[k] = kept->colouring.Index(g);
+            ++local.pixels;
+            ++local.extendedPixels;
+            local.iterations += g.iterations + g.skipped;
+            if (g.skipped > 0) {
+              ++local.provenInside;
+              local.skippedIterations += g.skipped;
+            }
+          }
+        } else {
+          IterateRow(kept->setup, arithmetic, re, im, n, wantValue,
+                     buffers.outcomes.data(), &local, stop);
+          if (stop.StopRequested()) return;
+          for (std::size_t k = 0; k < n; ++k)
+            indices[k] = kept->colouring.Index(buffers.outcomes[k]);
+        }
+        if (!attempt.Publish()) return;
+        std::uint8_t* const line =
+            pixels + static_cast<std::size_t>(task.row) * width;
+        std::copy(indices, indices + n, line + task.colStart);
+        WriteCopies(task, indices, pixels, width);
+        Add(buffers.counted, local);
+        if (progress != nullptr)
+          progress->done.fetch_add(n, std::memory_order_relaxed);
+      };
   if (!TasksDone(view.name,
-                 Executor::Shared().Run(tasks.size(), threads, row, stop),
+                 Executor::Shared().RunRedoable(rows->tasks.size(), threads,
+                                                row, options.stop),
                  error))
     return false;
   if (stats != nullptr) {
-    const RowStats counted = Counted(slots);
+    const RowStats counted = Counted(rows->buffers);
     stats->pixels = counted.pixels;
     stats->extendedPixels = counted.extendedPixels;
     stats->precisePixels = counted.precisePixels;
@@ -382,6 +416,11 @@ namespace {
 bool Render(const View& view, const RenderOptions& options,
             const FrameChain* chain, IndexedPicture& picture,
             RenderStats* stats, std::string& error) {
+  // The executor's threads wake while the picture is set up; a picture
+  // drawn into again keeps its memory.
+  Executor::Shared().Wake(
+      options.threads > 0 ? static_cast<unsigned>(options.threads) : 0u);
+  std::vector<std::uint8_t> memory = std::move(picture.indices);
   picture = IndexedPicture{};
   // Its corners no longer tell a deep view: drawn from them it would be a
   // wrong picture, not a refusal.
@@ -389,6 +428,7 @@ bool Render(const View& view, const RenderOptions& options,
     error = view.name + ": the view is too deep for double arithmetic";
     return false;
   }
+  picture.indices = std::move(memory);
   try {
     if (DrawPicture(view, options, chain, picture, stats, error)) return true;
   } catch (const std::bad_alloc&) {

@@ -53,6 +53,48 @@ TEST(RenderTest, ThreadCountDoesNotChangeThePicture) {
   }
 }
 
+// A picture drawn into again is not cleared first: every pixel must be
+// written, by the rows (mirrored or not) and by the tiles of fast mode's
+// guesses alike. The stale picture holds a colour the fresh one lacks.
+TEST(RenderTest, APictureDrawnIntoAgainEqualsAFreshOne) {
+  View tilted = FullMandel(160, 120);  // no axis: guessed in fast mode
+  tilted.xMin = tilted.x3rd = -1.9;
+  tilted.xMax = 0.6;
+  tilted.yMin = tilted.y3rd = 0.05;
+  tilted.yMax = 1.2;
+  const struct {
+    const char* name;
+    View view;
+    RenderMode mode;
+  } cases[] = {
+      {"mirrored rows, exact", FullMandel(157, 113), RenderMode::kExact},
+      {"mirrored rows, fast", FullMandel(157, 113), RenderMode::kFast},
+      {"plain rows, exact", tilted, RenderMode::kExact},
+      {"guessed tiles, fast", tilted, RenderMode::kFast},
+  };
+  for (const auto& c : cases) {
+    RenderOptions options;
+    options.mode = c.mode;
+    IndexedPicture fresh;
+    std::string error;
+    ASSERT_TRUE(RenderPicture(c.view, options, fresh, nullptr, error)) << error;
+    int stale = 0;
+    while (std::find(fresh.indices.begin(), fresh.indices.end(), stale) !=
+           fresh.indices.end())
+      ++stale;
+    ASSERT_LT(stale, 256) << c.name;
+    // The same size, and a larger one that leaves more memory than needed.
+    for (const std::size_t size :
+         {fresh.indices.size(), fresh.indices.size() * 3}) {
+      IndexedPicture again;
+      again.indices.assign(size, static_cast<std::uint8_t>(stale));
+      ASSERT_TRUE(RenderPicture(c.view, options, again, nullptr, error))
+          << error;
+      EXPECT_EQ(again.indices, fresh.indices) << c.name << ", " << size;
+    }
+  }
+}
+
 TEST(RenderTest, StatsCountComputedPixelsNotCopies) {
   View view = FullMandel(320, 240);
   RenderStats mirrored;

@@ -7,22 +7,34 @@
 
 namespace zr::render {
 
-// A view of a flag that is set once to ask for a stop. The flag may be set
-// from a signal handler (it is a lock-free atomic), which is why this is not
-// std::stop_token: requesting a std::stop_source may take a lock. A default
-// token never asks for a stop. The flag must outlive every copy.
+// A view of one or two flags, each set once to ask for a stop. A flag may
+// be set from a signal handler (it is a lock-free atomic), which is why this
+// is not std::stop_token: requesting a std::stop_source may take a lock. A
+// default token never asks for a stop. The flags must outlive every copy.
+// The second flag lets the executor end one run of a task on its own (see
+// Executor::Attempt) while the run still sees the caller's stop.
 class StopToken {
  public:
   StopToken() = default;
-  explicit StopToken(const std::atomic<bool>* flag) : flag_(flag) {}
+  explicit StopToken(const std::atomic<bool>* flag,
+                     const std::atomic<bool>* also = nullptr)
+      : flag_(flag), also_(also) {}
 
-  // True once the flag is set.
+  // True once either flag is set.
   bool StopRequested() const {
-    return flag_ != nullptr && flag_->load(std::memory_order_relaxed);
+    return (flag_ != nullptr && flag_->load(std::memory_order_relaxed)) ||
+           (also_ != nullptr && also_->load(std::memory_order_relaxed));
+  }
+
+  // This token's flag and `also`; a token that has two flags already stays
+  // as it is.
+  StopToken With(const std::atomic<bool>* also) const {
+    return also_ != nullptr ? *this : StopToken(flag_, also);
   }
 
  private:
   const std::atomic<bool>* flag_ = nullptr;
+  const std::atomic<bool>* also_ = nullptr;
 };
 
 static_assert(std::atomic<bool>::is_always_lock_free,
