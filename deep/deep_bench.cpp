@@ -6,14 +6,18 @@
 // share of iterations bilinear steps skipped. Run with
 // --benchmark_repetitions for medians. threads:0 is all hardware threads.
 // BM_PowerFrame: a manzpower frame of power 3 at 1e30, the same size and
-// maxiter, centred on a Misiurewicz point of z^3 + c.
+// maxiter, centred on a Misiurewicz point of z^3 + c. BM_FlightFrame: deep
+// frames of the demo flight, still within doubles, drawn by the built-in
+// renderer and by this one.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <fstream>
 #include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -245,6 +249,95 @@ void BM_PowerFrame(benchmark::State& state) {
   OrbitCounters(state, stats);
 }
 
+// Frames 130, 150, 170 and 193 of the demo flight (e2e/expected/
+// ANIMATIO.PAR, magnification 7e5 to 1.4e8, maxiter 2571 to 6033), still
+// within double precision, at 640x480 on one thread: by the built-in
+// renderer in exact mode (how:0, the baseline) and in fast mode with its
+// guesses (how:1), and by this renderer from the same corners (how:2; how:3
+// and how:4 with looser bilinear steps, 2^-24 and 2^-12), its reference
+// orbit computed each time. The CPU column is the process time. Counters:
+// equal_%, the share of pixels equal to exact mode's; for this renderer
+// skipped_%, the share of iterations bilinear steps stood for, single
+// steps and rebases per pixel, and the reference orbit's length. At these
+// depths a pixel's delta is too large for a bilinear step within the
+// default tolerance, and every pixel is computed: this renderer costs
+// more than exact mode there, and far more than fast mode.
+bool FlightFrame(const std::string& name, EntryView& out) {
+  std::string folder = __FILE__;
+  for (int up = 0; up < 2; ++up)
+    folder = folder.substr(0, folder.find_last_of('/'));
+  folder += "/e2e/expected";
+  std::ifstream in(folder + "/ANIMATIO.PAR", std::ios::binary);
+  std::stringstream bytes;
+  bytes << in.rdbuf();
+  std::vector<ParTextEntry> entries;
+  ParTextFailure failure;
+  if (!in || !ReadParEntries(bytes.str(), entries, failure)) return false;
+  render::ViewSource source;
+  source.parFolder = folder;
+  for (const ParTextEntry& entry : entries) {
+    if (entry.entry.name.Str() != name) continue;
+    std::string error;
+    if (!BuildEntryView(entry.entry, source, 640, 480, out, nullptr, error))
+      return false;
+    std::string corners;
+    for (const std::string& item : entry.entry.cornersItems)
+      corners += (corners.empty() ? "" : "/") + item;
+    if (!SetCorners(corners, out.deepView, error)) return false;
+    out.deepView.settings = out.view;
+    return true;
+  }
+  return false;
+}
+
+bool DrawFlightFrame(const EntryView& view, int how, IndexedPicture& picture,
+                     DeepStats* stats) {
+  std::string error;
+  if (how >= 2) {
+    ForgetKeptOrbits();
+    DeepOptions options;
+    options.threads = 1;
+    if (how == 3) options.blaEpsilon = 0x1p-24;
+    if (how == 4) options.blaEpsilon = 0x1p-12;
+    return RenderDeep(view.deepView, options, picture, stats, error);
+  }
+  render::RenderOptions options;
+  options.threads = 1;
+  options.mode =
+      how == 0 ? render::RenderMode::kExact : render::RenderMode::kFast;
+  return render::RenderPicture(view.view, options, picture, nullptr, error);
+}
+
+void BM_FlightFrame(benchmark::State& state) {
+  EntryView view;
+  const std::string name = "APR00" + std::to_string(state.range(0));
+  if (!FlightFrame(name, view)) {
+    state.SkipWithError("the frame cannot be built");
+    return;
+  }
+  const int how = static_cast<int>(state.range(1));
+  IndexedPicture picture;
+  DeepStats stats;
+  for (auto _ : state) {
+    if (!DrawFlightFrame(view, how, picture, &stats)) {
+      state.SkipWithError("the frame cannot be drawn");
+      return;
+    }
+    benchmark::DoNotOptimize(picture.indices.data());
+  }
+  IndexedPicture exact;
+  if (!DrawFlightFrame(view, 0, exact, nullptr)) return;
+  state.counters["equal_%"] = 100.0 * testing::Agreement(exact, picture);
+  if (how < 2) return;
+  const double pixels = static_cast<double>(stats.pixels);
+  state.counters["skipped_%"] =
+      100.0 * static_cast<double>(stats.skipped) /
+      static_cast<double>(stats.skipped + stats.steps);
+  state.counters["steps_px"] = static_cast<double>(stats.steps) / pixels;
+  state.counters["rebases_px"] = static_cast<double>(stats.rebases) / pixels;
+  state.counters["ref_len"] = static_cast<double>(stats.referenceLength);
+}
+
 BENCHMARK(BM_FlightPoint)
     ->Args({0, 1})
     ->Args({1, 1})
@@ -272,6 +365,12 @@ BENCHMARK(BM_PowerFrame)
     ->ArgNames({"threads", "lanes"})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
+BENCHMARK(BM_FlightFrame)
+    ->ArgsProduct({{130, 150, 170, 193}, {0, 1, 2, 3, 4}})
+    ->ArgNames({"frame", "how"})
+    ->MeasureProcessCPUTime()
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Flight1e100)
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond)
