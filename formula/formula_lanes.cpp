@@ -163,6 +163,27 @@ bool Decode(const FormulaProgram& program, Decoded& decoded) {
                      decoded.clears, decoded.loopEndTop, decoded.loopEndClear);
 }
 
+// The variables a loop section writes: its stores, and lastsqr where it
+// calls a function (sqr sets it). Every other variable the loop reads
+// keeps its value from one turn to the next; the registers are written
+// before they are read (WalkSection). So these are the loop's state: a
+// turn is a function of their values.
+std::vector<std::size_t> LoopState(const std::vector<Instruction>& code,
+                                   std::size_t loopStart, std::size_t slots) {
+  std::vector<bool> written(slots, false);
+  for (std::size_t pc = loopStart; pc < code.size(); ++pc) {
+    const Instruction& in = code[pc];
+    if (in.op == OpCode::kStore)
+      written[static_cast<std::size_t>(in.operand)] = true;
+    if (in.op == OpCode::kFunction) written[kSlotLastSqr] = true;
+  }
+  std::vector<std::size_t> state;
+  for (std::size_t v = 0; v < slots; ++v) {
+    if (written[v]) state.push_back(v);
+  }
+  return state;
+}
+
 }  // namespace
 
 class FormulaLanes::Engine {
@@ -181,14 +202,15 @@ template <typename Real, std::size_t N>
 class LaneEngine final : public FormulaLanes::Engine {
  public:
   LaneEngine(const FormulaProgram& program, const FormulaSetup& setup,
-             Decoded decoded)
+             Decoded decoded, double periodTolerance)
       : program_(program),
         setup_(setup),
         decoded_(std::move(decoded)),
         starting_(StartingVariables(program, setup)),
         variables_(starting_.size()),
         stack_(program.stackSize + 1),
-        registers_(program.stackSize + 1) {
+        registers_(program.stackSize + 1),
+        periodTolerance_(periodTolerance) {
     code_ = program.code;
     for (Instruction& in : code_) {
       if (in.op == OpCode::kFunction && in.function >= Function::kFn1 &&
@@ -222,6 +244,10 @@ class LaneEngine final : public FormulaLanes::Engine {
         variables_[v].x[l] = static_cast<Real>(starting_[v].x);
         variables_[v].y[l] = static_cast<Real>(starting_[v].y);
       }
+    }
+    if (periodTolerance_ > 0) {
+      loopState_ = LoopState(code_, program.loopStart, variables_.size());
+      saved_.resize(loopState_.size());
     }
   }
 
@@ -263,6 +289,8 @@ class LaneEngine final : public FormulaLanes::Engine {
           ++busy.count;
           StartLane(l, re[pixel[l]], im[pixel[l]],
                     colStart + static_cast<int>(pixel[l]), row);
+          untilSave_[l] = kFirstSave;
+          interval_[l] = kFirstSave;
         }
         fresh.all = fresh.count == N;
         if (program_.loopStart > 0) RunSection(0, program_.loopStart, fresh);
@@ -290,6 +318,14 @@ class LaneEngine final : public FormulaLanes::Engine {
       }
       escaping &= busyBits;
       std::uint64_t inside = 0;
+      std::uint64_t periodic = 0;
+      if (periodTolerance_ > 0 && (turn + 1) % kCheckTurns == 0) {
+        for (std::uint64_t going = busyBits & ~escaping; going != 0;
+             going &= going - 1) {
+          const auto l = static_cast<std::size_t>(std::countr_zero(going));
+          if (CameBack(l)) periodic |= std::uint64_t{1} << l;
+        }
+      }
       if (turn >= nearestDeadline) {
         nearestDeadline = UINT64_MAX;
         for (std::size_t l = 0; l < N; ++l) {
@@ -301,7 +337,7 @@ class LaneEngine final : public FormulaLanes::Engine {
           }
         }
       }
-      for (std::uint64_t ending = escaping | inside; ending != 0;
+      for (std::uint64_t ending = escaping | inside | periodic; ending != 0;
            ending &= ending - 1) {
         const auto l = static_cast<std::size_t>(std::countr_zero(ending));
         const bool escaped = ((escaping >> l) & 1) != 0;
@@ -309,6 +345,9 @@ class LaneEngine final : public FormulaLanes::Engine {
         const auto count =
             static_cast<std::uint32_t>(turn - (deadline[l] + 2 - maxit) + 1);
         EndLane(l, escaped ? count : maxit, escaped, out[pixel[l]]);
+        if (!escaped && deadline[l] > turn)
+          out[pixel[l]].skipped =
+              static_cast<std::uint32_t>(deadline[l] - turn);
         busy.on[l] = false;
         busyBits &= ~(std::uint64_t{1} << l);
         --busy.count;
@@ -367,6 +406,40 @@ class LaneEngine final : public FormulaLanes::Engine {
     out.count = count;
     out.escaped = escaped;
     out.z = Get(variables_[kSlotZ], l);
+    out.skipped = 0;
+  }
+
+  // FRACTINT's periodicity checking over the loop's whole state, looked at
+  // every kCheckTurns turns: a lane saves its state after kFirstSave turns
+  // and then at intervals that double, so that a cycle of any length is
+  // caught once an interval exceeds it; between two saves, a state whose
+  // every part lies within the tolerance of the saved one ends the orbit
+  // as inside. Not a proof: such an orbit may in truth escape later.
+  static constexpr std::uint64_t kCheckTurns = 16;
+  static constexpr std::uint64_t kFirstSave = 16;
+  bool CameBack(std::size_t l) {
+    untilSave_[l] -= std::min<std::uint64_t>(untilSave_[l], kCheckTurns);
+    if (untilSave_[l] == 0) {
+      for (std::size_t i = 0; i < loopState_.size(); ++i) {
+        saved_[i].x[l] = variables_[loopState_[i]].x[l];
+        saved_[i].y[l] = variables_[loopState_[i]].y[l];
+      }
+      interval_[l] *= 2;
+      untilSave_[l] = interval_[l];
+      return false;
+    }
+    // The first save comes after kFirstSave turns, the first look after it.
+    if (interval_[l] == kFirstSave) return false;
+    const Real tolerance = static_cast<Real>(periodTolerance_);
+    for (std::size_t i = 0; i < loopState_.size(); ++i) {
+      const Lanes& v = variables_[loopState_[i]];
+      const Lanes& s = saved_[i];
+      if (!(std::fabs(v.x[l] - s.x[l]) < tolerance &&
+            std::fabs(v.y[l] - s.y[l]) < tolerance)) {
+        return false;
+      }
+    }
+    return true;
   }
 
   // maxit <= 1: the init runs (it may matter for z), no loop.
@@ -849,6 +922,12 @@ class LaneEngine final : public FormulaLanes::Engine {
   const Lanes* loopResult_ = nullptr;  // where the steps leave the loop's value
   bool overflow_[N] = {};
   bool anyOverflow_ = false;  // an overflow_ was set since the last turn
+  // Periodicity checking (CameBack); off at a tolerance of 0.
+  double periodTolerance_ = 0.0;
+  std::vector<std::size_t> loopState_;
+  std::vector<Lanes> saved_;
+  std::uint64_t untilSave_[N] = {};
+  std::uint64_t interval_[N] = {};
   bool initStraight_ = true;
   bool loopStraight_ = true;
 };
@@ -937,8 +1016,9 @@ class CertifiedEngine final : public FormulaLanes::Engine {
   static constexpr std::size_t N = 32;
 
   CertifiedEngine(const FormulaProgram& program, const FormulaSetup& setup,
-                  Decoded decoded)
-      : program_(program),
+                  Decoded decoded, bool provenCycles)
+      : provenCycles_(provenCycles),
+        program_(program),
         setup_(setup),
         decoded_(std::move(decoded)),
         runner_(program, setup),
@@ -959,6 +1039,8 @@ class CertifiedEngine final : public FormulaLanes::Engine {
       starting_[v] = {Near(start[v].x), Near(start[v].y)};
       for (std::size_t l = 0; l < N; ++l) Set(variables_[v], l, starting_[v]);
     }
+    loopState_ = LoopState(code_, program.loopStart, variables_.size());
+    saved_.resize(loopState_.size());
   }
 
   bool RunRow(const double* re, const double* im, int colStart, int row,
@@ -1002,6 +1084,10 @@ class CertifiedEngine final : public FormulaLanes::Engine {
             }
             busy[l] = false;
             --busyCount;
+          } else {
+            SaveState(l);
+            power_[l] = 1;
+            length_[l] = 0;
           }
         }
       }
@@ -1022,7 +1108,17 @@ class CertifiedEngine final : public FormulaLanes::Engine {
           End(l, iteration[l], true, out[pixel[l]]);
         } else if (++iteration[l] >= maxit) {
           End(l, maxit, false, out[pixel[l]]);
+        } else if (provenCycles_ && RepeatsSavedState(l)) {
+          End(l, maxit, false, out[pixel[l]]);
+          out[pixel[l]].skipped = maxit - iteration[l];
         } else {
+          // Brent's schedule: the saved turn moves on whenever the turns
+          // since it reach a power of two.
+          if (++length_[l] == power_[l]) {
+            SaveState(l);
+            power_[l] *= 2;
+            length_[l] = 0;
+          }
           ends = false;
         }
         if (ends) {
@@ -1151,6 +1247,46 @@ class CertifiedEngine final : public FormulaLanes::Engine {
     out.count = count;
     out.escaped = escaped;
     out.z = {variables_[kSlotZ].x[l], variables_[kSlotZ].y[l]};
+    out.skipped = 0;
+  }
+
+  // An inside orbit caught in a cycle. A lane's next turn is a function of
+  // the doubles and bounds of the loop's state alone: the registers are
+  // written before they are read, the other variables do not change. And
+  // every bound the turn computes, every decision it takes (a branch, a
+  // comparison, the loop's test, a lane lost) is monotone in the bounds it
+  // starts from: the bounds are sums and products of non-negative terms
+  // and minima, rounded (a monotone rounding), and a smaller bound decides
+  // whatever a larger one decided, the same way. So if after turn k the
+  // doubles are those after an earlier turn j bit for bit and no bound is
+  // larger, turn k + i decides as turn j + i did with bounds no larger, for
+  // i = 1 ... k - j, and then the same holds between turns 2k - j and k:
+  // by induction the lane is never lost, its test never ends the orbit,
+  // and the runner's orbit is inside, as the lane run to maxit would say.
+  void SaveState(std::size_t l) {
+    for (std::size_t i = 0; i < loopState_.size(); ++i) {
+      const Cell& c = variables_[loopState_[i]];
+      Cell& s = saved_[i];
+      s.x[l] = c.x[l];
+      s.y[l] = c.y[l];
+      s.ex[l] = c.ex[l];
+      s.ey[l] = c.ey[l];
+      s.r[l] = c.r[l];
+    }
+  }
+  bool RepeatsSavedState(std::size_t l) const {
+    for (std::size_t i = 0; i < loopState_.size(); ++i) {
+      const Cell& c = variables_[loopState_[i]];
+      const Cell& s = saved_[i];
+      if (std::bit_cast<std::uint64_t>(c.x[l]) !=
+              std::bit_cast<std::uint64_t>(s.x[l]) ||
+          std::bit_cast<std::uint64_t>(c.y[l]) !=
+              std::bit_cast<std::uint64_t>(s.y[l]) ||
+          !(c.ex[l] <= s.ex[l] && c.ey[l] <= s.ey[l] && c.r[l] <= s.r[l])) {
+        return false;
+      }
+    }
+    return true;
   }
 
   void Run(std::size_t from, std::size_t to, const bool* mask) {
@@ -1318,6 +1454,7 @@ class CertifiedEngine final : public FormulaLanes::Engine {
     Set(t, l, a);
   }
 
+  bool provenCycles_;
   const FormulaProgram& program_;
   FormulaSetup setup_;
   Decoded decoded_;
@@ -1327,6 +1464,12 @@ class CertifiedEngine final : public FormulaLanes::Engine {
   std::vector<Cell> variables_;
   std::vector<Cell> stack_;
   bool lost_[N] = {};
+  // The variables of the loop's state, and each lane's copy of them from
+  // the turn it saved (Brent's cycle detection).
+  std::vector<std::size_t> loopState_;
+  std::vector<Cell> saved_;
+  std::uint32_t power_[N] = {};
+  std::uint32_t length_[N] = {};
 };
 
 }  // namespace
@@ -1338,19 +1481,20 @@ bool FormulaRunsInLanes(const FormulaProgram& program) {
 }
 
 FormulaLanes::FormulaLanes(const FormulaProgram& program,
-                           const FormulaSetup& setup, LanePrecision precision) {
+                           const FormulaSetup& setup, LanePrecision precision,
+                           const LaneShortcuts& shortcuts) {
   Decoded decoded;
   Decode(program, decoded);
   if (precision == LanePrecision::kExactCounts &&
       Certifiable(program, setup.functions)) {
-    engine_ =
-        std::make_unique<CertifiedEngine>(program, setup, std::move(decoded));
+    engine_ = std::make_unique<CertifiedEngine>(
+        program, setup, std::move(decoded), shortcuts.provenCycles);
   } else if (precision != LanePrecision::kDouble) {
     engine_ = std::make_unique<LaneEngine<long double, kExtendedLanes>>(
-        program, setup, std::move(decoded));
+        program, setup, std::move(decoded), 0.0);
   } else {
     engine_ = std::make_unique<LaneEngine<double, kDoubleLanes>>(
-        program, setup, std::move(decoded));
+        program, setup, std::move(decoded), shortcuts.periodTolerance);
   }
 }
 

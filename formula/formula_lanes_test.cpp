@@ -283,6 +283,65 @@ TEST(FormulaLanes, DoubleLanesAgreeOnNearlyEveryCount) {
   EXPECT_LT(escaped, pixels - pixels / 10);
 }
 
+// Orbits built to settle: z = z/2 + pixel reaches its fixed point 2 pixel
+// exactly in doubles within about 60 turns, and so do its bounds. The
+// lanes may then end it as inside, but only where the whole state of the
+// loop repeats: a counter k, or lastsqr changed by a bare sqr(), that
+// still moves must keep the orbit going to the turn where it escapes.
+TEST(FormulaLanes, ShortcutsEndOnlyOrbitsWhoseWholeStateRepeats) {
+  struct Case {
+    const char* body;
+    LanePrecision precision;
+    double tolerance;  // periodicity checking in doubles; 0: none
+    bool ends;         // some pixel's orbit is ended early
+  };
+  const char* const settles = "z = pixel:\n z = z*(0.5,0) + pixel\n |z| <= 100";
+  const char* const counter =
+      "z = pixel, k = (0,0):\n z = z*(0.5,0) + pixel\n k = k + (1,0)\n "
+      "real(k) < 120";
+  // lastsqr creeps through the bottleneck of L -> (L/2 + 0.502)^2 and
+  // passes 1e10 after about a hundred turns.
+  const char* const lastsqr =
+      "z = pixel, v = sqr(pixel*0):\n z = z*(0.5,0) + pixel\n "
+      "sqr(lastsqr*(0.5,0) + (0.502,0))\n real(lastsqr) < 1e10";
+  const Case cases[] = {
+      {settles, LanePrecision::kExactCounts, 0.0, true},
+      {counter, LanePrecision::kExactCounts, 0.0, false},
+      {lastsqr, LanePrecision::kExactCounts, 0.0, false},
+      {settles, LanePrecision::kDouble, 1e-3, true},
+      {counter, LanePrecision::kDouble, 1e-3, false},
+      {lastsqr, LanePrecision::kDouble, 1e-3, false},
+      {settles, LanePrecision::kDouble, 0.0, false},
+  };
+  for (const Case& c : cases) {
+    const FormulaProgram program = CompileBody("t", c.body);
+    FormulaSetup setup = LaneSetup(150);
+    LaneShortcuts shortcuts;
+    shortcuts.periodTolerance = c.tolerance;
+    FormulaLanes lanes(program, setup, c.precision, shortcuts);
+    FormulaRunner runner(program, setup);
+    // Pixels off the axes and on them (whose bounds the lanes treat apart).
+    const std::vector<double> re = {0.3, -1.1, 0.0, 2.0, -0.25, 1.5, 0.75};
+    const std::vector<double> im = {0.2, 0.0, -1.7, 1.25, 0.0, -2.5, 0.01};
+    std::vector<FormulaOutcome> got(re.size());
+    ASSERT_TRUE(
+        lanes.RunRow(re.data(), im.data(), 0, 0, re.size(), got.data()));
+    bool ended = false;
+    for (std::size_t k = 0; k < re.size(); ++k) {
+      const FormulaOutcome want =
+          runner.RunPixel(re[k], im[k], static_cast<int>(k), 0);
+      EXPECT_EQ(got[k].count, want.count) << c.body << " pixel " << k;
+      EXPECT_EQ(got[k].escaped, want.escaped) << c.body << " pixel " << k;
+      if (got[k].skipped > 0) {
+        ended = true;
+        EXPECT_FALSE(got[k].escaped) << c.body << " pixel " << k;
+        EXPECT_EQ(got[k].count, setup.maxIterations);
+      }
+    }
+    EXPECT_EQ(ended, c.ends) << c.body << " tolerance " << c.tolerance;
+  }
+}
+
 TEST(FormulaLanes, RunOnlyFormulasWhosePixelsStandAlone) {
   struct Case {
     const char* body;
