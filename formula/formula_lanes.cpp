@@ -196,6 +196,69 @@ class FormulaLanes::Engine {
 
 namespace {
 
+// A section without jumps as steps over named rows: a load only names
+// the variable as its register's value, so the operations read the
+// variables where they are; a statement end renames registers instead of
+// copying. A register naming a variable is copied out before that
+// variable changes. result receives the row holding the section's value.
+template <typename Row>
+std::vector<RowStep<Row>> CompileStraightSection(
+    const std::vector<Instruction>& code, std::size_t from, std::size_t to,
+    std::vector<Row>& variables, std::vector<Row>& registers,
+    const Row** result) {
+  std::vector<RowStep<Row>> steps;
+  std::vector<Row*> storage;
+  for (Row& r : registers) storage.push_back(&r);
+  std::vector<const Row*> value(storage.begin(), storage.end());
+  std::size_t top = 0;
+  auto keepApart = [&](const Row* changing, std::size_t below) {
+    for (std::size_t d = 0; d < below; ++d) {
+      if (value[d] != changing) continue;
+      steps.push_back(
+          {OpCode::kLoad, Function::kIdent, storage[d], changing, nullptr});
+      value[d] = storage[d];
+    }
+  };
+  for (std::size_t pc = from; pc < to; ++pc) {
+    const Instruction& in = code[pc];
+    Row* variable = in.op == OpCode::kLoad || in.op == OpCode::kStore
+                        ? &variables[static_cast<std::size_t>(in.operand)]
+                        : nullptr;
+    switch (in.op) {
+      case OpCode::kLoad: value[++top] = variable; break;
+      case OpCode::kStore:
+        if (value[top] == variable) break;
+        keepApart(variable, top + 1);
+        steps.push_back(
+            {OpCode::kStore, Function::kIdent, variable, value[top], nullptr});
+        break;
+      case OpCode::kClear:
+        std::swap(storage[0], storage[top]);
+        value[0] = value[top];
+        top = 0;
+        break;
+      case OpCode::kNegate:
+      case OpCode::kModulus:
+      case OpCode::kFunction:
+        if (in.op == OpCode::kFunction && in.function == Function::kSqr)
+          keepApart(&variables[kSlotLastSqr], top);
+        steps.push_back(
+            {in.op, in.function, storage[top], value[top], nullptr});
+        value[top] = storage[top];
+        break;
+      default:
+        if (!IsBinary(in.op)) break;  // kEndInit, kLabel
+        steps.push_back(
+            {in.op, in.function, storage[top - 1], value[top - 1], value[top]});
+        value[top - 1] = storage[top - 1];
+        --top;
+        break;
+    }
+  }
+  *result = value[top];
+  return steps;
+}
+
 // The batch of N lanes in arithmetic Real (long double: the runner's
 // functions; double: their steps in doubles).
 template <typename Real, std::size_t N>
@@ -461,75 +524,16 @@ class LaneEngine final : public FormulaLanes::Engine {
     return true;
   }
 
-  // One operation on rows of lanes: dst := op(a, b) (kLoad: a copy of a;
-  // kStore: a copy into a variable, dst). Only the lanes of the mask change
-  // variables and overflow flags; with free registers (a section without
-  // jumps, where no register outlives the run) the double machine computes
-  // every lane of a register, which vectorises.
-  struct Step {
-    OpCode op = OpCode::kLoad;
-    Function function = Function::kIdent;
-    Lanes* dst = nullptr;
-    const Lanes* a = nullptr;
-    const Lanes* b = nullptr;
-  };
+  // One operation on rows of lanes (RowStep). Only the lanes of the mask
+  // change variables and overflow flags; with free registers (a section
+  // without jumps, where no register outlives the run) the double machine
+  // computes every lane of a register, which vectorises.
+  using Step = RowStep<Lanes>;
 
-  // A section without jumps as steps over named rows: a load only names
-  // the variable as its register's value, so the operations read the
-  // variables where they are; a statement end renames registers instead of
-  // copying. A register naming a variable is copied out before that
-  // variable changes. result receives the row holding the section's value.
   std::vector<Step> CompileStraight(std::size_t from, std::size_t to,
                                     const Lanes** result) {
-    std::vector<Step> steps;
-    std::vector<Lanes*> storage;
-    for (Lanes& r : registers_) storage.push_back(&r);
-    std::vector<const Lanes*> value(storage.begin(), storage.end());
-    std::size_t top = 0;
-    auto keepApart = [&](const Lanes* changing, std::size_t below) {
-      for (std::size_t d = 0; d < below; ++d) {
-        if (value[d] != changing) continue;
-        steps.push_back(
-            {OpCode::kLoad, Function::kIdent, storage[d], changing, nullptr});
-        value[d] = storage[d];
-      }
-    };
-    for (std::size_t pc = from; pc < to; ++pc) {
-      const Instruction& in = code_[pc];
-      Lanes* variable = VariableOf(in);
-      switch (in.op) {
-        case OpCode::kLoad: value[++top] = variable; break;
-        case OpCode::kStore:
-          if (value[top] == variable) break;
-          keepApart(variable, top + 1);
-          steps.push_back({OpCode::kStore, Function::kIdent, variable,
-                           value[top], nullptr});
-          break;
-        case OpCode::kClear:
-          std::swap(storage[0], storage[top]);
-          value[0] = value[top];
-          top = 0;
-          break;
-        case OpCode::kNegate:
-        case OpCode::kModulus:
-        case OpCode::kFunction:
-          if (in.op == OpCode::kFunction && in.function == Function::kSqr)
-            keepApart(&variables_[kSlotLastSqr], top);
-          steps.push_back(
-              {in.op, in.function, storage[top], value[top], nullptr});
-          value[top] = storage[top];
-          break;
-        default:
-          if (!IsBinary(in.op)) break;  // kEndInit, kLabel
-          steps.push_back({in.op, in.function, storage[top - 1], value[top - 1],
-                           value[top]});
-          value[top - 1] = storage[top - 1];
-          --top;
-          break;
-      }
-    }
-    *result = value[top];
-    return steps;
+    return CompileStraightSection(code_, from, to, variables_, registers_,
+                                  result);
   }
 
   // Runs code[from, to) for the lanes of mask: as steps where the section
@@ -962,12 +966,14 @@ constexpr std::size_t kDoubleLanes = kVectorRowLanes;
 // magnitude is not decided is lost: its pixel is computed again by the
 // runner. A lane that is never lost has the runner's count; its z is the
 // double one.
+//
+// The init runs lane by lane below; the loop runs in vectors over every
+// lane at once (RunBoundedRowSteps) with the same bounds, except that a
+// product, sqr and |x| keep the complex bound alone, for both parts too
+// (|X - x| <= |Z - z|): it is the tighter one wherever the parts' bounds
+// are alike, and spares the four bounded products. The constants are in
+// formula_lanes_vector.h.
 namespace {
-
-constexpr double kBoundSlack = 1.0 + 0x1p-40;
-constexpr double kBoundRelative = 0x1p-52;
-constexpr double kBoundAbsolute = 0x1p-1060;
-constexpr double kBoundLimit = 0x1p1000;
 
 // Whether the certified lanes can run the program: sections without jumps
 // and only the operations whose bounds are worked out above.
@@ -1041,6 +1047,11 @@ class CertifiedEngine final : public FormulaLanes::Engine {
     }
     loopState_ = LoopState(code_, program.loopStart, variables_.size());
     saved_.resize(loopState_.size());
+    for (const std::size_t v : loopState_)
+      statePointers_.push_back(&variables_[v]);
+    registers_.resize(program.stackSize + 1);
+    loopSteps_ = CompileStraightSection(code_, program.loopStart, code_.size(),
+                                        variables_, registers_, &loopResult_);
   }
 
   bool RunRow(const double* re, const double* im, int colStart, int row,
@@ -1048,10 +1059,17 @@ class CertifiedEngine final : public FormulaLanes::Engine {
               const void* stopContext) override {
     const std::uint32_t maxit = setup_.maxIterations;
     std::size_t pixel[N] = {};
-    std::uint32_t iteration[N] = {};
-    bool busy[N] = {};
-    std::size_t busyCount = 0;
+    // Per lane, in turns: its first iteration's, the one whose end makes
+    // it inside, the one after which it saves its state next (Brent's
+    // schedule: after iterations 1, 3, 7, 15, ...).
+    std::uint64_t first[N] = {};
+    std::uint64_t deadline[N] = {};
+    std::uint64_t saveAt[N] = {};
+    std::uint64_t nearestDeadline = UINT64_MAX;  // at most the busy lanes'
+    std::uint64_t nearestSave = UINT64_MAX;
+    std::uint64_t busyBits = 0;
     std::size_t next = 0;
+    auto release = [&](std::size_t l) { busyBits &= ~(std::uint64_t{1} << l); };
     auto fallBack = [&](std::size_t l) {
       const std::size_t k = pixel[l];
       out[k] =
@@ -1062,68 +1080,88 @@ class CertifiedEngine final : public FormulaLanes::Engine {
           stop(stopContext)) {
         return false;
       }
-      while (busyCount < N && next < n) {
+      while (std::popcount(busyBits) < static_cast<int>(N) && next < n) {
         bool fresh[N] = {};
         for (std::size_t l = 0; l < N && next < n; ++l) {
-          if (busy[l]) continue;
+          if (((busyBits >> l) & 1) != 0) continue;
           pixel[l] = next++;
-          iteration[l] = 1;
-          fresh[l] = busy[l] = true;
-          ++busyCount;
+          first[l] = saveAt[l] = turn;
+          deadline[l] = turn + maxit - 2;
+          nearestDeadline = std::min(nearestDeadline, deadline[l]);
+          nearestSave = std::min(nearestSave, saveAt[l]);
+          fresh[l] = true;
+          busyBits |= std::uint64_t{1} << l;
           StartLane(l, re[pixel[l]], im[pixel[l]],
                     colStart + static_cast<int>(pixel[l]), row);
         }
         Run(0, program_.loopStart, fresh);
         for (std::size_t l = 0; l < N; ++l) {
           if (!fresh[l]) continue;
-          if (lost_[l] || maxit <= 1) {
-            if (lost_[l]) {
-              fallBack(l);
-            } else {
-              End(l, maxit, false, out[pixel[l]]);
-            }
-            busy[l] = false;
-            --busyCount;
+          if (lost_[l]) {
+            fallBack(l);
+            release(l);
+          } else if (maxit <= 1) {
+            End(l, maxit, false, out[pixel[l]]);
+            release(l);
           } else {
             SaveState(l);
-            power_[l] = 1;
-            length_[l] = 0;
           }
         }
       }
-      if (busyCount == 0) return true;
-      Run(program_.loopStart, code_.size(), busy);
-      const Cell& result =
-          stack_[static_cast<std::size_t>(decoded_.loopEndTop)];
-      for (std::size_t l = 0; l < N; ++l) {
-        if (!busy[l]) continue;
-        const double v = result.x[l];
-        const double e = result.ex[l];
-        const bool zero = v == 0.0 && e == 0.0;
-        const bool nonzero = std::fabs(v) > e;
-        bool ends = true;
-        if (lost_[l] || (!zero && !nonzero)) {
-          fallBack(l);
-        } else if (zero) {
-          End(l, iteration[l], true, out[pixel[l]]);
-        } else if (++iteration[l] >= maxit) {
-          End(l, maxit, false, out[pixel[l]]);
-        } else if (provenCycles_ && RepeatsSavedState(l)) {
-          End(l, maxit, false, out[pixel[l]]);
-          out[pixel[l]].skipped = maxit - iteration[l];
-        } else {
-          // Brent's schedule: the saved turn moves on whenever the turns
-          // since it reach a power of two.
-          if (++length_[l] == power_[l]) {
-            SaveState(l);
-            power_[l] *= 2;
-            length_[l] = 0;
+      if (busyBits == 0) return true;
+      // The loop over every lane at once (an idle lane's values are not
+      // looked at, and a new pixel starts its lane afresh).
+      const BoundedTurn ran =
+          RunBoundedRowSteps(loopSteps_.data(), loopSteps_.size(),
+                             &variables_[kSlotLastSqr], loopResult_);
+      const std::uint64_t open = (ran.open | ran.lost) & busyBits;
+      const std::uint64_t escaping = ran.zero & busyBits & ~open;
+      std::uint64_t inside = 0;
+      if (turn >= nearestDeadline) {
+        nearestDeadline = UINT64_MAX;
+        for (std::uint64_t going = busyBits & ~(open | escaping); going != 0;
+             going &= going - 1) {
+          const auto l = static_cast<std::size_t>(std::countr_zero(going));
+          if (deadline[l] <= turn) {
+            inside |= std::uint64_t{1} << l;
+          } else {
+            nearestDeadline = std::min(nearestDeadline, deadline[l]);
           }
-          ends = false;
         }
-        if (ends) {
-          busy[l] = false;
-          --busyCount;
+      }
+      std::uint64_t proven = 0;
+      if (provenCycles_) {
+        proven = BoundedRowsRepeat(statePointers_.data(), saved_.data(),
+                                   saved_.size()) &
+                 busyBits & ~(open | escaping | inside);
+      }
+      for (std::uint64_t b = open; b != 0; b &= b - 1) {
+        const auto l = static_cast<std::size_t>(std::countr_zero(b));
+        fallBack(l);
+        release(l);
+      }
+      for (std::uint64_t b = escaping; b != 0; b &= b - 1) {
+        const auto l = static_cast<std::size_t>(std::countr_zero(b));
+        End(l, static_cast<std::uint32_t>(turn - first[l] + 1), true,
+            out[pixel[l]]);
+        release(l);
+      }
+      for (std::uint64_t b = inside | proven; b != 0; b &= b - 1) {
+        const auto l = static_cast<std::size_t>(std::countr_zero(b));
+        End(l, maxit, false, out[pixel[l]]);
+        out[pixel[l]].skipped = static_cast<std::uint32_t>(deadline[l] - turn);
+        release(l);
+      }
+      if (turn >= nearestSave) {
+        nearestSave = UINT64_MAX;
+        for (std::uint64_t b = busyBits; b != 0; b &= b - 1) {
+          const auto l = static_cast<std::size_t>(std::countr_zero(b));
+          if (saveAt[l] <= turn) {
+            SaveState(l);
+            // After iteration s = saveAt - first + 1 comes 2s + 1.
+            saveAt[l] = first[l] + 2 * (saveAt[l] - first[l] + 1);
+          }
+          nearestSave = std::min(nearestSave, saveAt[l]);
         }
       }
     }
@@ -1131,13 +1169,8 @@ class CertifiedEngine final : public FormulaLanes::Engine {
 
  private:
   // Rows of a register or variable: values and their bounds.
-  struct Cell {
-    alignas(64) double x[N] = {};
-    alignas(64) double y[N] = {};
-    alignas(64) double ex[N] = {};
-    alignas(64) double ey[N] = {};
-    alignas(64) double r[N] = {};  // |Z - z| <= r as well
-  };
+  using Cell = BoundedRow;
+  static_assert(N == kVectorRowLanes);
   struct Bounded {
     double v = 0.0;
     double e = 0.0;
@@ -1263,6 +1296,9 @@ class CertifiedEngine final : public FormulaLanes::Engine {
   // i = 1 ... k - j, and then the same holds between turns 2k - j and k:
   // by induction the lane is never lost, its test never ends the orbit,
   // and the runner's orbit is inside, as the lane run to maxit would say.
+  // The vector loop's bounds are of the same kind. Each turn compares
+  // every lane with its saved turn (BoundedRowsRepeat); SaveState moves a
+  // lane's saved turn on.
   void SaveState(std::size_t l) {
     for (std::size_t i = 0; i < loopState_.size(); ++i) {
       const Cell& c = variables_[loopState_[i]];
@@ -1273,20 +1309,6 @@ class CertifiedEngine final : public FormulaLanes::Engine {
       s.ey[l] = c.ey[l];
       s.r[l] = c.r[l];
     }
-  }
-  bool RepeatsSavedState(std::size_t l) const {
-    for (std::size_t i = 0; i < loopState_.size(); ++i) {
-      const Cell& c = variables_[loopState_[i]];
-      const Cell& s = saved_[i];
-      if (std::bit_cast<std::uint64_t>(c.x[l]) !=
-              std::bit_cast<std::uint64_t>(s.x[l]) ||
-          std::bit_cast<std::uint64_t>(c.y[l]) !=
-              std::bit_cast<std::uint64_t>(s.y[l]) ||
-          !(c.ex[l] <= s.ex[l] && c.ey[l] <= s.ey[l] && c.r[l] <= s.r[l])) {
-        return false;
-      }
-    }
-    return true;
   }
 
   void Run(std::size_t from, std::size_t to, const bool* mask) {
@@ -1464,12 +1486,15 @@ class CertifiedEngine final : public FormulaLanes::Engine {
   std::vector<Cell> variables_;
   std::vector<Cell> stack_;
   bool lost_[N] = {};
+  // The loop section as steps over named rows, run in vectors.
+  std::vector<Cell> registers_;
+  std::vector<BoundedRowStep> loopSteps_;
+  const Cell* loopResult_ = nullptr;
   // The variables of the loop's state, and each lane's copy of them from
   // the turn it saved (Brent's cycle detection).
   std::vector<std::size_t> loopState_;
+  std::vector<const Cell*> statePointers_;  // the rows of loopState_
   std::vector<Cell> saved_;
-  std::uint32_t power_[N] = {};
-  std::uint32_t length_[N] = {};
 };
 
 }  // namespace

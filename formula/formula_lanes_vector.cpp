@@ -105,34 +105,28 @@ bool RowOperation(OpCode op, const VectorRowOperands& r) {
       });
       return true;
     case OpCode::kLess:
-      EachGroup<true>(r, [](V ax, V, V bx, V, V& x, V& y) {
-        Truth(hn::Lt(ax, bx), x, y);
-      });
+      EachGroup<true>(
+          r, [](V ax, V, V bx, V, V& x, V& y) { Truth(hn::Lt(ax, bx), x, y); });
       return true;
     case OpCode::kLessEqual:
-      EachGroup<true>(r, [](V ax, V, V bx, V, V& x, V& y) {
-        Truth(hn::Le(ax, bx), x, y);
-      });
+      EachGroup<true>(
+          r, [](V ax, V, V bx, V, V& x, V& y) { Truth(hn::Le(ax, bx), x, y); });
       return true;
     case OpCode::kGreater:
-      EachGroup<true>(r, [](V ax, V, V bx, V, V& x, V& y) {
-        Truth(hn::Gt(ax, bx), x, y);
-      });
+      EachGroup<true>(
+          r, [](V ax, V, V bx, V, V& x, V& y) { Truth(hn::Gt(ax, bx), x, y); });
       return true;
     case OpCode::kGreaterEqual:
-      EachGroup<true>(r, [](V ax, V, V bx, V, V& x, V& y) {
-        Truth(hn::Ge(ax, bx), x, y);
-      });
+      EachGroup<true>(
+          r, [](V ax, V, V bx, V, V& x, V& y) { Truth(hn::Ge(ax, bx), x, y); });
       return true;
     case OpCode::kEqual:
-      EachGroup<true>(r, [](V ax, V, V bx, V, V& x, V& y) {
-        Truth(hn::Eq(ax, bx), x, y);
-      });
+      EachGroup<true>(
+          r, [](V ax, V, V bx, V, V& x, V& y) { Truth(hn::Eq(ax, bx), x, y); });
       return true;
     case OpCode::kNotEqual:
-      EachGroup<true>(r, [](V ax, V, V bx, V, V& x, V& y) {
-        Truth(hn::Ne(ax, bx), x, y);
-      });
+      EachGroup<true>(
+          r, [](V ax, V, V bx, V, V& x, V& y) { Truth(hn::Ne(ax, bx), x, y); });
       return true;
     case OpCode::kAnd:
       EachGroup<true>(r, [&](V ax, V, V bx, V, V& x, V& y) {
@@ -148,7 +142,299 @@ bool RowOperation(OpCode op, const VectorRowOperands& r) {
   }
 }
 
+// A bounded value of one lane group.
+struct Bounded {
+  V x, y, ex, ey, r;
+};
+
+HWY_INLINE Bounded LoadBounded(const BoundedRow* row, std::size_t i) {
+  const D d;
+  return {hn::Load(d, row->x + i), hn::Load(d, row->y + i),
+          hn::Load(d, row->ex + i), hn::Load(d, row->ey + i),
+          hn::Load(d, row->r + i)};
+}
+
+HWY_INLINE void StoreBounded(const Bounded& b, BoundedRow* row, std::size_t i) {
+  const D d;
+  hn::Store(b.x, d, row->x + i);
+  hn::Store(b.y, d, row->y + i);
+  hn::Store(b.ex, d, row->ex + i);
+  hn::Store(b.ey, d, row->ey + i);
+  hn::Store(b.r, d, row->r + i);
+}
+
+// The bound arithmetic of formula_lanes.cpp, lane by lane.
+struct Bounds {
+  HWY_INLINE Bounds()
+      : slack(hn::Set(d, kBoundSlack)),
+        relative(hn::Set(d, kBoundRelative)),
+        absolute(hn::Set(d, kBoundAbsolute)),
+        limit(hn::Set(d, kBoundLimit)),
+        zero(hn::Zero(d)),
+        lost(hn::FirstN(d, 0)) {}
+  D d;
+  V slack;
+  V relative;
+  V absolute;
+  V limit;
+  V zero;
+  M lost;
+
+  // The bound of a rounded result v whose inputs moved it by spread.
+  HWY_INLINE V Round(V v, V spread) {
+    const V e =
+        hn::Add(hn::Add(hn::Mul(spread, slack), hn::Mul(relative, hn::Abs(v))),
+                absolute);
+    Keep(hn::Add(hn::Abs(v), e));
+    return e;
+  }
+  // The complex bound of a result whose exact operation moved the inputs'
+  // distance by spread, its roundings (six at most) of total size rounded.
+  HWY_INLINE V Radius(V spread, V rounded) {
+    return hn::Add(hn::Add(hn::Mul(spread, slack), hn::Mul(relative, rounded)),
+                   hn::Mul(hn::Set(d, 6.0), absolute));
+  }
+  // An upper bound of |z| from m = fl(x*x + y*y).
+  HWY_INLINE V Magnitude(V m) {
+    return hn::Add(hn::Mul(hn::Sqrt(m), slack), absolute);
+  }
+  // Lanes where size is not below the limit (or is NaN) are lost.
+  HWY_INLINE void Keep(V size) {
+    lost = hn::Or(lost, hn::Not(hn::Lt(size, limit)));
+  }
+  // Each bound narrowed by the other, as formula_lanes.cpp's Set.
+  HWY_INLINE void Narrow(Bounded& b, bool complexBound) {
+    const V parts = hn::Add(b.ex, b.ey);
+    b.r = complexBound ? hn::Min(b.r, parts) : parts;
+    b.ex = hn::Min(b.ex, b.r);
+    b.ey = hn::Min(b.ey, b.r);
+  }
+  // A result whose only bound is the complex one.
+  HWY_INLINE Bounded Complex(V x, V y, V r) {
+    Keep(r);
+    return {x, y, r, r, r};
+  }
+  // x*x + y*y of a and its bound, from the complex one:
+  // ||A|^2 - |a|^2| <= |A - a| (2 |a| + |A - a|).
+  HWY_INLINE Bounded SquaredMagnitude(const Bounded& a, V xx, V yy, V m) {
+    const V spread =
+        hn::Mul(a.r, hn::Add(hn::Add(Magnitude(m), Magnitude(m)), a.r));
+    const V e =
+        Radius(spread, hn::Add(hn::Add(hn::Abs(xx), hn::Abs(yy)), hn::Abs(m)));
+    Keep(hn::Add(m, e));
+    return {m, zero, e, zero, e};
+  }
+  // Whether V == 0 is decided: yes where v == 0 and e == 0, no where
+  // |v| > e.
+  HWY_INLINE M SurelyZero(V v, V e) {
+    return hn::And(hn::Eq(v, zero), hn::Eq(e, zero));
+  }
+  HWY_INLINE M SurelyNonzero(V v, V e) { return hn::Gt(hn::Abs(v), e); }
+};
+
+HWY_INLINE Bounded BoundedProduct(Bounds& k, const Bounded& a,
+                                  const Bounded& b) {
+  // Multiply's branches: a real right factor, then a real left one; each
+  // must be decided.
+  const M realRight = k.SurelyZero(b.y, b.ey);
+  const M rightOpen = hn::Not(hn::Or(realRight, k.SurelyNonzero(b.y, b.ey)));
+  const M leftZero = k.SurelyZero(a.y, a.ey);
+  const M leftOpen = hn::Not(hn::Or(leftZero, k.SurelyNonzero(a.y, a.ey)));
+  k.lost = hn::Or(k.lost, hn::Or(rightOpen, hn::AndNot(realRight, leftOpen)));
+  const M realLeft = hn::AndNot(realRight, leftZero);
+  const M real = hn::Or(realRight, realLeft);
+  const V xx = hn::Mul(a.x, b.x);
+  const V yy = hn::Mul(a.y, b.y);
+  const V xy = hn::Mul(a.x, b.y);
+  const V yx = hn::Mul(a.y, b.x);
+  const V x = hn::IfThenElse(real, xx, hn::Sub(xx, yy));
+  const V y = hn::IfThenElse(realRight, yx,
+                             hn::IfThenElse(realLeft, xy, hn::Add(xy, yx)));
+  // Either branch computes the complex product of the two values:
+  // |AB - ab| <= |a| |B - b| + |b| |A - a| + |A - a| |B - b|.
+  const V products = hn::Add(hn::Add(hn::Abs(xx), hn::Abs(yy)),
+                             hn::Add(hn::Abs(xy), hn::Abs(yx)));
+  const V rounded = hn::Add(hn::IfThenElseZero(hn::Not(real), products),
+                            hn::Add(hn::Abs(x), hn::Abs(y)));
+  const V magA = k.Magnitude(hn::Add(hn::Mul(a.x, a.x), hn::Mul(a.y, a.y)));
+  const V magB = k.Magnitude(hn::Add(hn::Mul(b.x, b.x), hn::Mul(b.y, b.y)));
+  const V spread = hn::Add(hn::Add(hn::Mul(magA, b.r), hn::Mul(magB, a.r)),
+                           hn::Mul(a.r, b.r));
+  const V r = k.Radius(spread, rounded);
+  k.Keep(hn::Add(r, rounded));
+  return k.Complex(x, y, r);
+}
+
+HWY_INLINE Bounded BoundedSum(Bounds& k, const Bounded& a, const Bounded& b,
+                              bool subtract) {
+  Bounded s;
+  s.x = subtract ? hn::Sub(a.x, b.x) : hn::Add(a.x, b.x);
+  s.y = subtract ? hn::Sub(a.y, b.y) : hn::Add(a.y, b.y);
+  s.ex = k.Round(s.x, hn::Add(a.ex, b.ex));
+  s.ey = k.Round(s.y, hn::Add(a.ey, b.ey));
+  s.r = k.Radius(hn::Add(a.r, b.r), hn::Add(hn::Abs(s.x), hn::Abs(s.y)));
+  k.Narrow(s, true);
+  return s;
+}
+
+// An ordering comparison of the real parts, decided where both are exact
+// or |fl(a - b)| > 2 (ea + eb); its (1,0) or (0,0) is exact.
+HWY_INLINE Bounded BoundedOrder(Bounds& k, OpCode op, const Bounded& a,
+                                const Bounded& b) {
+  const V diff = hn::Sub(a.x, b.x);
+  const V bounds = hn::Add(a.ex, b.ex);
+  const M decided = hn::Or(hn::And(hn::Eq(a.ex, k.zero), hn::Eq(b.ex, k.zero)),
+                           hn::Gt(hn::Abs(diff), hn::Add(bounds, bounds)));
+  k.lost = hn::Or(k.lost, hn::Not(decided));
+  M truth;
+  switch (op) {
+    case OpCode::kLess: truth = hn::Lt(diff, k.zero); break;
+    case OpCode::kLessEqual: truth = hn::Not(hn::Gt(diff, k.zero)); break;
+    case OpCode::kGreater: truth = hn::Gt(diff, k.zero); break;
+    default: truth = hn::Not(hn::Lt(diff, k.zero)); break;
+  }
+  const V one = hn::IfThenElseZero(truth, hn::Set(k.d, 1.0));
+  return {one, k.zero, k.zero, k.zero, k.zero};
+}
+
+HWY_INLINE Bounded BoundedFunction(Bounds& k, Function f, const Bounded& a,
+                                   Bounded& lastSqr) {
+  switch (f) {
+    case Function::kSqr: {
+      // The runner's order: x*x, y*y, x*y*2, their difference, their sum
+      // into lastsqr. Z^2 - z^2 = (Z - z)(Z + z).
+      const V xx = hn::Mul(a.x, a.x);
+      const V yy = hn::Mul(a.y, a.y);
+      const V xy = hn::Mul(a.x, a.y);
+      const V x = hn::Sub(xx, yy);
+      const V y = hn::Add(xy, xy);
+      const V m = hn::Add(xx, yy);
+      const V mag = k.Magnitude(m);
+      const V spread = hn::Mul(a.r, hn::Add(hn::Add(mag, mag), a.r));
+      const V rounded =
+          hn::Add(hn::Add(hn::Abs(xx), hn::Abs(yy)),
+                  hn::Add(hn::Abs(xy), hn::Add(hn::Abs(x), hn::Abs(y))));
+      const V r = k.Radius(spread, rounded);
+      k.Keep(hn::Add(r, rounded));
+      lastSqr = k.SquaredMagnitude(a, xx, yy, m);
+      return k.Complex(x, y, r);
+    }
+    case Function::kConj: return {a.x, hn::Neg(a.y), a.ex, a.ey, a.r};
+    case Function::kAbs: return {hn::Abs(a.x), hn::Abs(a.y), a.ex, a.ey, a.r};
+    case Function::kReal: return {a.x, k.zero, a.ex, k.zero, a.ex};
+    case Function::kImag: return {a.y, k.zero, a.ey, k.zero, a.ey};
+    case Function::kFlip: return {a.y, a.x, a.ey, a.ex, a.r};
+    default: return a;  // kIdent
+  }
+}
+
+BoundedTurn BoundedSteps(const BoundedRowStep* steps, std::size_t count,
+                         BoundedRow* lastSqrRow, const BoundedRow* result) {
+  const D d;
+  BoundedTurn turn;
+  for (std::size_t i = 0; i < kVectorRowLanes; i += hn::Lanes(d)) {
+    Bounds k;
+    for (std::size_t s = 0; s < count; ++s) {
+      const BoundedRowStep& step = steps[s];
+      const Bounded a = LoadBounded(step.a, i);
+      Bounded out;
+      switch (step.op) {
+        case OpCode::kNegate:
+          out = {hn::Neg(a.x), hn::Neg(a.y), a.ex, a.ey, a.r};
+          break;
+        case OpCode::kModulus: {
+          const V xx = hn::Mul(a.x, a.x);
+          const V yy = hn::Mul(a.y, a.y);
+          out = k.SquaredMagnitude(a, xx, yy, hn::Add(xx, yy));
+          break;
+        }
+        case OpCode::kFunction: {
+          Bounded lastSqr;
+          out = BoundedFunction(k, step.function, a, lastSqr);
+          if (step.function == Function::kSqr)
+            StoreBounded(lastSqr, lastSqrRow, i);
+          break;
+        }
+        case OpCode::kAdd:
+        case OpCode::kSub:
+          out =
+              BoundedSum(k, a, LoadBounded(step.b, i), step.op == OpCode::kSub);
+          break;
+        case OpCode::kMul:
+          // z*z: the same product, its common terms computed once.
+          out = step.a == step.b ? BoundedProduct(k, a, a)
+                                 : BoundedProduct(k, a, LoadBounded(step.b, i));
+          break;
+        case OpCode::kLess:
+        case OpCode::kLessEqual:
+        case OpCode::kGreater:
+        case OpCode::kGreaterEqual:
+          out = BoundedOrder(k, step.op, a, LoadBounded(step.b, i));
+          break;
+        default: out = a; break;  // kLoad, kStore: a copy
+      }
+      StoreBounded(out, step.dst, i);
+    }
+    // The loop's test: V == 0 surely, or left open by the bound.
+    const V v = hn::Load(d, result->x + i);
+    const V e = hn::Load(d, result->ex + i);
+    const M zero = k.SurelyZero(v, e);
+    const M open = hn::Not(hn::Or(zero, k.SurelyNonzero(v, e)));
+    const auto bits = [&](M m) {
+      std::uint8_t group[8] = {};
+      hn::StoreMaskBits(d, m, group);
+      std::uint64_t word = 0;
+      std::memcpy(&word, group, sizeof(word));
+      return (word & ((std::uint64_t{1} << hn::Lanes(d)) - 1)) << i;
+    };
+    turn.zero |= bits(zero);
+    turn.open |= bits(open);
+    turn.lost |= bits(k.lost);
+  }
+  return turn;
+}
+
+std::uint64_t Repeats(const BoundedRow* const* now, const BoundedRow* saved,
+                      std::size_t count) {
+  const D d;
+  const hn::RebindToUnsigned<D> du;
+  std::uint64_t bits = 0;
+  for (std::size_t i = 0; i < kVectorRowLanes; i += hn::Lanes(d)) {
+    M same = hn::Not(hn::FirstN(d, 0));
+    for (std::size_t v = 0; v < count; ++v) {
+      const BoundedRow& a = *now[v];
+      const BoundedRow& b = saved[v];
+      const auto bitsEqual = [&](const double* p, const double* q) {
+        return hn::RebindMask(d, hn::Eq(hn::BitCast(du, hn::Load(d, p + i)),
+                                        hn::BitCast(du, hn::Load(d, q + i))));
+      };
+      const auto noLarger = [&](const double* p, const double* q) {
+        return hn::Le(hn::Load(d, p + i), hn::Load(d, q + i));
+      };
+      same = hn::And(same, hn::And(bitsEqual(a.x, b.x), bitsEqual(a.y, b.y)));
+      same = hn::And(same, hn::And(noLarger(a.ex, b.ex), noLarger(a.ey, b.ey)));
+      same = hn::And(same, noLarger(a.r, b.r));
+    }
+    std::uint8_t group[8] = {};
+    hn::StoreMaskBits(d, same, group);
+    std::uint64_t word = 0;
+    std::memcpy(&word, group, sizeof(word));
+    bits |= (word & ((std::uint64_t{1} << hn::Lanes(d)) - 1)) << i;
+  }
+  return bits;
+}
+
 }  // namespace
+
+std::uint64_t RepeatsKernel(const BoundedRow* const* now,
+                            const BoundedRow* saved, std::size_t count) {
+  return Repeats(now, saved, count);
+}
+
+BoundedTurn BoundedStepsKernel(const BoundedRowStep* steps, std::size_t count,
+                               BoundedRow* lastSqr, const BoundedRow* result) {
+  return BoundedSteps(steps, count, lastSqr, result);
+}
 
 bool RowOperationKernel(OpCode op, const VectorRowOperands* rows) {
   return RowOperation(op, *rows);
@@ -177,6 +463,19 @@ namespace zr::formula {
 
 HWY_EXPORT(RowOperationKernel);
 HWY_EXPORT(ZeroBitsKernel);
+HWY_EXPORT(BoundedStepsKernel);
+HWY_EXPORT(RepeatsKernel);
+
+std::uint64_t BoundedRowsRepeat(const BoundedRow* const* now,
+                                const BoundedRow* saved, std::size_t count) {
+  return HWY_DYNAMIC_DISPATCH(RepeatsKernel)(now, saved, count);
+}
+
+BoundedTurn RunBoundedRowSteps(const BoundedRowStep* steps, std::size_t count,
+                               BoundedRow* lastSqr, const BoundedRow* result) {
+  return HWY_DYNAMIC_DISPATCH(BoundedStepsKernel)(steps, count, lastSqr,
+                                                  result);
+}
 
 std::uint64_t VectorRowZeroBits(const double* x) {
   return HWY_DYNAMIC_DISPATCH(ZeroBitsKernel)(x);

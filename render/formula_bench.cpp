@@ -93,6 +93,10 @@ void RenderView(benchmark::State& state, const View& view, RenderMode mode) {
   state.counters["pixel_it/s"] =
       benchmark::Counter(static_cast<double>(stats.iterations),
                          benchmark::Counter::kIsIterationInvariantRate);
+  // What the shortcuts and guesses leave to compute: pixels computed, and
+  // the orbit steps left out of inside pixels.
+  state.counters["computed"] = static_cast<double>(stats.pixels);
+  state.counters["skipped"] = static_cast<double>(stats.skippedIterations);
 }
 
 // Keeps every result's real time, the median when there are repetitions.
