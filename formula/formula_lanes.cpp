@@ -312,6 +312,19 @@ class LaneEngine final : public FormulaLanes::Engine {
       loopState_ = LoopState(code_, program.loopStart, variables_.size());
       saved_.resize(loopState_.size());
     }
+    if constexpr (!kExtended) {
+      // A loop of vector operations alone runs as one call per turn.
+      vectorLoop_ = loopStraight_;
+      for (const Step& step : loopSteps_) {
+        vectorLoop_ =
+            vectorLoop_ && RunsInVectorRowSteps(step.op, step.function);
+        const Lanes* b = step.b != nullptr ? step.b : step.a;
+        vectorSteps_.push_back(
+            {step.op,
+             step.function,
+             {step.dst->x, step.dst->y, step.a->x, step.a->y, b->x, b->y}});
+      }
+    }
   }
 
   bool RunRow(const double* re, const double* im, int colStart, int row,
@@ -370,11 +383,20 @@ class LaneEngine final : public FormulaLanes::Engine {
       if (busy.count == 0) return true;
       busy.all = busy.count == N;
       busy.idleOutside = true;
-      RunSection(program_.loopStart, code_.size(), busy);
       // The lanes that end: found for all lanes at once; overflows and
       // deadlines are looked at only on the turns that have them.
-      const Real* result = loopResult_->x;
-      std::uint64_t escaping = ZeroBits(result);
+      std::uint64_t escaping = 0;
+      if constexpr (!kExtended) {
+        if (vectorLoop_) {
+          Lanes& lastSqr = variables_[kSlotLastSqr];
+          escaping = RunVectorRowSteps(vectorSteps_.data(), vectorSteps_.size(),
+                                       lastSqr.x, lastSqr.y, loopResult_->x);
+        }
+      }
+      if (!vectorLoop_) {
+        RunSection(program_.loopStart, code_.size(), busy);
+        escaping = ZeroBits(loopResult_->x);
+      }
       if (anyOverflow_) {
         for (std::size_t l = 0; l < N; ++l)
           escaping |= static_cast<std::uint64_t>(overflow_[l]) << l;
@@ -934,6 +956,9 @@ class LaneEngine final : public FormulaLanes::Engine {
   std::uint64_t interval_[N] = {};
   bool initStraight_ = true;
   bool loopStraight_ = true;
+  // Double lanes: the loop's steps as one vector call per turn.
+  bool vectorLoop_ = false;
+  std::vector<VectorRowStep> vectorSteps_;
 };
 
 // Lanes per batch: enough to share the decoding well; the double batch

@@ -22,124 +22,182 @@ using D = hn::ScalableTag<double>;
 using V = hn::Vec<D>;
 using M = hn::Mask<D>;
 
-// Each lane group of the row given to body(x_a, y_a, x_b, y_b), which
-// returns the result's parts.
-template <bool kBinary, typename Body>
-HWY_INLINE void EachGroup(const VectorRowOperands& r, Body&& body) {
+// One lane group of the operations of ApplyVectorRowOperation: (x, y) :=
+// op(a, b); false, with nothing set, for an operation not among them.
+HWY_INLINE bool GroupOperation(OpCode op, V ax, V ay, V bx, V by, V& x, V& y) {
   const D d;
-  for (std::size_t i = 0; i < kVectorRowLanes; i += hn::Lanes(d)) {
-    const V ax = hn::Load(d, r.ax + i);
-    const V ay = hn::Load(d, r.ay + i);
-    V bx = hn::Zero(d);
-    V by = hn::Zero(d);
-    if constexpr (kBinary) {
-      bx = hn::Load(d, r.bx + i);
-      by = hn::Load(d, r.by + i);
+  const V zero = hn::Zero(d);
+  // A comparison's (1,0) or (0,0).
+  const auto truth = [&](M m) {
+    x = hn::IfThenElseZero(m, hn::Set(d, 1.0));
+    y = zero;
+  };
+  switch (op) {
+    case OpCode::kLoad:
+      x = ax;
+      y = ay;
+      return true;
+    case OpCode::kNegate:
+      x = hn::Neg(ax);
+      y = hn::Neg(ay);
+      return true;
+    case OpCode::kModulus:
+      x = hn::Add(hn::Mul(ax, ax), hn::Mul(ay, ay));
+      y = zero;
+      return true;
+    case OpCode::kAdd:
+      x = hn::Add(ax, bx);
+      y = hn::Add(ay, by);
+      return true;
+    case OpCode::kSub:
+      x = hn::Sub(ax, bx);
+      y = hn::Sub(ay, by);
+      return true;
+    case OpCode::kMul: {
+      const V xx = hn::Mul(ax, bx);
+      const V yy = hn::Mul(ay, by);
+      const V xy = hn::Mul(ax, by);
+      const V yx = hn::Mul(ay, bx);
+      const M realRight = hn::Eq(by, zero);
+      const M realLeft = hn::Eq(ay, zero);
+      const V tx =
+          hn::IfThenElse(hn::Or(realRight, realLeft), xx, hn::Sub(xx, yy));
+      const V ty = hn::IfThenElse(
+          realRight, yx, hn::IfThenElse(realLeft, xy, hn::Add(xy, yx)));
+      // A part that is not finite (NaN fails the test too) becomes 1e300.
+      const V largest = hn::Set(d, DBL_MAX);
+      const V huge = hn::Set(d, 1.0e300);
+      x = hn::IfThenElse(hn::Le(hn::Abs(tx), largest), tx, huge);
+      y = hn::IfThenElse(hn::Le(hn::Abs(ty), largest), ty, huge);
+      return true;
     }
-    V x;
-    V y;
-    body(ax, ay, bx, by, x, y);
-    hn::Store(x, d, r.dx + i);
-    hn::Store(y, d, r.dy + i);
+    case OpCode::kLess: truth(hn::Lt(ax, bx)); return true;
+    case OpCode::kLessEqual: truth(hn::Le(ax, bx)); return true;
+    case OpCode::kGreater: truth(hn::Gt(ax, bx)); return true;
+    case OpCode::kGreaterEqual: truth(hn::Ge(ax, bx)); return true;
+    case OpCode::kEqual: truth(hn::Eq(ax, bx)); return true;
+    case OpCode::kNotEqual: truth(hn::Ne(ax, bx)); return true;
+    case OpCode::kAnd:
+      truth(hn::And(hn::Ne(ax, zero), hn::Ne(bx, zero)));
+      return true;
+    case OpCode::kOr:
+      truth(hn::Or(hn::Ne(ax, zero), hn::Ne(bx, zero)));
+      return true;
+    default: return false;
   }
 }
 
-// A comparison's (1,0) or (0,0).
-HWY_INLINE void Truth(M m, V& x, V& y) {
+// One lane group of the functions without a library call, as the double
+// lanes compute them; sqr's x*x + y*y goes to (sx, sy).
+HWY_INLINE void GroupFunction(Function f, V ax, V ay, V& x, V& y, V& sx,
+                              V& sy) {
   const D d;
-  x = hn::IfThenElseZero(m, hn::Set(d, 1.0));
-  y = hn::Zero(d);
+  const V zero = hn::Zero(d);
+  switch (f) {
+    case Function::kSqr: {
+      const V xx = hn::Mul(ax, ax);
+      const V yy = hn::Mul(ay, ay);
+      y = hn::Mul(hn::Mul(ax, ay), hn::Set(d, 2.0));
+      x = hn::Sub(xx, yy);
+      sx = hn::Add(xx, yy);
+      sy = zero;
+      return;
+    }
+    case Function::kConj:
+      x = ax;
+      y = hn::Neg(ay);
+      return;
+    case Function::kAbs:
+      x = hn::Abs(ax);
+      y = hn::Abs(ay);
+      return;
+    case Function::kReal:
+      x = ax;
+      y = zero;
+      return;
+    case Function::kImag:
+      x = ay;
+      y = zero;
+      return;
+    case Function::kFlip:
+      x = ay;
+      y = ax;
+      return;
+    case Function::kZero:
+      x = zero;
+      y = zero;
+      return;
+    case Function::kOne:
+      x = hn::Set(d, 1.0);
+      y = zero;
+      return;
+    default:
+      x = ax;
+      y = ay;
+      return;  // kIdent
+  }
+}
+
+// Bits of the group's lanes where m holds, placed at lane i.
+HWY_INLINE std::uint64_t GroupBits(M m, std::size_t i) {
+  const D d;
+  std::uint8_t group[8] = {};
+  hn::StoreMaskBits(d, m, group);
+  std::uint64_t word = 0;
+  std::memcpy(&word, group, sizeof(word));
+  return (word & ((std::uint64_t{1} << hn::Lanes(d)) - 1)) << i;
 }
 
 bool RowOperation(OpCode op, const VectorRowOperands& r) {
   const D d;
-  const V zero = hn::Zero(d);
-  switch (op) {
-    case OpCode::kLoad:
-      EachGroup<false>(r, [](V ax, V ay, V, V, V& x, V& y) {
-        x = ax;
-        y = ay;
-      });
-      return true;
-    case OpCode::kNegate:
-      EachGroup<false>(r, [](V ax, V ay, V, V, V& x, V& y) {
-        x = hn::Neg(ax);
-        y = hn::Neg(ay);
-      });
-      return true;
-    case OpCode::kModulus:
-      EachGroup<false>(r, [&](V ax, V ay, V, V, V& x, V& y) {
-        x = hn::Add(hn::Mul(ax, ax), hn::Mul(ay, ay));
-        y = zero;
-      });
-      return true;
-    case OpCode::kAdd:
-      EachGroup<true>(r, [](V ax, V ay, V bx, V by, V& x, V& y) {
-        x = hn::Add(ax, bx);
-        y = hn::Add(ay, by);
-      });
-      return true;
-    case OpCode::kSub:
-      EachGroup<true>(r, [](V ax, V ay, V bx, V by, V& x, V& y) {
-        x = hn::Sub(ax, bx);
-        y = hn::Sub(ay, by);
-      });
-      return true;
-    case OpCode::kMul:
-      EachGroup<true>(r, [&](V ax, V ay, V bx, V by, V& x, V& y) {
-        const V xx = hn::Mul(ax, bx);
-        const V yy = hn::Mul(ay, by);
-        const V xy = hn::Mul(ax, by);
-        const V yx = hn::Mul(ay, bx);
-        const M realRight = hn::Eq(by, zero);
-        const M realLeft = hn::Eq(ay, zero);
-        const V tx =
-            hn::IfThenElse(hn::Or(realRight, realLeft), xx, hn::Sub(xx, yy));
-        const V ty = hn::IfThenElse(
-            realRight, yx, hn::IfThenElse(realLeft, xy, hn::Add(xy, yx)));
-        // A part that is not finite (NaN fails the test too) becomes 1e300.
-        const V largest = hn::Set(d, DBL_MAX);
-        const V huge = hn::Set(d, 1.0e300);
-        x = hn::IfThenElse(hn::Le(hn::Abs(tx), largest), tx, huge);
-        y = hn::IfThenElse(hn::Le(hn::Abs(ty), largest), ty, huge);
-      });
-      return true;
-    case OpCode::kLess:
-      EachGroup<true>(
-          r, [](V ax, V, V bx, V, V& x, V& y) { Truth(hn::Lt(ax, bx), x, y); });
-      return true;
-    case OpCode::kLessEqual:
-      EachGroup<true>(
-          r, [](V ax, V, V bx, V, V& x, V& y) { Truth(hn::Le(ax, bx), x, y); });
-      return true;
-    case OpCode::kGreater:
-      EachGroup<true>(
-          r, [](V ax, V, V bx, V, V& x, V& y) { Truth(hn::Gt(ax, bx), x, y); });
-      return true;
-    case OpCode::kGreaterEqual:
-      EachGroup<true>(
-          r, [](V ax, V, V bx, V, V& x, V& y) { Truth(hn::Ge(ax, bx), x, y); });
-      return true;
-    case OpCode::kEqual:
-      EachGroup<true>(
-          r, [](V ax, V, V bx, V, V& x, V& y) { Truth(hn::Eq(ax, bx), x, y); });
-      return true;
-    case OpCode::kNotEqual:
-      EachGroup<true>(
-          r, [](V ax, V, V bx, V, V& x, V& y) { Truth(hn::Ne(ax, bx), x, y); });
-      return true;
-    case OpCode::kAnd:
-      EachGroup<true>(r, [&](V ax, V, V bx, V, V& x, V& y) {
-        Truth(hn::And(hn::Ne(ax, zero), hn::Ne(bx, zero)), x, y);
-      });
-      return true;
-    case OpCode::kOr:
-      EachGroup<true>(r, [&](V ax, V, V bx, V, V& x, V& y) {
-        Truth(hn::Or(hn::Ne(ax, zero), hn::Ne(bx, zero)), x, y);
-      });
-      return true;
-    default: return false;
+  const bool binary = IsBinary(op);
+  for (std::size_t i = 0; i < kVectorRowLanes; i += hn::Lanes(d)) {
+    const V ax = hn::Load(d, r.ax + i);
+    const V ay = hn::Load(d, r.ay + i);
+    const V bx = binary ? hn::Load(d, r.bx + i) : hn::Zero(d);
+    const V by = binary ? hn::Load(d, r.by + i) : hn::Zero(d);
+    V x = hn::Zero(d);
+    V y = hn::Zero(d);
+    if (!GroupOperation(op, ax, ay, bx, by, x, y)) return false;
+    hn::Store(x, d, r.dx + i);
+    hn::Store(y, d, r.dy + i);
   }
+  return true;
+}
+
+std::uint64_t RowSteps(const VectorRowStep* steps, std::size_t count,
+                       double* lastSqrX, double* lastSqrY,
+                       const double* result) {
+  const D d;
+  std::uint64_t zero = 0;
+  for (std::size_t i = 0; i < kVectorRowLanes; i += hn::Lanes(d)) {
+    for (std::size_t s = 0; s < count; ++s) {
+      const VectorRowStep& step = steps[s];
+      const VectorRowOperands& r = step.rows;
+      const V ax = hn::Load(d, r.ax + i);
+      const V ay = hn::Load(d, r.ay + i);
+      V x = hn::Zero(d);
+      V y = hn::Zero(d);
+      if (step.op == OpCode::kFunction) {
+        V sx = hn::Zero(d);
+        V sy = hn::Zero(d);
+        GroupFunction(step.function, ax, ay, x, y, sx, sy);
+        if (step.function == Function::kSqr) {
+          hn::Store(sx, d, lastSqrX + i);
+          hn::Store(sy, d, lastSqrY + i);
+        }
+      } else {
+        const bool binary = IsBinary(step.op);
+        GroupOperation(step.op == OpCode::kStore ? OpCode::kLoad : step.op, ax,
+                       ay, binary ? hn::Load(d, r.bx + i) : hn::Zero(d),
+                       binary ? hn::Load(d, r.by + i) : hn::Zero(d), x, y);
+      }
+      hn::Store(x, d, r.dx + i);
+      hn::Store(y, d, r.dy + i);
+    }
+    zero |= GroupBits(hn::Eq(hn::Load(d, result + i), hn::Zero(d)), i);
+  }
+  return zero;
 }
 
 // A bounded value of one lane group.
@@ -380,16 +438,9 @@ BoundedTurn BoundedSteps(const BoundedRowStep* steps, std::size_t count,
     const V e = hn::Load(d, result->ex + i);
     const M zero = k.SurelyZero(v, e);
     const M open = hn::Not(hn::Or(zero, k.SurelyNonzero(v, e)));
-    const auto bits = [&](M m) {
-      std::uint8_t group[8] = {};
-      hn::StoreMaskBits(d, m, group);
-      std::uint64_t word = 0;
-      std::memcpy(&word, group, sizeof(word));
-      return (word & ((std::uint64_t{1} << hn::Lanes(d)) - 1)) << i;
-    };
-    turn.zero |= bits(zero);
-    turn.open |= bits(open);
-    turn.lost |= bits(k.lost);
+    turn.zero |= GroupBits(zero, i);
+    turn.open |= GroupBits(open, i);
+    turn.lost |= GroupBits(k.lost, i);
   }
   return turn;
 }
@@ -415,11 +466,7 @@ std::uint64_t Repeats(const BoundedRow* const* now, const BoundedRow* saved,
       same = hn::And(same, hn::And(noLarger(a.ex, b.ex), noLarger(a.ey, b.ey)));
       same = hn::And(same, noLarger(a.r, b.r));
     }
-    std::uint8_t group[8] = {};
-    hn::StoreMaskBits(d, same, group);
-    std::uint64_t word = 0;
-    std::memcpy(&word, group, sizeof(word));
-    bits |= (word & ((std::uint64_t{1} << hn::Lanes(d)) - 1)) << i;
+    bits |= GroupBits(same, i);
   }
   return bits;
 }
@@ -436,6 +483,12 @@ BoundedTurn BoundedStepsKernel(const BoundedRowStep* steps, std::size_t count,
   return BoundedSteps(steps, count, lastSqr, result);
 }
 
+std::uint64_t RowStepsKernel(const VectorRowStep* steps, std::size_t count,
+                             double* lastSqrX, double* lastSqrY,
+                             const double* result) {
+  return RowSteps(steps, count, lastSqrX, lastSqrY, result);
+}
+
 bool RowOperationKernel(OpCode op, const VectorRowOperands* rows) {
   return RowOperation(op, *rows);
 }
@@ -444,13 +497,8 @@ std::uint64_t ZeroBitsKernel(const double* x) {
   const D d;
   const V zero = hn::Zero(d);
   std::uint64_t bits = 0;
-  for (std::size_t i = 0; i < kVectorRowLanes; i += hn::Lanes(d)) {
-    std::uint8_t group[8] = {};
-    hn::StoreMaskBits(d, hn::Eq(hn::Load(d, x + i), zero), group);
-    std::uint64_t word = 0;
-    std::memcpy(&word, group, sizeof(word));
-    bits |= (word & ((std::uint64_t{1} << hn::Lanes(d)) - 1)) << i;
-  }
+  for (std::size_t i = 0; i < kVectorRowLanes; i += hn::Lanes(d))
+    bits |= GroupBits(hn::Eq(hn::Load(d, x + i), zero), i);
   return bits;
 }
 
@@ -465,6 +513,14 @@ HWY_EXPORT(RowOperationKernel);
 HWY_EXPORT(ZeroBitsKernel);
 HWY_EXPORT(BoundedStepsKernel);
 HWY_EXPORT(RepeatsKernel);
+HWY_EXPORT(RowStepsKernel);
+
+std::uint64_t RunVectorRowSteps(const VectorRowStep* steps, std::size_t count,
+                                double* lastSqrX, double* lastSqrY,
+                                const double* result) {
+  return HWY_DYNAMIC_DISPATCH(RowStepsKernel)(steps, count, lastSqrX, lastSqrY,
+                                              result);
+}
 
 std::uint64_t BoundedRowsRepeat(const BoundedRow* const* now,
                                 const BoundedRow* saved, std::size_t count) {
@@ -475,6 +531,32 @@ BoundedTurn RunBoundedRowSteps(const BoundedRowStep* steps, std::size_t count,
                                BoundedRow* lastSqr, const BoundedRow* result) {
   return HWY_DYNAMIC_DISPATCH(BoundedStepsKernel)(steps, count, lastSqr,
                                                   result);
+}
+
+bool RunsInVectorRowSteps(OpCode op, Function function) {
+  switch (op) {
+    case OpCode::kLoad:
+    case OpCode::kStore:
+    case OpCode::kNegate:
+    case OpCode::kModulus:
+    case OpCode::kMul: return true;
+    case OpCode::kFunction:
+      switch (function) {
+        case Function::kSqr:
+        case Function::kIdent:
+        case Function::kConj:
+        case Function::kAbs:
+        case Function::kReal:
+        case Function::kImag:
+        case Function::kFlip:
+        case Function::kZero:
+        case Function::kOne: return true;
+        default: return false;
+      }
+    default:
+      // Every binary operation but the two with a library call or a flag.
+      return IsBinary(op) && op != OpCode::kDiv && op != OpCode::kPower;
+  }
 }
 
 std::uint64_t VectorRowZeroBits(const double* x) {

@@ -34,6 +34,23 @@ bool ApplyVectorRowOperation(OpCode op, const VectorRowOperands& rows);
 // Bit l set where x[l] == 0, for the kVectorRowLanes lanes of the row.
 std::uint64_t VectorRowZeroBits(const double* x);
 
+// Whether a step can run in RunVectorRowSteps: the operations of
+// ApplyVectorRowOperation, kStore (a copy of a), and the functions without
+// a library call (sqr, ident, conj, abs, real, imag, flip, zero, one).
+bool RunsInVectorRowSteps(OpCode op, Function function);
+
+// One turn of a loop over every lane: the steps in order, each
+// dst := op(a, b) over the row (sqr also writes x*x + y*y to lastSqr),
+// then the bits of the lanes whose result[l] is 0.
+struct VectorRowStep {
+  OpCode op = OpCode::kLoad;
+  Function function = Function::kIdent;
+  VectorRowOperands rows{};
+};
+std::uint64_t RunVectorRowSteps(const VectorRowStep* steps, std::size_t count,
+                                double* lastSqrX, double* lastSqrY,
+                                const double* result);
+
 // The exact-count lanes' rows (formula_lanes.cpp gives the argument): per
 // lane a double value (x, y), bounds ex and ey on the distance of each part
 // to the runner's 80-bit value, and r on the distance of the complex
