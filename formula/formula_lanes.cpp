@@ -201,11 +201,42 @@ namespace {
 // variables where they are; a statement end renames registers instead of
 // copying. A register naming a variable is copied out before that
 // variable changes. result receives the row holding the section's value.
+// Where a step's result only goes on to a variable (the next step stores
+// it there and no later step, nor the section's value, reads the register
+// again), the step writes the variable itself and the store goes. Only for
+// a loop section: there the step may write every lane of the variable, as
+// every lane that holds a pixel runs the loop.
+template <typename Row>
+void ForwardStores(std::vector<RowStep<Row>>& steps,
+                   const std::vector<Row>& registers, const Row* result) {
+  const auto isRegister = [&](const Row* row) {
+    return row >= registers.data() && row < registers.data() + registers.size();
+  };
+  for (std::size_t i = 1; i < steps.size(); ++i) {
+    RowStep<Row>& store = steps[i];
+    RowStep<Row>& producer = steps[i - 1];
+    if (store.op != OpCode::kStore || producer.dst != store.a ||
+        !isRegister(store.a) || producer.op == OpCode::kStore ||
+        result == store.a) {
+      continue;
+    }
+    bool readLater = false;
+    for (std::size_t j = i + 1; j < steps.size() && !readLater; ++j) {
+      if (steps[j].a == store.a || steps[j].b == store.a) readLater = true;
+      if (steps[j].dst == store.a) break;  // written again first
+    }
+    if (readLater) continue;
+    producer.dst = store.dst;
+    steps.erase(steps.begin() + static_cast<std::ptrdiff_t>(i));
+    --i;
+  }
+}
+
 template <typename Row>
 std::vector<RowStep<Row>> CompileStraightSection(
     const std::vector<Instruction>& code, std::size_t from, std::size_t to,
     std::vector<Row>& variables, std::vector<Row>& registers,
-    const Row** result) {
+    const Row** result, bool forwardStores) {
   std::vector<RowStep<Row>> steps;
   std::vector<Row*> storage;
   for (Row& r : registers) storage.push_back(&r);
@@ -256,6 +287,7 @@ std::vector<RowStep<Row>> CompileStraightSection(
     }
   }
   *result = value[top];
+  if (forwardStores) ForwardStores(steps, registers, *result);
   return steps;
 }
 
@@ -389,8 +421,9 @@ class LaneEngine final : public FormulaLanes::Engine {
       if constexpr (!kExtended) {
         if (vectorLoop_) {
           Lanes& lastSqr = variables_[kSlotLastSqr];
-          escaping = RunVectorRowSteps(vectorSteps_.data(), vectorSteps_.size(),
-                                       lastSqr.x, lastSqr.y, loopResult_->x);
+          escaping =
+              RunVectorRowSteps(vectorSteps_.data(), vectorSteps_.size(),
+                                lastSqr.x, lastSqr.y, loopResult_->x, busyBits);
         }
       }
       if (!vectorLoop_) {
@@ -555,7 +588,7 @@ class LaneEngine final : public FormulaLanes::Engine {
   std::vector<Step> CompileStraight(std::size_t from, std::size_t to,
                                     const Lanes** result) {
     return CompileStraightSection(code_, from, to, variables_, registers_,
-                                  result);
+                                  result, from == program_.loopStart);
   }
 
   // Runs code[from, to) for the lanes of mask: as steps where the section
@@ -1044,7 +1077,7 @@ bool Certifiable(const FormulaProgram& program, const FunctionBindings& fns) {
 
 class CertifiedEngine final : public FormulaLanes::Engine {
  public:
-  static constexpr std::size_t N = 32;
+  static constexpr std::size_t N = kVectorRowLanes;
 
   CertifiedEngine(const FormulaProgram& program, const FormulaSetup& setup,
                   Decoded decoded, bool provenCycles)
@@ -1075,8 +1108,9 @@ class CertifiedEngine final : public FormulaLanes::Engine {
     for (const std::size_t v : loopState_)
       statePointers_.push_back(&variables_[v]);
     registers_.resize(program.stackSize + 1);
-    loopSteps_ = CompileStraightSection(code_, program.loopStart, code_.size(),
-                                        variables_, registers_, &loopResult_);
+    loopSteps_ =
+        CompileStraightSection(code_, program.loopStart, code_.size(),
+                               variables_, registers_, &loopResult_, true);
   }
 
   bool RunRow(const double* re, const double* im, int colStart, int row,
@@ -1138,7 +1172,7 @@ class CertifiedEngine final : public FormulaLanes::Engine {
       // looked at, and a new pixel starts its lane afresh).
       const BoundedTurn ran =
           RunBoundedRowSteps(loopSteps_.data(), loopSteps_.size(),
-                             &variables_[kSlotLastSqr], loopResult_);
+                             &variables_[kSlotLastSqr], loopResult_, busyBits);
       const std::uint64_t open = (ran.open | ran.lost) & busyBits;
       const std::uint64_t escaping = ran.zero & busyBits & ~open;
       std::uint64_t inside = 0;

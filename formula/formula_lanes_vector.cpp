@@ -138,6 +138,12 @@ HWY_INLINE void GroupFunction(Function f, V ax, V ay, V& x, V& y, V& sx,
   }
 }
 
+// Whether any of the lanes of the group from lane i is among active's.
+HWY_INLINE bool GroupActive(std::uint64_t active, std::size_t i) {
+  const D d;
+  return ((active >> i) & ((std::uint64_t{1} << hn::Lanes(d)) - 1)) != 0;
+}
+
 // Bits of the group's lanes where m holds, placed at lane i.
 HWY_INLINE std::uint64_t GroupBits(M m, std::size_t i) {
   const D d;
@@ -165,38 +171,126 @@ bool RowOperation(OpCode op, const VectorRowOperands& r) {
   return true;
 }
 
-std::uint64_t RowSteps(const VectorRowStep* steps, std::size_t count,
-                       double* lastSqrX, double* lastSqrY,
-                       const double* result) {
+// One step over every lane group, the operation (and function) fixed so
+// that the group loop holds its arithmetic alone: the groups are
+// independent, so their operations overlap.
+template <OpCode kOp, Function kFunction>
+HWY_INLINE void RowStepGroups(const VectorRowStep& step, double* lastSqrX,
+                              double* lastSqrY, std::uint64_t active) {
   const D d;
-  std::uint64_t zero = 0;
+  const VectorRowOperands& r = step.rows;
+  constexpr bool kBinary = IsBinary(kOp);
   for (std::size_t i = 0; i < kVectorRowLanes; i += hn::Lanes(d)) {
-    for (std::size_t s = 0; s < count; ++s) {
-      const VectorRowStep& step = steps[s];
-      const VectorRowOperands& r = step.rows;
-      const V ax = hn::Load(d, r.ax + i);
-      const V ay = hn::Load(d, r.ay + i);
-      V x = hn::Zero(d);
-      V y = hn::Zero(d);
-      if (step.op == OpCode::kFunction) {
-        V sx = hn::Zero(d);
-        V sy = hn::Zero(d);
-        GroupFunction(step.function, ax, ay, x, y, sx, sy);
-        if (step.function == Function::kSqr) {
-          hn::Store(sx, d, lastSqrX + i);
-          hn::Store(sy, d, lastSqrY + i);
-        }
-      } else {
-        const bool binary = IsBinary(step.op);
-        GroupOperation(step.op == OpCode::kStore ? OpCode::kLoad : step.op, ax,
-                       ay, binary ? hn::Load(d, r.bx + i) : hn::Zero(d),
-                       binary ? hn::Load(d, r.by + i) : hn::Zero(d), x, y);
+    if (!GroupActive(active, i)) continue;
+    const V ax = hn::Load(d, r.ax + i);
+    const V ay = hn::Load(d, r.ay + i);
+    V x = hn::Zero(d);
+    V y = hn::Zero(d);
+    if constexpr (kOp == OpCode::kFunction) {
+      V sx = hn::Zero(d);
+      V sy = hn::Zero(d);
+      GroupFunction(kFunction, ax, ay, x, y, sx, sy);
+      if constexpr (kFunction == Function::kSqr) {
+        hn::Store(sx, d, lastSqrX + i);
+        hn::Store(sy, d, lastSqrY + i);
       }
-      hn::Store(x, d, r.dx + i);
-      hn::Store(y, d, r.dy + i);
+    } else {
+      GroupOperation(kOp == OpCode::kStore ? OpCode::kLoad : kOp, ax, ay,
+                     kBinary ? hn::Load(d, r.bx + i) : hn::Zero(d),
+                     kBinary ? hn::Load(d, r.by + i) : hn::Zero(d), x, y);
     }
-    zero |= GroupBits(hn::Eq(hn::Load(d, result + i), hn::Zero(d)), i);
+    hn::Store(x, d, r.dx + i);
+    hn::Store(y, d, r.dy + i);
   }
+}
+
+// z*z, the product of a value with itself: Multiply's steps with the
+// common terms once (y*x is x*y, and a real left factor is a real right
+// one).
+HWY_INLINE void RowSquareGroups(const VectorRowStep& step,
+                                std::uint64_t active) {
+  const D d;
+  const VectorRowOperands& r = step.rows;
+  const V zero = hn::Zero(d);
+  const V largest = hn::Set(d, DBL_MAX);
+  const V huge = hn::Set(d, 1.0e300);
+  for (std::size_t i = 0; i < kVectorRowLanes; i += hn::Lanes(d)) {
+    if (!GroupActive(active, i)) continue;
+    const V ax = hn::Load(d, r.ax + i);
+    const V ay = hn::Load(d, r.ay + i);
+    const V xx = hn::Mul(ax, ax);
+    const V xy = hn::Mul(ax, ay);
+    const M real = hn::Eq(ay, zero);
+    const V tx = hn::IfThenElse(real, xx, hn::Sub(xx, hn::Mul(ay, ay)));
+    const V ty = hn::IfThenElse(real, xy, hn::Add(xy, xy));
+    hn::Store(hn::IfThenElse(hn::Le(hn::Abs(tx), largest), tx, huge), d,
+              r.dx + i);
+    hn::Store(hn::IfThenElse(hn::Le(hn::Abs(ty), largest), ty, huge), d,
+              r.dy + i);
+  }
+}
+
+std::uint64_t RowSteps(const VectorRowStep* steps, std::size_t count,
+                       double* lastSqrX, double* lastSqrY, const double* result,
+                       std::uint64_t active) {
+  const D d;
+  for (std::size_t s = 0; s < count; ++s) {
+    const VectorRowStep& step = steps[s];
+    if (step.op == OpCode::kMul && step.rows.ax == step.rows.bx &&
+        step.rows.ay == step.rows.by) {
+      RowSquareGroups(step, active);
+      continue;
+    }
+    switch (step.op) {
+#define ZR_ROW_STEP(op)                                                   \
+  case OpCode::op:                                                        \
+    RowStepGroups<OpCode::op, Function::kIdent>(step, lastSqrX, lastSqrY, \
+                                                active);                  \
+    break;
+      ZR_ROW_STEP(kLoad)
+      ZR_ROW_STEP(kStore)
+      ZR_ROW_STEP(kNegate)
+      ZR_ROW_STEP(kModulus)
+      ZR_ROW_STEP(kAdd)
+      ZR_ROW_STEP(kSub)
+      ZR_ROW_STEP(kMul)
+      ZR_ROW_STEP(kLess)
+      ZR_ROW_STEP(kLessEqual)
+      ZR_ROW_STEP(kGreater)
+      ZR_ROW_STEP(kGreaterEqual)
+      ZR_ROW_STEP(kEqual)
+      ZR_ROW_STEP(kNotEqual)
+      ZR_ROW_STEP(kAnd)
+      ZR_ROW_STEP(kOr)
+#undef ZR_ROW_STEP
+      case OpCode::kFunction:
+        switch (step.function) {
+#define ZR_ROW_FUNCTION(f)                                                  \
+  case Function::f:                                                         \
+    RowStepGroups<OpCode::kFunction, Function::f>(step, lastSqrX, lastSqrY, \
+                                                  active);                  \
+    break;
+          ZR_ROW_FUNCTION(kSqr)
+          ZR_ROW_FUNCTION(kConj)
+          ZR_ROW_FUNCTION(kAbs)
+          ZR_ROW_FUNCTION(kReal)
+          ZR_ROW_FUNCTION(kImag)
+          ZR_ROW_FUNCTION(kFlip)
+          ZR_ROW_FUNCTION(kZero)
+          ZR_ROW_FUNCTION(kOne)
+#undef ZR_ROW_FUNCTION
+          default:  // kIdent
+            RowStepGroups<OpCode::kFunction, Function::kIdent>(
+                step, lastSqrX, lastSqrY, active);
+            break;
+        }
+        break;
+      default: break;
+    }
+  }
+  std::uint64_t zero = 0;
+  for (std::size_t i = 0; i < kVectorRowLanes; i += hn::Lanes(d))
+    zero |= GroupBits(hn::Eq(hn::Load(d, result + i), hn::Zero(d)), i);
   return zero;
 }
 
@@ -386,61 +480,84 @@ HWY_INLINE Bounded BoundedFunction(Bounds& k, Function f, const Bounded& a,
   }
 }
 
+// One bounded step over every lane group, the operation fixed (see
+// RowStepGroups); lost receives the groups' lost lanes.
+template <OpCode kOp>
+HWY_INLINE void BoundedStepGroups(const BoundedRowStep& step,
+                                  BoundedRow* lastSqrRow, std::uint64_t active,
+                                  std::uint64_t& lost) {
+  const D d;
+  for (std::size_t i = 0; i < kVectorRowLanes; i += hn::Lanes(d)) {
+    if (!GroupActive(active, i)) continue;
+    Bounds k;
+    const Bounded a = LoadBounded(step.a, i);
+    Bounded out = a;  // kLoad, kStore: a copy
+    if constexpr (kOp == OpCode::kNegate) {
+      out = {hn::Neg(a.x), hn::Neg(a.y), a.ex, a.ey, a.r};
+    } else if constexpr (kOp == OpCode::kModulus) {
+      const V xx = hn::Mul(a.x, a.x);
+      const V yy = hn::Mul(a.y, a.y);
+      out = k.SquaredMagnitude(a, xx, yy, hn::Add(xx, yy));
+    } else if constexpr (kOp == OpCode::kFunction) {
+      Bounded lastSqr;
+      out = BoundedFunction(k, step.function, a, lastSqr);
+      if (step.function == Function::kSqr) StoreBounded(lastSqr, lastSqrRow, i);
+    } else if constexpr (kOp == OpCode::kAdd || kOp == OpCode::kSub) {
+      out = BoundedSum(k, a, LoadBounded(step.b, i), kOp == OpCode::kSub);
+    } else if constexpr (kOp == OpCode::kMul) {
+      // z*z: the same product, its common terms computed once.
+      out = step.a == step.b ? BoundedProduct(k, a, a)
+                             : BoundedProduct(k, a, LoadBounded(step.b, i));
+    } else if constexpr (kOp == OpCode::kLess || kOp == OpCode::kLessEqual ||
+                         kOp == OpCode::kGreater ||
+                         kOp == OpCode::kGreaterEqual) {
+      out = BoundedOrder(k, kOp, a, LoadBounded(step.b, i));
+    }
+    StoreBounded(out, step.dst, i);
+    if constexpr (kOp != OpCode::kLoad && kOp != OpCode::kStore &&
+                  kOp != OpCode::kNegate) {
+      lost |= GroupBits(k.lost, i);
+    }
+  }
+}
+
 BoundedTurn BoundedSteps(const BoundedRowStep* steps, std::size_t count,
-                         BoundedRow* lastSqrRow, const BoundedRow* result) {
+                         BoundedRow* lastSqrRow, const BoundedRow* result,
+                         std::uint64_t active) {
   const D d;
   BoundedTurn turn;
+  for (std::size_t s = 0; s < count; ++s) {
+    const BoundedRowStep& step = steps[s];
+    switch (step.op) {
+#define ZR_BOUNDED_STEP(op)                                             \
+  case OpCode::op:                                                      \
+    BoundedStepGroups<OpCode::op>(step, lastSqrRow, active, turn.lost); \
+    break;
+      ZR_BOUNDED_STEP(kNegate)
+      ZR_BOUNDED_STEP(kModulus)
+      ZR_BOUNDED_STEP(kFunction)
+      ZR_BOUNDED_STEP(kAdd)
+      ZR_BOUNDED_STEP(kSub)
+      ZR_BOUNDED_STEP(kMul)
+      ZR_BOUNDED_STEP(kLess)
+      ZR_BOUNDED_STEP(kLessEqual)
+      ZR_BOUNDED_STEP(kGreater)
+      ZR_BOUNDED_STEP(kGreaterEqual)
+#undef ZR_BOUNDED_STEP
+      default:  // kLoad, kStore: a copy
+        BoundedStepGroups<OpCode::kLoad>(step, lastSqrRow, active, turn.lost);
+        break;
+    }
+  }
+  // The loop's test: V == 0 surely, or left open by the bound.
   for (std::size_t i = 0; i < kVectorRowLanes; i += hn::Lanes(d)) {
     Bounds k;
-    for (std::size_t s = 0; s < count; ++s) {
-      const BoundedRowStep& step = steps[s];
-      const Bounded a = LoadBounded(step.a, i);
-      Bounded out;
-      switch (step.op) {
-        case OpCode::kNegate:
-          out = {hn::Neg(a.x), hn::Neg(a.y), a.ex, a.ey, a.r};
-          break;
-        case OpCode::kModulus: {
-          const V xx = hn::Mul(a.x, a.x);
-          const V yy = hn::Mul(a.y, a.y);
-          out = k.SquaredMagnitude(a, xx, yy, hn::Add(xx, yy));
-          break;
-        }
-        case OpCode::kFunction: {
-          Bounded lastSqr;
-          out = BoundedFunction(k, step.function, a, lastSqr);
-          if (step.function == Function::kSqr)
-            StoreBounded(lastSqr, lastSqrRow, i);
-          break;
-        }
-        case OpCode::kAdd:
-        case OpCode::kSub:
-          out =
-              BoundedSum(k, a, LoadBounded(step.b, i), step.op == OpCode::kSub);
-          break;
-        case OpCode::kMul:
-          // z*z: the same product, its common terms computed once.
-          out = step.a == step.b ? BoundedProduct(k, a, a)
-                                 : BoundedProduct(k, a, LoadBounded(step.b, i));
-          break;
-        case OpCode::kLess:
-        case OpCode::kLessEqual:
-        case OpCode::kGreater:
-        case OpCode::kGreaterEqual:
-          out = BoundedOrder(k, step.op, a, LoadBounded(step.b, i));
-          break;
-        default: out = a; break;  // kLoad, kStore: a copy
-      }
-      StoreBounded(out, step.dst, i);
-    }
-    // The loop's test: V == 0 surely, or left open by the bound.
     const V v = hn::Load(d, result->x + i);
     const V e = hn::Load(d, result->ex + i);
     const M zero = k.SurelyZero(v, e);
     const M open = hn::Not(hn::Or(zero, k.SurelyNonzero(v, e)));
     turn.zero |= GroupBits(zero, i);
     turn.open |= GroupBits(open, i);
-    turn.lost |= GroupBits(k.lost, i);
   }
   return turn;
 }
@@ -479,14 +596,15 @@ std::uint64_t RepeatsKernel(const BoundedRow* const* now,
 }
 
 BoundedTurn BoundedStepsKernel(const BoundedRowStep* steps, std::size_t count,
-                               BoundedRow* lastSqr, const BoundedRow* result) {
-  return BoundedSteps(steps, count, lastSqr, result);
+                               BoundedRow* lastSqr, const BoundedRow* result,
+                               std::uint64_t active) {
+  return BoundedSteps(steps, count, lastSqr, result, active);
 }
 
 std::uint64_t RowStepsKernel(const VectorRowStep* steps, std::size_t count,
                              double* lastSqrX, double* lastSqrY,
-                             const double* result) {
-  return RowSteps(steps, count, lastSqrX, lastSqrY, result);
+                             const double* result, std::uint64_t active) {
+  return RowSteps(steps, count, lastSqrX, lastSqrY, result, active);
 }
 
 bool RowOperationKernel(OpCode op, const VectorRowOperands* rows) {
@@ -517,9 +635,9 @@ HWY_EXPORT(RowStepsKernel);
 
 std::uint64_t RunVectorRowSteps(const VectorRowStep* steps, std::size_t count,
                                 double* lastSqrX, double* lastSqrY,
-                                const double* result) {
+                                const double* result, std::uint64_t active) {
   return HWY_DYNAMIC_DISPATCH(RowStepsKernel)(steps, count, lastSqrX, lastSqrY,
-                                              result);
+                                              result, active);
 }
 
 std::uint64_t BoundedRowsRepeat(const BoundedRow* const* now,
@@ -528,9 +646,10 @@ std::uint64_t BoundedRowsRepeat(const BoundedRow* const* now,
 }
 
 BoundedTurn RunBoundedRowSteps(const BoundedRowStep* steps, std::size_t count,
-                               BoundedRow* lastSqr, const BoundedRow* result) {
-  return HWY_DYNAMIC_DISPATCH(BoundedStepsKernel)(steps, count, lastSqr,
-                                                  result);
+                               BoundedRow* lastSqr, const BoundedRow* result,
+                               std::uint64_t active) {
+  return HWY_DYNAMIC_DISPATCH(BoundedStepsKernel)(steps, count, lastSqr, result,
+                                                  active);
 }
 
 bool RunsInVectorRowSteps(OpCode op, Function function) {

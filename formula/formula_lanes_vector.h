@@ -12,7 +12,7 @@
 namespace zr::formula {
 
 // The lanes of a row; every row pointer below is aligned to 64 bytes.
-inline constexpr std::size_t kVectorRowLanes = 32;
+inline constexpr std::size_t kVectorRowLanes = 64;
 static_assert(kVectorRowLanes <= 64, "a row's lanes fit the bits of a word");
 
 // dst := op(a, b) over the row, for the operations without a side effect
@@ -39,9 +39,9 @@ std::uint64_t VectorRowZeroBits(const double* x);
 // a library call (sqr, ident, conj, abs, real, imag, flip, zero, one).
 bool RunsInVectorRowSteps(OpCode op, Function function);
 
-// One turn of a loop over every lane: the steps in order, each
-// dst := op(a, b) over the row (sqr also writes x*x + y*y to lastSqr),
-// then the bits of the lanes whose result[l] is 0.
+// One turn of a loop: the steps in order, each dst := op(a, b) over the
+// lane groups that hold one of active's lanes (sqr also writes x*x + y*y
+// to lastSqr), then the bits of the lanes whose result[l] is 0.
 struct VectorRowStep {
   OpCode op = OpCode::kLoad;
   Function function = Function::kIdent;
@@ -49,7 +49,7 @@ struct VectorRowStep {
 };
 std::uint64_t RunVectorRowSteps(const VectorRowStep* steps, std::size_t count,
                                 double* lastSqrX, double* lastSqrY,
-                                const double* result);
+                                const double* result, std::uint64_t active);
 
 // The exact-count lanes' rows (formula_lanes.cpp gives the argument): per
 // lane a double value (x, y), bounds ex and ey on the distance of each part
@@ -86,7 +86,9 @@ struct RowStep {
 // ident, conj, abs, real, imag and flip. dst may be a or b.
 using BoundedRowStep = RowStep<BoundedRow>;
 
-// One turn of the steps, in order, then the test of result's value: bits
+// One turn of the steps, in order, over the lane groups that hold one of
+// active's lanes (the others are left as they are), then the test of
+// result's value: bits
 // of the lanes whose value is surely 0, of those whose bound leaves it
 // open, and of those lost on the way (a branch or comparison the bounds
 // did not decide, a bound or value grown to kBoundLimit).
@@ -96,7 +98,8 @@ struct BoundedTurn {
   std::uint64_t lost = 0;
 };
 BoundedTurn RunBoundedRowSteps(const BoundedRowStep* steps, std::size_t count,
-                               BoundedRow* lastSqr, const BoundedRow* result);
+                               BoundedRow* lastSqr, const BoundedRow* result,
+                               std::uint64_t active);
 
 // Bits of the lanes where every row now[i] holds saved[i]'s values bit for
 // bit and bounds no larger than saved[i]'s, i < count.
