@@ -163,8 +163,8 @@ bool Decode(const FormulaProgram& program, Decoded& decoded) {
                      decoded.clears, decoded.loopEndTop, decoded.loopEndClear);
 }
 
-// The variables a loop section writes: its stores, and lastsqr where it
-// calls a function (sqr sets it). Every other variable the loop reads
+// The variables a section from loopStart on writes: its stores, and
+// lastsqr where it calls a function (sqr sets it). Every other variable the loop reads
 // keeps its value from one turn to the next; the registers are written
 // before they are read (WalkSection). So these are the loop's state: a
 // turn is a function of their values.
@@ -1103,6 +1103,10 @@ class CertifiedEngine final : public FormulaLanes::Engine {
       starting_[v] = {Near(start[v].x), Near(start[v].y)};
       for (std::size_t l = 0; l < N; ++l) Set(variables_[v], l, starting_[v]);
     }
+    // What a pixel may change (what the whole program writes) goes back to
+    // the starting table when a lane takes a new pixel; no step writes
+    // another variable.
+    changing_ = LoopState(code_, 0, variables_.size());
     loopState_ = LoopState(code_, program.loopStart, variables_.size());
     saved_.resize(loopState_.size());
     for (const std::size_t v : loopState_)
@@ -1125,7 +1129,7 @@ class CertifiedEngine final : public FormulaLanes::Engine {
     std::uint64_t deadline[N] = {};
     std::uint64_t saveAt[N] = {};
     std::uint64_t nearestDeadline = UINT64_MAX;  // at most the busy lanes'
-    std::uint64_t nearestSave = UINT64_MAX;
+    SaveSchedule saves;
     std::uint64_t busyBits = 0;
     std::size_t next = 0;
     auto release = [&](std::size_t l) { busyBits &= ~(std::uint64_t{1} << l); };
@@ -1147,7 +1151,7 @@ class CertifiedEngine final : public FormulaLanes::Engine {
           first[l] = saveAt[l] = turn;
           deadline[l] = turn + maxit - 2;
           nearestDeadline = std::min(nearestDeadline, deadline[l]);
-          nearestSave = std::min(nearestSave, saveAt[l]);
+          saves.Start(l, turn);
           fresh[l] = true;
           busyBits |= std::uint64_t{1} << l;
           StartLane(l, re[pixel[l]], im[pixel[l]],
@@ -1211,20 +1215,65 @@ class CertifiedEngine final : public FormulaLanes::Engine {
         out[pixel[l]].skipped = static_cast<std::uint32_t>(deadline[l] - turn);
         release(l);
       }
-      if (turn >= nearestSave) {
-        nearestSave = UINT64_MAX;
-        for (std::uint64_t b = busyBits; b != 0; b &= b - 1) {
-          const auto l = static_cast<std::size_t>(std::countr_zero(b));
-          if (saveAt[l] <= turn) {
-            SaveState(l);
-            // After iteration s = saveAt - first + 1 comes 2s + 1.
-            saveAt[l] = first[l] + 2 * (saveAt[l] - first[l] + 1);
-          }
-          nearestSave = std::min(nearestSave, saveAt[l]);
-        }
+      for (std::uint64_t b = saves.Due(turn, saveAt) & busyBits; b != 0;
+           b &= b - 1) {
+        const auto l = static_cast<std::size_t>(std::countr_zero(b));
+        if (saveAt[l] != turn) continue;  // left by the lane's last pixel
+        SaveState(l);
+        // After iteration s = saveAt - first + 1 comes 2s + 1.
+        saveAt[l] = first[l] + 2 * (saveAt[l] - first[l] + 1);
+        saves.Add(l, saveAt[l], turn);
       }
     }
   }
+
+  // The turns at which lanes save their state, by bits: a ring of the
+  // coming turns, and the lanes whose turn lies beyond it (looked at when
+  // the nearest of them comes). A lane's bit may outlive its pixel; the
+  // caller compares the lane's own turn.
+  struct SaveSchedule {
+    static constexpr std::uint64_t kRing = 256;
+    std::uint64_t ring[kRing] = {};
+    std::uint64_t far = 0;
+    std::uint64_t nearestFar = UINT64_MAX;
+
+    void Start(std::size_t l, std::uint64_t turn) {
+      far &= ~(std::uint64_t{1} << l);
+      Add(l, turn, turn);
+    }
+    void Add(std::size_t l, std::uint64_t at, std::uint64_t turn) {
+      const std::uint64_t bit = std::uint64_t{1} << l;
+      if (at - turn < kRing) {
+        ring[at % kRing] |= bit;
+      } else {
+        far |= bit;
+        nearestFar = std::min(nearestFar, at);
+      }
+    }
+    // The lanes due after turn.
+    std::uint64_t Due(std::uint64_t turn, const std::uint64_t* saveAt) {
+      std::uint64_t due = std::exchange(ring[turn % kRing], 0);
+      if (turn >= nearestFar) {
+        nearestFar = UINT64_MAX;
+        for (std::uint64_t b = far; b != 0; b &= b - 1) {
+          const auto l = static_cast<std::size_t>(std::countr_zero(b));
+          if (saveAt[l] < turn) {  // the lane's pixel ended
+            far &= ~(std::uint64_t{1} << l);
+          } else if (saveAt[l] - turn < kRing) {
+            far &= ~(std::uint64_t{1} << l);
+            if (saveAt[l] == turn) {
+              due |= std::uint64_t{1} << l;
+            } else {
+              ring[saveAt[l] % kRing] |= std::uint64_t{1} << l;
+            }
+          } else {
+            nearestFar = std::min(nearestFar, saveAt[l]);
+          }
+        }
+      }
+      return due;
+    }
+  };
 
  private:
   // Rows of a register or variable: values and their bounds.
@@ -1324,8 +1373,7 @@ class CertifiedEngine final : public FormulaLanes::Engine {
   }
 
   void StartLane(std::size_t l, double re, double im, int col, int row) {
-    for (std::size_t v = 0; v < starting_.size(); ++v)
-      Set(variables_[v], l, starting_[v]);
+    for (const std::size_t v : changing_) Set(variables_[v], l, starting_[v]);
     Set(variables_[kSlotPixel], l, {{re, 0.0}, {im, 0.0}});
     Set(variables_[kSlotWhitesq], l,
         {{((row + col) & 1) ? 1.0 : 0.0, 0.0}, {0.0, 0.0}});
@@ -1551,6 +1599,7 @@ class CertifiedEngine final : public FormulaLanes::Engine {
   const Cell* loopResult_ = nullptr;
   // The variables of the loop's state, and each lane's copy of them from
   // the turn it saved (Brent's cycle detection).
+  std::vector<std::size_t> changing_;
   std::vector<std::size_t> loopState_;
   std::vector<const Cell*> statePointers_;  // the rows of loopState_
   std::vector<Cell> saved_;
