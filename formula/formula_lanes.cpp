@@ -163,27 +163,6 @@ bool Decode(const FormulaProgram& program, Decoded& decoded) {
                      decoded.clears, decoded.loopEndTop, decoded.loopEndClear);
 }
 
-// The variables a section from loopStart on writes: its stores, and
-// lastsqr where it calls a function (sqr sets it). Every other variable the loop reads
-// keeps its value from one turn to the next; the registers are written
-// before they are read (WalkSection). So these are the loop's state: a
-// turn is a function of their values.
-std::vector<std::size_t> LoopState(const std::vector<Instruction>& code,
-                                   std::size_t loopStart, std::size_t slots) {
-  std::vector<bool> written(slots, false);
-  for (std::size_t pc = loopStart; pc < code.size(); ++pc) {
-    const Instruction& in = code[pc];
-    if (in.op == OpCode::kStore)
-      written[static_cast<std::size_t>(in.operand)] = true;
-    if (in.op == OpCode::kFunction) written[kSlotLastSqr] = true;
-  }
-  std::vector<std::size_t> state;
-  for (std::size_t v = 0; v < slots; ++v) {
-    if (written[v]) state.push_back(v);
-  }
-  return state;
-}
-
 }  // namespace
 
 class FormulaLanes::Engine {
@@ -341,7 +320,7 @@ class LaneEngine final : public FormulaLanes::Engine {
       }
     }
     if (periodTolerance_ > 0) {
-      loopState_ = LoopState(code_, program.loopStart, variables_.size());
+      loopState_ = WrittenVariables(program, program.loopStart);
       saved_.resize(loopState_.size());
     }
     if constexpr (!kExtended) {
@@ -1106,8 +1085,8 @@ class CertifiedEngine final : public FormulaLanes::Engine {
     // What a pixel may change (what the whole program writes) goes back to
     // the starting table when a lane takes a new pixel; no step writes
     // another variable.
-    changing_ = LoopState(code_, 0, variables_.size());
-    loopState_ = LoopState(code_, program.loopStart, variables_.size());
+    changing_ = WrittenVariables(program, 0);
+    loopState_ = WrittenVariables(program, program.loopStart);
     saved_.resize(loopState_.size());
     for (const std::size_t v : loopState_)
       statePointers_.push_back(&variables_[v]);
@@ -1135,8 +1114,8 @@ class CertifiedEngine final : public FormulaLanes::Engine {
     auto release = [&](std::size_t l) { busyBits &= ~(std::uint64_t{1} << l); };
     auto fallBack = [&](std::size_t l) {
       const std::size_t k = pixel[l];
-      out[k] =
-          runner_.RunPixel(re[k], im[k], colStart + static_cast<int>(k), row);
+      out[k] = runner_.RunPixel(re[k], im[k], colStart + static_cast<int>(k),
+                                row, provenCycles_ ? &loopState_ : nullptr);
     };
     for (std::uint64_t turn = 0;; ++turn) {
       if (stop != nullptr && ((turn + 1) % kStopPollTurns) == 0 &&

@@ -284,10 +284,11 @@ TEST(FormulaLanes, DoubleLanesAgreeOnNearlyEveryCount) {
 }
 
 // Orbits built to settle: z = z/2 + pixel reaches its fixed point 2 pixel
-// exactly in doubles within about 60 turns, and so do its bounds. The
-// lanes may then end it as inside, but only where the whole state of the
-// loop repeats: a counter k, or lastsqr changed by a bare sqr(), that
-// still moves must keep the orbit going to the turn where it escapes.
+// exactly in doubles within about 60 turns, and so do its bounds (and in
+// 80 bits within about 70). The lanes and the runner may then end it as
+// inside, but only where the whole state of the loop repeats: a counter k,
+// or lastsqr changed by a bare sqr(), that still moves must keep the orbit
+// going to the turn where it escapes.
 TEST(FormulaLanes, ShortcutsEndOnlyOrbitsWhoseWholeStateRepeats) {
   struct Case {
     const char* body;
@@ -320,6 +321,11 @@ TEST(FormulaLanes, ShortcutsEndOnlyOrbitsWhoseWholeStateRepeats) {
     shortcuts.periodTolerance = c.tolerance;
     FormulaLanes lanes(program, setup, c.precision, shortcuts);
     FormulaRunner runner(program, setup);
+    // The runner's own cycle detection, on the loop's whole state.
+    FormulaRunner cycling(program, setup);
+    const std::vector<std::size_t> state =
+        WrittenVariables(program, program.loopStart);
+    bool runnerEnded = false;
     // Pixels off the axes and on them (whose bounds the lanes treat apart).
     const std::vector<double> re = {0.3, -1.1, 0.0, 2.0, -0.25, 1.5, 0.75};
     const std::vector<double> im = {0.2, 0.0, -1.7, 1.25, 0.0, -2.5, 0.01};
@@ -337,8 +343,17 @@ TEST(FormulaLanes, ShortcutsEndOnlyOrbitsWhoseWholeStateRepeats) {
         EXPECT_FALSE(got[k].escaped) << c.body << " pixel " << k;
         EXPECT_EQ(got[k].count, setup.maxIterations);
       }
+      const FormulaOutcome cycled =
+          cycling.RunPixel(re[k], im[k], static_cast<int>(k), 0, &state);
+      EXPECT_EQ(cycled.count, want.count) << c.body << " pixel " << k;
+      EXPECT_EQ(cycled.escaped, want.escaped) << c.body << " pixel " << k;
+      runnerEnded = runnerEnded || cycled.skipped > 0;
     }
     EXPECT_EQ(ended, c.ends) << c.body << " tolerance " << c.tolerance;
+    // The 80-bit orbits settle as the doubles do.
+    if (c.precision == LanePrecision::kExactCounts) {
+      EXPECT_EQ(runnerEnded, c.ends) << c.body;
+    }
   }
 }
 
