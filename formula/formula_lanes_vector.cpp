@@ -485,7 +485,7 @@ HWY_INLINE Bounded BoundedFunction(Bounds& k, Function f, const Bounded& a,
 template <OpCode kOp>
 HWY_INLINE void BoundedStepGroups(const BoundedRowStep& step,
                                   BoundedRow* lastSqrRow, std::uint64_t active,
-                                  std::uint64_t& lost) {
+                                  M* lost) {
   const D d;
   for (std::size_t i = 0; i < kVectorRowLanes; i += hn::Lanes(d)) {
     if (!GroupActive(active, i)) continue;
@@ -516,7 +516,7 @@ HWY_INLINE void BoundedStepGroups(const BoundedRowStep& step,
     StoreBounded(out, step.dst, i);
     if constexpr (kOp != OpCode::kLoad && kOp != OpCode::kStore &&
                   kOp != OpCode::kNegate) {
-      lost |= GroupBits(k.lost, i);
+      lost[i / hn::Lanes(d)] = hn::Or(lost[i / hn::Lanes(d)], k.lost);
     }
   }
 }
@@ -526,12 +526,16 @@ BoundedTurn BoundedSteps(const BoundedRowStep* steps, std::size_t count,
                          std::uint64_t active) {
   const D d;
   BoundedTurn turn;
+  // The lanes lost so far, a mask per group.
+  M lost[kVectorRowLanes];
+  for (std::size_t g = 0; g < kVectorRowLanes / hn::Lanes(d); ++g)
+    lost[g] = hn::FirstN(d, 0);
   for (std::size_t s = 0; s < count; ++s) {
     const BoundedRowStep& step = steps[s];
     switch (step.op) {
-#define ZR_BOUNDED_STEP(op)                                             \
-  case OpCode::op:                                                      \
-    BoundedStepGroups<OpCode::op>(step, lastSqrRow, active, turn.lost); \
+#define ZR_BOUNDED_STEP(op)                                        \
+  case OpCode::op:                                                 \
+    BoundedStepGroups<OpCode::op>(step, lastSqrRow, active, lost); \
     break;
       ZR_BOUNDED_STEP(kNegate)
       ZR_BOUNDED_STEP(kModulus)
@@ -545,7 +549,7 @@ BoundedTurn BoundedSteps(const BoundedRowStep* steps, std::size_t count,
       ZR_BOUNDED_STEP(kGreaterEqual)
 #undef ZR_BOUNDED_STEP
       default:  // kLoad, kStore: a copy
-        BoundedStepGroups<OpCode::kLoad>(step, lastSqrRow, active, turn.lost);
+        BoundedStepGroups<OpCode::kLoad>(step, lastSqrRow, active, lost);
         break;
     }
   }
@@ -558,6 +562,7 @@ BoundedTurn BoundedSteps(const BoundedRowStep* steps, std::size_t count,
     const M open = hn::Not(hn::Or(zero, k.SurelyNonzero(v, e)));
     turn.zero |= GroupBits(zero, i);
     turn.open |= GroupBits(open, i);
+    turn.lost |= GroupBits(lost[i / hn::Lanes(d)], i);
   }
   return turn;
 }
