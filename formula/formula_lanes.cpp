@@ -335,6 +335,10 @@ class LaneEngine final : public FormulaLanes::Engine {
              step.function,
              {step.dst->x, step.dst->y, step.a->x, step.a->y, b->x, b->y}});
       }
+      squareAddTest_ =
+          vectorLoop_ &&
+          FindVectorSquareAddTest(vectorSteps_.data(), vectorSteps_.size(),
+                                  loopResult_->x, &squareAddTestRows_);
     }
   }
 
@@ -398,7 +402,9 @@ class LaneEngine final : public FormulaLanes::Engine {
       // deadlines are looked at only on the turns that have them.
       std::uint64_t escaping = 0;
       if constexpr (!kExtended) {
-        if (vectorLoop_) {
+        if (squareAddTest_) {
+          escaping = RunVectorSquareAddTest(squareAddTestRows_, busyBits);
+        } else if (vectorLoop_) {
           Lanes& lastSqr = variables_[kSlotLastSqr];
           escaping =
               RunVectorRowSteps(vectorSteps_.data(), vectorSteps_.size(),
@@ -971,6 +977,9 @@ class LaneEngine final : public FormulaLanes::Engine {
   // Double lanes: the loop's steps as one vector call per turn.
   bool vectorLoop_ = false;
   std::vector<VectorRowStep> vectorSteps_;
+  // The loop z = z*z + c, |z| OP k, as one superinstruction.
+  bool squareAddTest_ = false;
+  VectorSquareAddTest squareAddTestRows_;
 };
 
 // Lanes per batch: enough to share the decoding well; the double batch

@@ -357,6 +357,64 @@ TEST(FormulaLanes, ShortcutsEndOnlyOrbitsWhoseWholeStateRepeats) {
   }
 }
 
+// The double lanes run z = z*z + c, |z| OP k as one superinstruction; a
+// copy through w leaves the same arithmetic to the plain steps. Every
+// outcome must be the same, bit for bit.
+TEST(FormulaLanes, TheSquareAddTestSuperinstructionGivesTheStepsOutcomes) {
+  struct Case {
+    const char* fused;
+    const char* plain;
+  };
+  const Case cases[] = {
+      {"z = 0:\n z = z*z + pixel\n |z| <= 4",
+       "z = 0:\n z = z*z + pixel\n w = z\n |w| <= 4"},
+      {"z = pixel:\n z = z*z + p1\n |z| < 4",
+       "z = pixel:\n z = z*z + p1\n w = z\n |w| < 4"},
+      // Tests that end most orbits at once, or keep the small ones going.
+      {"z = pixel:\n z = z*z + pixel\n |z| > 0.25",
+       "z = pixel:\n z = z*z + pixel\n w = z\n |w| > 0.25"},
+      {"z = pixel:\n z = z*z + z\n |z| >= 0.5",
+       "z = pixel:\n z = z*z + z\n w = z\n |w| >= 0.5"},
+  };
+  for (const Case& c : cases) {
+    const FormulaProgram fused = CompileBody("f", c.fused);
+    const FormulaProgram plain = CompileBody("p", c.plain);
+    const FormulaSetup setup = LaneSetup(300);
+    FormulaLanes fusedLanes(fused, setup, LanePrecision::kDouble);
+    FormulaLanes plainLanes(plain, setup, LanePrecision::kDouble);
+    std::mt19937 random(5);
+    std::uniform_real_distribution<double> x(kWholeSet.x0, kWholeSet.x1);
+    std::uniform_real_distribution<double> y(kWholeSet.y0, kWholeSet.y1);
+    // Some pixels on the real axis, where z*z takes Multiply's real branch,
+    // and two whose first |z| is the bailout itself.
+    const std::size_t n = 203;
+    std::vector<double> re(n);
+    std::vector<double> im(n);
+    for (std::size_t k = 0; k < n; ++k) {
+      re[k] = x(random);
+      im[k] = k % 5 == 0 ? 0.0 : y(random);
+    }
+    re[1] = 2.0;
+    im[1] = 0.0;
+    re[2] = 0.0;
+    im[2] = -2.0;
+    std::vector<FormulaOutcome> a(n);
+    std::vector<FormulaOutcome> b(n);
+    ASSERT_TRUE(fusedLanes.RunRow(re.data(), im.data(), 0, 0, n, a.data()));
+    ASSERT_TRUE(plainLanes.RunRow(re.data(), im.data(), 0, 0, n, b.data()));
+    std::size_t escaped = 0;
+    for (std::size_t k = 0; k < n; ++k) {
+      escaped += a[k].escaped ? 1 : 0;
+      EXPECT_EQ(a[k].count, b[k].count) << c.fused << " pixel " << k;
+      EXPECT_EQ(a[k].escaped, b[k].escaped) << c.fused << " pixel " << k;
+      EXPECT_TRUE(SameBits(a[k].z.x, b[k].z.x) && SameBits(a[k].z.y, b[k].z.y))
+          << c.fused << " pixel " << k;
+    }
+    EXPECT_GT(escaped, 0u) << c.fused;
+    EXPECT_LT(escaped, n) << c.fused;
+  }
+}
+
 TEST(FormulaLanes, RunOnlyFormulasWhosePixelsStandAlone) {
   struct Case {
     const char* body;

@@ -207,26 +207,31 @@ HWY_INLINE void RowStepGroups(const VectorRowStep& step, double* lastSqrX,
 // z*z, the product of a value with itself: Multiply's steps with the
 // common terms once (y*x is x*y, and a real left factor is a real right
 // one).
+HWY_INLINE void Square(V ax, V ay, V& x, V& y) {
+  const D d;
+  const V xx = hn::Mul(ax, ax);
+  const V xy = hn::Mul(ax, ay);
+  const M real = hn::Eq(ay, hn::Zero(d));
+  const V tx = hn::IfThenElse(real, xx, hn::Sub(xx, hn::Mul(ay, ay)));
+  const V ty = hn::IfThenElse(real, xy, hn::Add(xy, xy));
+  // A part that is not finite (NaN fails the test too) becomes 1e300.
+  const V largest = hn::Set(d, DBL_MAX);
+  const V huge = hn::Set(d, 1.0e300);
+  x = hn::IfThenElse(hn::Le(hn::Abs(tx), largest), tx, huge);
+  y = hn::IfThenElse(hn::Le(hn::Abs(ty), largest), ty, huge);
+}
+
 HWY_INLINE void RowSquareGroups(const VectorRowStep& step,
                                 std::uint64_t active) {
   const D d;
   const VectorRowOperands& r = step.rows;
-  const V zero = hn::Zero(d);
-  const V largest = hn::Set(d, DBL_MAX);
-  const V huge = hn::Set(d, 1.0e300);
   for (std::size_t i = 0; i < kVectorRowLanes; i += hn::Lanes(d)) {
     if (!GroupActive(active, i)) continue;
-    const V ax = hn::Load(d, r.ax + i);
-    const V ay = hn::Load(d, r.ay + i);
-    const V xx = hn::Mul(ax, ax);
-    const V xy = hn::Mul(ax, ay);
-    const M real = hn::Eq(ay, zero);
-    const V tx = hn::IfThenElse(real, xx, hn::Sub(xx, hn::Mul(ay, ay)));
-    const V ty = hn::IfThenElse(real, xy, hn::Add(xy, xy));
-    hn::Store(hn::IfThenElse(hn::Le(hn::Abs(tx), largest), tx, huge), d,
-              r.dx + i);
-    hn::Store(hn::IfThenElse(hn::Le(hn::Abs(ty), largest), ty, huge), d,
-              r.dy + i);
+    V x;
+    V y;
+    Square(hn::Load(d, r.ax + i), hn::Load(d, r.ay + i), x, y);
+    hn::Store(x, d, r.dx + i);
+    hn::Store(y, d, r.dy + i);
   }
 }
 
@@ -292,6 +297,34 @@ std::uint64_t RowSteps(const VectorRowStep* steps, std::size_t count,
   for (std::size_t i = 0; i < kVectorRowLanes; i += hn::Lanes(d))
     zero |= GroupBits(hn::Eq(hn::Load(d, result + i), hn::Zero(d)), i);
   return zero;
+}
+
+std::uint64_t SquareAddTest(const VectorSquareAddTest& loop,
+                            std::uint64_t active) {
+  const D d;
+  std::uint64_t bits = 0;
+  for (std::size_t i = 0; i < kVectorRowLanes; i += hn::Lanes(d)) {
+    if (!GroupActive(active, i)) continue;
+    // z*z as RowSquareGroups, + c as kAdd, then |z| and the comparison.
+    V sx;
+    V sy;
+    Square(hn::Load(d, loop.zx + i), hn::Load(d, loop.zy + i), sx, sy);
+    const V zx = hn::Add(sx, hn::Load(d, loop.cx + i));
+    const V zy = hn::Add(sy, hn::Load(d, loop.cy + i));
+    hn::Store(zx, d, loop.zx + i);
+    hn::Store(zy, d, loop.zy + i);
+    const V m = hn::Add(hn::Mul(zx, zx), hn::Mul(zy, zy));
+    const V k = hn::Load(d, loop.k + i);
+    M truth;
+    switch (loop.compare) {
+      case OpCode::kLess: truth = hn::Lt(m, k); break;
+      case OpCode::kLessEqual: truth = hn::Le(m, k); break;
+      case OpCode::kGreater: truth = hn::Gt(m, k); break;
+      default: truth = hn::Ge(m, k); break;  // kGreaterEqual
+    }
+    bits |= GroupBits(hn::Not(truth), i);  // the value 0: the orbit ends
+  }
+  return bits;
 }
 
 // A bounded value of one lane group.
@@ -612,6 +645,11 @@ std::uint64_t RowStepsKernel(const VectorRowStep* steps, std::size_t count,
   return RowSteps(steps, count, lastSqrX, lastSqrY, result, active);
 }
 
+std::uint64_t SquareAddTestKernel(const VectorSquareAddTest* loop,
+                                  std::uint64_t active) {
+  return SquareAddTest(*loop, active);
+}
+
 bool RowOperationKernel(OpCode op, const VectorRowOperands* rows) {
   return RowOperation(op, *rows);
 }
@@ -637,6 +675,38 @@ HWY_EXPORT(ZeroBitsKernel);
 HWY_EXPORT(BoundedStepsKernel);
 HWY_EXPORT(RepeatsKernel);
 HWY_EXPORT(RowStepsKernel);
+HWY_EXPORT(SquareAddTestKernel);
+
+std::uint64_t RunVectorSquareAddTest(const VectorSquareAddTest& loop,
+                                     std::uint64_t active) {
+  return HWY_DYNAMIC_DISPATCH(SquareAddTestKernel)(&loop, active);
+}
+
+bool FindVectorSquareAddTest(const VectorRowStep* steps, std::size_t count,
+                             const double* result, VectorSquareAddTest* loop) {
+  if (count != 4) return false;
+  const VectorRowOperands& square = steps[0].rows;
+  const VectorRowOperands& add = steps[1].rows;
+  const VectorRowOperands& modulus = steps[2].rows;
+  const VectorRowOperands& test = steps[3].rows;
+  const OpCode compare = steps[3].op;
+  // z*z into a register r, r + c into z, |z| into a register q, q OP k
+  // into q, the loop's value; the registers are read by nothing else.
+  const bool shape =
+      steps[0].op == OpCode::kMul && square.ax == square.bx &&
+      square.ay == square.by && steps[1].op == OpCode::kAdd &&
+      add.ax == square.dx && add.ay == square.dy && add.dx == square.ax &&
+      add.dy == square.ay && add.bx != square.dx && add.bx != square.dy &&
+      steps[2].op == OpCode::kModulus && modulus.ax == add.dx &&
+      modulus.ay == add.dy && modulus.dx != add.dx && modulus.dx != add.bx &&
+      (compare == OpCode::kLess || compare == OpCode::kLessEqual ||
+       compare == OpCode::kGreater || compare == OpCode::kGreaterEqual) &&
+      test.ax == modulus.dx && test.dx == modulus.dx && result == test.dx &&
+      test.bx != modulus.dx && test.bx != square.dx;
+  if (!shape) return false;
+  *loop = {add.dx, add.dy, add.bx, add.by, test.bx, compare};
+  return true;
+}
 
 std::uint64_t RunVectorRowSteps(const VectorRowStep* steps, std::size_t count,
                                 double* lastSqrX, double* lastSqrY,

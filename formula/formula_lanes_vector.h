@@ -51,6 +51,26 @@ std::uint64_t RunVectorRowSteps(const VectorRowStep* steps, std::size_t count,
                                 double* lastSqrX, double* lastSqrY,
                                 const double* result, std::uint64_t active);
 
+// The steps of the loop `z = z*z + c, |z| OP k` (OP an ordering
+// comparison) as one superinstruction over the lane groups that hold one
+// of active's lanes: the steps' own operations, the registers between them
+// kept in vector registers (RunVectorRowSteps gives the same z and bits).
+// Where steps has that shape, *loop receives its rows and true is
+// returned: z (read and written), c and k (the steps' operands, in the
+// row `k` the real parts).
+struct VectorSquareAddTest {
+  double* zx = nullptr;
+  double* zy = nullptr;
+  const double* cx = nullptr;
+  const double* cy = nullptr;
+  const double* k = nullptr;
+  OpCode compare = OpCode::kLessEqual;
+};
+bool FindVectorSquareAddTest(const VectorRowStep* steps, std::size_t count,
+                             const double* result, VectorSquareAddTest* loop);
+std::uint64_t RunVectorSquareAddTest(const VectorSquareAddTest& loop,
+                                     std::uint64_t active);
+
 // The exact-count lanes' rows (formula_lanes.cpp gives the argument): per
 // lane a double value (x, y), bounds ex and ey on the distance of each part
 // to the runner's 80-bit value, and r on the distance of the complex
