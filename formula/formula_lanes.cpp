@@ -211,6 +211,41 @@ void ForwardStores(std::vector<RowStep<Row>>& steps,
   }
 }
 
+// The loop `z = z*z + c, |z| OP k` (OP an ordering comparison) as its
+// steps read: z*z into a register, that + c into z, |z| into another
+// register, that OP k into the same, the loop's value; no other step reads
+// the registers.
+template <typename Row>
+struct SquareAddTest {
+  Row* z = nullptr;
+  const Row* c = nullptr;
+  const Row* k = nullptr;
+  OpCode compare = OpCode::kLessEqual;
+};
+
+template <typename Row>
+bool FindSquareAddTest(const std::vector<RowStep<Row>>& steps,
+                       const Row* result, SquareAddTest<Row>& found) {
+  if (steps.size() != 4) return false;
+  const RowStep<Row>& square = steps[0];
+  const RowStep<Row>& add = steps[1];
+  const RowStep<Row>& modulus = steps[2];
+  const RowStep<Row>& test = steps[3];
+  const bool ordering =
+      test.op == OpCode::kLess || test.op == OpCode::kLessEqual ||
+      test.op == OpCode::kGreater || test.op == OpCode::kGreaterEqual;
+  const bool shape =
+      square.op == OpCode::kMul && square.a == square.b &&
+      add.op == OpCode::kAdd && add.a == square.dst && add.dst == square.a &&
+      add.b != square.dst && modulus.op == OpCode::kModulus &&
+      modulus.a == add.dst && modulus.dst != add.dst && modulus.dst != add.b &&
+      ordering && test.a == modulus.dst && test.dst == modulus.dst &&
+      result == test.dst && test.b != modulus.dst && test.b != square.dst;
+  if (!shape) return false;
+  found = {add.dst, add.b, test.b, test.op};
+  return true;
+}
+
 template <typename Row>
 std::vector<RowStep<Row>> CompileStraightSection(
     const std::vector<Instruction>& code, std::size_t from, std::size_t to,
@@ -335,10 +370,13 @@ class LaneEngine final : public FormulaLanes::Engine {
              step.function,
              {step.dst->x, step.dst->y, step.a->x, step.a->y, b->x, b->y}});
       }
+      SquareAddTest<Lanes> found;
       squareAddTest_ =
-          vectorLoop_ &&
-          FindVectorSquareAddTest(vectorSteps_.data(), vectorSteps_.size(),
-                                  loopResult_->x, &squareAddTestRows_);
+          vectorLoop_ && FindSquareAddTest(loopSteps_, loopResult_, found);
+      if (squareAddTest_) {
+        squareAddTestRows_ = {found.z->x, found.z->y, found.c->x,
+                              found.c->y, found.k->x, found.compare};
+      }
     }
   }
 
@@ -979,7 +1017,7 @@ class LaneEngine final : public FormulaLanes::Engine {
   std::vector<VectorRowStep> vectorSteps_;
   // The loop z = z*z + c, |z| OP k, as one superinstruction.
   bool squareAddTest_ = false;
-  VectorSquareAddTest squareAddTestRows_;
+  VectorSquareAddTestRows squareAddTestRows_;
 };
 
 // Lanes per batch: enough to share the decoding well; the double batch
@@ -1103,6 +1141,10 @@ class CertifiedEngine final : public FormulaLanes::Engine {
     loopSteps_ =
         CompileStraightSection(code_, program.loopStart, code_.size(),
                                variables_, registers_, &loopResult_, true);
+    SquareAddTest<Cell> found;
+    squareAddTest_ = FindSquareAddTest(loopSteps_, loopResult_, found);
+    if (squareAddTest_)
+      squareAddTestRows_ = {found.z, found.c, found.k, found.compare};
   }
 
   bool RunRow(const double* re, const double* im, int colStart, int row,
@@ -1163,8 +1205,11 @@ class CertifiedEngine final : public FormulaLanes::Engine {
       // The loop over every lane at once (an idle lane's values are not
       // looked at, and a new pixel starts its lane afresh).
       const BoundedTurn ran =
-          RunBoundedRowSteps(loopSteps_.data(), loopSteps_.size(),
-                             &variables_[kSlotLastSqr], loopResult_, busyBits);
+          squareAddTest_
+              ? RunBoundedSquareAddTest(squareAddTestRows_, busyBits)
+              : RunBoundedRowSteps(loopSteps_.data(), loopSteps_.size(),
+                                   &variables_[kSlotLastSqr], loopResult_,
+                                   busyBits);
       const std::uint64_t open = (ran.open | ran.lost) & busyBits;
       const std::uint64_t escaping = ran.zero & busyBits & ~open;
       std::uint64_t inside = 0;
@@ -1585,6 +1630,9 @@ class CertifiedEngine final : public FormulaLanes::Engine {
   std::vector<Cell> registers_;
   std::vector<BoundedRowStep> loopSteps_;
   const Cell* loopResult_ = nullptr;
+  // The loop z = z*z + c, |z| OP k, as one superinstruction.
+  bool squareAddTest_ = false;
+  BoundedSquareAddTestRows squareAddTestRows_;
   // The variables of the loop's state, and each lane's copy of them from
   // the turn it saved (Brent's cycle detection).
   std::vector<std::size_t> changing_;

@@ -357,7 +357,7 @@ TEST(FormulaLanes, ShortcutsEndOnlyOrbitsWhoseWholeStateRepeats) {
   }
 }
 
-// The double lanes run z = z*z + c, |z| OP k as one superinstruction; a
+// Both lane machines run z = z*z + c, |z| OP k as one superinstruction; a
 // copy through w leaves the same arithmetic to the plain steps. Every
 // outcome must be the same, bit for bit.
 TEST(FormulaLanes, TheSquareAddTestSuperinstructionGivesTheStepsOutcomes) {
@@ -376,12 +376,20 @@ TEST(FormulaLanes, TheSquareAddTestSuperinstructionGivesTheStepsOutcomes) {
       {"z = pixel:\n z = z*z + z\n |z| >= 0.5",
        "z = pixel:\n z = z*z + z\n w = z\n |w| >= 0.5"},
   };
-  for (const Case& c : cases) {
+  for (const auto& [c, precision] :
+       {std::pair{cases[0], LanePrecision::kDouble},
+        std::pair{cases[1], LanePrecision::kDouble},
+        std::pair{cases[2], LanePrecision::kDouble},
+        std::pair{cases[3], LanePrecision::kDouble},
+        std::pair{cases[0], LanePrecision::kExactCounts},
+        std::pair{cases[1], LanePrecision::kExactCounts},
+        std::pair{cases[2], LanePrecision::kExactCounts},
+        std::pair{cases[3], LanePrecision::kExactCounts}}) {
     const FormulaProgram fused = CompileBody("f", c.fused);
     const FormulaProgram plain = CompileBody("p", c.plain);
     const FormulaSetup setup = LaneSetup(300);
-    FormulaLanes fusedLanes(fused, setup, LanePrecision::kDouble);
-    FormulaLanes plainLanes(plain, setup, LanePrecision::kDouble);
+    FormulaLanes fusedLanes(fused, setup, precision);
+    FormulaLanes plainLanes(plain, setup, precision);
     std::mt19937 random(5);
     std::uniform_real_distribution<double> x(kWholeSet.x0, kWholeSet.x1);
     std::uniform_real_distribution<double> y(kWholeSet.y0, kWholeSet.y1);

@@ -299,7 +299,7 @@ std::uint64_t RowSteps(const VectorRowStep* steps, std::size_t count,
   return zero;
 }
 
-std::uint64_t SquareAddTest(const VectorSquareAddTest& loop,
+std::uint64_t SquareAddTest(const VectorSquareAddTestRows& loop,
                             std::uint64_t active) {
   const D d;
   std::uint64_t bits = 0;
@@ -600,6 +600,30 @@ BoundedTurn BoundedSteps(const BoundedRowStep* steps, std::size_t count,
   return turn;
 }
 
+BoundedTurn BoundedSquareAddTest(const BoundedSquareAddTestRows& loop,
+                                 std::uint64_t active) {
+  const D d;
+  BoundedTurn turn;
+  for (std::size_t i = 0; i < kVectorRowLanes; i += hn::Lanes(d)) {
+    if (!GroupActive(active, i)) continue;
+    // The steps of BoundedSteps, one after the other, in registers.
+    Bounds k;
+    const Bounded a = LoadBounded(loop.z, i);
+    const Bounded z =
+        BoundedSum(k, BoundedProduct(k, a, a), LoadBounded(loop.c, i), false);
+    StoreBounded(z, loop.z, i);
+    const V xx = hn::Mul(z.x, z.x);
+    const V yy = hn::Mul(z.y, z.y);
+    const Bounded test = BoundedOrder(
+        k, loop.compare, k.SquaredMagnitude(z, xx, yy, hn::Add(xx, yy)),
+        LoadBounded(loop.k, i));
+    // A comparison's value is exact: 0 surely or not 0 surely.
+    turn.zero |= GroupBits(hn::Eq(test.x, k.zero), i);
+    turn.lost |= GroupBits(k.lost, i);
+  }
+  return turn;
+}
+
 std::uint64_t Repeats(const BoundedRow* const* now, const BoundedRow* saved,
                       std::size_t count) {
   const D d;
@@ -645,9 +669,14 @@ std::uint64_t RowStepsKernel(const VectorRowStep* steps, std::size_t count,
   return RowSteps(steps, count, lastSqrX, lastSqrY, result, active);
 }
 
-std::uint64_t SquareAddTestKernel(const VectorSquareAddTest* loop,
+std::uint64_t SquareAddTestKernel(const VectorSquareAddTestRows* loop,
                                   std::uint64_t active) {
   return SquareAddTest(*loop, active);
+}
+
+BoundedTurn BoundedSquareAddTestKernel(const BoundedSquareAddTestRows* loop,
+                                       std::uint64_t active) {
+  return BoundedSquareAddTest(*loop, active);
 }
 
 bool RowOperationKernel(OpCode op, const VectorRowOperands* rows) {
@@ -676,36 +705,16 @@ HWY_EXPORT(BoundedStepsKernel);
 HWY_EXPORT(RepeatsKernel);
 HWY_EXPORT(RowStepsKernel);
 HWY_EXPORT(SquareAddTestKernel);
+HWY_EXPORT(BoundedSquareAddTestKernel);
 
-std::uint64_t RunVectorSquareAddTest(const VectorSquareAddTest& loop,
-                                     std::uint64_t active) {
-  return HWY_DYNAMIC_DISPATCH(SquareAddTestKernel)(&loop, active);
+BoundedTurn RunBoundedSquareAddTest(const BoundedSquareAddTestRows& loop,
+                                    std::uint64_t active) {
+  return HWY_DYNAMIC_DISPATCH(BoundedSquareAddTestKernel)(&loop, active);
 }
 
-bool FindVectorSquareAddTest(const VectorRowStep* steps, std::size_t count,
-                             const double* result, VectorSquareAddTest* loop) {
-  if (count != 4) return false;
-  const VectorRowOperands& square = steps[0].rows;
-  const VectorRowOperands& add = steps[1].rows;
-  const VectorRowOperands& modulus = steps[2].rows;
-  const VectorRowOperands& test = steps[3].rows;
-  const OpCode compare = steps[3].op;
-  // z*z into a register r, r + c into z, |z| into a register q, q OP k
-  // into q, the loop's value; the registers are read by nothing else.
-  const bool shape =
-      steps[0].op == OpCode::kMul && square.ax == square.bx &&
-      square.ay == square.by && steps[1].op == OpCode::kAdd &&
-      add.ax == square.dx && add.ay == square.dy && add.dx == square.ax &&
-      add.dy == square.ay && add.bx != square.dx && add.bx != square.dy &&
-      steps[2].op == OpCode::kModulus && modulus.ax == add.dx &&
-      modulus.ay == add.dy && modulus.dx != add.dx && modulus.dx != add.bx &&
-      (compare == OpCode::kLess || compare == OpCode::kLessEqual ||
-       compare == OpCode::kGreater || compare == OpCode::kGreaterEqual) &&
-      test.ax == modulus.dx && test.dx == modulus.dx && result == test.dx &&
-      test.bx != modulus.dx && test.bx != square.dx;
-  if (!shape) return false;
-  *loop = {add.dx, add.dy, add.bx, add.by, test.bx, compare};
-  return true;
+std::uint64_t RunVectorSquareAddTest(const VectorSquareAddTestRows& loop,
+                                     std::uint64_t active) {
+  return HWY_DYNAMIC_DISPATCH(SquareAddTestKernel)(&loop, active);
 }
 
 std::uint64_t RunVectorRowSteps(const VectorRowStep* steps, std::size_t count,

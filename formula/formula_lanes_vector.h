@@ -51,14 +51,12 @@ std::uint64_t RunVectorRowSteps(const VectorRowStep* steps, std::size_t count,
                                 double* lastSqrX, double* lastSqrY,
                                 const double* result, std::uint64_t active);
 
-// The steps of the loop `z = z*z + c, |z| OP k` (OP an ordering
-// comparison) as one superinstruction over the lane groups that hold one
-// of active's lanes: the steps' own operations, the registers between them
-// kept in vector registers (RunVectorRowSteps gives the same z and bits).
-// Where steps has that shape, *loop receives its rows and true is
-// returned: z (read and written), c and k (the steps' operands, in the
-// row `k` the real parts).
-struct VectorSquareAddTest {
+// The loop `z = z*z + c, |z| OP k` (OP an ordering comparison) as one
+// superinstruction over the lane groups that hold one of active's lanes:
+// the steps' own operations, the registers between them kept in vector
+// registers, so that z and the bits are those RunVectorRowSteps gives. z
+// is read and written, c read, k's real parts read.
+struct VectorSquareAddTestRows {
   double* zx = nullptr;
   double* zy = nullptr;
   const double* cx = nullptr;
@@ -66,9 +64,7 @@ struct VectorSquareAddTest {
   const double* k = nullptr;
   OpCode compare = OpCode::kLessEqual;
 };
-bool FindVectorSquareAddTest(const VectorRowStep* steps, std::size_t count,
-                             const double* result, VectorSquareAddTest* loop);
-std::uint64_t RunVectorSquareAddTest(const VectorSquareAddTest& loop,
+std::uint64_t RunVectorSquareAddTest(const VectorSquareAddTestRows& loop,
                                      std::uint64_t active);
 
 // The exact-count lanes' rows (formula_lanes.cpp gives the argument): per
@@ -120,6 +116,17 @@ struct BoundedTurn {
 BoundedTurn RunBoundedRowSteps(const BoundedRowStep* steps, std::size_t count,
                                BoundedRow* lastSqr, const BoundedRow* result,
                                std::uint64_t active);
+
+// The same superinstruction with bounds: z, bits and lost lanes as
+// RunBoundedRowSteps gives them for the four steps.
+struct BoundedSquareAddTestRows {
+  BoundedRow* z = nullptr;
+  const BoundedRow* c = nullptr;
+  const BoundedRow* k = nullptr;
+  OpCode compare = OpCode::kLessEqual;
+};
+BoundedTurn RunBoundedSquareAddTest(const BoundedSquareAddTestRows& loop,
+                                    std::uint64_t active);
 
 // Bits of the lanes where every row now[i] holds saved[i]'s values bit for
 // bit and bounds no larger than saved[i]'s, i < count.
