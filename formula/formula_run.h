@@ -60,8 +60,8 @@ struct FormulaOutcome {
   std::uint32_t count = 0;  // the escaping iteration, or maxIterations inside
   bool escaped = false;
   Complex80 z;  // z after the last run (for the colouring rules)
-  // The turns an inside pixel was spared: its orbit was proven to stay
-  // (FormulaLanes' exact counts only; z is then where it stopped).
+  // The turns an inside pixel was spared where a shortcut ended its orbit
+  // (RunPixel's cycleState, LaneShortcuts); z is then where it stopped.
   std::uint32_t skipped = 0;
 };
 
