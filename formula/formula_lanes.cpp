@@ -185,9 +185,12 @@ namespace {
 // again), the step writes the variable itself and the store goes. Only for
 // a loop section: there the step may write every lane of the variable, as
 // every lane that holds a pixel runs the loop.
+// A store into lastsqr stays: the engines order a function's own write of
+// lastsqr and its value's differently.
 template <typename Row>
 void ForwardStores(std::vector<RowStep<Row>>& steps,
-                   const std::vector<Row>& registers, const Row* result) {
+                   const std::vector<Row>& registers, const Row* result,
+                   const Row* lastSqr) {
   const auto isRegister = [&](const Row* row) {
     return row >= registers.data() && row < registers.data() + registers.size();
   };
@@ -196,7 +199,7 @@ void ForwardStores(std::vector<RowStep<Row>>& steps,
     RowStep<Row>& producer = steps[i - 1];
     if (store.op != OpCode::kStore || producer.dst != store.a ||
         !isRegister(store.a) || producer.op == OpCode::kStore ||
-        result == store.a) {
+        result == store.a || store.dst == lastSqr) {
       continue;
     }
     bool readLater = false;
@@ -301,7 +304,8 @@ std::vector<RowStep<Row>> CompileStraightSection(
     }
   }
   *result = value[top];
-  if (forwardStores) ForwardStores(steps, registers, *result);
+  if (forwardStores)
+    ForwardStores(steps, registers, *result, &variables[kSlotLastSqr]);
   return steps;
 }
 

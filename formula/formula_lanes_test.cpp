@@ -174,6 +174,9 @@ const char* const kBodies[] = {
     // lastsqr read before the same statement's sqr changes it.
     "z = pixel, v = sqr(z):\n w = lastsqr + sqr(z)\n z = w*(0.5,0) + pixel\n "
     "lastsqr < 4",
+    // sqr's value stored into lastsqr, over what sqr itself left there.
+    "z = pixel, v = sqr(z):\n lastsqr = sqr(z)\n "
+    "z = z*z + pixel + lastsqr*(0.01,0)\n |z| <= 4",
     "z = real(pixel):\n z = z*z + p1\n |z| <= 4",
     "z = pixel, one = (1,0):\n z3 = z*z*z\n z4 = z3*z\n "
     "z = (3*z4 + one) / (4*z3)\n 0.004 <= |z4 - one|",
