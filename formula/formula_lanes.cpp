@@ -411,8 +411,11 @@ class LaneEngine final : public FormulaLanes::Engine {
       // whose init overflows ends at once and frees its lane again.
       while (busy.count < N && next < n) {
         Mask fresh;
-        for (std::size_t l = 0; l < N && next < n; ++l) {
-          if (busy.on[l]) continue;
+        std::uint64_t freshBits = 0;
+        for (std::uint64_t idle = ~busyBits & kAllLanes; idle != 0 && next < n;
+             idle &= idle - 1) {
+          const auto l = static_cast<std::size_t>(std::countr_zero(idle));
+          freshBits |= std::uint64_t{1} << l;
           pixel[l] = next++;
           deadline[l] = turn + maxit - 2;
           nearestDeadline = std::min(nearestDeadline, deadline[l]);
@@ -427,8 +430,9 @@ class LaneEngine final : public FormulaLanes::Engine {
         }
         fresh.all = fresh.count == N;
         if (program_.loopStart > 0) RunSection(0, program_.loopStart, fresh);
-        for (std::size_t l = 0; l < N; ++l) {
-          if (fresh.on[l] && overflow_[l]) {
+        for (; freshBits != 0; freshBits &= freshBits - 1) {
+          const auto l = static_cast<std::size_t>(std::countr_zero(freshBits));
+          if (overflow_[l]) {
             EndLane(l, 1, true, out[pixel[l]]);
             busy.on[l] = false;
             busyBits &= ~(std::uint64_t{1} << l);
@@ -707,6 +711,8 @@ class LaneEngine final : public FormulaLanes::Engine {
   }
 
   static constexpr bool kExtended = sizeof(Real) > sizeof(double);
+  static constexpr std::uint64_t kAllLanes =
+      N >= 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << N) - 1;
 
   // The lanes a register operation computes: every lane where registers
   // are free and the lanes vectorise, else the mask's.
@@ -1108,6 +1114,8 @@ bool Certifiable(const FormulaProgram& program, const FunctionBindings& fns) {
 class CertifiedEngine final : public FormulaLanes::Engine {
  public:
   static constexpr std::size_t N = kVectorRowLanes;
+  static constexpr std::uint64_t kAllLanes =
+      N >= 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << N) - 1;
 
   CertifiedEngine(const FormulaProgram& program, const FormulaSetup& setup,
                   Decoded decoded, bool provenCycles)
@@ -1179,8 +1187,11 @@ class CertifiedEngine final : public FormulaLanes::Engine {
       }
       while (std::popcount(busyBits) < static_cast<int>(N) && next < n) {
         bool fresh[N] = {};
-        for (std::size_t l = 0; l < N && next < n; ++l) {
-          if (((busyBits >> l) & 1) != 0) continue;
+        std::uint64_t freshBits = 0;
+        for (std::uint64_t idle = ~busyBits & kAllLanes; idle != 0 && next < n;
+             idle &= idle - 1) {
+          const auto l = static_cast<std::size_t>(std::countr_zero(idle));
+          freshBits |= std::uint64_t{1} << l;
           pixel[l] = next++;
           first[l] = saveAt[l] = turn;
           deadline[l] = turn + maxit - 2;
@@ -1192,8 +1203,8 @@ class CertifiedEngine final : public FormulaLanes::Engine {
                     colStart + static_cast<int>(pixel[l]), row);
         }
         Run(0, program_.loopStart, fresh);
-        for (std::size_t l = 0; l < N; ++l) {
-          if (!fresh[l]) continue;
+        for (; freshBits != 0; freshBits &= freshBits - 1) {
+          const auto l = static_cast<std::size_t>(std::countr_zero(freshBits));
           if (lost_[l]) {
             fallBack(l);
             release(l);
