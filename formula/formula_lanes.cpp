@@ -175,20 +175,155 @@ class FormulaLanes::Engine {
 
 namespace {
 
+// A section without jumps as steps over named rows: a load only names
+// the variable as its register's value, so the operations read the
+// variables where they are; a statement end renames registers instead of
+// copying. A register naming a variable is copied out before that
+// variable changes. result receives the row holding the section's value.
+// Where a step's result only goes on to a variable (the next step stores
+// it there and no later step, nor the section's value, reads the register
+// again), the step writes the variable itself and the store goes. Only for
+// a loop section: there the step may write every lane of the variable, as
+// every lane that holds a pixel runs the loop.
+// A store into lastsqr stays: the engines order a function's own write of
+// lastsqr and its value's differently.
+template <typename Row>
+void ForwardStores(std::vector<RowStep<Row>>& steps,
+                   const std::vector<Row>& registers, const Row* result,
+                   const Row* lastSqr) {
+  const auto isRegister = [&](const Row* row) {
+    return row >= registers.data() && row < registers.data() + registers.size();
+  };
+  for (std::size_t i = 1; i < steps.size(); ++i) {
+    RowStep<Row>& store = steps[i];
+    RowStep<Row>& producer = steps[i - 1];
+    if (store.op != OpCode::kStore || producer.dst != store.a ||
+        !isRegister(store.a) || producer.op == OpCode::kStore ||
+        result == store.a || store.dst == lastSqr) {
+      continue;
+    }
+    bool readLater = false;
+    for (std::size_t j = i + 1; j < steps.size() && !readLater; ++j) {
+      if (steps[j].a == store.a || steps[j].b == store.a) readLater = true;
+      if (steps[j].dst == store.a) break;  // written again first
+    }
+    if (readLater) continue;
+    producer.dst = store.dst;
+    steps.erase(steps.begin() + static_cast<std::ptrdiff_t>(i));
+    --i;
+  }
+}
+
+// The loop `z = z*z + c, |z| OP k` (OP an ordering comparison) as its
+// steps read: z*z into a register, that + c into z, |z| into another
+// register, that OP k into the same, the loop's value; no other step reads
+// the registers.
+template <typename Row>
+struct SquareAddTest {
+  Row* z = nullptr;
+  const Row* c = nullptr;
+  const Row* k = nullptr;
+  OpCode compare = OpCode::kLessEqual;
+};
+
+template <typename Row>
+bool FindSquareAddTest(const std::vector<RowStep<Row>>& steps,
+                       const Row* result, SquareAddTest<Row>& found) {
+  if (steps.size() != 4) return false;
+  const RowStep<Row>& square = steps[0];
+  const RowStep<Row>& add = steps[1];
+  const RowStep<Row>& modulus = steps[2];
+  const RowStep<Row>& test = steps[3];
+  const bool ordering =
+      test.op == OpCode::kLess || test.op == OpCode::kLessEqual ||
+      test.op == OpCode::kGreater || test.op == OpCode::kGreaterEqual;
+  const bool shape =
+      square.op == OpCode::kMul && square.a == square.b &&
+      add.op == OpCode::kAdd && add.a == square.dst && add.dst == square.a &&
+      add.b != square.dst && modulus.op == OpCode::kModulus &&
+      modulus.a == add.dst && modulus.dst != add.dst && modulus.dst != add.b &&
+      ordering && test.a == modulus.dst && test.dst == modulus.dst &&
+      result == test.dst && test.b != modulus.dst && test.b != square.dst;
+  if (!shape) return false;
+  found = {add.dst, add.b, test.b, test.op};
+  return true;
+}
+
+template <typename Row>
+std::vector<RowStep<Row>> CompileStraightSection(
+    const std::vector<Instruction>& code, std::size_t from, std::size_t to,
+    std::vector<Row>& variables, std::vector<Row>& registers,
+    const Row** result, bool forwardStores) {
+  std::vector<RowStep<Row>> steps;
+  std::vector<Row*> storage;
+  for (Row& r : registers) storage.push_back(&r);
+  std::vector<const Row*> value(storage.begin(), storage.end());
+  std::size_t top = 0;
+  auto keepApart = [&](const Row* changing, std::size_t below) {
+    for (std::size_t d = 0; d < below; ++d) {
+      if (value[d] != changing) continue;
+      steps.push_back(
+          {OpCode::kLoad, Function::kIdent, storage[d], changing, nullptr});
+      value[d] = storage[d];
+    }
+  };
+  for (std::size_t pc = from; pc < to; ++pc) {
+    const Instruction& in = code[pc];
+    Row* variable = in.op == OpCode::kLoad || in.op == OpCode::kStore
+                        ? &variables[static_cast<std::size_t>(in.operand)]
+                        : nullptr;
+    switch (in.op) {
+      case OpCode::kLoad: value[++top] = variable; break;
+      case OpCode::kStore:
+        if (value[top] == variable) break;
+        keepApart(variable, top + 1);
+        steps.push_back(
+            {OpCode::kStore, Function::kIdent, variable, value[top], nullptr});
+        break;
+      case OpCode::kClear:
+        std::swap(storage[0], storage[top]);
+        value[0] = value[top];
+        top = 0;
+        break;
+      case OpCode::kNegate:
+      case OpCode::kModulus:
+      case OpCode::kFunction:
+        if (in.op == OpCode::kFunction && in.function == Function::kSqr)
+          keepApart(&variables[kSlotLastSqr], top);
+        steps.push_back(
+            {in.op, in.function, storage[top], value[top], nullptr});
+        value[top] = storage[top];
+        break;
+      default:
+        if (!IsBinary(in.op)) break;  // kEndInit, kLabel
+        steps.push_back(
+            {in.op, in.function, storage[top - 1], value[top - 1], value[top]});
+        value[top - 1] = storage[top - 1];
+        --top;
+        break;
+    }
+  }
+  *result = value[top];
+  if (forwardStores)
+    ForwardStores(steps, registers, *result, &variables[kSlotLastSqr]);
+  return steps;
+}
+
 // The batch of N lanes in arithmetic Real (long double: the runner's
 // functions; double: their steps in doubles).
 template <typename Real, std::size_t N>
 class LaneEngine final : public FormulaLanes::Engine {
  public:
   LaneEngine(const FormulaProgram& program, const FormulaSetup& setup,
-             Decoded decoded)
+             Decoded decoded, double periodTolerance)
       : program_(program),
         setup_(setup),
         decoded_(std::move(decoded)),
         starting_(StartingVariables(program, setup)),
         variables_(starting_.size()),
         stack_(program.stackSize + 1),
-        registers_(program.stackSize + 1) {
+        registers_(program.stackSize + 1),
+        periodTolerance_(periodTolerance) {
     code_ = program.code;
     for (Instruction& in : code_) {
       if (in.op == OpCode::kFunction && in.function >= Function::kFn1 &&
@@ -223,6 +358,30 @@ class LaneEngine final : public FormulaLanes::Engine {
         variables_[v].y[l] = static_cast<Real>(starting_[v].y);
       }
     }
+    if (periodTolerance_ > 0) {
+      loopState_ = WrittenVariables(program, program.loopStart);
+      saved_.resize(loopState_.size());
+    }
+    if constexpr (!kExtended) {
+      // A loop of vector operations alone runs as one call per turn.
+      vectorLoop_ = loopStraight_;
+      for (const Step& step : loopSteps_) {
+        vectorLoop_ =
+            vectorLoop_ && RunsInVectorRowSteps(step.op, step.function);
+        const Lanes* b = step.b != nullptr ? step.b : step.a;
+        vectorSteps_.push_back(
+            {step.op,
+             step.function,
+             {step.dst->x, step.dst->y, step.a->x, step.a->y, b->x, b->y}});
+      }
+      SquareAddTest<Lanes> found;
+      squareAddTest_ =
+          vectorLoop_ && FindSquareAddTest(loopSteps_, loopResult_, found);
+      if (squareAddTest_) {
+        squareAddTestRows_ = {found.z->x, found.z->y, found.c->x,
+                              found.c->y, found.k->x, found.compare};
+      }
+    }
   }
 
   bool RunRow(const double* re, const double* im, int colStart, int row,
@@ -252,8 +411,11 @@ class LaneEngine final : public FormulaLanes::Engine {
       // whose init overflows ends at once and frees its lane again.
       while (busy.count < N && next < n) {
         Mask fresh;
-        for (std::size_t l = 0; l < N && next < n; ++l) {
-          if (busy.on[l]) continue;
+        std::uint64_t freshBits = 0;
+        for (std::uint64_t idle = ~busyBits & kAllLanes; idle != 0 && next < n;
+             idle &= idle - 1) {
+          const auto l = static_cast<std::size_t>(std::countr_zero(idle));
+          freshBits |= std::uint64_t{1} << l;
           pixel[l] = next++;
           deadline[l] = turn + maxit - 2;
           nearestDeadline = std::min(nearestDeadline, deadline[l]);
@@ -263,11 +425,14 @@ class LaneEngine final : public FormulaLanes::Engine {
           ++busy.count;
           StartLane(l, re[pixel[l]], im[pixel[l]],
                     colStart + static_cast<int>(pixel[l]), row);
+          untilSave_[l] = kFirstSave;
+          interval_[l] = kFirstSave;
         }
         fresh.all = fresh.count == N;
         if (program_.loopStart > 0) RunSection(0, program_.loopStart, fresh);
-        for (std::size_t l = 0; l < N; ++l) {
-          if (fresh.on[l] && overflow_[l]) {
+        for (; freshBits != 0; freshBits &= freshBits - 1) {
+          const auto l = static_cast<std::size_t>(std::countr_zero(freshBits));
+          if (overflow_[l]) {
             EndLane(l, 1, true, out[pixel[l]]);
             busy.on[l] = false;
             busyBits &= ~(std::uint64_t{1} << l);
@@ -279,17 +444,37 @@ class LaneEngine final : public FormulaLanes::Engine {
       if (busy.count == 0) return true;
       busy.all = busy.count == N;
       busy.idleOutside = true;
-      RunSection(program_.loopStart, code_.size(), busy);
       // The lanes that end: found for all lanes at once; overflows and
       // deadlines are looked at only on the turns that have them.
-      const Real* result = loopResult_->x;
-      std::uint64_t escaping = ZeroBits(result);
+      std::uint64_t escaping = 0;
+      if constexpr (!kExtended) {
+        if (squareAddTest_) {
+          escaping = RunVectorSquareAddTest(squareAddTestRows_, busyBits);
+        } else if (vectorLoop_) {
+          Lanes& lastSqr = variables_[kSlotLastSqr];
+          escaping =
+              RunVectorRowSteps(vectorSteps_.data(), vectorSteps_.size(),
+                                lastSqr.x, lastSqr.y, loopResult_->x, busyBits);
+        }
+      }
+      if (!vectorLoop_) {
+        RunSection(program_.loopStart, code_.size(), busy);
+        escaping = ZeroBits(loopResult_->x);
+      }
       if (anyOverflow_) {
         for (std::size_t l = 0; l < N; ++l)
           escaping |= static_cast<std::uint64_t>(overflow_[l]) << l;
       }
       escaping &= busyBits;
       std::uint64_t inside = 0;
+      std::uint64_t periodic = 0;
+      if (periodTolerance_ > 0 && (turn + 1) % kCheckTurns == 0) {
+        for (std::uint64_t going = busyBits & ~escaping; going != 0;
+             going &= going - 1) {
+          const auto l = static_cast<std::size_t>(std::countr_zero(going));
+          if (CameBack(l)) periodic |= std::uint64_t{1} << l;
+        }
+      }
       if (turn >= nearestDeadline) {
         nearestDeadline = UINT64_MAX;
         for (std::size_t l = 0; l < N; ++l) {
@@ -301,7 +486,7 @@ class LaneEngine final : public FormulaLanes::Engine {
           }
         }
       }
-      for (std::uint64_t ending = escaping | inside; ending != 0;
+      for (std::uint64_t ending = escaping | inside | periodic; ending != 0;
            ending &= ending - 1) {
         const auto l = static_cast<std::size_t>(std::countr_zero(ending));
         const bool escaped = ((escaping >> l) & 1) != 0;
@@ -309,6 +494,9 @@ class LaneEngine final : public FormulaLanes::Engine {
         const auto count =
             static_cast<std::uint32_t>(turn - (deadline[l] + 2 - maxit) + 1);
         EndLane(l, escaped ? count : maxit, escaped, out[pixel[l]]);
+        if (!escaped && deadline[l] > turn)
+          out[pixel[l]].skipped =
+              static_cast<std::uint32_t>(deadline[l] - turn);
         busy.on[l] = false;
         busyBits &= ~(std::uint64_t{1} << l);
         --busy.count;
@@ -367,6 +555,40 @@ class LaneEngine final : public FormulaLanes::Engine {
     out.count = count;
     out.escaped = escaped;
     out.z = Get(variables_[kSlotZ], l);
+    out.skipped = 0;
+  }
+
+  // FRACTINT's periodicity checking over the loop's whole state, looked at
+  // every kCheckTurns turns: a lane saves its state after kFirstSave turns
+  // and then at intervals that double, so that a cycle of any length is
+  // caught once an interval exceeds it; between two saves, a state whose
+  // every part lies within the tolerance of the saved one ends the orbit
+  // as inside. Not a proof: such an orbit may in truth escape later.
+  static constexpr std::uint64_t kCheckTurns = 16;
+  static constexpr std::uint64_t kFirstSave = 16;
+  bool CameBack(std::size_t l) {
+    untilSave_[l] -= std::min<std::uint64_t>(untilSave_[l], kCheckTurns);
+    if (untilSave_[l] == 0) {
+      for (std::size_t i = 0; i < loopState_.size(); ++i) {
+        saved_[i].x[l] = variables_[loopState_[i]].x[l];
+        saved_[i].y[l] = variables_[loopState_[i]].y[l];
+      }
+      interval_[l] *= 2;
+      untilSave_[l] = interval_[l];
+      return false;
+    }
+    // The first save comes after kFirstSave turns, the first look after it.
+    if (interval_[l] == kFirstSave) return false;
+    const Real tolerance = static_cast<Real>(periodTolerance_);
+    for (std::size_t i = 0; i < loopState_.size(); ++i) {
+      const Lanes& v = variables_[loopState_[i]];
+      const Lanes& s = saved_[i];
+      if (!(std::fabs(v.x[l] - s.x[l]) < tolerance &&
+            std::fabs(v.y[l] - s.y[l]) < tolerance)) {
+        return false;
+      }
+    }
+    return true;
   }
 
   // maxit <= 1: the init runs (it may matter for z), no loop.
@@ -388,75 +610,16 @@ class LaneEngine final : public FormulaLanes::Engine {
     return true;
   }
 
-  // One operation on rows of lanes: dst := op(a, b) (kLoad: a copy of a;
-  // kStore: a copy into a variable, dst). Only the lanes of the mask change
-  // variables and overflow flags; with free registers (a section without
-  // jumps, where no register outlives the run) the double machine computes
-  // every lane of a register, which vectorises.
-  struct Step {
-    OpCode op = OpCode::kLoad;
-    Function function = Function::kIdent;
-    Lanes* dst = nullptr;
-    const Lanes* a = nullptr;
-    const Lanes* b = nullptr;
-  };
+  // One operation on rows of lanes (RowStep). Only the lanes of the mask
+  // change variables and overflow flags; with free registers (a section
+  // without jumps, where no register outlives the run) the double machine
+  // computes every lane of a register, which vectorises.
+  using Step = RowStep<Lanes>;
 
-  // A section without jumps as steps over named rows: a load only names
-  // the variable as its register's value, so the operations read the
-  // variables where they are; a statement end renames registers instead of
-  // copying. A register naming a variable is copied out before that
-  // variable changes. result receives the row holding the section's value.
   std::vector<Step> CompileStraight(std::size_t from, std::size_t to,
                                     const Lanes** result) {
-    std::vector<Step> steps;
-    std::vector<Lanes*> storage;
-    for (Lanes& r : registers_) storage.push_back(&r);
-    std::vector<const Lanes*> value(storage.begin(), storage.end());
-    std::size_t top = 0;
-    auto keepApart = [&](const Lanes* changing, std::size_t below) {
-      for (std::size_t d = 0; d < below; ++d) {
-        if (value[d] != changing) continue;
-        steps.push_back(
-            {OpCode::kLoad, Function::kIdent, storage[d], changing, nullptr});
-        value[d] = storage[d];
-      }
-    };
-    for (std::size_t pc = from; pc < to; ++pc) {
-      const Instruction& in = code_[pc];
-      Lanes* variable = VariableOf(in);
-      switch (in.op) {
-        case OpCode::kLoad: value[++top] = variable; break;
-        case OpCode::kStore:
-          if (value[top] == variable) break;
-          keepApart(variable, top + 1);
-          steps.push_back({OpCode::kStore, Function::kIdent, variable,
-                           value[top], nullptr});
-          break;
-        case OpCode::kClear:
-          std::swap(storage[0], storage[top]);
-          value[0] = value[top];
-          top = 0;
-          break;
-        case OpCode::kNegate:
-        case OpCode::kModulus:
-        case OpCode::kFunction:
-          if (in.op == OpCode::kFunction && in.function == Function::kSqr)
-            keepApart(&variables_[kSlotLastSqr], top);
-          steps.push_back(
-              {in.op, in.function, storage[top], value[top], nullptr});
-          value[top] = storage[top];
-          break;
-        default:
-          if (!IsBinary(in.op)) break;  // kEndInit, kLabel
-          steps.push_back({in.op, in.function, storage[top - 1], value[top - 1],
-                           value[top]});
-          value[top - 1] = storage[top - 1];
-          --top;
-          break;
-      }
-    }
-    *result = value[top];
-    return steps;
+    return CompileStraightSection(code_, from, to, variables_, registers_,
+                                  result, from == program_.loopStart);
   }
 
   // Runs code[from, to) for the lanes of mask: as steps where the section
@@ -548,6 +711,8 @@ class LaneEngine final : public FormulaLanes::Engine {
   }
 
   static constexpr bool kExtended = sizeof(Real) > sizeof(double);
+  static constexpr std::uint64_t kAllLanes =
+      N >= 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << N) - 1;
 
   // The lanes a register operation computes: every lane where registers
   // are free and the lanes vectorise, else the mask's.
@@ -849,8 +1014,20 @@ class LaneEngine final : public FormulaLanes::Engine {
   const Lanes* loopResult_ = nullptr;  // where the steps leave the loop's value
   bool overflow_[N] = {};
   bool anyOverflow_ = false;  // an overflow_ was set since the last turn
+  // Periodicity checking (CameBack); off at a tolerance of 0.
+  double periodTolerance_ = 0.0;
+  std::vector<std::size_t> loopState_;
+  std::vector<Lanes> saved_;
+  std::uint64_t untilSave_[N] = {};
+  std::uint64_t interval_[N] = {};
   bool initStraight_ = true;
   bool loopStraight_ = true;
+  // Double lanes: the loop's steps as one vector call per turn.
+  bool vectorLoop_ = false;
+  std::vector<VectorRowStep> vectorSteps_;
+  // The loop z = z*z + c, |z| OP k, as one superinstruction.
+  bool squareAddTest_ = false;
+  VectorSquareAddTestRows squareAddTestRows_;
 };
 
 // Lanes per batch: enough to share the decoding well; the double batch
@@ -883,12 +1060,14 @@ constexpr std::size_t kDoubleLanes = kVectorRowLanes;
 // magnitude is not decided is lost: its pixel is computed again by the
 // runner. A lane that is never lost has the runner's count; its z is the
 // double one.
+//
+// The init runs lane by lane below; the loop runs in vectors over every
+// lane at once (RunBoundedRowSteps) with the same bounds, except that a
+// product, sqr and |x| keep the complex bound alone, for both parts too
+// (|X - x| <= |Z - z|): it is the tighter one wherever the parts' bounds
+// are alike, and spares the four bounded products. The constants are in
+// formula_lanes_vector.h.
 namespace {
-
-constexpr double kBoundSlack = 1.0 + 0x1p-40;
-constexpr double kBoundRelative = 0x1p-52;
-constexpr double kBoundAbsolute = 0x1p-1060;
-constexpr double kBoundLimit = 0x1p1000;
 
 // Whether the certified lanes can run the program: sections without jumps
 // and only the operations whose bounds are worked out above.
@@ -934,11 +1113,14 @@ bool Certifiable(const FormulaProgram& program, const FunctionBindings& fns) {
 
 class CertifiedEngine final : public FormulaLanes::Engine {
  public:
-  static constexpr std::size_t N = 32;
+  static constexpr std::size_t N = kVectorRowLanes;
+  static constexpr std::uint64_t kAllLanes =
+      N >= 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << N) - 1;
 
   CertifiedEngine(const FormulaProgram& program, const FormulaSetup& setup,
-                  Decoded decoded)
-      : program_(program),
+                  Decoded decoded, bool provenCycles)
+      : provenCycles_(provenCycles),
+        program_(program),
         setup_(setup),
         decoded_(std::move(decoded)),
         runner_(program, setup),
@@ -959,6 +1141,22 @@ class CertifiedEngine final : public FormulaLanes::Engine {
       starting_[v] = {Near(start[v].x), Near(start[v].y)};
       for (std::size_t l = 0; l < N; ++l) Set(variables_[v], l, starting_[v]);
     }
+    // What a pixel may change (what the whole program writes) goes back to
+    // the starting table when a lane takes a new pixel; no step writes
+    // another variable.
+    changing_ = WrittenVariables(program, 0);
+    loopState_ = WrittenVariables(program, program.loopStart);
+    saved_.resize(loopState_.size());
+    for (const std::size_t v : loopState_)
+      statePointers_.push_back(&variables_[v]);
+    registers_.resize(program.stackSize + 1);
+    loopSteps_ =
+        CompileStraightSection(code_, program.loopStart, code_.size(),
+                               variables_, registers_, &loopResult_, true);
+    SquareAddTest<Cell> found;
+    squareAddTest_ = FindSquareAddTest(loopSteps_, loopResult_, found);
+    if (squareAddTest_)
+      squareAddTestRows_ = {found.z, found.c, found.k, found.compare};
   }
 
   bool RunRow(const double* re, const double* im, int colStart, int row,
@@ -966,82 +1164,169 @@ class CertifiedEngine final : public FormulaLanes::Engine {
               const void* stopContext) override {
     const std::uint32_t maxit = setup_.maxIterations;
     std::size_t pixel[N] = {};
-    std::uint32_t iteration[N] = {};
-    bool busy[N] = {};
-    std::size_t busyCount = 0;
+    // Per lane, in turns: its first iteration's, the one whose end makes
+    // it inside, the one after which it saves its state next (Brent's
+    // schedule: after iterations 1, 3, 7, 15, ...).
+    std::uint64_t first[N] = {};
+    std::uint64_t deadline[N] = {};
+    std::uint64_t saveAt[N] = {};
+    std::uint64_t nearestDeadline = UINT64_MAX;  // at most the busy lanes'
+    SaveSchedule saves;
+    std::uint64_t busyBits = 0;
     std::size_t next = 0;
+    auto release = [&](std::size_t l) { busyBits &= ~(std::uint64_t{1} << l); };
     auto fallBack = [&](std::size_t l) {
       const std::size_t k = pixel[l];
-      out[k] =
-          runner_.RunPixel(re[k], im[k], colStart + static_cast<int>(k), row);
+      out[k] = runner_.RunPixel(re[k], im[k], colStart + static_cast<int>(k),
+                                row, provenCycles_ ? &loopState_ : nullptr);
     };
     for (std::uint64_t turn = 0;; ++turn) {
       if (stop != nullptr && ((turn + 1) % kStopPollTurns) == 0 &&
           stop(stopContext)) {
         return false;
       }
-      while (busyCount < N && next < n) {
+      while (std::popcount(busyBits) < static_cast<int>(N) && next < n) {
         bool fresh[N] = {};
-        for (std::size_t l = 0; l < N && next < n; ++l) {
-          if (busy[l]) continue;
+        std::uint64_t freshBits = 0;
+        for (std::uint64_t idle = ~busyBits & kAllLanes; idle != 0 && next < n;
+             idle &= idle - 1) {
+          const auto l = static_cast<std::size_t>(std::countr_zero(idle));
+          freshBits |= std::uint64_t{1} << l;
           pixel[l] = next++;
-          iteration[l] = 1;
-          fresh[l] = busy[l] = true;
-          ++busyCount;
+          first[l] = saveAt[l] = turn;
+          deadline[l] = turn + maxit - 2;
+          nearestDeadline = std::min(nearestDeadline, deadline[l]);
+          saves.Start(l, turn);
+          fresh[l] = true;
+          busyBits |= std::uint64_t{1} << l;
           StartLane(l, re[pixel[l]], im[pixel[l]],
                     colStart + static_cast<int>(pixel[l]), row);
         }
         Run(0, program_.loopStart, fresh);
-        for (std::size_t l = 0; l < N; ++l) {
-          if (!fresh[l]) continue;
-          if (lost_[l] || maxit <= 1) {
-            if (lost_[l]) {
-              fallBack(l);
-            } else {
-              End(l, maxit, false, out[pixel[l]]);
-            }
-            busy[l] = false;
-            --busyCount;
+        for (; freshBits != 0; freshBits &= freshBits - 1) {
+          const auto l = static_cast<std::size_t>(std::countr_zero(freshBits));
+          if (lost_[l]) {
+            fallBack(l);
+            release(l);
+          } else if (maxit <= 1) {
+            End(l, maxit, false, out[pixel[l]]);
+            release(l);
+          } else {
+            SaveState(l);
           }
         }
       }
-      if (busyCount == 0) return true;
-      Run(program_.loopStart, code_.size(), busy);
-      const Cell& result =
-          stack_[static_cast<std::size_t>(decoded_.loopEndTop)];
-      for (std::size_t l = 0; l < N; ++l) {
-        if (!busy[l]) continue;
-        const double v = result.x[l];
-        const double e = result.ex[l];
-        const bool zero = v == 0.0 && e == 0.0;
-        const bool nonzero = std::fabs(v) > e;
-        bool ends = true;
-        if (lost_[l] || (!zero && !nonzero)) {
-          fallBack(l);
-        } else if (zero) {
-          End(l, iteration[l], true, out[pixel[l]]);
-        } else if (++iteration[l] >= maxit) {
-          End(l, maxit, false, out[pixel[l]]);
-        } else {
-          ends = false;
+      if (busyBits == 0) return true;
+      // The loop over every lane at once (an idle lane's values are not
+      // looked at, and a new pixel starts its lane afresh).
+      const BoundedTurn ran =
+          squareAddTest_
+              ? RunBoundedSquareAddTest(squareAddTestRows_, busyBits)
+              : RunBoundedRowSteps(loopSteps_.data(), loopSteps_.size(),
+                                   &variables_[kSlotLastSqr], loopResult_,
+                                   busyBits);
+      const std::uint64_t open = (ran.open | ran.lost) & busyBits;
+      const std::uint64_t escaping = ran.zero & busyBits & ~open;
+      std::uint64_t inside = 0;
+      if (turn >= nearestDeadline) {
+        nearestDeadline = UINT64_MAX;
+        for (std::uint64_t going = busyBits & ~(open | escaping); going != 0;
+             going &= going - 1) {
+          const auto l = static_cast<std::size_t>(std::countr_zero(going));
+          if (deadline[l] <= turn) {
+            inside |= std::uint64_t{1} << l;
+          } else {
+            nearestDeadline = std::min(nearestDeadline, deadline[l]);
+          }
         }
-        if (ends) {
-          busy[l] = false;
-          --busyCount;
-        }
+      }
+      std::uint64_t proven = 0;
+      if (provenCycles_) {
+        proven = BoundedRowsRepeat(statePointers_.data(), saved_.data(),
+                                   saved_.size()) &
+                 busyBits & ~(open | escaping | inside);
+      }
+      for (std::uint64_t b = open; b != 0; b &= b - 1) {
+        const auto l = static_cast<std::size_t>(std::countr_zero(b));
+        fallBack(l);
+        release(l);
+      }
+      for (std::uint64_t b = escaping; b != 0; b &= b - 1) {
+        const auto l = static_cast<std::size_t>(std::countr_zero(b));
+        End(l, static_cast<std::uint32_t>(turn - first[l] + 1), true,
+            out[pixel[l]]);
+        release(l);
+      }
+      for (std::uint64_t b = inside | proven; b != 0; b &= b - 1) {
+        const auto l = static_cast<std::size_t>(std::countr_zero(b));
+        End(l, maxit, false, out[pixel[l]]);
+        out[pixel[l]].skipped = static_cast<std::uint32_t>(deadline[l] - turn);
+        release(l);
+      }
+      for (std::uint64_t b = saves.Due(turn, saveAt) & busyBits; b != 0;
+           b &= b - 1) {
+        const auto l = static_cast<std::size_t>(std::countr_zero(b));
+        if (saveAt[l] != turn) continue;  // left by the lane's last pixel
+        SaveState(l);
+        // After iteration s = saveAt - first + 1 comes 2s + 1.
+        saveAt[l] = first[l] + 2 * (saveAt[l] - first[l] + 1);
+        saves.Add(l, saveAt[l], turn);
       }
     }
   }
 
+  // The turns at which lanes save their state, by bits: a ring of the
+  // coming turns, and the lanes whose turn lies beyond it (looked at when
+  // the nearest of them comes). A lane's bit may outlive its pixel; the
+  // caller compares the lane's own turn.
+  struct SaveSchedule {
+    static constexpr std::uint64_t kRing = 256;
+    std::uint64_t ring[kRing] = {};
+    std::uint64_t far = 0;
+    std::uint64_t nearestFar = UINT64_MAX;
+
+    void Start(std::size_t l, std::uint64_t turn) {
+      far &= ~(std::uint64_t{1} << l);
+      Add(l, turn, turn);
+    }
+    void Add(std::size_t l, std::uint64_t at, std::uint64_t turn) {
+      const std::uint64_t bit = std::uint64_t{1} << l;
+      if (at - turn < kRing) {
+        ring[at % kRing] |= bit;
+      } else {
+        far |= bit;
+        nearestFar = std::min(nearestFar, at);
+      }
+    }
+    // The lanes due after turn.
+    std::uint64_t Due(std::uint64_t turn, const std::uint64_t* saveAt) {
+      std::uint64_t due = std::exchange(ring[turn % kRing], 0);
+      if (turn >= nearestFar) {
+        nearestFar = UINT64_MAX;
+        for (std::uint64_t b = far; b != 0; b &= b - 1) {
+          const auto l = static_cast<std::size_t>(std::countr_zero(b));
+          if (saveAt[l] < turn) {  // the lane's pixel ended
+            far &= ~(std::uint64_t{1} << l);
+          } else if (saveAt[l] - turn < kRing) {
+            far &= ~(std::uint64_t{1} << l);
+            if (saveAt[l] == turn) {
+              due |= std::uint64_t{1} << l;
+            } else {
+              ring[saveAt[l] % kRing] |= std::uint64_t{1} << l;
+            }
+          } else {
+            nearestFar = std::min(nearestFar, saveAt[l]);
+          }
+        }
+      }
+      return due;
+    }
+  };
+
  private:
   // Rows of a register or variable: values and their bounds.
-  struct Cell {
-    alignas(64) double x[N] = {};
-    alignas(64) double y[N] = {};
-    alignas(64) double ex[N] = {};
-    alignas(64) double ey[N] = {};
-    alignas(64) double r[N] = {};  // |Z - z| <= r as well
-  };
+  using Cell = BoundedRow;
+  static_assert(N == kVectorRowLanes);
   struct Bounded {
     double v = 0.0;
     double e = 0.0;
@@ -1136,8 +1421,7 @@ class CertifiedEngine final : public FormulaLanes::Engine {
   }
 
   void StartLane(std::size_t l, double re, double im, int col, int row) {
-    for (std::size_t v = 0; v < starting_.size(); ++v)
-      Set(variables_[v], l, starting_[v]);
+    for (const std::size_t v : changing_) Set(variables_[v], l, starting_[v]);
     Set(variables_[kSlotPixel], l, {{re, 0.0}, {im, 0.0}});
     Set(variables_[kSlotWhitesq], l,
         {{((row + col) & 1) ? 1.0 : 0.0, 0.0}, {0.0, 0.0}});
@@ -1151,6 +1435,35 @@ class CertifiedEngine final : public FormulaLanes::Engine {
     out.count = count;
     out.escaped = escaped;
     out.z = {variables_[kSlotZ].x[l], variables_[kSlotZ].y[l]};
+    out.skipped = 0;
+  }
+
+  // An inside orbit caught in a cycle. A lane's next turn is a function of
+  // the doubles and bounds of the loop's state alone: the registers are
+  // written before they are read, the other variables do not change. And
+  // every bound the turn computes, every decision it takes (a branch, a
+  // comparison, the loop's test, a lane lost) is monotone in the bounds it
+  // starts from: the bounds are sums and products of non-negative terms
+  // and minima, rounded (a monotone rounding), and a smaller bound decides
+  // whatever a larger one decided, the same way. So if after turn k the
+  // doubles are those after an earlier turn j bit for bit and no bound is
+  // larger, turn k + i decides as turn j + i did with bounds no larger, for
+  // i = 1 ... k - j, and then the same holds between turns 2k - j and k:
+  // by induction the lane is never lost, its test never ends the orbit,
+  // and the runner's orbit is inside, as the lane run to maxit would say.
+  // The vector loop's bounds are of the same kind. Each turn compares
+  // every lane with its saved turn (BoundedRowsRepeat); SaveState moves a
+  // lane's saved turn on.
+  void SaveState(std::size_t l) {
+    for (std::size_t i = 0; i < loopState_.size(); ++i) {
+      const Cell& c = variables_[loopState_[i]];
+      Cell& s = saved_[i];
+      s.x[l] = c.x[l];
+      s.y[l] = c.y[l];
+      s.ex[l] = c.ex[l];
+      s.ey[l] = c.ey[l];
+      s.r[l] = c.r[l];
+    }
   }
 
   void Run(std::size_t from, std::size_t to, const bool* mask) {
@@ -1318,6 +1631,7 @@ class CertifiedEngine final : public FormulaLanes::Engine {
     Set(t, l, a);
   }
 
+  bool provenCycles_;
   const FormulaProgram& program_;
   FormulaSetup setup_;
   Decoded decoded_;
@@ -1327,6 +1641,19 @@ class CertifiedEngine final : public FormulaLanes::Engine {
   std::vector<Cell> variables_;
   std::vector<Cell> stack_;
   bool lost_[N] = {};
+  // The loop section as steps over named rows, run in vectors.
+  std::vector<Cell> registers_;
+  std::vector<BoundedRowStep> loopSteps_;
+  const Cell* loopResult_ = nullptr;
+  // The loop z = z*z + c, |z| OP k, as one superinstruction.
+  bool squareAddTest_ = false;
+  BoundedSquareAddTestRows squareAddTestRows_;
+  // The variables of the loop's state, and each lane's copy of them from
+  // the turn it saved (Brent's cycle detection).
+  std::vector<std::size_t> changing_;
+  std::vector<std::size_t> loopState_;
+  std::vector<const Cell*> statePointers_;  // the rows of loopState_
+  std::vector<Cell> saved_;
 };
 
 }  // namespace
@@ -1338,19 +1665,20 @@ bool FormulaRunsInLanes(const FormulaProgram& program) {
 }
 
 FormulaLanes::FormulaLanes(const FormulaProgram& program,
-                           const FormulaSetup& setup, LanePrecision precision) {
+                           const FormulaSetup& setup, LanePrecision precision,
+                           const LaneShortcuts& shortcuts) {
   Decoded decoded;
   Decode(program, decoded);
   if (precision == LanePrecision::kExactCounts &&
       Certifiable(program, setup.functions)) {
-    engine_ =
-        std::make_unique<CertifiedEngine>(program, setup, std::move(decoded));
+    engine_ = std::make_unique<CertifiedEngine>(
+        program, setup, std::move(decoded), shortcuts.provenCycles);
   } else if (precision != LanePrecision::kDouble) {
     engine_ = std::make_unique<LaneEngine<long double, kExtendedLanes>>(
-        program, setup, std::move(decoded));
+        program, setup, std::move(decoded), 0.0);
   } else {
     engine_ = std::make_unique<LaneEngine<double, kDoubleLanes>>(
-        program, setup, std::move(decoded));
+        program, setup, std::move(decoded), shortcuts.periodTolerance);
   }
 }
 

@@ -36,6 +36,20 @@ enum class LanePrecision {
   kDouble,  // the same operations in double
 };
 
+// The work the lanes may leave out of an inside pixel's orbit. An outcome
+// ended early is inside, its skipped the turns left out, its z the last
+// one computed.
+struct LaneShortcuts {
+  // kExactCounts: end an orbit whose doubles repeat an earlier turn's
+  // exactly with bounds no larger (a proof: the count stays RunPixel's).
+  bool provenCycles = true;
+  // Above 0, kDouble: end an orbit once every variable the loop writes
+  // comes back within this distance of an earlier value in both parts, as
+  // FRACTINT's periodicity checking does. Not a proof: such an orbit may
+  // in truth escape later.
+  double periodTolerance = 0.0;
+};
+
 // Whether FormulaLanes can run the program: no pixel reads what another
 // left (ReadsAcrossPixels is false), every jump goes forward within its
 // section, each instruction has one stack depth on every path to it, and
@@ -50,7 +64,7 @@ class FormulaLanes {
   // The program must run in lanes (FormulaRunsInLanes) and stay alive as
   // long as this object.
   FormulaLanes(const FormulaProgram& program, const FormulaSetup& setup,
-               LanePrecision precision);
+               LanePrecision precision, const LaneShortcuts& shortcuts = {});
   ~FormulaLanes();
   FormulaLanes(FormulaLanes&&) noexcept;
   FormulaLanes& operator=(FormulaLanes&&) noexcept;
@@ -61,8 +75,7 @@ class FormulaLanes {
   // the same steps in doubles). Returns false, with out partly written,
   // when stop (may be null) asked to stop.
   bool RunRow(const double* re, const double* im, int colStart, int row,
-              std::size_t n, FormulaOutcome* out,
-              LaneStopPoll stop = nullptr,
+              std::size_t n, FormulaOutcome* out, LaneStopPoll stop = nullptr,
               const void* stopContext = nullptr);
 
   class Engine;  // the batch of lanes, one kind per precision

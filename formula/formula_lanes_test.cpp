@@ -174,6 +174,9 @@ const char* const kBodies[] = {
     // lastsqr read before the same statement's sqr changes it.
     "z = pixel, v = sqr(z):\n w = lastsqr + sqr(z)\n z = w*(0.5,0) + pixel\n "
     "lastsqr < 4",
+    // sqr's value stored into lastsqr, over what sqr itself left there.
+    "z = pixel, v = sqr(z):\n lastsqr = sqr(z)\n "
+    "z = z*z + pixel + lastsqr*(0.01,0)\n |z| <= 4",
     "z = real(pixel):\n z = z*z + p1\n |z| <= 4",
     "z = pixel, one = (1,0):\n z3 = z*z*z\n z4 = z3*z\n "
     "z = (3*z4 + one) / (4*z3)\n 0.004 <= |z4 - one|",
@@ -281,6 +284,146 @@ TEST(FormulaLanes, DoubleLanesAgreeOnNearlyEveryCount) {
   // Both kinds of outcome are there to compare.
   EXPECT_GT(escaped, pixels / 10);
   EXPECT_LT(escaped, pixels - pixels / 10);
+}
+
+// Orbits built to settle: z = z/2 + pixel reaches its fixed point 2 pixel
+// exactly in doubles within about 60 turns, and so do its bounds (and in
+// 80 bits within about 70). The lanes and the runner may then end it as
+// inside, but only where the whole state of the loop repeats: a counter k,
+// or lastsqr changed by a bare sqr(), that still moves must keep the orbit
+// going to the turn where it escapes.
+TEST(FormulaLanes, ShortcutsEndOnlyOrbitsWhoseWholeStateRepeats) {
+  struct Case {
+    const char* body;
+    LanePrecision precision;
+    double tolerance;  // periodicity checking in doubles; 0: none
+    bool ends;         // some pixel's orbit is ended early
+  };
+  const char* const settles = "z = pixel:\n z = z*(0.5,0) + pixel\n |z| <= 100";
+  const char* const counter =
+      "z = pixel, k = (0,0):\n z = z*(0.5,0) + pixel\n k = k + (1,0)\n "
+      "real(k) < 120";
+  // lastsqr creeps through the bottleneck of L -> (L/2 + 0.502)^2 and
+  // passes 1e10 after about a hundred turns.
+  const char* const lastsqr =
+      "z = pixel, v = sqr(pixel*0):\n z = z*(0.5,0) + pixel\n "
+      "sqr(lastsqr*(0.5,0) + (0.502,0))\n real(lastsqr) < 1e10";
+  const Case cases[] = {
+      {settles, LanePrecision::kExactCounts, 0.0, true},
+      {counter, LanePrecision::kExactCounts, 0.0, false},
+      {lastsqr, LanePrecision::kExactCounts, 0.0, false},
+      {settles, LanePrecision::kDouble, 1e-3, true},
+      {counter, LanePrecision::kDouble, 1e-3, false},
+      {lastsqr, LanePrecision::kDouble, 1e-3, false},
+      {settles, LanePrecision::kDouble, 0.0, false},
+  };
+  for (const Case& c : cases) {
+    const FormulaProgram program = CompileBody("t", c.body);
+    FormulaSetup setup = LaneSetup(150);
+    LaneShortcuts shortcuts;
+    shortcuts.periodTolerance = c.tolerance;
+    FormulaLanes lanes(program, setup, c.precision, shortcuts);
+    FormulaRunner runner(program, setup);
+    // The runner's own cycle detection, on the loop's whole state.
+    FormulaRunner cycling(program, setup);
+    const std::vector<std::size_t> state =
+        WrittenVariables(program, program.loopStart);
+    bool runnerEnded = false;
+    // Pixels off the axes and on them (whose bounds the lanes treat apart).
+    const std::vector<double> re = {0.3, -1.1, 0.0, 2.0, -0.25, 1.5, 0.75};
+    const std::vector<double> im = {0.2, 0.0, -1.7, 1.25, 0.0, -2.5, 0.01};
+    std::vector<FormulaOutcome> got(re.size());
+    ASSERT_TRUE(
+        lanes.RunRow(re.data(), im.data(), 0, 0, re.size(), got.data()));
+    bool ended = false;
+    for (std::size_t k = 0; k < re.size(); ++k) {
+      const FormulaOutcome want =
+          runner.RunPixel(re[k], im[k], static_cast<int>(k), 0);
+      EXPECT_EQ(got[k].count, want.count) << c.body << " pixel " << k;
+      EXPECT_EQ(got[k].escaped, want.escaped) << c.body << " pixel " << k;
+      if (got[k].skipped > 0) {
+        ended = true;
+        EXPECT_FALSE(got[k].escaped) << c.body << " pixel " << k;
+        EXPECT_EQ(got[k].count, setup.maxIterations);
+      }
+      const FormulaOutcome cycled =
+          cycling.RunPixel(re[k], im[k], static_cast<int>(k), 0, &state);
+      EXPECT_EQ(cycled.count, want.count) << c.body << " pixel " << k;
+      EXPECT_EQ(cycled.escaped, want.escaped) << c.body << " pixel " << k;
+      runnerEnded = runnerEnded || cycled.skipped > 0;
+    }
+    EXPECT_EQ(ended, c.ends) << c.body << " tolerance " << c.tolerance;
+    // The 80-bit orbits settle as the doubles do.
+    if (c.precision == LanePrecision::kExactCounts) {
+      EXPECT_EQ(runnerEnded, c.ends) << c.body;
+    }
+  }
+}
+
+// Both lane machines run z = z*z + c, |z| OP k as one superinstruction; a
+// copy through w leaves the same arithmetic to the plain steps. Every
+// outcome must be the same, bit for bit.
+TEST(FormulaLanes, TheSquareAddTestSuperinstructionGivesTheStepsOutcomes) {
+  struct Case {
+    const char* fused;
+    const char* plain;
+  };
+  const Case cases[] = {
+      {"z = 0:\n z = z*z + pixel\n |z| <= 4",
+       "z = 0:\n z = z*z + pixel\n w = z\n |w| <= 4"},
+      {"z = pixel:\n z = z*z + p1\n |z| < 4",
+       "z = pixel:\n z = z*z + p1\n w = z\n |w| < 4"},
+      // Tests that end most orbits at once, or keep the small ones going.
+      {"z = pixel:\n z = z*z + pixel\n |z| > 0.25",
+       "z = pixel:\n z = z*z + pixel\n w = z\n |w| > 0.25"},
+      {"z = pixel:\n z = z*z + z\n |z| >= 0.5",
+       "z = pixel:\n z = z*z + z\n w = z\n |w| >= 0.5"},
+  };
+  for (const auto& [c, precision] :
+       {std::pair{cases[0], LanePrecision::kDouble},
+        std::pair{cases[1], LanePrecision::kDouble},
+        std::pair{cases[2], LanePrecision::kDouble},
+        std::pair{cases[3], LanePrecision::kDouble},
+        std::pair{cases[0], LanePrecision::kExactCounts},
+        std::pair{cases[1], LanePrecision::kExactCounts},
+        std::pair{cases[2], LanePrecision::kExactCounts},
+        std::pair{cases[3], LanePrecision::kExactCounts}}) {
+    const FormulaProgram fused = CompileBody("f", c.fused);
+    const FormulaProgram plain = CompileBody("p", c.plain);
+    const FormulaSetup setup = LaneSetup(300);
+    FormulaLanes fusedLanes(fused, setup, precision);
+    FormulaLanes plainLanes(plain, setup, precision);
+    std::mt19937 random(5);
+    std::uniform_real_distribution<double> x(kWholeSet.x0, kWholeSet.x1);
+    std::uniform_real_distribution<double> y(kWholeSet.y0, kWholeSet.y1);
+    // Some pixels on the real axis, where z*z takes Multiply's real branch,
+    // and two whose first |z| is the bailout itself.
+    const std::size_t n = 203;
+    std::vector<double> re(n);
+    std::vector<double> im(n);
+    for (std::size_t k = 0; k < n; ++k) {
+      re[k] = x(random);
+      im[k] = k % 5 == 0 ? 0.0 : y(random);
+    }
+    re[1] = 2.0;
+    im[1] = 0.0;
+    re[2] = 0.0;
+    im[2] = -2.0;
+    std::vector<FormulaOutcome> a(n);
+    std::vector<FormulaOutcome> b(n);
+    ASSERT_TRUE(fusedLanes.RunRow(re.data(), im.data(), 0, 0, n, a.data()));
+    ASSERT_TRUE(plainLanes.RunRow(re.data(), im.data(), 0, 0, n, b.data()));
+    std::size_t escaped = 0;
+    for (std::size_t k = 0; k < n; ++k) {
+      escaped += a[k].escaped ? 1 : 0;
+      EXPECT_EQ(a[k].count, b[k].count) << c.fused << " pixel " << k;
+      EXPECT_EQ(a[k].escaped, b[k].escaped) << c.fused << " pixel " << k;
+      EXPECT_TRUE(SameBits(a[k].z.x, b[k].z.x) && SameBits(a[k].z.y, b[k].z.y))
+          << c.fused << " pixel " << k;
+    }
+    EXPECT_GT(escaped, 0u) << c.fused;
+    EXPECT_LT(escaped, n) << c.fused;
+  }
 }
 
 TEST(FormulaLanes, RunOnlyFormulasWhosePixelsStandAlone) {

@@ -4,7 +4,9 @@
 // the top register after the loop's last operation.
 #include "formula/formula_run.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace zr::formula {
 namespace {
@@ -37,13 +39,30 @@ std::vector<Complex80> StartingVariables(const FormulaProgram& program,
   variables[kSlotRand] = {};
   variables[kSlotScrnmax] = {static_cast<long double>(setup.width),
                              static_cast<long double>(setup.height)};
-  variables[kSlotMaxit] = {static_cast<long double>(setup.maxIterations),
-                           0.0L};
+  variables[kSlotMaxit] = {static_cast<long double>(setup.maxIterations), 0.0L};
   variables[kSlotIsmand] = {setup.ismand ? 1.0L : 0.0L, 0.0L};
   variables[kSlotCenter] = Widen(setup.centerX, setup.centerY);
   variables[kSlotMagxmag] = {setup.magnification,
                              static_cast<long double>(setup.xMagFactor)};
   variables[kSlotRotskew] = Widen(setup.rotation, setup.skew);
+  return variables;
+}
+
+std::vector<std::size_t> WrittenVariables(const FormulaProgram& program,
+                                          std::size_t from) {
+  const std::size_t slots =
+      std::max<std::size_t>(program.variables.size(), kPredefinedSlots);
+  std::vector<bool> written(slots, false);
+  for (std::size_t pc = from; pc < program.code.size(); ++pc) {
+    const Instruction& in = program.code[pc];
+    if (in.op == OpCode::kStore)
+      written[static_cast<std::size_t>(in.operand)] = true;
+    if (in.op == OpCode::kFunction) written[kSlotLastSqr] = true;
+  }
+  std::vector<std::size_t> variables;
+  for (std::size_t v = 0; v < slots; ++v) {
+    if (written[v]) variables.push_back(v);
+  }
   return variables;
 }
 
@@ -213,16 +232,57 @@ bool FormulaRunner::Iterate() {
 
 const Complex80& FormulaRunner::z() const { return variables_[kSlotZ]; }
 
-FormulaOutcome FormulaRunner::RunPixel(double pixelX, double pixelY, int col,
-                                       int row) {
+void FormulaRunner::SaveCycleState(const std::vector<std::size_t>& state) {
+  savedState_.resize(state.size());
+  for (std::size_t i = 0; i < state.size(); ++i)
+    savedState_[i] = variables_[state[i]];
+}
+
+namespace {
+
+// The bits of an 80-bit value (the rest of a long double is padding).
+bool SameBits(long double a, long double b) {
+  return std::memcmp(&a, &b, 10) == 0;
+}
+
+}  // namespace
+
+FormulaOutcome FormulaRunner::RunPixel(
+    double pixelX, double pixelY, int col, int row,
+    const std::vector<std::size_t>* cycleState) {
   BeginPixel(pixelX, pixelY, col, row);
   FormulaOutcome outcome;
+  // Brent's cycle detection: the state saved after turn `savedAt`, moved
+  // on whenever the turns since reach a power of two.
+  const bool cycles =
+      cycleState != nullptr && !randomized_ && !seeded_ && !program_.usesSrand;
+  if (cycles) SaveCycleState(*cycleState);
+  std::uint32_t power = 1;
+  std::uint32_t length = 0;
   for (std::uint32_t count = 1; count < setup_.maxIterations; ++count) {
     if (!Iterate()) {
       outcome.count = count;
       outcome.escaped = true;
       outcome.z = z();
       return outcome;
+    }
+    if (!cycles) continue;
+    bool repeats = true;
+    for (std::size_t i = 0; i < cycleState->size() && repeats; ++i) {
+      const Complex80& v = variables_[(*cycleState)[i]];
+      repeats =
+          SameBits(v.x, savedState_[i].x) && SameBits(v.y, savedState_[i].y);
+    }
+    if (repeats) {
+      outcome.count = setup_.maxIterations;
+      outcome.z = z();
+      outcome.skipped = setup_.maxIterations - 1 - count;
+      return outcome;
+    }
+    if (++length == power) {
+      SaveCycleState(*cycleState);
+      power *= 2;
+      length = 0;
     }
   }
   outcome.count = setup_.maxIterations;

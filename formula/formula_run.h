@@ -20,6 +20,7 @@
 #define ZOOMREEL_FORMULA_FORMULA_RUN_H
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -59,6 +60,9 @@ struct FormulaOutcome {
   std::uint32_t count = 0;  // the escaping iteration, or maxIterations inside
   bool escaped = false;
   Complex80 z;  // z after the last run (for the colouring rules)
+  // The turns an inside pixel was spared where a shortcut ended its orbit
+  // (RunPixel's cycleState, LaneShortcuts); z is then where it stopped.
+  std::uint32_t skipped = 0;
 };
 
 // The variable table a runner starts with: the program's constants and
@@ -67,6 +71,15 @@ struct FormulaOutcome {
 std::vector<Complex80> StartingVariables(const FormulaProgram& program,
                                          const FormulaSetup& setup);
 
+// The variables code[from, end) of the program writes: its stores, and
+// lastsqr where it calls a function (sqr sets it), as slots of the
+// variable table. From the loop's start: the loop's state. Every other
+// variable the loop reads keeps its value from one turn to the next, and
+// where the loop reads no register before writing it, a turn is a
+// function of these variables' values alone.
+std::vector<std::size_t> WrittenVariables(const FormulaProgram& program,
+                                          std::size_t from);
+
 class FormulaRunner {
  public:
   // The program must stay alive as long as the runner.
@@ -74,7 +87,17 @@ class FormulaRunner {
 
   // One whole pixel. pixel is the pixel's coordinate (FRACTINT's dxpixel,
   // dypixel), col and row its place in the picture.
-  FormulaOutcome RunPixel(double pixelX, double pixelY, int col, int row);
+  //
+  // With cycleState, an inside orbit may end early: once the variables it
+  // names (they must be all those the loop writes, WrittenVariables from
+  // the loop's start) repeat their values after an earlier turn bit for
+  // bit, the loop runs on through the same values for ever, never ending
+  // the orbit; the outcome is then inside, its z the last one, its skipped
+  // the turns left out. Only for a program that reads no random number
+  // and whose loop reads no register before writing it (one that runs in
+  // lanes, FormulaRunsInLanes).
+  FormulaOutcome RunPixel(double pixelX, double pixelY, int col, int row,
+                          const std::vector<std::size_t>* cycleState = nullptr);
 
   // The same in steps, for a caller that watches the orbit (periodicity
   // checking): BeginPixel runs the init; each Iterate runs the loop once
@@ -93,6 +116,7 @@ class FormulaRunner {
   void Randomize();
   std::uint64_t NewRandom();
   void SeedFromValue(Complex80& a);
+  void SaveCycleState(const std::vector<std::size_t>& state);
 
   const FormulaProgram& program_;
   FormulaSetup setup_;
@@ -106,8 +130,9 @@ class FormulaRunner {
   // mixing word.
   GlibcRandom random_;
   std::uint64_t randomWord_ = 0;
-  bool seeded_ = false;      // srand was called
-  bool randomized_ = false;  // rand is read (seeded from the clock)
+  bool seeded_ = false;                // srand was called
+  bool randomized_ = false;            // rand is read (seeded from the clock)
+  std::vector<Complex80> savedState_;  // RunPixel's cycle detection
 };
 
 }  // namespace zr::formula

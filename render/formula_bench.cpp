@@ -1,6 +1,7 @@
 // A formula equal to a built-in type against that type: z = z*z + pixel
 // (a frm: entry) and type=mandel over the same views at 640x480 on all
-// hardware threads, in exact and in fast mode. After the runs a summary
+// hardware threads and on one (which other work on the machine disturbs
+// less), in exact and in fast mode. After the runs a summary
 // gives each pair's times and the formula's time over the built-in type's
 // (medians when the benchmark runs with --benchmark_repetitions).
 #include <benchmark/benchmark.h>
@@ -43,6 +44,9 @@ const Mode kModes[] = {{"exact", RenderMode::kExact},
 
 const char* const kTypes[] = {"mandel", "formula"};
 
+// 0: one per hardware thread.
+const int kThreadCounts[] = {0, 1};
+
 // The view of a scene drawn as a built-in type or as the formula; false
 // with a message on stderr when it cannot be built.
 bool MakeView(const Scene& scene, const std::string& type, View& view) {
@@ -73,13 +77,17 @@ bool MakeView(const Scene& scene, const std::string& type, View& view) {
   return true;
 }
 
-std::string NameOf(const Scene& scene, const Mode& mode, const char* type) {
-  return std::string("Square/") + scene.name + "/" + mode.label + "/" + type;
+std::string NameOf(const Scene& scene, const Mode& mode, const char* type,
+                   int threads) {
+  return std::string("Square/") + scene.name + "/" + mode.label + "/" + type +
+         (threads == 0 ? "" : "/threads:" + std::to_string(threads));
 }
 
-void RenderView(benchmark::State& state, const View& view, RenderMode mode) {
+void RenderView(benchmark::State& state, const View& view, RenderMode mode,
+                int threads) {
   RenderOptions options;
   options.mode = mode;
+  options.threads = threads;
   IndexedPicture picture;
   RenderStats stats;
   std::string error;
@@ -93,6 +101,10 @@ void RenderView(benchmark::State& state, const View& view, RenderMode mode) {
   state.counters["pixel_it/s"] =
       benchmark::Counter(static_cast<double>(stats.iterations),
                          benchmark::Counter::kIsIterationInvariantRate);
+  // What the shortcuts and guesses leave to compute: pixels computed, and
+  // the orbit steps left out of inside pixels.
+  state.counters["computed"] = static_cast<double>(stats.pixels);
+  state.counters["skipped"] = static_cast<double>(stats.skippedIterations);
 }
 
 // Keeps every result's real time, the median when there are repetitions.
@@ -123,17 +135,22 @@ class SummaryReporter : public benchmark::ConsoleReporter {
 };
 
 void PrintSummary(const SummaryReporter& reporter) {
-  std::printf("\nz = z*z + pixel against type=mandel at %dx%d, all threads\n",
-              kWidth, kHeight);
-  std::printf("%-9s %-6s %12s %12s %18s\n", "view", "mode", "mandel ms",
-              "formula ms", "formula / mandel");
-  for (const Scene& scene : kScenes) {
-    for (const Mode& mode : kModes) {
-      const double builtIn = reporter.TimeOf(NameOf(scene, mode, "mandel"));
-      const double formula = reporter.TimeOf(NameOf(scene, mode, "formula"));
-      if (builtIn <= 0 || formula <= 0) continue;
-      std::printf("%-9s %-6s %12.1f %12.1f %18.1f\n", scene.name, mode.label,
-                  builtIn, formula, formula / builtIn);
+  std::printf("\nz = z*z + pixel against type=mandel at %dx%d\n", kWidth,
+              kHeight);
+  std::printf("%-9s %-6s %-8s %12s %12s %18s\n", "view", "mode", "threads",
+              "mandel ms", "formula ms", "formula / mandel");
+  for (const int threads : kThreadCounts) {
+    for (const Scene& scene : kScenes) {
+      for (const Mode& mode : kModes) {
+        const double builtIn =
+            reporter.TimeOf(NameOf(scene, mode, "mandel", threads));
+        const double formula =
+            reporter.TimeOf(NameOf(scene, mode, "formula", threads));
+        if (builtIn <= 0 || formula <= 0) continue;
+        std::printf("%-9s %-6s %-8s %12.1f %12.1f %18.1f\n", scene.name,
+                    mode.label, threads == 0 ? "all" : "1", builtIn, formula,
+                    formula / builtIn);
+      }
     }
   }
 }
@@ -144,21 +161,23 @@ void PrintSummary(const SummaryReporter& reporter) {
 int main(int argc, char** argv) {
   using namespace zr::render;  // NOLINT(google-build-using-namespace)
   static std::map<std::string, View> views;
-  for (const Scene& scene : kScenes) {
-    for (const char* type : kTypes) {
-      View view;
-      if (!MakeView(scene, type, view)) return 1;
-      for (const Mode& mode : kModes) {
-        const std::string name = NameOf(scene, mode, type);
-        views[name] = view;
-        const RenderMode m = mode.mode;
-        benchmark::RegisterBenchmark(
-            name.c_str(),
-            [&view = views[name], m](benchmark::State& state) {
-              RenderView(state, view, m);
-            })
-            ->UseRealTime()
-            ->Unit(benchmark::kMillisecond);
+  for (const int threads : kThreadCounts) {
+    for (const Scene& scene : kScenes) {
+      for (const char* type : kTypes) {
+        View view;
+        if (!MakeView(scene, type, view)) return 1;
+        for (const Mode& mode : kModes) {
+          const std::string name = NameOf(scene, mode, type, threads);
+          views[name] = view;
+          const RenderMode m = mode.mode;
+          benchmark::RegisterBenchmark(
+              name.c_str(),
+              [&view = views[name], m, threads](benchmark::State& state) {
+                RenderView(state, view, m, threads);
+              })
+              ->UseRealTime()
+              ->Unit(benchmark::kMillisecond);
+        }
       }
     }
   }

@@ -15,6 +15,7 @@
 #include "formula/formula_lanes.h"
 #include "render/escape_types.h"
 #include "render/executor.h"
+#include "render/guess.h"
 #include "render/scratch.h"
 
 namespace zr::render {
@@ -129,7 +130,7 @@ bool ColoursByCountOnly(const View& view) {
 class FormulaOrbit {
  public:
   FormulaOrbit(const View& view, const formula::FormulaSetup& setup,
-               RenderMode mode)
+               RenderMode mode, const formula::LaneShortcuts& shortcuts)
       : view_(view), runner_(*view.formula, setup), records_(view) {
     if (!NeedsOrbitRecords(view) &&
         formula::FormulaRunsInLanes(*view.formula)) {
@@ -138,7 +139,8 @@ class FormulaOrbit {
                      doubleLanes_ ? formula::LanePrecision::kDouble
                      : ColoursByCountOnly(view)
                          ? formula::LanePrecision::kExactCounts
-                         : formula::LanePrecision::kExtended);
+                         : formula::LanePrecision::kExtended,
+                     shortcuts);
       const auto width = static_cast<std::size_t>(view.width);
       re_.resize(width);
       im_.resize(width);
@@ -178,6 +180,8 @@ class FormulaOrbit {
     out.iterations = o.escaped                 ? o.count
                      : view_.maxIterations > 0 ? view_.maxIterations - 1
                                                : 0;
+    out.iterations -= std::min<std::uint64_t>(out.iterations, o.skipped);
+    out.skipped = o.skipped;
     records_.Finish(o.z, colouring_, out);
     return out;
   }
@@ -295,6 +299,8 @@ bool DrawSteps(const View& view, const RenderOptions& options,
   std::atomic<std::uint64_t> pixelCount{0};
   std::atomic<std::uint64_t> iterationCount{0};
   std::atomic<std::uint64_t> doublePixels{0};
+  std::atomic<std::uint64_t> provenCount{0};
+  std::atomic<std::uint64_t> skippedCount{0};
   RenderProgress* const progress = options.progress;
   if (progress != nullptr) StartProgress(*progress, tasks);
   const Executor::Task row = [&](std::size_t t, unsigned slot) {
@@ -315,11 +321,17 @@ bool DrawSteps(const View& view, const RenderOptions& options,
         if constexpr (requires { orbit.RowOutcome(std::size_t{0}); }) {
           // A formula's lanes read the grid and keep their outcomes.
           if (!orbit.RunRow(grid, task.colStart, task.row, n, stop)) return;
+          std::uint64_t proven = 0;
+          std::uint64_t skipped = 0;
           for (std::size_t k = 0; k < n; ++k) {
             const GeneralOutcome g = orbit.RowOutcome(k);
             indices[k] = colouring.Index(g);
-            iterations += g.iterations;
+            iterations += g.iterations + g.skipped;
+            proven += g.skipped > 0 ? 1 : 0;
+            skipped += g.skipped;
           }
+          provenCount.fetch_add(proven, std::memory_order_relaxed);
+          skippedCount.fetch_add(skipped, std::memory_order_relaxed);
           if (orbit.RowsInDouble())
             doublePixels.fetch_add(n, std::memory_order_relaxed);
         } else {
@@ -369,6 +381,8 @@ bool DrawSteps(const View& view, const RenderOptions& options,
     stats->pixels = pixelCount.load();
     stats->extendedPixels = pixelCount.load() - doublePixels.load();
     stats->iterations = iterationCount.load();
+    stats->provenInside = provenCount.load();
+    stats->skippedIterations = skippedCount.load();
   }
   return true;
 }
@@ -381,7 +395,17 @@ bool DrawFormulaPicture(const View& view, const RenderOptions& options,
                         IndexedPicture& picture, RenderStats* stats,
                         std::string& error) {
   const formula::FormulaSetup setup = SetupOf(view, corners);
-  const auto make = [&] { return FormulaOrbit(view, setup, options.mode); };
+  // Fast mode's guesses include the built-in types' periodicity checking,
+  // where an orbit's end does not colour the pixel.
+  formula::LaneShortcuts shortcuts;
+  shortcuts.provenCycles = options.shortcuts;
+  if (options.mode == RenderMode::kFast && options.guesses &&
+      ColoursByCountOnly(view)) {
+    shortcuts.periodTolerance = FastPeriodTolerance(grid);
+  }
+  const auto make = [&] {
+    return FormulaOrbit(view, setup, options.mode, shortcuts);
+  };
   return DrawSteps<FormulaOrbit>(view, options, grid, tasks,
                                  formula::ReadsAcrossPixels(*view.formula),
                                  make, picture, stats, error);
