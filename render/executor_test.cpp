@@ -100,9 +100,20 @@ TEST(ExecutorTest, TheOldestBatchIsServedFirst) {
     const std::lock_guard lock(mutex);
     byExecutor += batch;
   };
+  // On a loaded machine the executor's thread may wake only after the two
+  // callers have run every task themselves; the first caller's tasks wait
+  // for it (for a while), so that the order it serves is always seen.
+  std::atomic<bool> executorStarted{false};
   const Executor::Task older = [&](std::size_t, unsigned) {
     firstStarted = true;
+    const std::thread::id self = std::this_thread::get_id();
+    if (self != first && self != second.load()) executorStarted = true;
     while (!secondQueued.load()) std::this_thread::yield();
+    const auto until =
+        std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (self == first && !executorStarted.load() &&
+           std::chrono::steady_clock::now() < until)
+      std::this_thread::yield();
     std::this_thread::sleep_for(std::chrono::microseconds(200));
     note('a');
   };
