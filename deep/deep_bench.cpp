@@ -53,6 +53,36 @@ void OrbitCounters(benchmark::State& state, const DeepStats& stats) {
       static_cast<double>(stats.orbitValueBytes) / orbits;
 }
 
+// The reference orbit's length and bytes, the share of iterations bilinear
+// steps stood for, and single steps, bilinear steps and rebases per pixel.
+void StepCounters(benchmark::State& state, const DeepStats& stats) {
+  const double pixels = static_cast<double>(stats.pixels);
+  state.counters["ref_len"] = static_cast<double>(stats.referenceLength);
+  state.counters["skipped_share"] =
+      static_cast<double>(stats.skipped) /
+      static_cast<double>(stats.skipped + stats.steps);
+  state.counters["steps_px"] = static_cast<double>(stats.steps) / pixels;
+  state.counters["bla_px"] = static_cast<double>(stats.blaSteps) / pixels;
+  state.counters["rebases_px"] = static_cast<double>(stats.rebases) / pixels;
+  OrbitCounters(state, stats);
+}
+
+// Times RenderDeep of view with options; FALSE, the benchmark skipped
+// with the renderer's message, when it cannot draw it.
+bool TimeRenders(benchmark::State& state, const DeepView& view,
+                 const DeepOptions& options, DeepStats& stats) {
+  for (auto _ : state) {
+    IndexedPicture picture;
+    std::string error;
+    if (!RenderDeep(view, options, picture, &stats, error)) {
+      state.SkipWithError(error.c_str());
+      return false;
+    }
+    benchmark::DoNotOptimize(picture.indices.data());
+  }
+  return true;
+}
+
 const DeepView& Seahorse(const char* magnification) {
   const std::string& x = SeahorseCentre(false);
   const std::string& y = SeahorseCentre(true);
@@ -71,15 +101,7 @@ const DeepView& Seahorse(const char* magnification) {
 void BM_DeepFrame(benchmark::State& state, const char* magnification) {
   const DeepView& view = Seahorse(magnification);
   DeepStats stats;
-  for (auto _ : state) {
-    IndexedPicture picture;
-    std::string error;
-    if (!RenderDeep(view, DeepOptions{}, picture, &stats, error)) {
-      state.SkipWithError(error.c_str());
-      return;
-    }
-    benchmark::DoNotOptimize(picture.indices.data());
-  }
+  if (!TimeRenders(state, view, DeepOptions{}, stats)) return;
   state.counters["ref_len"] = static_cast<double>(stats.referenceLength);
   state.counters["ref_bytes"] = static_cast<double>(stats.referenceBytes);
   state.counters["bits"] = static_cast<double>(stats.precisionBits);
@@ -184,24 +206,9 @@ void BM_FlightPoint(benchmark::State& state) {
   options.threads = static_cast<int>(state.range(0));
   options.lanes = state.range(1) != 0;
   DeepStats stats;
-  for (auto _ : state) {
-    IndexedPicture picture;
-    if (!RenderDeep(view, options, picture, &stats, error)) {
-      state.SkipWithError(error.c_str());
-      return;
-    }
-    benchmark::DoNotOptimize(picture.indices.data());
-  }
-  state.counters["ref_len"] = static_cast<double>(stats.referenceLength);
+  if (!TimeRenders(state, view, options, stats)) return;
   state.counters["ref_bytes"] = static_cast<double>(stats.referenceBytes);
-  state.counters["skipped_share"] =
-      static_cast<double>(stats.skipped) /
-      static_cast<double>(stats.skipped + stats.steps);
-  state.counters["steps_px"] = static_cast<double>(stats.steps) / stats.pixels;
-  state.counters["bla_px"] = static_cast<double>(stats.blaSteps) / stats.pixels;
-  state.counters["rebases_px"] =
-      static_cast<double>(stats.rebases) / stats.pixels;
-  OrbitCounters(state, stats);
+  StepCounters(state, stats);
 }
 
 // manzpower, params=0/0/3, 640x480, maxiter 20000, at 1e30 on the
@@ -227,26 +234,11 @@ void BM_PowerFrame(benchmark::State& state) {
   options.threads = static_cast<int>(state.range(0));
   options.lanes = state.range(1) != 0;
   DeepStats stats;
-  for (auto _ : state) {
-    IndexedPicture picture;
-    std::string error;
-    if (!RenderDeep(view, options, picture, &stats, error)) {
-      state.SkipWithError(error.c_str());
-      return;
-    }
-    benchmark::DoNotOptimize(picture.indices.data());
-  }
-  const double pixels = static_cast<double>(stats.pixels);
-  state.counters["ref_len"] = static_cast<double>(stats.referenceLength);
-  state.counters["skipped_share"] =
-      static_cast<double>(stats.skipped) /
-      static_cast<double>(stats.skipped + stats.steps);
-  state.counters["steps_px"] = static_cast<double>(stats.steps) / pixels;
-  state.counters["bla_px"] = static_cast<double>(stats.blaSteps) / pixels;
+  if (!TimeRenders(state, view, options, stats)) return;
   state.counters["iterations_px"] =
-      static_cast<double>(stats.steps + stats.skipped) / pixels;
-  state.counters["rebases_px"] = static_cast<double>(stats.rebases) / pixels;
-  OrbitCounters(state, stats);
+      static_cast<double>(stats.steps + stats.skipped) /
+      static_cast<double>(stats.pixels);
+  StepCounters(state, stats);
 }
 
 // Frames 130, 150, 170 and 193 of the demo flight (e2e/expected/

@@ -307,25 +307,17 @@ TEST(DeepPower, RebasingMendsWhatTheReferenceCannotFollow) {
   x.Parse(view.centreX);
   mpfr_add_d(x.get(), x.get(), 3e-21, MPFR_RNDN);
   view.centreX = x.ToText(60);
-  IndexedPicture brute;
-  ASSERT_TRUE(testing::BruteForceRender(view, brute));
-  for (const bool rebase : {true, false}) {
-    DeepOptions options;
-    options.rebase = rebase;
-    IndexedPicture deep;
-    DeepStats stats;
-    std::string error;
-    ASSERT_TRUE(RenderDeep(view, options, deep, &stats, error)) << error;
-    ASSERT_LT(stats.referenceLength, 200u);
-    const double agreement = testing::Agreement(deep, brute);
-    std::printf("manzpower p=3, rebasing %s: %.2f %% equal to brute force\n",
-                rebase ? "on" : "off", 100.0 * agreement);
-    if (rebase) {
-      EXPECT_GE(agreement, 0.99);
-    } else {
-      EXPECT_LT(agreement, 0.99);
-    }
-  }
+  testing::RebasingAgreement agreement;
+  std::string error;
+  ASSERT_TRUE(testing::AgreementWithAndWithoutRebasing(view, agreement, error))
+      << error;
+  ASSERT_LT(agreement.referenceLength, 200u);
+  std::printf(
+      "manzpower p=3: %.2f %% equal to brute force with rebasing, %.2f %% "
+      "without\n",
+      100.0 * agreement.with, 100.0 * agreement.without);
+  EXPECT_GE(agreement.with, 0.99);
+  EXPECT_LT(agreement.without, 0.99);
 }
 
 // Deep views against FRACTINT's own pictures of them, through the entry

@@ -124,25 +124,15 @@ TEST(DeepRender, RebasingMendsWhatTheReferenceCannotFollow) {
   DeepView view = SeahorseView("1e20", 5000, 48, 36);
   view.centreX = "-0.774672446935673808046117176532";
   view.centreY = "0.137429292340916890591543464098";
-  IndexedPicture brute;
-  ASSERT_TRUE(testing::BruteForceRender(view, brute));
-  for (const bool rebase : {true, false}) {
-    DeepOptions options;
-    options.rebase = rebase;
-    IndexedPicture deep;
-    DeepStats stats;
-    std::string error;
-    ASSERT_TRUE(RenderDeep(view, options, deep, &stats, error)) << error;
-    ASSERT_LT(stats.referenceLength, 200u);
-    const double agreement = testing::Agreement(deep, brute);
-    std::printf("rebasing %s: %.2f %% equal to brute force\n",
-                rebase ? "on" : "off", 100.0 * agreement);
-    if (rebase) {
-      EXPECT_GE(agreement, 0.99);
-    } else {
-      EXPECT_LT(agreement, 0.99);
-    }
-  }
+  testing::RebasingAgreement agreement;
+  std::string error;
+  ASSERT_TRUE(testing::AgreementWithAndWithoutRebasing(view, agreement, error))
+      << error;
+  ASSERT_LT(agreement.referenceLength, 200u);
+  std::printf("%.2f %% equal to brute force with rebasing, %.2f %% without\n",
+              100.0 * agreement.with, 100.0 * agreement.without);
+  EXPECT_GE(agreement.with, 0.99);
+  EXPECT_LT(agreement.without, 0.99);
 }
 
 // The repelling fixed point of z^2 + c (c = -0.8 + 0.156i), which lies on

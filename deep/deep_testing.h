@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "deep/deep_render.h"
 #include "deep/deep_view.h"
 #include "deep/mp_number.h"
 #include "palette/indexed_picture.h"
@@ -272,6 +273,37 @@ inline void NeedleMinibrot(int period, long bits, MpReal& nucleus,
   mpfr_mul(t.get(), t.get(), b.get(), MPFR_RNDN);
   mpfr_ui_div(size.get(), 1, t.get(), MPFR_RNDN);
   mpfr_set(nucleus.get(), c.get(), MPFR_RNDN);
+}
+
+// How far view, drawn with rebasing and without it, agrees with its
+// brute-force render, and the longer of the two reference orbits (a view
+// that shows a glitch has one shorter than some pixels' orbits).
+struct RebasingAgreement {
+  double with = 0.0;
+  double without = 0.0;
+  std::size_t referenceLength = 0;
+};
+
+// FALSE with error when a render fails.
+inline bool AgreementWithAndWithoutRebasing(const DeepView& view,
+                                            RebasingAgreement& out,
+                                            std::string& error) {
+  IndexedPicture brute;
+  if (!BruteForceRender(view, brute)) {
+    error = "the brute-force render failed";
+    return false;
+  }
+  out = RebasingAgreement{};
+  for (const bool rebase : {true, false}) {
+    DeepOptions options;
+    options.rebase = rebase;
+    IndexedPicture deep;
+    DeepStats stats;
+    if (!RenderDeep(view, options, deep, &stats, error)) return false;
+    out.referenceLength = std::max(out.referenceLength, stats.referenceLength);
+    (rebase ? out.with : out.without) = Agreement(deep, brute);
+  }
+  return true;
 }
 
 }  // namespace zr::deep::testing
